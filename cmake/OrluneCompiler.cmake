@@ -1,0 +1,30 @@
+# Compiler settings shared by every target of the tree.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+# boost 1.74's asio uses std::exchange in awaitable.hpp without including
+# <utility>; under g++ 12 in C++20 mode that fails to compile. Forcing the
+# header into every C++ translation unit solves it once for the whole tree.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:SHELL:-include utility>)
+
+if(ORLUNE_SANITIZE)
+  set(_orlune_san_flags "")
+  foreach(_san IN LISTS ORLUNE_SANITIZE)
+    list(APPEND _orlune_san_flags "-fsanitize=${_san}")
+  endforeach()
+  list(APPEND _orlune_san_flags -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_compile_options(${_orlune_san_flags})
+  add_link_options(${_orlune_san_flags})
+endif()
+
+# Fuzz builds give every library coverage instrumentation; only the fuzz
+# targets themselves link libFuzzer's main.
+if(ORLUNE_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,15 @@
+# Debian packages the tree builds against. scripts/test and scripts/run
+# install them when they are missing.
+
+set(Boost_NO_WARN_NEW_VERSIONS ON)
+find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup thread filesystem locale system date_time)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+
+if(ORLUNE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(ORLUNE_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,42 @@
+# orlune_add_test(<name> SOURCES <files...> LIBS <targets...> [CONCURRENCY])
+#
+# One GoogleTest executable whose cases are registered with CTest one by one.
+# CONCURRENCY marks suites that also run under ThreadSanitizer; they are
+# gathered in the target 'concurrency_tests' and carry the label 'concurrency'.
+
+include(GoogleTest)
+enable_testing()
+
+function(orlune_add_test name)
+  if(NOT ORLUNE_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(_labels unit)
+  if(ARG_CONCURRENCY)
+    list(APPEND _labels concurrency)
+    set_property(GLOBAL APPEND PROPERTY ORLUNE_CONCURRENCY_TESTS ${name})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORLUNE_ALL_TESTS ${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${_labels}" TIMEOUT 300)
+endfunction()
+
+function(orlune_finish_testing)
+  if(NOT ORLUNE_BUILD_TESTS)
+    return()
+  endif()
+  get_property(_conc GLOBAL PROPERTY ORLUNE_CONCURRENCY_TESTS)
+  get_property(_all GLOBAL PROPERTY ORLUNE_ALL_TESTS)
+  add_custom_target(concurrency_tests)
+  if(_conc)
+    add_dependencies(concurrency_tests ${_conc})
+  endif()
+  add_custom_target(all_tests)
+  if(_all)
+    add_dependencies(all_tests ${_all})
+  endif()
+endfunction()

@@ -1,0 +1,39 @@
+# Debian packages the build and the tests need; sourced by scripts/test and
+# scripts/run. Installs only what is missing, with one 'apt-get update'.
+
+ORLUNE_BUILD_PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config
+  libboost-all-dev uuid-dev
+  libturbojpeg0-dev libcpprest-dev libssl-dev
+)
+ORLUNE_TEST_PACKAGES=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
+  iproute2 util-linux
+)
+
+orlune_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+orlune_ccache_env() {
+  # CI clones into a new folder every time; relative paths keep the cache warm.
+  export CCACHE_BASEDIR="$1"
+  export CCACHE_NOHASHDIR=1
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orlune-ccache}"
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+}
