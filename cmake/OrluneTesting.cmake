@@ -14,9 +14,11 @@ function(orlune_add_test name)
   cmake_parse_arguments(ARG "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # One label per test: gtest_discover_tests expands a list of labels into
+  # separate words, which would turn the second label into a property name.
   set(_labels unit)
   if(ARG_CONCURRENCY)
-    list(APPEND _labels concurrency)
+    set(_labels concurrency)
     set_property(GLOBAL APPEND PROPERTY ORLUNE_CONCURRENCY_TESTS ${name})
   endif()
   set_property(GLOBAL APPEND PROPERTY ORLUNE_ALL_TESTS ${name})
