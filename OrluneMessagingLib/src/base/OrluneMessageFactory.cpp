@@ -226,8 +226,8 @@ orlune::MessageType COrluneMessageFactory::GetMessageType(COrluneBaseStorage& st
     }
 }
 
-std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(const std::vector<std::uint8_t>& bytes,
-                                                                         std::uint32_t count) {
+std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(
+    const std::vector<std::uint8_t>& bytes, std::uint32_t count) {
     try {
         // Fewer bytes than a header hold no message; more than the vector
         // holds would read past it.
@@ -242,7 +242,8 @@ std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(const s
     }
 }
 
-std::uint32_t COrluneMessageFactory::GetMessageSize(const std::vector<std::uint8_t>& bytes, std::uint32_t count) {
+std::uint32_t COrluneMessageFactory::GetMessageSize(const std::vector<std::uint8_t>& bytes,
+                                                    std::uint32_t count) {
     try {
         if (count < COrluneMessageBase::GetSize() || count > bytes.size()) {
             orlune::LogError("COrluneMessageFactory::GetMessageSize - invalid storage size.");

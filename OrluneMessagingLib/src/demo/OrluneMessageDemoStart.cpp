@@ -38,7 +38,7 @@ void COrluneMessageDemoStart::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_nSenderPort", m_nSenderPort);
     orlune::AppendTraceLine(text, "m_nDemoId", m_nDemoId);
     orlune::AppendTraceLine(text, "m_nSenderId", m_nSenderId);
-    orlune::AppendTraceLine(text, "m_nDisplayIndex", orlune::TraceRawByte(static_cast<std::uint8_t>(m_nDisplayIndex)));
+    orlune::AppendTraceLine(text, "m_nDisplayIndex", orlune::TraceRawByte(m_nDisplayIndex));
 }
 
 std::string COrluneMessageDemoStart::GetMessageName() const {

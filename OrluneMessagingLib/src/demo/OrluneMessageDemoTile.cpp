@@ -3,7 +3,8 @@
 #include "OrluneTile.h"
 #include "OrluneTileBody.h"
 
-COrluneMessageDemoTile::COrluneMessageDemoTile() : COrluneMessageBase(orlune::eDemoTile, 1) {}
+COrluneMessageDemoTile::COrluneMessageDemoTile()
+    : COrluneMessageBase(orlune::eDemoTile, 1) {}
 
 bool COrluneMessageDemoTile::Save(COrluneBaseStorage& storage) const {
     if (!m_spTile || !COrluneMessageBase::Save(storage)) {
@@ -30,6 +31,10 @@ void COrluneMessageDemoTile::Trace(std::string& text) const {
     }
 }
 
-std::string COrluneMessageDemoTile::GetMessageName() const { return "COrluneMessageDemoTile"; }
+std::string COrluneMessageDemoTile::GetMessageName() const {
+    return "COrluneMessageDemoTile";
+}
 
-void COrluneMessageDemoTile::SetTile(const std::shared_ptr<IOrluneTile>& tile) { m_spTile = tile; }
+void COrluneMessageDemoTile::SetTile(const std::shared_ptr<IOrluneTile>& tile) {
+    m_spTile = tile;
+}

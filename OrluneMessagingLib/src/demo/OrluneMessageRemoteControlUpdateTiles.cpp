@@ -3,7 +3,8 @@
 #include "OrluneTile.h"
 #include "OrluneTileBody.h"
 
-COrluneMessageRemoteControlUpdateTiles::COrluneMessageRemoteControlUpdateTiles() : COrluneMessageBase(orlune::eRemoteControlUpdateTiles, 1) {}
+COrluneMessageRemoteControlUpdateTiles::COrluneMessageRemoteControlUpdateTiles()
+    : COrluneMessageBase(orlune::eRemoteControlUpdateTiles, 1) {}
 
 bool COrluneMessageRemoteControlUpdateTiles::Save(COrluneBaseStorage& storage) const {
     if (!m_spTile || !COrluneMessageBase::Save(storage)) {
@@ -30,6 +31,10 @@ void COrluneMessageRemoteControlUpdateTiles::Trace(std::string& text) const {
     }
 }
 
-std::string COrluneMessageRemoteControlUpdateTiles::GetMessageName() const { return "COrluneMessageRemoteControlUpdateTiles"; }
+std::string COrluneMessageRemoteControlUpdateTiles::GetMessageName() const {
+    return "COrluneMessageRemoteControlUpdateTiles";
+}
 
-void COrluneMessageRemoteControlUpdateTiles::SetTile(const std::shared_ptr<IOrluneTile>& tile) { m_spTile = tile; }
+void COrluneMessageRemoteControlUpdateTiles::SetTile(const std::shared_ptr<IOrluneTile>& tile) {
+    m_spTile = tile;
+}

@@ -73,8 +73,10 @@ bool LoadTileBody(COrluneBaseStorage& storage, IOrluneTile& tile) {
 }
 
 void TraceTileBody(std::string& text, const IOrluneTile& tile) {
-    AppendTraceLine(text, "m_spTile->GetGridRow()", TraceRawByte(static_cast<std::uint8_t>(tile.GetGridRow())));
-    AppendTraceLine(text, "m_spTile->GetGridCol()", TraceRawByte(static_cast<std::uint8_t>(tile.GetGridCol())));
+    AppendTraceLine(text, "m_spTile->GetGridRow()",
+                    TraceRawByte(static_cast<std::uint8_t>(tile.GetGridRow())));
+    AppendTraceLine(text, "m_spTile->GetGridCol()",
+                    TraceRawByte(static_cast<std::uint8_t>(tile.GetGridCol())));
     AppendTraceLine(text, "m_spTile->GetWidth()", tile.GetWidth());
     AppendTraceLine(text, "m_spTile->GetHeight()", tile.GetHeight());
     AppendTraceLine(text, "m_spTile->GetPixelDepth()", TraceRawByte(tile.GetPixelDepth()));

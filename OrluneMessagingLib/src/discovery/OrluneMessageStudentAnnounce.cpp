@@ -42,7 +42,8 @@ void COrluneMessageStudentAnnounce::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_strMachineName", orlune::TraceNarrow(m_strMachineName));
     orlune::AppendTraceLine(text, "m_strAppVersion", orlune::TraceText(m_strAppVersion));
     orlune::AppendTraceLine(text, "m_nAppBuild", m_nAppBuild);
-    orlune::AppendTraceLine(text, "static_cast<orlune::q_uint8_t>(m_eAppType)", orlune::TraceRawByte(static_cast<std::uint8_t>(m_eAppType)));
+    orlune::AppendTraceLine(text, "static_cast<orlune::q_uint8_t>(m_eAppType)",
+                            orlune::TraceRawByte(static_cast<std::uint8_t>(m_eAppType)));
     orlune::AppendTraceLine(text, "m_nSessionId", m_nSessionId);
 }
 
