@@ -60,6 +60,8 @@ public:
 
     std::uint8_t* GetAsMemoryBuffer() noexcept override;
     bool GetReadBytesCount(std::uint32_t& count) const noexcept override;
+    // Refused past the capacity; a position past the written bytes is
+    // allowed, but reads from there fail.
     bool SetReadBytesCount(std::uint32_t count) noexcept override;
     bool GetWrittenBytesCount(std::uint32_t& count) const noexcept override;
     // Bytes between the old and the new count that were never written read
