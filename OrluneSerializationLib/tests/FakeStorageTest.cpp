@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OrluneFakeStorage.h"
+#include "OrluneLogCapture.h"
 #include "OrluneMemStorage.h"
 #include "StorageTestUtils.h"
 
@@ -26,10 +27,19 @@ TEST(FakeStorage, CountsTheSameBytesAsTheMemoryStorage) {
     EXPECT_EQ(WriteSample(real), 611u);
 }
 
+TEST(FakeStorage, HasNoMemoryBufferAndSaysSo) {
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    COrluneFakeStorage fake;
+    EXPECT_EQ(fake.GetAsMemoryBuffer(), nullptr);
+    EXPECT_EQ(capture.Count("ERROR",
+                            "COrluneFakeStorage::GetAsMemoryBuffer - FakeStorage don't have memory buffer."),
+              1u);
+}
+
 TEST(FakeStorage, KeepsNoBytesAndReadsNothing) {
     COrluneFakeStorage fake;
     EXPECT_FALSE(fake.IsSerializable());
-    EXPECT_EQ(fake.GetAsMemoryBuffer(), nullptr);
 
     // A block is counted whatever its pointer.
     EXPECT_TRUE(fake.WriteBytes(nullptr, 7));
