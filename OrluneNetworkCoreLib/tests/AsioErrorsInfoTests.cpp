@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <set>
 #include <string>
 
 #include <boost/asio/connect.hpp>
@@ -175,6 +176,16 @@ TEST(AsioErrorsInfo, ErrorCodeText) {
     EXPECT_EQ(orlune::to_string(orlune::eLocalConnectionAborted), "ErrorCode::eLocalConnectionAborted");
     EXPECT_EQ(orlune::to_string(static_cast<orlune::ErrorCode>(46)), "ErrorCode::Unknown");
     EXPECT_EQ(orlune::to_string(static_cast<orlune::ErrorCode>(-2)), "ErrorCode::Unknown");
+}
+
+TEST(AsioErrorsInfo, EveryCodeHasItsOwnName) {
+    std::set<std::string> names;
+    for (int value = -1; value <= 45; ++value) {
+        const std::string text = orlune::to_string(static_cast<orlune::ErrorCode>(value));
+        EXPECT_EQ(text.rfind("ErrorCode::e", 0), 0u) << value << " " << text;
+        names.insert(text);
+    }
+    EXPECT_EQ(names.size(), 47u);
 }
 
 TEST(AsioErrorsInfo, CategoryText) {

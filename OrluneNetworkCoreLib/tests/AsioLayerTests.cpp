@@ -14,7 +14,7 @@
 
 #include "OrluneAsioLayer.h"
 #include "OrluneSocketFactory.h"
-#include "OrluneTestLogCapture.h"
+#include "OrluneLogCapture.h"
 
 namespace {
 
@@ -123,11 +123,13 @@ TEST_F(AsioLayer, OneUsersStopLeavesTheOthersRunning) {
     auto& layer = COrluneAsioLayer::GetInstance();
     layer.StartProcessing();  // say the teacher's discovery
     layer.StartProcessing();  // and a student's in the same process
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     EXPECT_TRUE(layer.StopProcessing());
     EXPECT_FALSE(layer.GetIOService().stopped());
     EXPECT_EQ(RunOnWorker([] { return 7; }), 7);
-    EXPECT_TRUE(log.Contains("COrluneAsioLayer::StopProcessing - still in use by 1 component(s)"));
+    EXPECT_EQ(log.Count("INFO", "COrluneAsioLayer::StopProcessing - still in use by 1 component(s), the I/O workers "
+                                "keep running."),
+              1u);
 
     EXPECT_TRUE(layer.StopProcessing());
     EXPECT_TRUE(layer.GetIOService().stopped());
@@ -136,11 +138,11 @@ TEST_F(AsioLayer, OneUsersStopLeavesTheOthersRunning) {
 TEST_F(AsioLayer, StopOnAWorkerIsRefusedWithoutAHang) {
     auto& layer = COrluneAsioLayer::GetInstance();
     layer.StartProcessing();
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     const bool result = RunOnWorker([&layer] { return layer.StopProcessing(); });
     EXPECT_FALSE(result);
     EXPECT_FALSE(layer.GetIOService().stopped());
-    EXPECT_TRUE(log.Contains("COrluneAsioLayer::StopProcessing - refused on an I/O worker thread."));
+    EXPECT_EQ(log.Count("ERROR", "COrluneAsioLayer::StopProcessing - refused on an I/O worker thread."), 1u);
     // The refused stop released its user: the next stop from outside stops.
     EXPECT_TRUE(layer.StopProcessing());
     EXPECT_TRUE(layer.GetIOService().stopped());
@@ -149,14 +151,14 @@ TEST_F(AsioLayer, StopOnAWorkerIsRefusedWithoutAHang) {
 TEST_F(AsioLayer, AnExceptionInAHandlerIsLoggedAndTheWorkerGoesOn) {
     auto& layer = COrluneAsioLayer::GetInstance();
     layer.StartProcessing();
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     const std::size_t running = ProcessThreadCount();
     for (unsigned i = 0; i < 2 * COrluneAsioLayer::kWorkerThreadCount; ++i) {
         boost::asio::post(layer.GetIOService(), [] { throw std::runtime_error("handler failure"); });
     }
     EXPECT_EQ(ConcurrentWorkerIds().size(), COrluneAsioLayer::kWorkerThreadCount);
     EXPECT_EQ(ProcessThreadCount(), running);
-    EXPECT_TRUE(log.Contains("Exception caught: {"));
+    EXPECT_EQ(log.CountContaining("ERROR", "Exception caught: {"), 2 * COrluneAsioLayer::kWorkerThreadCount);
 }
 
 TEST_F(AsioLayer, WorkQueuedWhileStoppedRunsAfterTheRestart) {

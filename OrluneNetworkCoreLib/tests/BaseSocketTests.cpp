@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "OrluneBaseSocket.h"
-#include "OrluneTestBytesStorage.h"
-#include "OrluneTestLogCapture.h"
+#include "OrluneTestStorage.h"
+#include "OrluneLogCapture.h"
 #include "OrluneTestSocketSink.h"
 
 namespace {
@@ -19,7 +19,7 @@ public:
 
 TEST(BaseSocket, EveryOperationFailsByDefault) {
     CReportingSocket socket;
-    const auto storage = COrluneTestBytesStorage::Make({1, 2, 3});
+    const auto storage = OrluneTestStorage({1, 2, 3});
     EXPECT_FALSE(socket.Connect(0x0100007F, 1));
     EXPECT_FALSE(socket.Listen(1));
     EXPECT_FALSE(socket.Close());
@@ -59,18 +59,15 @@ TEST(BaseSocket, HandledErrorReachesTheSinkAndLogsAtInfo) {
     socket.SetSocketState(COrluneBaseSocket::eConnected);
     auto sink = std::make_shared<COrluneTestSocketSink>();
     socket.AdviseListener(sink);
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     socket.HandleNetworkError(orlune::eReceive, "TCP socket", orlune::eEOF, "End of file");
     ASSERT_EQ(sink->m_vecErrors.size(), 1u);
     EXPECT_EQ(sink->m_vecErrors[0].m_eCategory, orlune::eReceive);
     EXPECT_EQ(sink->m_vecErrors[0].m_eCode, orlune::eEOF);
     EXPECT_EQ(sink->m_vecErrors[0].m_strText, "End of file");
-    const std::string line = log.Find("COrluneBaseSocket::HandleNetworkError on ");
-    EXPECT_NE(line.find("INFO"), std::string::npos) << line;
-    EXPECT_NE(line.find("COrluneBaseSocket::HandleNetworkError on TCP socket socket state [eConnected] for "
-                        "NetworkErrorCategory::eReceive and ErrorCode::eEOF [End of file]."),
-              std::string::npos)
-        << line;
+    EXPECT_EQ(log.Count("INFO", "COrluneBaseSocket::HandleNetworkError on TCP socket socket state [eConnected] for "
+                                "NetworkErrorCategory::eReceive and ErrorCode::eEOF [End of file]."),
+              1u);
 }
 
 TEST(BaseSocket, UnhandledErrorLogsAtError) {
@@ -78,12 +75,12 @@ TEST(BaseSocket, UnhandledErrorLogsAtError) {
     auto sink = std::make_shared<COrluneTestSocketSink>();
     sink->SetErrorResult(false);
     socket.AdviseListener(sink);
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     socket.HandleNetworkError(orlune::eSend, "UDP socket", orlune::eNetworkUnreachable, "Network is unreachable");
-    const std::string line = log.Find("COrluneBaseSocket::HandleNetworkError on UDP socket socket state [eClosed] for "
-                                      "NetworkErrorCategory::eSend and ErrorCode::eNetworkUnreachable "
-                                      "[Network is unreachable].");
-    EXPECT_NE(line.find("ERROR"), std::string::npos) << line;
+    EXPECT_EQ(log.Count("ERROR", "COrluneBaseSocket::HandleNetworkError on UDP socket socket state [eClosed] for "
+                                 "NetworkErrorCategory::eSend and ErrorCode::eNetworkUnreachable "
+                                 "[Network is unreachable]."),
+              1u);
 }
 
 TEST(BaseSocket, ErrorWithoutSinkOnlyLogs) {
@@ -92,15 +89,13 @@ TEST(BaseSocket, ErrorWithoutSinkOnlyLogs) {
     socket.AdviseListener(sink);
     sink.reset();
     socket.SetSocketState(static_cast<COrluneBaseSocket::SocketState>(17));
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     socket.HandleNetworkError(orlune::eBind, "UDP socket", orlune::eAddressInUse, "Address already in use");
-    const std::string line = log.Find("] get invalid events handler for ");
-    EXPECT_NE(line.find("ERROR"), std::string::npos) << line;
-    EXPECT_NE(line.find("COrluneBaseSocket::HandleNetworkError on UDP socket socket state [Unknown] get invalid "
-                        "events handler for NetworkErrorCategory::eBind and ErrorCode::eAddressInUse "
-                        "[Address already in use]."),
-              std::string::npos)
-        << line;
+    EXPECT_EQ(log.Count("ERROR", "COrluneBaseSocket::HandleNetworkError on UDP socket socket state [Unknown] get "
+                                 "invalid events handler for NetworkErrorCategory::eBind and "
+                                 "ErrorCode::eAddressInUse [Address already in use]."),
+              1u);
+    EXPECT_EQ(log.Records().size(), 1u) << "reported nowhere else";
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "OrluneMockSocket.h"
 #include "OrluneSocketFactory.h"
-#include "OrluneTestBytesStorage.h"
+#include "OrluneTestStorage.h"
 #include "OrluneTestSocketSink.h"
 
 namespace {
@@ -39,7 +39,7 @@ TEST_F(MockSocket, ListenOpensWithoutEvents) {
 }
 
 TEST_F(MockSocket, SendReportsSentBeforeReturningOnlyWhenOpen) {
-    const auto storage = COrluneTestBytesStorage::Make({1, 2, 3, 4, 5});
+    const auto storage = OrluneTestStorage({1, 2, 3, 4, 5});
     EXPECT_FALSE(m_spSocket->Send(storage));
     EXPECT_TRUE(m_spSink->m_vecSentBytes.empty());
 
@@ -54,15 +54,15 @@ TEST_F(MockSocket, TimerAndUnicastDoNothing) {
     m_spSocket->Listen(1);
     EXPECT_TRUE(m_spSocket->StartTimer(1));
     EXPECT_EQ(m_spSink->m_nTimers, 0u);
-    EXPECT_FALSE(m_spSocket->SendTo(COrluneTestBytesStorage::Make({1}), 0x0100007F));
-    EXPECT_FALSE(m_spSocket->SendSync(COrluneTestBytesStorage::Make({1})));
+    EXPECT_FALSE(m_spSocket->SendTo(OrluneTestStorage({1}), 0x0100007F));
+    EXPECT_FALSE(m_spSocket->SendSync(OrluneTestStorage({1})));
     EXPECT_EQ(m_spSocket->GetIPAddress(true), 0u);
 }
 
 TEST_F(MockSocket, WorksWithoutASink) {
     m_spSocket->AdviseListener(nullptr);
     EXPECT_TRUE(m_spSocket->Connect(0, 1));
-    EXPECT_TRUE(m_spSocket->Send(COrluneTestBytesStorage::Make({1})));
+    EXPECT_TRUE(m_spSocket->Send(OrluneTestStorage({1})));
 }
 
 }  // namespace

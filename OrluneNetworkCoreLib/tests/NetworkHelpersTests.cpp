@@ -13,7 +13,7 @@
 #include "OrluneAsioHelpers.h"
 #include "OrluneNetworkHelpers.h"
 #include "OrluneNetworkHelpersLinux.h"
-#include "OrluneTestLogCapture.h"
+#include "OrluneLogCapture.h"
 #include "OrluneTestNetns.h"
 
 namespace {
@@ -38,11 +38,11 @@ TEST(NetworkHelpers, ByteOrderSwapsOnThisHost) {
 }
 
 TEST(NetworkHelpers, MacOfAddressZeroIsRefused) {
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     std::uint64_t mac = 0x1234;
     EXPECT_FALSE(orlune::GetMACAddress(0, mac));
     EXPECT_EQ(mac, 0x1234u);
-    EXPECT_TRUE(log.Contains("orlune::GetMACAddress - invalid IP address parameter"));
+    EXPECT_EQ(log.Count("ERROR", "orlune::GetMACAddress - invalid IP address parameter"), 1u);
 }
 
 TEST(NetworkHelpers, LoopbackHasTheEmptyHardwareAddress) {
@@ -53,11 +53,11 @@ TEST(NetworkHelpers, LoopbackHasTheEmptyHardwareAddress) {
 }
 
 TEST(NetworkHelpers, AddressOfNoInterfaceFailsQuietly) {
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     std::uint64_t mac = 7;
     EXPECT_FALSE(orlune::GetMACAddress(Ip("203.0.113.77"), mac));
     EXPECT_EQ(mac, 7u);
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(log.Records().empty());
 }
 
 TEST(NetworkHelpers, MacValuePutsTheFirstOctetLowest) {
@@ -134,10 +134,9 @@ TEST(NetworkHelpers, AsioAddressToNumber) {
     EXPECT_EQ(Bytes(orlune::GetIPAddress(v4)), (std::array<std::uint8_t, 4>{192, 168, 1, 20}));
     EXPECT_EQ(orlune::MakeAddressV4(orlune::GetIPAddress(v4)), v4.to_v4());
 
-    COrluneTestLogCapture log;
+    COrluneLogCapture log;
     EXPECT_EQ(orlune::GetIPAddress(boost::asio::ip::make_address("::1")), 0u);
-    const std::string line = log.Find("orlune::GetIPAddress - can't handle v6 socket type.");
-    EXPECT_NE(line.find("WARNING"), std::string::npos) << line;
+    EXPECT_EQ(log.Count("WARNING", "orlune::GetIPAddress - can't handle v6 socket type."), 1u);
 }
 
 TEST(NetworkHelpers, AsioAddressToText) {
