@@ -2,7 +2,7 @@
 #
 # One GoogleTest executable whose cases are registered with CTest one by one.
 # CONCURRENCY marks suites that also run under ThreadSanitizer; they are
-# gathered in the target 'concurrency_tests' and carry the label 'concurrency'.
+# gathered in the target 'concurrency_tests' and carry the label 'concurrency' (the others 'unit').
 
 include(GoogleTest)
 enable_testing()
@@ -14,15 +14,15 @@ function(orlune_add_test name)
   cmake_parse_arguments(ARG "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set(_labels unit)
+  set(_label unit)
   if(ARG_CONCURRENCY)
-    list(APPEND _labels concurrency)
+    set(_label concurrency)
     set_property(GLOBAL APPEND PROPERTY ORLUNE_CONCURRENCY_TESTS ${name})
   endif()
   set_property(GLOBAL APPEND PROPERTY ORLUNE_ALL_TESTS ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${_labels}" TIMEOUT 300)
+    PROPERTIES LABELS ${_label} TIMEOUT 300)
 endfunction()
 
 function(orlune_finish_testing)
