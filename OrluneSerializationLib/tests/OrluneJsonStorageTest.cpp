@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OrluneJsonStorage.h"
-#include "OrluneLogCapture.h"
+#include "OrluneTestLogLines.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ std::string ValueAt(COrluneTreeStorage& storage, const std::string& name) {
 }
 
 void ExpectOneFailureLine(COrluneLogCapture& capture) {
-    const auto& lines = capture.Lines();
+    const auto lines = LogLines(capture);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("Exception caught: {", 0), 0u) << lines[0];
+    EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
 }
 
 TEST(OrluneJsonStorage, EmptyStorage) {
@@ -160,7 +160,7 @@ TEST(OrluneJsonStorage, StorageWithoutItsOwnTreeRefusesToLoadSilently) {
     COrluneLogCapture capture;
     EXPECT_FALSE(storage.DeserializeFromString("{}"));
     EXPECT_FALSE(storage.DeserializeFromFile("/nonexistent/file.json"));
-    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_TRUE(LogLines(capture).empty());
 }
 
 TEST(OrluneJsonStorage, SucceedsWithoutLogging) {
@@ -169,7 +169,7 @@ TEST(OrluneJsonStorage, SucceedsWithoutLogging) {
     ASSERT_TRUE(storage.DeserializeFromString(R"({"a": {"b": "c"}})"));
     std::string text;
     ASSERT_TRUE(storage.SerializeToString(text));
-    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_TRUE(LogLines(capture).empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OrluneJsonStorage.h"
-#include "OrluneLogCapture.h"
+#include "OrluneTestLogLines.h"
 #include "OrluneXmlStorage.h"
 
 namespace {
@@ -29,7 +29,7 @@ void ExpectRefusedKeepingTree(const std::string& text) {
     ASSERT_TRUE(storage.WritePair("kept", std::string("yes")));
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(storage.DeserializeFromString(text));
-    EXPECT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(LogLines(capture).size(), 1u);
     EXPECT_TRUE(storage.HasPair("kept"));
 }
 

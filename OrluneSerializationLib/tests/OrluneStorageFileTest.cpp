@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "OrluneJsonStorage.h"
-#include "OrluneLogCapture.h"
+#include "OrluneTestLogLines.h"
 #include "OrluneXmlStorage.h"
 
 namespace fs = boost::filesystem;
@@ -66,7 +66,7 @@ TEST_F(OrluneStorageFileTest, XmlFileRoundTrip) {
     std::string name;
     EXPECT_TRUE(loaded.ReadPair("classroom.name", name));
     EXPECT_EQ(name, "Math");
-    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_TRUE(LogLines(capture).empty());
 }
 
 TEST_F(OrluneStorageFileTest, JsonFileRoundTripKeepsPermissions) {
@@ -96,7 +96,7 @@ TEST_F(OrluneStorageFileTest, MissingFileFailsAndKeepsTheTree) {
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(xml.DeserializeFromFile(PathOf("missing.xml")));
     EXPECT_FALSE(json.DeserializeFromFile(PathOf("missing.json")));
-    EXPECT_EQ(capture.Lines().size(), 2u);
+    EXPECT_EQ(LogLines(capture).size(), 2u);
     EXPECT_TRUE(xml.HasPair("kept"));
     EXPECT_TRUE(json.HasPair("kept"));
 }
@@ -108,7 +108,7 @@ TEST_F(OrluneStorageFileTest, FolderIsNotAFile) {
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(xml.DeserializeFromFile(PathOf("folder.xml")));
     EXPECT_FALSE(xml.SerializeToFile(PathOf("folder.xml")));
-    EXPECT_EQ(capture.Lines().size(), 2u);
+    EXPECT_EQ(LogLines(capture).size(), 2u);
     EXPECT_TRUE(xml.HasPair("kept"));
     EXPECT_TRUE(fs::is_directory(PathOf("folder.xml")));
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"folder.xml"});
@@ -121,7 +121,7 @@ TEST_F(OrluneStorageFileTest, UnwritableTreeLeavesTheOldFile) {
     ASSERT_TRUE(storage.WritePair("a.b", std::string("y")));
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(storage.SerializeToFile(PathOf("s.json")));
-    EXPECT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(LogLines(capture).size(), 1u);
     EXPECT_EQ(ReadFile("s.json"), "{\"old\": \"1\"}");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"s.json"});
 }
@@ -130,7 +130,7 @@ TEST_F(OrluneStorageFileTest, MissingFolderFails) {
     COrluneXmlStorage storage;
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(storage.SerializeToFile(PathOf("no/such/folder/c.xml")));
-    EXPECT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(LogLines(capture).size(), 1u);
 }
 
 // Cuts every write of this process beyond a byte limit, as a full disk or a
@@ -167,7 +167,7 @@ TEST_F(OrluneStorageFileTest, WriteCutShortLeavesTheOldFile) {
         ASSERT_TRUE(limit.IsActive());
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.SerializeToFile(PathOf("c.xml")));
-        EXPECT_EQ(capture.Lines().size(), 1u);
+        EXPECT_EQ(LogLines(capture).size(), 1u);
     }
     EXPECT_EQ(ReadFile("c.xml"), old);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"c.xml"});

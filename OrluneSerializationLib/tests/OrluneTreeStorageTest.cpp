@@ -5,20 +5,18 @@
 #include <cstdint>
 #include <limits>
 
-#include "OrluneLogCapture.h"
+#include "OrluneTestLogLines.h"
 #include "OrluneTreeStorage.h"
 
 namespace {
 
 using orlune::q_string;
 
-bool IsExceptionLine(const std::string& line) { return line.rfind("Exception caught: {", 0) == 0; }
-
 // Exactly one ERROR line, in the form of a caught failure.
 void ExpectOneFailureLine(COrluneLogCapture& capture) {
-    const auto& lines = capture.Lines();
+    const auto lines = LogLines(capture);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(IsExceptionLine(lines[0])) << lines[0];
+    EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
 }
 
 std::string TextAt(COrluneTreeStorage& storage, const std::string& name) {
@@ -150,7 +148,7 @@ void CheckReads(const std::vector<ReadCase<T>>& cases, T untouched) {
         EXPECT_EQ(storage.ReadPair("k", value), c.succeeds);
         if (c.succeeds) {
             EXPECT_EQ(value, c.value);
-            EXPECT_TRUE(capture.Lines().empty());
+            EXPECT_TRUE(LogLines(capture).empty());
         } else {
             EXPECT_EQ(value, untouched);
             ExpectOneFailureLine(capture);
@@ -202,7 +200,7 @@ TEST(OrluneTreeStorage, MissingNamesFailWithOneErrorLine) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.ReadPair(name, text));
         EXPECT_FALSE(storage.ReadPair(name, wide));
-        EXPECT_EQ(capture.Lines().size(), 2u);
+        EXPECT_EQ(LogLines(capture).size(), 2u);
         EXPECT_EQ(number, 5);
         EXPECT_EQ(text, "kept");
         EXPECT_EQ(wide, u"kept");
@@ -216,7 +214,7 @@ TEST(OrluneTreeStorage, UnconvertibleUtf16IsRefused) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.WritePair("name", q_string(1, char16_t(0xD800))));
         EXPECT_FALSE(storage.WritePair("other", q_string{u'a', char16_t(0xDC00)}));
-        EXPECT_EQ(capture.Lines().size(), 2u);
+        EXPECT_EQ(LogLines(capture).size(), 2u);
     }
     EXPECT_EQ(TextAt(storage, "name"), "old");
     EXPECT_FALSE(storage.HasPair("other"));
@@ -244,7 +242,7 @@ TEST(OrluneTreeStorage, HasPairLooksAtDirectChildrenOnly) {
     EXPECT_FALSE(storage.HasPair("classroom.name"));
     EXPECT_FALSE(storage.HasPair("name"));
     EXPECT_FALSE(storage.HasPair("Classroom"));
-    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_TRUE(LogLines(capture).empty());
     EXPECT_EQ(TextAt(storage, "classroom.name"), "n");
     EXPECT_EQ(TextAt(storage, "classroom"), "");  // children but no value
 }
@@ -278,17 +276,17 @@ TEST(OrluneTreeStorage, GetChildrenOfMissingPathLogsOneInfoLine) {
     {
         COrluneLogCapture capture(orlune::eDebug);
         EXPECT_TRUE(storage.GetChildren("a.missing").empty());
-        EXPECT_EQ(capture.Lines(), std::vector<std::string>{"Key <a.missing> not found"});
+        EXPECT_EQ(LogLines(capture), std::vector<std::string>{"INFO Key <a.missing> not found"});
     }
     {
         COrluneLogCapture capture(orlune::eWarning);  // INFO, not above
         EXPECT_TRUE(storage.GetChildren("nothing").empty());
-        EXPECT_TRUE(capture.Lines().empty());
+        EXPECT_TRUE(LogLines(capture).empty());
     }
     COrluneLogCapture capture(orlune::eDebug);
     EXPECT_TRUE(storage.GetChildren("a.leaf").empty());
     EXPECT_EQ(ValuesOf(storage.GetChildren("")), (std::vector<std::string>{"", "y"}));
-    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_TRUE(LogLines(capture).empty());
 }
 
 TEST(OrluneTreeStorage, PositionalSideFails) {

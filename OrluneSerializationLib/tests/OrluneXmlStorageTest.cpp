@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "OrluneLogCapture.h"
+#include "OrluneTestLogLines.h"
 #include "OrluneXmlStorage.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST(OrluneXmlStorage, LoadsAClassroomFile) {
 
     COrluneLogCapture capture;
     EXPECT_TRUE(storage.GetChildren("classroom.users").empty());
-    EXPECT_TRUE(capture.Lines().empty());
+    EXPECT_TRUE(LogLines(capture).empty());
 }
 
 TEST(OrluneXmlStorage, FailedLoadKeepsTheTree) {
@@ -110,9 +110,9 @@ TEST(OrluneXmlStorage, FailedLoadKeepsTheTree) {
         ASSERT_TRUE(storage.WritePair("kept", std::string("yes")));
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.DeserializeFromString(text));
-        const auto& lines = capture.Lines();
+        const auto lines = LogLines(capture);
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].rfind("Exception caught: {", 0), 0u);
+        EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
         EXPECT_EQ(ValueAt(storage, "kept"), "yes");
     }
 }

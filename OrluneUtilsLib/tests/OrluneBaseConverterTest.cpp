@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "OrluneBaseConverter.h"
-#include "OrluneLogCapture.h"
+#include "OrluneTestLogLines.h"
 #include "OrluneUtilsHelpers.h"
 
 namespace {
@@ -14,7 +14,7 @@ constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, st
     return a | (b << 8) | (c << 16) | (d << 24);
 }
 
-const char* const kInvalidCode = "orlune::Base36IPDecode - invalid code parameter";
+const char* const kInvalidCode = "ERROR orlune::Base36IPDecode - invalid code parameter";
 
 std::string Lower(std::string text) {
     for (char& c : text) {
@@ -72,7 +72,7 @@ TEST(OrluneBaseConverter, EncodeRefusesZeroAddress) {
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(orlune::Base36IPEncode(0, code));
     EXPECT_EQ(code, "unchanged");
-    EXPECT_EQ(capture.Lines(), std::vector<std::string>{"orlune::Base36IPEncode - invalid IP parameter"});
+    EXPECT_EQ(LogLines(capture), std::vector<std::string>{"ERROR orlune::Base36IPEncode - invalid IP parameter"});
 }
 
 TEST(OrluneBaseConverter, DecodeEdgeCases) {
@@ -81,7 +81,7 @@ TEST(OrluneBaseConverter, DecodeEdgeCases) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(orlune::Base36IPDecode(address, "02RY9Q8"));  // seven characters
         EXPECT_EQ(address, 0u);
-        EXPECT_EQ(capture.Lines(), std::vector<std::string>{kInvalidCode});
+        EXPECT_EQ(LogLines(capture), std::vector<std::string>{kInvalidCode});
     }
     address = 1;
     EXPECT_TRUE(orlune::Base36IPDecode(address, "K0000000"));
@@ -107,7 +107,7 @@ TEST(OrluneBaseConverter, DecodeRefusesTyposAndOverflow) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(orlune::Base36IPDecode(address, text));
         EXPECT_EQ(address, 0u);
-        EXPECT_EQ(capture.Lines(), std::vector<std::string>{kInvalidCode});
+        EXPECT_EQ(LogLines(capture), std::vector<std::string>{kInvalidCode});
     }
     std::uint32_t address = 7;
     EXPECT_FALSE(orlune::Base36IPDecode(address, std::string("K02RY9Q8") + '\0'));
@@ -133,16 +133,12 @@ TEST(OrluneBaseConverter, VerifyCodeAcceptsPrivateAddressesOnly) {
         SCOPED_TRACE(c.text);
         std::string code;
         ASSERT_TRUE(orlune::Base36IPEncode(c.address, code));
-        const std::string expected = std::string("orlune::VerifyCode - decoded IP address is ") + c.text;
-        {
-            // A private address is reported at INFO, any other at WARNING.
-            COrluneLogCapture capture(orlune::eWarning);
-            EXPECT_EQ(orlune::VerifyCode(code), c.isPrivate);
-            EXPECT_EQ(capture.Lines(), c.isPrivate ? std::vector<std::string>{} : std::vector<std::string>{expected});
-        }
-        COrluneLogCapture capture(orlune::eInfo);
-        orlune::VerifyCode(code);
-        EXPECT_EQ(capture.Lines(), std::vector<std::string>{expected});
+        // A private address is reported at INFO, any other at WARNING.
+        const std::string expected = std::string(c.isPrivate ? "INFO" : "WARNING") +
+                                     " orlune::VerifyCode - decoded IP address is " + c.text;
+        COrluneLogCapture capture;
+        EXPECT_EQ(orlune::VerifyCode(code), c.isPrivate);
+        EXPECT_EQ(LogLines(capture), std::vector<std::string>{expected});
     }
     EXPECT_FALSE(orlune::VerifyCode("K0000000"));
     EXPECT_FALSE(orlune::VerifyCode("short"));

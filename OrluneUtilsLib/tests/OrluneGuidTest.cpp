@@ -4,12 +4,12 @@
 #include <cctype>
 
 #include "OrluneGuid.h"
-#include "OrluneLogCapture.h"
+#include "OrluneTestLogLines.h"
 #include "OrluneUtilsHelpers.h"
 
 namespace {
 
-const char* const kParseFailure = "COrluneGuid failed to create GUID from string";
+const char* const kParseFailure = "ERROR COrluneGuid failed to create GUID from string";
 
 bool IsUpperGuidText(const std::string& text) {
     if (text.size() != 36) {
@@ -31,7 +31,7 @@ TEST(OrluneGuid, NullGuidText) {
 
     COrluneLogCapture capture;
     EXPECT_FALSE(orlune::VerifyGUID(orlune::q_str_GUID_NULL));
-    EXPECT_TRUE(capture.Lines().empty());  // parses fine, merely null
+    EXPECT_TRUE(LogLines(capture).empty());  // parses fine, merely null
 }
 
 TEST(OrluneGuid, FieldsAreWrittenMostSignificantDigitFirst) {
@@ -73,11 +73,11 @@ TEST(OrluneGuid, InvalidTextGivesNullGuidAndOneErrorLine) {
             const COrluneGuid guid(text);
             EXPECT_TRUE(guid.IsNull());
             EXPECT_EQ(guid.ToString(), orlune::q_str_GUID_NULL);
-            EXPECT_EQ(capture.Lines(), std::vector<std::string>{kParseFailure});
+            EXPECT_EQ(LogLines(capture), std::vector<std::string>{kParseFailure});
         }
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(orlune::VerifyGUID(text));
-        EXPECT_EQ(capture.Lines(), std::vector<std::string>{kParseFailure});
+        EXPECT_EQ(LogLines(capture), std::vector<std::string>{kParseFailure});
     }
 }
 

@@ -2,19 +2,17 @@
 
 #include <array>
 
-#include "OrluneLogCapture.h"
+#include "OrluneTestLogLines.h"
 #include "OrluneStringHelpers.h"
 
 namespace {
 
 using orlune::q_string;
 
-bool IsExceptionLine(const std::string& line) { return line.rfind("Exception caught: {", 0) == 0; }
-
 void ExpectOneExceptionLine(COrluneLogCapture& capture) {
-    const auto& lines = capture.Lines();
+    const auto lines = LogLines(capture);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(IsExceptionLine(lines[0])) << lines[0];
+    EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
 }
 
 TEST(OrluneStringHelpers, Utf16ToUtf8) {
@@ -42,7 +40,7 @@ TEST(OrluneStringHelpers, Utf16ToUtf8) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_EQ(orlune::q_string_To_utf8(c.text), c.utf8);
         if (c.valid) {
-            EXPECT_TRUE(capture.Lines().empty());
+            EXPECT_TRUE(LogLines(capture).empty());
             EXPECT_EQ(orlune::utf8_To_q_string(c.utf8), c.text.substr(0, c.text.find(u'\0')));
         } else {
             ExpectOneExceptionLine(capture);
@@ -76,7 +74,7 @@ TEST(OrluneStringHelpers, Utf8ToUtf16) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_EQ(orlune::utf8_To_q_string(c.utf8), c.text);
         if (c.valid) {
-            EXPECT_TRUE(capture.Lines().empty());
+            EXPECT_TRUE(LogLines(capture).empty());
         } else {
             ExpectOneExceptionLine(capture);
         }
@@ -158,7 +156,7 @@ TEST(OrluneStringHelpers, LeadingDecimalNumber) {
         if (c.logs) {
             ExpectOneExceptionLine(capture);
         } else {
-            EXPECT_TRUE(capture.Lines().empty());
+            EXPECT_TRUE(LogLines(capture).empty());
         }
     }
 }
