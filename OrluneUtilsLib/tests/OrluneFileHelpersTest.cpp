@@ -115,6 +115,7 @@ TEST_F(OrluneFileHelpersTest, CreateAndVerifyFolders) {
     EXPECT_TRUE(COrluneFileHelpers::VerifyFolderExists(PathOf("plain")));
     EXPECT_THROW(COrluneFileHelpers::CreateFolder(PathOf("plain")), fs::filesystem_error);
     EXPECT_THROW(COrluneFileHelpers::CreateFolder(PathOf("plain/sub")), fs::filesystem_error);
+    EXPECT_THROW(COrluneFileHelpers::CreateFolder(""), fs::filesystem_error);
 }
 
 }  // namespace
