@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "OrluneCollection.h"
-#include "OrluneInterimBaseStorage.h"
+#include "OrluneBaseStorage.h"
 
 // Named pairs kept as text in the nodes of a property tree. A name is a
 // path of keys separated by "." (no escape; an empty segment names a child
@@ -15,7 +15,7 @@
 // segment picks the first child with that exact key. The positional side
 // keeps the failing defaults. Not synchronised: one thread at a time per
 // tree.
-class COrluneTreeStorage : public COrluneInterimBaseStorage, public IOrluneCollection {
+class COrluneTreeStorage : public COrluneBaseStorage, public IOrluneCollection {
 public:
     using Tree = boost::property_tree::ptree;
 
