@@ -1,0 +1,22 @@
+#include <cstring>
+#include <string>
+
+#include "OrluneLogger.h"
+
+namespace orlune {
+
+void LogException(const char* file, int line)
+{
+    // __FILE__ carries the build's folders; the base name is enough to find the handler.
+    // It runs inside catch handlers, so it must not throw itself.
+    try {
+        const char* szName = file != nullptr ? file : "";
+        if (const char* szSlash = std::strrchr(szName, '/'); szSlash != nullptr) {
+            szName = szSlash + 1;
+        }
+        LogError("Exception caught: {" + std::string(szName) + ":" + std::to_string(line) + "}");
+    } catch (...) {
+    }
+}
+
+}  // namespace orlune
