@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "OrluneLogCapture.h"
 #include "TestEntities.h"
 
 namespace {
@@ -127,9 +127,9 @@ TEST(Classroom, SecondStudentWithSameIdIsRefusedAndFirstStays)
     auto spSecond = MakeUser("S1");
     ASSERT_TRUE(classroom.AddUser(spFirst));
 
-    CLogCapture log;
+    COrluneLogCapture log;
     EXPECT_FALSE(classroom.AddUser(spSecond));
-    EXPECT_TRUE(log.Contains("COrluneEntityClassroomImpl::AddUser - user allready added."));
+    EXPECT_EQ(log.Count("WARNING", "COrluneEntityClassroomImpl::AddUser - user allready added."), 1u);
 
     std::shared_ptr<IOrluneEntityUser> spFound;
     ASSERT_TRUE(classroom.GetUser("S1", spFound));
@@ -139,15 +139,16 @@ TEST(Classroom, SecondStudentWithSameIdIsRefusedAndFirstStays)
 TEST(Classroom, EmptyStudentPointerIsRefused)
 {
     CRepositoryClassroomTransient classroom;
-    CLogCapture log;
+    COrluneLogCapture log;
     EXPECT_FALSE(classroom.AddUser(nullptr));
     EXPECT_FALSE(classroom.RemoveUser(std::shared_ptr<IOrluneEntityUser>()));
-    EXPECT_TRUE(log.Contains("COrluneEntityClassroomImpl::AddUser - invalid parameter."));
-    EXPECT_TRUE(log.Contains("COrluneEntityClassroomImpl::RemoveUser - invalid parameter."));
+    EXPECT_EQ(log.Count("WARNING", "COrluneEntityClassroomImpl::AddUser - invalid parameter."), 1u);
+    EXPECT_EQ(log.Count("ERROR", "COrluneEntityClassroomImpl::RemoveUser - invalid parameter."), 1u);
 }
 
 struct LookupCase {
     const char* szId;
+    const char* szSeverity;
     const char* szLog;
 };
 
@@ -161,12 +162,12 @@ TEST_P(ClassroomLookupRefusals, RemoveAndGetRefuseWithTheirLogAndLeaveOutputAlon
     auto spBefore = MakeUser("before");
     std::shared_ptr<IOrluneEntityUser> spOut = spBefore;
 
-    CLogCapture log;
+    COrluneLogCapture log;
     EXPECT_FALSE(classroom.GetUser(GetParam().szId, spOut));
     EXPECT_FALSE(classroom.RemoveUser(std::string(GetParam().szId)));
     EXPECT_EQ(spOut, spBefore);
-    EXPECT_TRUE(log.Contains(std::string("COrluneEntityClassroomImpl::GetUser - ") + GetParam().szLog));
-    EXPECT_TRUE(log.Contains(std::string("COrluneEntityClassroomImpl::RemoveUser - ") + GetParam().szLog));
+    EXPECT_EQ(log.Count(GetParam().szSeverity, std::string("COrluneEntityClassroomImpl::GetUser - ") + GetParam().szLog), 1u);
+    EXPECT_EQ(log.Count(GetParam().szSeverity, std::string("COrluneEntityClassroomImpl::RemoveUser - ") + GetParam().szLog), 1u);
 
     UserList vecAll;
     classroom.GetUsers(orlune::eClassroomFilterAll, vecAll);
@@ -174,9 +175,9 @@ TEST_P(ClassroomLookupRefusals, RemoveAndGetRefuseWithTheirLogAndLeaveOutputAlon
 }
 
 INSTANTIATE_TEST_SUITE_P(Classroom, ClassroomLookupRefusals,
-                         testing::Values(LookupCase{"", "invalid GUID parameter."},
-                                         LookupCase{"nothere", "user not found."},
-                                         LookupCase{"AB12", "user not found."}));
+                         testing::Values(LookupCase{"", "ERROR", "invalid GUID parameter."},
+                                         LookupCase{"nothere", "WARNING", "user not found."},
+                                         LookupCase{"AB12", "WARNING", "user not found."}));
 
 TEST(Classroom, StudentWithoutInformationSideIsResetToo)
 {
@@ -250,10 +251,10 @@ TEST_F(ClassroomStudents, RemoveAllUsersResetsEveryoneAndEmptiesTheSet)
 TEST(Classroom, SelectionIsRefused)
 {
     CRepositoryClassroomTransient classroom;
-    CLogCapture log;
+    COrluneLogCapture log;
     classroom.SetSelected(true);
     EXPECT_FALSE(classroom.GetSelected());
-    EXPECT_TRUE(log.Contains("COrluneEntityClassroomImpl::SetSelected - selection is not allowed."));
+    EXPECT_EQ(log.Count("WARNING", "COrluneEntityClassroomImpl::SetSelected - selection is not allowed."), 1u);
 }
 
 TEST(Classroom, TraceListsFieldsButNeverThePassword)

@@ -7,7 +7,7 @@
 
 #include "IOrluneEntityInfo.h"
 #include "IOrluneEntityTimestamp.h"
-#include "LogCapture.h"
+#include "OrluneLogCapture.h"
 #include "RepositoryTransientManager.h"
 #include "TestEntities.h"
 
@@ -83,11 +83,11 @@ TEST(TransientManager, CreatedObjectsHaveTheTransientSidesAndAreNotStored)
 TEST(TransientManager, EmptyPointerIsRefused)
 {
     CRepositoryTransientManager manager;
-    CLogCapture log;
+    COrluneLogCapture log;
     EXPECT_FALSE(manager.AddClassroom(nullptr));
     EXPECT_FALSE(manager.RemoveClassroom(ClassroomPtr()));
-    EXPECT_TRUE(log.Contains("CRepositoryTransientManager::AddClassroom - invalid parameter type."));
-    EXPECT_TRUE(log.Contains("CRepositoryTransientManager::RemoveClassroom - invalid parameter."));
+    EXPECT_EQ(log.Count("ERROR", "CRepositoryTransientManager::AddClassroom - invalid parameter type."), 1u);
+    EXPECT_EQ(log.Count("ERROR", "CRepositoryTransientManager::RemoveClassroom - invalid parameter."), 1u);
 }
 
 TEST(TransientManager, AddingTheStoredObjectAgainSucceedsWithoutChange)
@@ -96,9 +96,9 @@ TEST(TransientManager, AddingTheStoredObjectAgainSucceedsWithoutChange)
     auto spClassroom = MakeClassroom("C1");
     ASSERT_TRUE(manager.AddClassroom(spClassroom));
 
-    CLogCapture log;
+    COrluneLogCapture log;
     EXPECT_TRUE(manager.AddClassroom(spClassroom));
-    EXPECT_TRUE(log.Contains("CRepositoryTransientManager::AddToStorage - classroom allready added."));
+    EXPECT_EQ(log.Count("DEBUG", "CRepositoryTransientManager::AddToStorage - classroom allready added."), 1u);
 
     ClassroomList vecAll;
     manager.GetClassrooms(IOrluneClassroomManager::eFilterAll, vecAll);
@@ -112,9 +112,9 @@ TEST(TransientManager, AnotherObjectUnderAStoredIdIsRefusedAndTheFirstStays)
     auto spSecond = MakeClassroom("C1");
     ASSERT_TRUE(manager.AddClassroom(spFirst));
 
-    CLogCapture log;
+    COrluneLogCapture log;
     EXPECT_FALSE(manager.AddClassroom(spSecond));
-    EXPECT_TRUE(log.Contains("CRepositoryTransientManager::AddToStorage - classroom allready added."));
+    EXPECT_EQ(log.Count("WARNING", "CRepositoryTransientManager::AddToStorage - classroom allready added."), 1u);
 
     ClassroomPtr spFound;
     ASSERT_TRUE(manager.GetClassroom("C1", spFound));
@@ -128,9 +128,9 @@ TEST(TransientManager, ClassroomWithEmptyIdIsNotStored)
     CRepositoryTransientManager manager;
     auto spClassroom = MakeClassroom("", false, true);
 
-    CLogCapture log;
+    COrluneLogCapture log;
     EXPECT_FALSE(manager.AddClassroom(spClassroom));
-    EXPECT_TRUE(log.Contains("CRepositoryTransientManager::AddToStorage - invalid GUID parameter."));
+    EXPECT_EQ(log.Count("ERROR", "CRepositoryTransientManager::AddToStorage - invalid GUID parameter."), 1u);
 
     ClassroomList vecAll;
     manager.GetClassrooms(IOrluneClassroomManager::eFilterAll, vecAll);
@@ -141,6 +141,7 @@ TEST(TransientManager, ClassroomWithEmptyIdIsNotStored)
 
 struct IdRefusalCase {
     const char* szId;
+    const char* szRemoveSeverity;
     const char* szRemoveLog;
     bool bGetLogs;
 };
@@ -154,12 +155,15 @@ TEST_P(TransientManagerIdRefusals, LookupAndRemovalRefuseAndKeepTheStore)
     auto spBefore = MakeClassroom("before");
     ClassroomPtr spOut = spBefore;
 
-    CLogCapture log;
+    COrluneLogCapture log;
     EXPECT_FALSE(manager.GetClassroom(GetParam().szId, spOut));
     EXPECT_FALSE(manager.RemoveClassroom(std::string(GetParam().szId)));
     EXPECT_EQ(spOut, spBefore);
-    EXPECT_TRUE(log.Contains(std::string("CRepositoryTransientManager::RemoveFromStorage - ") + GetParam().szRemoveLog));
-    EXPECT_EQ(log.Contains("CRepositoryTransientManager::GetClassroom - invalid GUID parameter."), GetParam().bGetLogs);
+    EXPECT_EQ(log.Count(GetParam().szRemoveSeverity,
+                        std::string("CRepositoryTransientManager::RemoveFromStorage - ") + GetParam().szRemoveLog),
+              1u);
+    EXPECT_EQ(log.Count("ERROR", "CRepositoryTransientManager::GetClassroom - invalid GUID parameter."),
+              GetParam().bGetLogs ? 1u : 0u);
 
     ClassroomList vecAll;
     manager.GetClassrooms(IOrluneClassroomManager::eFilterAll, vecAll);
@@ -167,9 +171,9 @@ TEST_P(TransientManagerIdRefusals, LookupAndRemovalRefuseAndKeepTheStore)
 }
 
 INSTANTIATE_TEST_SUITE_P(TransientManager, TransientManagerIdRefusals,
-                         testing::Values(IdRefusalCase{"", "invalid GUID parameter.", true},
-                                         IdRefusalCase{"unknown", "classroom not found.", false},
-                                         IdRefusalCase{"C1", "classroom not found.", false}));
+                         testing::Values(IdRefusalCase{"", "ERROR", "invalid GUID parameter.", true},
+                                         IdRefusalCase{"unknown", "WARNING", "classroom not found.", false},
+                                         IdRefusalCase{"C1", "WARNING", "classroom not found.", false}));
 
 TEST(TransientManager, RemovingTwiceSucceedsOnceAndDropsOnlyTheManagersShare)
 {
