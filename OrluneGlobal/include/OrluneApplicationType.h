@@ -4,10 +4,10 @@
 
 namespace orlune {
 
-// Kind of application a peer reports about itself. Stored and passed on as
-// the 32-bit value received; both applications of this suite report 2.
+// The kind of application a peer reports. Both applications of this suite
+// report eApplicationOrlune; any other 32-bit value is stored as received.
 enum ApplicationType : std::uint32_t {
-    eApplicationNone = 0,
+    eApplicationUnknown = 0,
     eApplicationOrlune = 2,
 };
 

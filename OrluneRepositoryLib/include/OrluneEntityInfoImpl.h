@@ -42,7 +42,7 @@ private:
     std::string m_strOSVersion;
     std::string m_strAppVersion;
     orlune::q_uint32 m_nAppBuild = 0;
-    orlune::ApplicationType m_eAppType = orlune::eApplicationNone;
+    orlune::ApplicationType m_eAppType = orlune::eApplicationUnknown;
     orlune::q_uint32 m_nIPAddress = 0;
     orlune::q_uint64 m_nMACAddress = 0;
 };

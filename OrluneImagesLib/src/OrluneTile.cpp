@@ -1,0 +1,19 @@
+#include "OrluneTile.h"
+
+OrluneTile::OrluneTile(orlune::ImageDataType type) : OrluneImage(type) {}
+
+std::int8_t OrluneTile::GetGridRow() const { return m_nGridRow; }
+
+void OrluneTile::SetGridRow(std::int8_t row) { m_nGridRow = row; }
+
+std::int8_t OrluneTile::GetGridCol() const { return m_nGridCol; }
+
+void OrluneTile::SetGridCol(std::int8_t col) { m_nGridCol = col; }
+
+namespace orlune {
+
+std::shared_ptr<IOrluneTile> CreateOrluneTile(ImageDataType type) {
+    return std::make_shared<OrluneTile>(type);
+}
+
+}  // namespace orlune

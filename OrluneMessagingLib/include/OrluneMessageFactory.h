@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "OrluneMessageBase.h"
+#include "OrluneMessageType.h"
+
+class COrluneBaseStorage;
+
+// The only way the system makes message objects, measures a message in a
+// partly received buffer and rebuilds one from received bytes.
+class COrluneMessageFactory {
+public:
+    // A new default object of the type's class; empty for an unassigned type.
+    static std::shared_ptr<COrluneMessageBase> CreateMessage(orlune::MessageType type);
+    // Rebuilds the message whose header starts at the read position.
+    static std::shared_ptr<COrluneMessageBase> CreateMessage(COrluneBaseStorage& storage);
+    // The type in the header at the read position, which stays where it was;
+    // 0 for no valid header.
+    static orlune::MessageType GetMessageType(COrluneBaseStorage& storage);
+    // Rebuilds the message held in the first count bytes, reading them in
+    // place.
+    static std::shared_ptr<COrluneMessageBase> CreateMessage(const std::vector<std::uint8_t>& bytes,
+                                                             std::uint32_t count);
+    // The total size the header announces, or 0; framing asks only once
+    // 11 bytes are there.
+    static std::uint32_t GetMessageSize(const std::vector<std::uint8_t>& bytes, std::uint32_t count);
+};

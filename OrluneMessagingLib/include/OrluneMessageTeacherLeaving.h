@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "OrluneMessageBase.h"
+
+// Broadcast by the teacher when its classroom stops.
+class COrluneMessageTeacherLeaving : public COrluneMessageBase {
+public:
+    COrluneMessageTeacherLeaving();
+
+    bool Save(COrluneBaseStorage& storage) const override;
+    bool Load(COrluneBaseStorage& storage) override;
+    void Trace(std::string& text) const override;
+    std::string GetMessageName() const override;
+
+    // The teacher's machine identifier.
+    std::string m_strMachineId;
+
+    // The classroom that is no longer offered.
+    std::string m_strClassroomId;
+};

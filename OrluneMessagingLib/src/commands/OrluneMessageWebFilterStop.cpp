@@ -1,0 +1,8 @@
+#include "OrluneMessageWebFilterStop.h"
+
+COrluneMessageWebFilterStop::COrluneMessageWebFilterStop()
+    : COrluneMessageBase(orlune::eWebFilterStop, 1) {}
+
+std::string COrluneMessageWebFilterStop::GetMessageName() const {
+    return "COrluneMessageWebFilterStop";
+}

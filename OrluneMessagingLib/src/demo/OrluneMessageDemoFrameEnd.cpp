@@ -1,0 +1,8 @@
+#include "OrluneMessageDemoFrameEnd.h"
+
+COrluneMessageDemoFrameEnd::COrluneMessageDemoFrameEnd()
+    : COrluneMessageBase(orlune::eDemoFrameEnd, 1) {}
+
+std::string COrluneMessageDemoFrameEnd::GetMessageName() const {
+    return "COrluneMessageDemoFrameEnd";
+}

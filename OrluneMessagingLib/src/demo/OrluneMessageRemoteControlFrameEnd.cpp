@@ -1,0 +1,8 @@
+#include "OrluneMessageRemoteControlFrameEnd.h"
+
+COrluneMessageRemoteControlFrameEnd::COrluneMessageRemoteControlFrameEnd()
+    : COrluneMessageBase(orlune::eRemoteControlFrameEnd, 1) {}
+
+std::string COrluneMessageRemoteControlFrameEnd::GetMessageName() const {
+    return "COrluneMessageRemoteControlFrameEnd";
+}

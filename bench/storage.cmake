@@ -1,0 +1,3 @@
+orlune_add_bench(bench_storage
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/storage.cpp
+  LIBS OrluneSerializationLib)
