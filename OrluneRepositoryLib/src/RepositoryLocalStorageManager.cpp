@@ -87,7 +87,8 @@ bool CRepositoryLocalStorageManager::InitializeStorage(const orlune::q_string& s
             if (COrluneFileHelpers::CreateFolder(m_strUserFolder)) {
                 RestrictToOwner(m_strUserFolder, kFolderPerms);
             } else {
-                orlune::LogError("CRepositoryLocalStorageManager::InitializeStorage could not create local storage folder.");
+                orlune::LogError(
+                    "CRepositoryLocalStorageManager::InitializeStorage could not create local storage folder.");
             }
         }
         m_strGlobalFolder = orlune::q_string_To_utf8(strGlobalFolder);
@@ -188,7 +189,8 @@ bool CRepositoryLocalStorageManager::RemoveClassroom(const std::string& strId)
     return false;
 }
 
-bool CRepositoryLocalStorageManager::GetConnectedClassroom(std::shared_ptr<IOrluneEntityClassroom>& /*spClassroom*/) const
+bool CRepositoryLocalStorageManager::GetConnectedClassroom(
+    std::shared_ptr<IOrluneEntityClassroom>& /*spClassroom*/) const
 {
     return false;
 }
@@ -215,8 +217,8 @@ bool CRepositoryLocalStorageManager::GetClassroom(const std::string& strId,
     return false;
 }
 
-bool CRepositoryLocalStorageManager::GetClassrooms(Filter eFilter,
-                                                   std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const
+bool CRepositoryLocalStorageManager::GetClassrooms(
+    Filter eFilter, std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const
 {
     try {
         Lock lock(m_mutex);
@@ -270,7 +272,8 @@ bool CRepositoryLocalStorageManager::ListStorage()
     return true;
 }
 
-CRepositoryLocalStorageManager::ClassroomPtr CRepositoryLocalStorageManager::LoadBackupCopy(const std::string& strPath) const
+CRepositoryLocalStorageManager::ClassroomPtr CRepositoryLocalStorageManager::LoadBackupCopy(
+    const std::string& strPath) const
 {
     const std::string strBackup = strPath + ".bak";
     std::error_code ec;
