@@ -14,6 +14,7 @@
 #include "IOrluneEntityInfo.h"
 #include "OrluneGuid.h"
 #include "OrluneStringHelpers.h"
+#include "RepositoryClassroomTransient.h"
 #include "RepositoryLocalStorageManager.h"
 
 namespace {
@@ -268,6 +269,19 @@ TEST_F(LocalStorageManager, ClassroomWhoseWriteFailedIsStillHeld)
     auto spClassroom = MakeSampleClassroom();
     EXPECT_FALSE(spManager->AddClassroom(spClassroom));
     EXPECT_EQ(Find(*spManager, kClassroomId), spClassroom);
+}
+
+TEST_F(LocalStorageManager, ClassroomWithoutAFileSideIsHeldButNotWritten)
+{
+    auto spManager = MakeManager();
+    auto spAnnounced = std::make_shared<CRepositoryClassroomTransient>();
+    spAnnounced->SetId(kClassroomId);
+
+    COrluneLogCapture log;
+    EXPECT_FALSE(spManager->AddClassroom(spAnnounced));
+    EXPECT_EQ(Find(*spManager, kClassroomId), spAnnounced);
+    EXPECT_EQ(log.Count("ERROR", kLogPrefix + "Serialize - object is not serializable."), 1u);
+    EXPECT_TRUE(TreeOf(m_pathFolder).empty());
 }
 
 TEST_F(LocalStorageManager, TwoUpdatesLeaveTheFirstUpdatesContentInTheBackup)
