@@ -20,6 +20,11 @@ if(ORLUNE_SANITIZE)
   endforeach()
   list(APPEND _orlune_san_flags -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_compile_options(${_orlune_san_flags})
+  if("thread" IN_LIST ORLUNE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # boost.asio's fenced blocks use atomic_thread_fence, which g++ warns
+    # ThreadSanitizer does not model; the warning is about boost's headers.
+    add_compile_options(-Wno-tsan)
+  endif()
   add_link_options(${_orlune_san_flags})
 endif()
 

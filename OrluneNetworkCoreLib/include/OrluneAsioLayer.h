@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "OrluneBaseLayer.h"
+
+// The process-wide I/O service with exactly four worker threads that run
+// every socket completion, timer and posted work of the process. The first
+// GetInstance starts the workers.
+//
+// Several components may start the layer; it counts them, and a stop only
+// takes the workers down when the last of them has stopped, so that one
+// component going away does not end the I/O of everyone else. A stop never
+// runs on a worker thread: it would have to join itself.
+class COrluneAsioLayer : public COrluneBaseLayer {
+public:
+    static constexpr unsigned kWorkerThreadCount = 4;
+
+    static COrluneAsioLayer& GetInstance();
+
+    COrluneAsioLayer(const COrluneAsioLayer&) = delete;
+    COrluneAsioLayer& operator=(const COrluneAsioLayer&) = delete;
+    ~COrluneAsioLayer() override;
+
+    boost::asio::io_context& GetIOService();
+
+    // Counts a user; when the service is stopped, restarts it with four new
+    // workers. On a worker thread the user is only counted.
+    bool StartProcessing() override;
+    // Releases a user; when none is left, stops the service and joins the
+    // workers. On a worker thread the user is released but the stop is
+    // refused (false).
+    bool StopProcessing() override;
+
+private:
+    using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+
+    COrluneAsioLayer();
+
+    void StartIOWorkerThreads();
+    void StopIOWorkerThreads();
+    // The number of users left after releasing one; never below 0.
+    unsigned ReleaseUser();
+    static bool IsWorkerThread();
+    static void WorkerThreadMain(boost::asio::io_context& ioService);
+
+    // Serialises start and stop. Worker threads never take it: a stop holds
+    // it while joining them.
+    std::mutex m_lock;
+    boost::asio::io_context m_ioService;
+    std::shared_ptr<WorkGuard> m_spWork;
+    std::vector<std::thread> m_vecThreads;
+    std::atomic<unsigned> m_nUsers{0};
+};

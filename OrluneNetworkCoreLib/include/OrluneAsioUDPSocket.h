@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "OrluneBaseSocket.h"
+
+// An IPv4 datagram socket on the I/O layer: discovery broadcasts and
+// unicasts, and the send-only Wake-on-LAN socket. Every datagram goes to the
+// port given to Connect or Listen. A receiver reads at most 1024 bytes of a
+// datagram. The periodic timer ticks every GetTimeout() seconds.
+//
+// Sinks are never called while the socket's mutex is held, so a sink may
+// call the socket back from any event.
+class COrluneAsioUDPSocket : public COrluneBaseSocket, public std::enable_shared_from_this<COrluneAsioUDPSocket> {
+public:
+    static constexpr std::size_t kReceiveBufferSize = 1024;
+
+    explicit COrluneAsioUDPSocket(boost::asio::io_context& ioService);
+    ~COrluneAsioUDPSocket() override;
+
+    // Send-only opening: remembers the port; the address is not used.
+    bool Connect(std::uint32_t ip, std::uint16_t port) override;
+    // Binds to 0.0.0.0:port and starts receiving.
+    bool Listen(std::uint16_t port) override;
+    bool Close() override;
+    bool IsOpen() const override;
+    // Broadcast to 255.255.255.255.
+    bool Send(const std::shared_ptr<COrluneBaseStorage>& storage) override;
+    // Unicast to ip (network byte order).
+    bool SendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip) override;
+    // Non-zero: (re)starts the periodic timer; 0: stops it.
+    bool StartTimer(std::uint16_t seconds) override;
+    // remote: the sender of the latest datagram; else the bound address.
+    std::uint32_t GetIPAddress(bool remote) const override;
+
+private:
+    using Endpoint = boost::asio::ip::udp::endpoint;
+
+    // An error met under the mutex, reported once the mutex is released.
+    struct PendingReport {
+        orlune::NetworkErrorCategory m_eCategory;
+        boost::system::error_code m_error;
+        std::string m_strDescription;
+    };
+
+    // Every private operation whose name does not say otherwise expects the
+    // mutex to be held.
+    bool IsOpenLocked() const;
+    bool openSocket(std::optional<PendingReport>& report);
+    void closeSocket();
+    bool sendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip);
+    void StartReceive();
+    void ArmTimer(std::uint64_t generation);
+    bool StopTimer();
+    std::string GetSocketInfo(const std::optional<Endpoint>& remote) const;
+
+    // Completions: no mutex held on entry.
+    void OnReceive(const boost::system::error_code& error, std::size_t bytes);
+    void OnSend(const boost::system::error_code& error, std::size_t bytes,
+                const std::shared_ptr<COrluneBaseStorage>& storage, const Endpoint& destination);
+    void OnClose();
+    void OnTimer(const boost::system::error_code& error, std::uint64_t generation);
+    void HandleNetworkError(const PendingReport& report);
+
+    mutable std::mutex m_lock;
+    std::vector<std::uint8_t> m_vecReceiveBuffer;
+    // Written by the outstanding receive; copied to m_senderEndpoint under
+    // the mutex before the datagram is delivered.
+    Endpoint m_receiveEndpoint;
+    Endpoint m_senderEndpoint;
+    boost::asio::ip::udp::socket m_socket;
+    boost::asio::steady_timer m_timer;
+    boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
+    std::uint16_t m_nPort = 0;
+    // Bumped by every start and stop of the timer: a tick whose wait belongs
+    // to an older generation was overtaken and neither calls the sink nor
+    // re-arms.
+    std::uint64_t m_nTimerGeneration = 0;
+};

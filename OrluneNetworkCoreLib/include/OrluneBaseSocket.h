@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "OrluneNetworkErrors.h"
+
+class COrluneBaseStorage;
+class IOrluneSocketEvents;
+
+namespace orlune {
+
+// "ErrorCode::<name>", or "ErrorCode::Unknown" outside -1..45.
+std::string to_string(ErrorCode code);
+// "NetworkErrorCategory::<name>", or "NetworkErrorCategory::Unknown".
+std::string to_string(NetworkErrorCategory category);
+
+}  // namespace orlune
+
+// The socket interface the rest of the system sees. Every operation fails
+// by default; each concrete socket overrides what it supports. Sockets are
+// always owned by shared pointers.
+class COrluneBaseSocket {
+public:
+    // Kept inside the class: the plain names would collide with other
+    // enumerations of the orlune namespace (eOpen, eConnected).
+    enum SocketState : std::int32_t {
+        eOpen = 0,
+        eConnecting = 1,
+        eConnected = 2,
+        eClosing = 3,
+        eClosed = 4,
+    };
+
+    COrluneBaseSocket() = default;
+    COrluneBaseSocket(const COrluneBaseSocket&) = delete;
+    COrluneBaseSocket& operator=(const COrluneBaseSocket&) = delete;
+    virtual ~COrluneBaseSocket() = default;
+
+    // ip is an IPv4 address in network byte order, port in host order.
+    virtual bool Connect(std::uint32_t ip, std::uint16_t port);
+    virtual bool Listen(std::uint16_t port);
+    virtual bool Close();
+    virtual bool IsOpen() const;
+    virtual bool Send(const std::shared_ptr<COrluneBaseStorage>& storage);
+    virtual bool SendSync(const std::shared_ptr<COrluneBaseStorage>& storage);
+    virtual bool SendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip);
+    virtual bool StartTimer(std::uint16_t seconds);
+    // The peer's (remote) or own address in network byte order; 0 for none.
+    virtual std::uint32_t GetIPAddress(bool remote) const;
+
+    // Replaces the event sink; the socket holds it weakly.
+    bool AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink);
+    // The sink, or empty when none was set or it is gone.
+    std::shared_ptr<IOrluneSocketEvents> GetSocketNotify() const;
+
+    // Whole seconds, 0 meaning none.
+    void SetTimeout(std::uint32_t seconds);
+    std::uint32_t GetTimeout() const;
+
+    SocketState GetSocketState() const;
+    bool IsCloseState() const;
+
+protected:
+    void SetSocketState(SocketState state);
+
+    // Hands the failure to the sink's OnNetworkError and logs it, at INFO
+    // when the sink handled it and at ERROR otherwise. Must not be called
+    // with a lock held that the sink might need.
+    void HandleNetworkError(orlune::NetworkErrorCategory category, const std::string& description,
+                            orlune::ErrorCode code, const std::string& text);
+
+private:
+    static const char* GetStateText(std::int32_t state);
+
+    // The sink may be replaced while completions read it.
+    mutable std::mutex m_sinkLock;
+    std::weak_ptr<IOrluneSocketEvents> m_spEvents;
+    std::atomic<std::uint32_t> m_nTimeout{0};
+    std::atomic<std::int32_t> m_eState{eClosed};
+};

@@ -1,0 +1,47 @@
+#include "OrluneAsioHelpers.h"
+
+#include <cstring>
+#include <sstream>
+
+#include <boost/asio/ip/udp.hpp>
+
+#include "OrluneLogger.h"
+
+namespace orlune {
+
+std::uint32_t GetIPAddress(const boost::asio::ip::address& address) {
+    try {
+        if (!address.is_v4()) {
+            LogWarning("orlune::GetIPAddress - can't handle v6 socket type.");
+            return 0;
+        }
+        const auto bytes = address.to_v4().to_bytes();
+        std::uint32_t ip = 0;
+        static_assert(sizeof(ip) == sizeof(bytes));
+        std::memcpy(&ip, bytes.data(), sizeof(ip));
+        return ip;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return 0;
+    }
+}
+
+std::string GetStringAddress(const boost::asio::ip::address& address, std::uint16_t port) {
+    try {
+        std::ostringstream text;
+        text << boost::asio::ip::udp::endpoint(address, port);
+        return text.str();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return {};
+    }
+}
+
+boost::asio::ip::address_v4 MakeAddressV4(std::uint32_t ip) {
+    boost::asio::ip::address_v4::bytes_type bytes;
+    static_assert(sizeof(ip) == sizeof(bytes));
+    std::memcpy(bytes.data(), &ip, sizeof(ip));
+    return boost::asio::ip::address_v4(bytes);
+}
+
+}  // namespace orlune

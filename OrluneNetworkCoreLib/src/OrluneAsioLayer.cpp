@@ -1,0 +1,137 @@
+#include "OrluneAsioLayer.h"
+
+#include "OrluneLogger.h"
+
+namespace {
+
+// Set on the layer's worker threads for their whole life.
+thread_local bool t_bIOWorkerThread = false;
+
+}  // namespace
+
+COrluneAsioLayer& COrluneAsioLayer::GetInstance() {
+    static COrluneAsioLayer instance;
+    return instance;
+}
+
+COrluneAsioLayer::COrluneAsioLayer() {
+    // The logger must outlive the layer, whose shutdown at process exit may
+    // still log: making it first destroys it last.
+    GetOrluneLogger();
+    std::lock_guard<std::mutex> lock(m_lock);
+    StartIOWorkerThreads();
+}
+
+COrluneAsioLayer::~COrluneAsioLayer() {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        StopIOWorkerThreads();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+boost::asio::io_context& COrluneAsioLayer::GetIOService() { return m_ioService; }
+
+bool COrluneAsioLayer::StartProcessing() {
+    try {
+        if (IsWorkerThread()) {
+            // The service is running this very thread; a restart from here
+            // is impossible and not needed.
+            m_nUsers.fetch_add(1);
+            return true;
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nUsers.fetch_add(1);
+        if (m_ioService.stopped()) {
+            m_ioService.restart();
+            StartIOWorkerThreads();
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioLayer::StopProcessing() {
+    try {
+        if (IsWorkerThread()) {
+            ReleaseUser();
+            orlune::LogError("COrluneAsioLayer::StopProcessing - refused on an I/O worker thread.");
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        const unsigned remaining = ReleaseUser();
+        if (remaining > 0) {
+            orlune::LogInfo("COrluneAsioLayer::StopProcessing - still in use by " + std::to_string(remaining) +
+                            " component(s), the I/O workers keep running.");
+            return true;
+        }
+        StopIOWorkerThreads();
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneAsioLayer::StartIOWorkerThreads() {
+    try {
+        m_spWork = std::make_shared<WorkGuard>(boost::asio::make_work_guard(m_ioService));
+        for (unsigned i = 0; i < kWorkerThreadCount; ++i) {
+            m_vecThreads.emplace_back(&COrluneAsioLayer::WorkerThreadMain, std::ref(m_ioService));
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneAsioLayer::StopIOWorkerThreads() {
+    if (m_ioService.stopped()) {
+        return;
+    }
+    m_spWork.reset();
+    m_ioService.stop();
+    const auto self = std::this_thread::get_id();
+    for (auto& thread : m_vecThreads) {
+        if (!thread.joinable()) {
+            continue;
+        }
+        if (thread.get_id() == self) {
+            // Only reachable from the destructor at process exit when exit()
+            // was called from a handler: the thread cannot wait for itself.
+            thread.detach();
+        } else {
+            thread.join();
+        }
+    }
+    m_vecThreads.clear();
+}
+
+unsigned COrluneAsioLayer::ReleaseUser() {
+    unsigned users = m_nUsers.load();
+    while (users > 0 && !m_nUsers.compare_exchange_weak(users, users - 1)) {
+    }
+    return users > 0 ? users - 1 : 0;
+}
+
+bool COrluneAsioLayer::IsWorkerThread() { return t_bIOWorkerThread; }
+
+void COrluneAsioLayer::WorkerThreadMain(boost::asio::io_context& ioService) {
+    t_bIOWorkerThread = true;
+    for (;;) {
+        try {
+            boost::system::error_code error;
+            ioService.run(error);
+            if (error) {
+                orlune::LogError("COrluneAsioLayer::WorkerThreadMain - ioService.run failed with: " + error.message());
+            }
+            return;
+        } catch (...) {
+            // A handler let an exception escape: log it and keep serving,
+            // the other handlers of the process must not be lost with it.
+            ORLUNE_LOG_EXCEPTION();
+        }
+    }
+}

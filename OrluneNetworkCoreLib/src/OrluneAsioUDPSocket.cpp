@@ -1,0 +1,395 @@
+#include "OrluneAsioUDPSocket.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/post.hpp>
+
+#include "OrluneAsioErrorsInfo.h"
+#include "OrluneAsioHelpers.h"
+#include "OrluneAsioWriteBuffer.h"
+#include "OrluneBaseStorage.h"
+#include "OrluneLogger.h"
+#include "OrluneSocketEvents.h"
+
+namespace {
+
+constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
+
+std::string ErrorDetails(const boost::system::error_code& error) {
+    return error.message() + " [error code = " + std::to_string(error.value()) + "].";
+}
+
+bool IsAborted(const boost::system::error_code& error) {
+    return error.category() == boost::system::system_category() && error.value() == ECANCELED;
+}
+
+}  // namespace
+
+COrluneAsioUDPSocket::COrluneAsioUDPSocket(boost::asio::io_context& ioService)
+    : m_vecReceiveBuffer(kReceiveBufferSize, 0),
+      m_receiveEndpoint(boost::asio::ip::udp::v4(), 0),
+      m_senderEndpoint(boost::asio::ip::udp::v4(), 0),
+      m_socket(ioService),
+      m_timer(ioService),
+      m_strand(boost::asio::make_strand(ioService)) {}
+
+COrluneAsioUDPSocket::~COrluneAsioUDPSocket() = default;
+
+bool COrluneAsioUDPSocket::Connect(std::uint32_t /*ip*/, std::uint16_t port) {
+    try {
+        std::optional<PendingReport> report;
+        bool result = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (GetSocketState() != eClosed) {
+                orlune::LogError("COrluneAsioUDPSocket::Connect - socket should be in Closed state.");
+                return false;
+            }
+            m_nPort = port;
+            result = openSocket(report);
+        }
+        if (report) {
+            HandleNetworkError(*report);
+        }
+        return result;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioUDPSocket::Listen(std::uint16_t port) {
+    try {
+        std::optional<PendingReport> report;
+        bool result = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (GetSocketState() != eClosed) {
+                orlune::LogError("COrluneAsioUDPSocket::Listen - socket should be in Closed state.");
+                return false;
+            }
+            m_nPort = port;
+            if (openSocket(report)) {
+                boost::system::error_code error;
+                m_socket.bind(Endpoint(boost::asio::ip::address_v4::any(), port), error);
+                if (error) {
+                    report = PendingReport{orlune::eBind, error, GetSocketInfo(std::nullopt)};
+                    closeSocket();
+                } else {
+                    StartReceive();
+                    result = true;
+                }
+            }
+        }
+        if (report) {
+            HandleNetworkError(*report);
+        }
+        return result;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioUDPSocket::Close() {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (IsOpenLocked()) {
+            SetSocketState(eClosing);
+            boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioUDPSocket::IsOpen() const {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return IsOpenLocked();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioUDPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return sendTo(storage, kLimitedBroadcast);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioUDPSocket::SendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip) {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return sendTo(storage, ip);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioUDPSocket::StartTimer(std::uint16_t seconds) {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        SetTimeout(seconds);
+        if (seconds == 0) {
+            StopTimer();
+            return true;
+        }
+        ++m_nTimerGeneration;
+        // Setting the expiry cancels a wait still pending.
+        m_timer.expires_after(std::chrono::seconds(seconds));
+        ArmTimer(m_nTimerGeneration);
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+std::uint32_t COrluneAsioUDPSocket::GetIPAddress(bool remote) const {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!IsOpenLocked()) {
+            orlune::LogWarning("COrluneAsioUDPSocket::GetIPAddress - socket is closed.");
+            return 0;
+        }
+        if (remote) {
+            return orlune::GetIPAddress(m_senderEndpoint.address());
+        }
+        boost::system::error_code error;
+        const Endpoint local = m_socket.local_endpoint(error);
+        if (error) {
+            orlune::LogError("COrluneAsioUDPSocket::GetIPAddress - failed to retrive socket endpoint.");
+            return 0;
+        }
+        return orlune::GetIPAddress(local.address());
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return 0;
+    }
+}
+
+bool COrluneAsioUDPSocket::IsOpenLocked() const { return GetSocketState() == eOpen && m_socket.is_open(); }
+
+bool COrluneAsioUDPSocket::openSocket(std::optional<PendingReport>& report) {
+    boost::system::error_code error;
+    m_socket.open(boost::asio::ip::udp::v4(), error);
+    if (error) {
+        report = PendingReport{orlune::eOpen, error, GetSocketInfo(std::nullopt)};
+        return false;
+    }
+    try {
+        m_socket.set_option(boost::asio::socket_base::reuse_address(true));
+        m_socket.set_option(boost::asio::socket_base::broadcast(true));
+    } catch (...) {
+        // Without the options the descriptor is useless; closing it lets a
+        // later Connect or Listen open a fresh one.
+        boost::system::error_code ignored;
+        m_socket.close(ignored);
+        throw;
+    }
+    SetSocketState(eOpen);
+    return true;
+}
+
+void COrluneAsioUDPSocket::closeSocket() {
+    SetSocketState(eClosed);
+    boost::system::error_code error;
+    m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
+    // An unconnected datagram socket always answers ENOTCONN.
+    if (error && !(error.category() == boost::system::system_category() && error.value() == ENOTCONN)) {
+        orlune::LogError("COrluneAsioUDPSocket::closeSocket - socket shutdown failed with: " + ErrorDetails(error));
+    }
+    error.clear();
+    m_socket.close(error);
+    if (error) {
+        orlune::LogError("COrluneAsioUDPSocket::closeSocket - socket close failed with: " + ErrorDetails(error));
+    }
+}
+
+bool COrluneAsioUDPSocket::sendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip) {
+    if (!IsOpenLocked() || !storage) {
+        return false;
+    }
+    std::uint32_t count = 0;
+    if (!storage->GetWrittenBytesCount(count)) {
+        return false;
+    }
+    const std::uint8_t* data = storage->GetAsMemoryBuffer();
+    if (data == nullptr && count != 0) {
+        return false;
+    }
+    const Endpoint destination(orlune::MakeAddressV4(ip), m_nPort);
+    m_socket.async_send_to(
+        boost::asio::buffer(data, count), destination, 0,
+        boost::asio::bind_executor(m_strand, [self = shared_from_this(), buffer = COrluneAsioWriteBuffer(storage),
+                                              destination](const boost::system::error_code& error, std::size_t bytes) {
+            self->OnSend(error, bytes, buffer.GetStorage(), destination);
+        }));
+    return true;
+}
+
+void COrluneAsioUDPSocket::StartReceive() {
+    m_socket.async_receive_from(
+        boost::asio::buffer(m_vecReceiveBuffer), m_receiveEndpoint, 0,
+        boost::asio::bind_executor(m_strand,
+                                   [self = shared_from_this()](const boost::system::error_code& error,
+                                                               std::size_t bytes) { self->OnReceive(error, bytes); }));
+}
+
+void COrluneAsioUDPSocket::OnReceive(const boost::system::error_code& error, std::size_t bytes) {
+    try {
+        if (error) {
+            // A refused or reset report is an ICMP answer to one of our own
+            // sends, and an aborted receive is our own close: none of them
+            // is the receiver's business.
+            const int value = error.value();
+            if (value != ECONNRESET && value != ECONNREFUSED && value != ECANCELED) {
+                std::optional<PendingReport> report;
+                {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    report = PendingReport{orlune::eReceive, error, GetSocketInfo(m_receiveEndpoint)};
+                }
+                HandleNetworkError(*report);
+            }
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_senderEndpoint = m_receiveEndpoint;
+            }
+            if (auto sink = GetSocketNotify()) {
+                sink->OnDataReceived(static_cast<std::uint32_t>(bytes), m_vecReceiveBuffer, shared_from_this());
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (IsOpenLocked()) {
+            StartReceive();
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneAsioUDPSocket::OnSend(const boost::system::error_code& error, std::size_t bytes,
+                                  const std::shared_ptr<COrluneBaseStorage>& storage, const Endpoint& destination) {
+    try {
+        if (error) {
+            std::optional<PendingReport> report;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                report = PendingReport{orlune::eSend, error, GetSocketInfo(destination)};
+            }
+            HandleNetworkError(*report);
+            return;
+        }
+        if (auto sink = GetSocketNotify()) {
+            sink->OnDataSent(static_cast<std::uint32_t>(bytes), storage);
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneAsioUDPSocket::OnClose() {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const SocketState state = GetSocketState();
+        if (state != eClosing) {
+            orlune::LogError("COrluneAsioUDPSocket::OnClose - invalid socket state: " +
+                             std::to_string(static_cast<std::int32_t>(state)));
+            return;
+        }
+        if (GetTimeout() != 0) {
+            StopTimer();
+        }
+        closeSocket();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneAsioUDPSocket::ArmTimer(std::uint64_t generation) {
+    m_timer.async_wait([self = shared_from_this(), generation](const boost::system::error_code& error) {
+        self->OnTimer(error, generation);
+    });
+}
+
+bool COrluneAsioUDPSocket::StopTimer() {
+    ++m_nTimerGeneration;
+    try {
+        m_timer.cancel();
+        return true;
+    } catch (const boost::system::system_error& failure) {
+        orlune::LogError("COrluneAsioUDPSocket::StopTimer - cancel timer failed with: " + ErrorDetails(failure.code()));
+        return false;
+    }
+}
+
+void COrluneAsioUDPSocket::OnTimer(const boost::system::error_code& error, std::uint64_t generation) {
+    try {
+        if (IsAborted(error)) {
+            return;
+        }
+        if (error) {
+            orlune::LogError("COrluneAsioUDPSocket::OnTimer - failed with: " + ErrorDetails(error));
+            return;
+        }
+        {
+            // A stop or restart that came after this tick expired but before
+            // it ran has already decided what follows.
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (generation != m_nTimerGeneration) {
+                return;
+            }
+        }
+        if (auto sink = GetSocketNotify()) {
+            sink->OnTimer();
+        }
+        // Re-armed under the mutex, and only when no stop or close came in
+        // while the sink ran.
+        std::lock_guard<std::mutex> lock(m_lock);
+        const std::uint32_t period = GetTimeout();
+        if (generation == m_nTimerGeneration && period != 0 && IsOpenLocked()) {
+            m_timer.expires_after(std::chrono::seconds(period));
+            ArmTimer(generation);
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+std::string COrluneAsioUDPSocket::GetSocketInfo(const std::optional<Endpoint>& remote) const {
+    std::string details;
+    boost::system::error_code error;
+    const Endpoint local = m_socket.local_endpoint(error);
+    if (!error) {
+        details = "local address " + orlune::GetStringAddress(local.address(), local.port());
+    }
+    if (remote) {
+        if (!details.empty()) {
+            details += " - ";
+        }
+        details += "remote address " + orlune::GetStringAddress(remote->address(), remote->port());
+    }
+    std::string description = "UDP socket";
+    if (!details.empty()) {
+        description += "[" + details + "]";
+    }
+    return description;
+}
+
+void COrluneAsioUDPSocket::HandleNetworkError(const PendingReport& report) {
+    std::string text;
+    const orlune::ErrorCode code = orlune::GetErrorInfo(report.m_error, text);
+    COrluneBaseSocket::HandleNetworkError(report.m_eCategory, report.m_strDescription, code, text);
+}

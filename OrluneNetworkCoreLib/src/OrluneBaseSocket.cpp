@@ -1,0 +1,118 @@
+#include "OrluneBaseSocket.h"
+
+#include <array>
+
+#include "OrluneLogger.h"
+#include "OrluneSocketEvents.h"
+
+namespace orlune {
+
+std::string to_string(ErrorCode code) {
+    static constexpr std::array<const char*, 47> kNames = {
+        "eUnknown",          "eSuccess",           "eAccessDenied",          "eAddressFamilyNotSupported",
+        "eAddressInUse",     "eAlreadyConnected",  "eAlreadyStarted",        "eBrokenPipe",
+        "eConnectionAborted", "eConnectionRefused", "eConnectionReset",      "eBadDescriptor",
+        "eFault",            "eHostUnreachable",   "eInProgress",            "eInterrupted",
+        "eInvalidArgument",  "eMessageSize",       "eNameTooLong",           "eNetworkDown",
+        "eNetworkReset",     "eNetworkUnreachable", "eNoDescriptors",        "eNoBufferSpace",
+        "eNoMemory",         "eNoPermission",      "eNoProtocolOption",      "eNoSuchDevice",
+        "eNotConnected",     "eNotSocket",         "eOperationAborted",      "eOperationNotSupported",
+        "eShutDown",         "eTimedOut",          "eTryAgain",              "eWouldBlock",
+        "eHostNotFound",     "eHostNotFoundTryAgain", "eNoData",             "eNoRecovery",
+        "eServiceNotFound",  "eSocketTypeNotSupported", "eAlreadyOpen",      "eEOF",
+        "eNotFound",         "eFDSetFailure",      "eLocalConnectionAborted",
+    };
+    const std::int64_t index = static_cast<std::int64_t>(code) + 1;
+    if (index < 0 || index >= static_cast<std::int64_t>(kNames.size())) {
+        return "ErrorCode::Unknown";
+    }
+    return std::string("ErrorCode::") + kNames[static_cast<std::size_t>(index)];
+}
+
+std::string to_string(NetworkErrorCategory category) {
+    static constexpr std::array<const char*, 9> kNames = {
+        "eSend",  "eReceive", "eReceiveCompletion", "eConnect",      "eOpen",
+        "eClose", "eBind",    "eReceiveTimedOut",   "eSendTimedOut",
+    };
+    const unsigned value = static_cast<unsigned>(category);
+    if (value < 1 || value > kNames.size()) {
+        return "NetworkErrorCategory::Unknown";
+    }
+    return std::string("NetworkErrorCategory::") + kNames[value - 1];
+}
+
+}  // namespace orlune
+
+bool COrluneBaseSocket::Connect(std::uint32_t, std::uint16_t) { return false; }
+bool COrluneBaseSocket::Listen(std::uint16_t) { return false; }
+bool COrluneBaseSocket::Close() { return false; }
+bool COrluneBaseSocket::IsOpen() const { return false; }
+bool COrluneBaseSocket::Send(const std::shared_ptr<COrluneBaseStorage>&) { return false; }
+bool COrluneBaseSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>&) { return false; }
+bool COrluneBaseSocket::SendTo(const std::shared_ptr<COrluneBaseStorage>&, std::uint32_t) { return false; }
+bool COrluneBaseSocket::StartTimer(std::uint16_t) { return false; }
+std::uint32_t COrluneBaseSocket::GetIPAddress(bool) const { return 0; }
+
+bool COrluneBaseSocket::AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink) {
+    std::lock_guard<std::mutex> lock(m_sinkLock);
+    m_spEvents = sink;
+    return true;
+}
+
+std::shared_ptr<IOrluneSocketEvents> COrluneBaseSocket::GetSocketNotify() const {
+    std::lock_guard<std::mutex> lock(m_sinkLock);
+    return m_spEvents.lock();
+}
+
+void COrluneBaseSocket::SetTimeout(std::uint32_t seconds) { m_nTimeout.exchange(seconds); }
+
+std::uint32_t COrluneBaseSocket::GetTimeout() const { return m_nTimeout.load(); }
+
+COrluneBaseSocket::SocketState COrluneBaseSocket::GetSocketState() const {
+    return static_cast<SocketState>(m_eState.load());
+}
+
+bool COrluneBaseSocket::IsCloseState() const {
+    const std::int32_t state = m_eState.load();
+    return state == eClosing || state == eClosed;
+}
+
+void COrluneBaseSocket::SetSocketState(SocketState state) { m_eState.exchange(state); }
+
+const char* COrluneBaseSocket::GetStateText(std::int32_t state) {
+    switch (state) {
+        case eOpen: return "eOpen";
+        case eConnecting: return "eConnecting";
+        case eConnected: return "eConnected";
+        case eClosing: return "eClosing";
+        case eClosed: return "eClosed";
+        default: return "Unknown";
+    }
+}
+
+void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category, const std::string& description,
+                                           orlune::ErrorCode code, const std::string& text) {
+    try {
+        const std::string categoryText = orlune::to_string(category);
+        const std::string codeText = orlune::to_string(code);
+        const std::string prefix = "COrluneBaseSocket::HandleNetworkError on " + description;
+
+        auto sink = GetSocketNotify();
+        if (!sink) {
+            orlune::LogError(prefix + " socket state [" + GetStateText(m_eState.load()) +
+                             "] get invalid events handler for " + categoryText + " and " + codeText + " [" + text +
+                             "].");
+            return;
+        }
+        const bool handled = sink->OnNetworkError(category, code, text);
+        const std::string line = prefix + " socket state [" + GetStateText(m_eState.load()) + "] for " +
+                                 categoryText + " and " + codeText + " [" + text + "].";
+        if (handled) {
+            orlune::LogInfo(line);
+        } else {
+            orlune::LogError(line);
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}

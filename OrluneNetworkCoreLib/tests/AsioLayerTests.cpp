@@ -1,0 +1,192 @@
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include <unistd.h>
+
+#include <boost/asio/post.hpp>
+#include <gtest/gtest.h>
+
+#include "OrluneAsioLayer.h"
+#include "OrluneSocketFactory.h"
+#include "OrluneLogCapture.h"
+
+namespace {
+
+std::size_t ProcessThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+// Runs work on a worker thread and waits for it.
+template <typename Work>
+auto RunOnWorker(Work work) {
+    std::packaged_task<decltype(work())()> task(work);
+    auto result = task.get_future();
+    boost::asio::post(COrluneAsioLayer::GetInstance().GetIOService(), [&task] { task(); });
+    EXPECT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    return result.get();
+}
+
+// The kernel ids (never reused this soon, unlike pthread ids) of the
+// threads that run kWorkerThreadCount blocking handlers at
+// once: only distinct workers can hold them all together.
+std::set<pid_t> ConcurrentWorkerIds() {
+    constexpr unsigned n = COrluneAsioLayer::kWorkerThreadCount;
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::set<pid_t> ids;
+        unsigned finished = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    for (unsigned i = 0; i < n; ++i) {
+        boost::asio::post(COrluneAsioLayer::GetInstance().GetIOService(), [shared] {
+            std::unique_lock<std::mutex> guard(shared->lock);
+            shared->ids.insert(gettid());
+            shared->changed.notify_all();
+            shared->changed.wait_for(guard, std::chrono::seconds(10), [&] { return shared->ids.size() == n; });
+            ++shared->finished;
+            shared->changed.notify_all();
+        });
+    }
+    std::unique_lock<std::mutex> guard(shared->lock);
+    shared->changed.wait_for(guard, std::chrono::seconds(30), [&] { return shared->finished == n; });
+    return shared->ids;
+}
+
+// The layer is one per process: every test starts from a stopped layer
+// without users, and the layer runs again afterwards.
+class AsioLayer : public ::testing::Test {
+protected:
+    void SetUp() override { Drain(); }
+    void TearDown() override {
+        Drain();
+        COrluneAsioLayer::GetInstance().StartProcessing();
+    }
+
+    static void Drain() {
+        auto& layer = COrluneAsioLayer::GetInstance();
+        while (!layer.GetIOService().stopped()) {
+            layer.StopProcessing();
+        }
+    }
+};
+
+TEST_F(AsioLayer, StartGivesFourWorkersStopJoinsThemAndARestartGivesNewOnes) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    ASSERT_TRUE(layer.StartProcessing());
+    const auto first = ConcurrentWorkerIds();
+    EXPECT_EQ(first.size(), COrluneAsioLayer::kWorkerThreadCount);
+
+    const std::size_t running = ProcessThreadCount();
+    ASSERT_TRUE(layer.StopProcessing());
+    EXPECT_TRUE(layer.GetIOService().stopped());
+    EXPECT_EQ(ProcessThreadCount(), running - COrluneAsioLayer::kWorkerThreadCount);
+
+    ASSERT_TRUE(layer.StartProcessing());
+    EXPECT_EQ(ProcessThreadCount(), running);
+    const auto second = ConcurrentWorkerIds();
+    EXPECT_EQ(second.size(), COrluneAsioLayer::kWorkerThreadCount);
+    for (const auto& id : second) {
+        EXPECT_EQ(first.count(id), 0u) << "a worker of the first run survived the stop";
+    }
+}
+
+TEST_F(AsioLayer, SecondStartKeepsExactlyFourWorkers) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    layer.StartProcessing();
+    const std::size_t running = ProcessThreadCount();
+    layer.StartProcessing();
+    EXPECT_EQ(ProcessThreadCount(), running);
+}
+
+TEST_F(AsioLayer, StopTwiceInARowIsHarmless) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    layer.StartProcessing();
+    EXPECT_TRUE(layer.StopProcessing());
+    EXPECT_TRUE(layer.GetIOService().stopped());
+    const std::size_t stopped = ProcessThreadCount();
+    EXPECT_TRUE(layer.StopProcessing());
+    EXPECT_EQ(ProcessThreadCount(), stopped);
+}
+
+TEST_F(AsioLayer, OneUsersStopLeavesTheOthersRunning) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    layer.StartProcessing();  // say the teacher's discovery
+    layer.StartProcessing();  // and a student's in the same process
+    COrluneLogCapture log;
+    EXPECT_TRUE(layer.StopProcessing());
+    EXPECT_FALSE(layer.GetIOService().stopped());
+    EXPECT_EQ(RunOnWorker([] { return 7; }), 7);
+    EXPECT_EQ(log.Count("INFO", "COrluneAsioLayer::StopProcessing - still in use by 1 component(s), the I/O workers "
+                                "keep running."),
+              1u);
+
+    EXPECT_TRUE(layer.StopProcessing());
+    EXPECT_TRUE(layer.GetIOService().stopped());
+}
+
+TEST_F(AsioLayer, StopOnAWorkerIsRefusedWithoutAHang) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    layer.StartProcessing();
+    COrluneLogCapture log;
+    const bool result = RunOnWorker([&layer] { return layer.StopProcessing(); });
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(layer.GetIOService().stopped());
+    EXPECT_EQ(log.Count("ERROR", "COrluneAsioLayer::StopProcessing - refused on an I/O worker thread."), 1u);
+    // The refused stop released its user: the next stop from outside stops.
+    EXPECT_TRUE(layer.StopProcessing());
+    EXPECT_TRUE(layer.GetIOService().stopped());
+}
+
+TEST_F(AsioLayer, AnExceptionInAHandlerIsLoggedAndTheWorkerGoesOn) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    layer.StartProcessing();
+    COrluneLogCapture log;
+    const std::size_t running = ProcessThreadCount();
+    for (unsigned i = 0; i < 2 * COrluneAsioLayer::kWorkerThreadCount; ++i) {
+        boost::asio::post(layer.GetIOService(), [] { throw std::runtime_error("handler failure"); });
+    }
+    EXPECT_EQ(ConcurrentWorkerIds().size(), COrluneAsioLayer::kWorkerThreadCount);
+    EXPECT_EQ(ProcessThreadCount(), running);
+    EXPECT_EQ(log.CountContaining("ERROR", "Exception caught: {"), 2 * COrluneAsioLayer::kWorkerThreadCount);
+}
+
+TEST_F(AsioLayer, WorkQueuedWhileStoppedRunsAfterTheRestart) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    std::promise<void> ran;
+    boost::asio::post(layer.GetIOService(), [&ran] { ran.set_value(); });
+    auto done = ran.get_future();
+    layer.StartProcessing();
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    layer.StopProcessing();
+}
+
+TEST_F(AsioLayer, FactoryStartsAndStopsTheLayer) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    COrluneSocketFactory::StartIOService(orlune::eAsioService);
+    EXPECT_FALSE(layer.GetIOService().stopped());
+    COrluneSocketFactory::StopIOService(orlune::eAsioService);
+    EXPECT_TRUE(layer.GetIOService().stopped());
+}
+
+TEST_F(AsioLayer, MockServiceLeavesTheLayerAlone) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    layer.StartProcessing();
+    const std::size_t running = ProcessThreadCount();
+    COrluneSocketFactory::StopIOService(orlune::eMockService);
+    EXPECT_FALSE(layer.GetIOService().stopped());
+    COrluneSocketFactory::StartIOService(orlune::eMockService);
+    EXPECT_EQ(ProcessThreadCount(), running);
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OrluneAsioUDPSocket.h"
+#include "OrluneMemStorage.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageTeacherAnnounce.h"
+#include "OrluneSocketFactory.h"
+#include "OrluneTestStorage.h"
+#include "OrluneLogCapture.h"
+#include "OrluneTestNetns.h"
+#include "OrluneTestSocketSink.h"
+#include "OrluneTestUdp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Sink = COrluneTestSocketSink;
+
+struct Endpoint {
+    std::shared_ptr<COrluneBaseSocket> m_spSocket;
+    std::shared_ptr<Sink> m_spSink;
+};
+
+Endpoint MakeUdp() {
+    Endpoint endpoint{COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eUDPConnection),
+                      std::make_shared<Sink>()};
+    EXPECT_TRUE(endpoint.m_spSocket);
+    endpoint.m_spSocket->AdviseListener(endpoint.m_spSink);
+    return endpoint;
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    return bytes;
+}
+
+bool WaitClosed(const std::shared_ptr<COrluneBaseSocket>& socket) {
+    for (int i = 0; i < 500 && socket->GetSocketState() != COrluneBaseSocket::eClosed; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return socket->GetSocketState() == COrluneBaseSocket::eClosed;
+}
+
+class UdpSocket : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto& endpoint : m_vecOwned) {
+            endpoint.m_spSocket->Close();
+        }
+        for (auto& endpoint : m_vecOwned) {
+            WaitClosed(endpoint.m_spSocket);
+        }
+    }
+
+    Endpoint Make() {
+        m_vecOwned.push_back(MakeUdp());
+        return m_vecOwned.back();
+    }
+
+    std::vector<Endpoint> m_vecOwned;
+};
+
+TEST_F(UdpSocket, UnicastOnLoopbackArrivesWholeWithItsSender) {
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto receiver = Make();
+    ASSERT_TRUE(receiver.m_spSocket->Listen(port));
+    EXPECT_TRUE(receiver.m_spSocket->IsOpen());
+    EXPECT_EQ(receiver.m_spSocket->GetSocketState(), COrluneBaseSocket::eOpen);
+    EXPECT_EQ(receiver.m_spSocket->GetIPAddress(true), 0u) << "no datagram yet";
+
+    auto sender = Make();
+    ASSERT_TRUE(sender.m_spSocket->Connect(0, port));
+    const auto bytes = Pattern(300);
+    const auto storage = OrluneTestStorage(bytes);
+    ASSERT_TRUE(sender.m_spSocket->SendTo(storage, OrluneLoopbackIp()));
+
+    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    ASSERT_TRUE(sender.m_spSink->WaitFor([](const Sink& s) { return s.m_vecSentBytes.size() == 1; }));
+    EXPECT_EQ(receiver.m_spSink->m_vecDatagrams[0].m_vecBytes, bytes);
+    EXPECT_EQ(receiver.m_spSink->m_vecDatagrams[0].m_nSender, OrluneLoopbackIp());
+    EXPECT_EQ(receiver.m_spSocket->GetIPAddress(true), OrluneLoopbackIp());
+    EXPECT_EQ(receiver.m_spSocket->GetIPAddress(false), 0u) << "bound to the wildcard address";
+    EXPECT_EQ(sender.m_spSink->m_vecSentBytes[0], 300u);
+    EXPECT_EQ(sender.m_spSink->m_vecSentStorages[0], storage);
+    EXPECT_EQ(sender.m_spSink->ErrorCount(), 0u);
+}
+
+// What the teacher's discovery does every two seconds, on loopback: the
+// announcement is saved into a memory storage, sent whole, and rebuilt by
+// the factory at the other end with the sender's address.
+TEST_F(UdpSocket, TeacherAnnounceArrivesWholeWithItsSender) {
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto student = Make();
+    ASSERT_TRUE(student.m_spSocket->Listen(port));
+    auto teacher = Make();
+    ASSERT_TRUE(teacher.m_spSocket->Connect(0, port));
+
+    COrluneMessageTeacherAnnounce announce;
+    announce.SetOpenEnrollment(true);
+    announce.m_strMachineId = "M1";
+    announce.m_strMachineName = u"Teacher\u00e9";
+    announce.m_strClassroomId = "C";
+    announce.m_strClassroomName = u"Room 4";
+    announce.m_strAppVersion = "1.0";
+    announce.m_nAppBuild = 7;
+    announce.m_eAppType = orlune::eApplicationOrlune;
+    announce.m_nSessionId = 0xA1B2C3D4;
+    auto storage = std::make_shared<COrluneMemStorage>();
+    ASSERT_TRUE(announce.Save(*storage));
+    std::uint32_t size = 0;
+    storage->GetWrittenBytesCount(size);
+    ASSERT_TRUE(teacher.m_spSocket->SendTo(storage, OrluneLoopbackIp()));
+
+    ASSERT_TRUE(student.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    const auto& datagram = student.m_spSink->m_vecDatagrams[0];
+    EXPECT_EQ(datagram.m_vecBytes.size(), size);
+    EXPECT_EQ(datagram.m_nSender, OrluneLoopbackIp());
+    const auto received = std::dynamic_pointer_cast<COrluneMessageTeacherAnnounce>(COrluneMessageFactory::CreateMessage(
+        datagram.m_vecBytes, static_cast<std::uint32_t>(datagram.m_vecBytes.size())));
+    ASSERT_TRUE(received);
+    EXPECT_TRUE(received->GetOpenEnrollment());
+    EXPECT_EQ(received->m_strMachineId, "M1");
+    EXPECT_EQ(received->m_strMachineName, u"Teacher\u00e9");
+    EXPECT_EQ(received->m_strClassroomId, "C");
+    EXPECT_EQ(received->m_strClassroomName, u"Room 4");
+    EXPECT_EQ(received->m_strAppVersion, "1.0");
+    EXPECT_EQ(received->m_nAppBuild, 7u);
+    EXPECT_EQ(received->m_eAppType, orlune::eApplicationOrlune);
+    EXPECT_EQ(received->m_nSessionId, 0xA1B2C3D4u);
+
+    ASSERT_TRUE(teacher.m_spSink->WaitFor([](const Sink& s) { return s.m_vecSentBytes.size() == 1; }));
+    EXPECT_EQ(teacher.m_spSink->m_vecSentBytes[0], size);
+}
+
+TEST_F(UdpSocket, AListeningSocketSendsToItsOwnPort) {
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto socket = Make();
+    ASSERT_TRUE(socket.m_spSocket->Listen(port));
+    ASSERT_TRUE(socket.m_spSocket->SendTo(OrluneTestStorage({9, 8, 7}), OrluneLoopbackIp()));
+    ASSERT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    EXPECT_EQ(socket.m_spSink->m_vecDatagrams[0].m_vecBytes, (std::vector<std::uint8_t>{9, 8, 7}));
+}
+
+TEST_F(UdpSocket, LongDatagramIsCutTo1024BytesAndAnEmptyOneArrivesEmpty) {
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto receiver = Make();
+    ASSERT_TRUE(receiver.m_spSocket->Listen(port));
+    auto sender = Make();
+    ASSERT_TRUE(sender.m_spSocket->Connect(0, port));
+
+    const auto bytes = Pattern(1500);
+    ASSERT_TRUE(sender.m_spSocket->SendTo(OrluneTestStorage(bytes), OrluneLoopbackIp()));
+    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    ASSERT_TRUE(sender.m_spSink->WaitFor([](const Sink& s) { return s.m_vecSentBytes.size() == 1; }));
+    EXPECT_EQ(sender.m_spSink->m_vecSentBytes[0], 1500u);
+    EXPECT_EQ(receiver.m_spSink->m_vecDatagrams[0].m_vecBytes,
+              std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 1024));
+
+    ASSERT_TRUE(sender.m_spSocket->SendTo(OrluneTestStorage({}), OrluneLoopbackIp()));
+    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 2; }));
+    EXPECT_TRUE(receiver.m_spSink->m_vecDatagrams[1].m_vecBytes.empty());
+}
+
+TEST_F(UdpSocket, BroadcastReachesEverySocketOnThePort) {
+    ORLUNE_REQUIRE_PRIVATE_NETNS();
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto first = Make();
+    auto second = Make();
+    ASSERT_TRUE(first.m_spSocket->Listen(port));
+    ASSERT_TRUE(second.m_spSocket->Listen(port));
+
+    // A send-only socket, as for Wake-on-LAN: the address given is not used.
+    auto sender = Make();
+    ASSERT_TRUE(sender.m_spSocket->Connect(0x04030201, port));
+    EXPECT_EQ(sender.m_spSocket->GetIPAddress(false), 0u);
+    const auto bytes = Pattern(102);
+    ASSERT_TRUE(sender.m_spSocket->Send(OrluneTestStorage(bytes)));
+
+    for (const auto* endpoint : {&first, &second}) {
+        ASSERT_TRUE(endpoint->m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+        EXPECT_EQ(endpoint->m_spSink->m_vecDatagrams[0].m_vecBytes, bytes);
+        EXPECT_EQ(endpoint->m_spSink->m_vecDatagrams[0].m_nSender, OrluneLoopbackIp());
+    }
+    ASSERT_TRUE(sender.m_spSink->WaitFor([](const Sink& s) { return s.m_vecSentBytes.size() == 1; }));
+}
+
+TEST_F(UdpSocket, SendsOnAClosedSocketFailSilently) {
+    auto socket = Make();
+    COrluneLogCapture log;
+    const auto storage = OrluneTestStorage({1});
+    EXPECT_FALSE(socket.m_spSocket->Send(storage));
+    EXPECT_FALSE(socket.m_spSocket->SendTo(storage, OrluneLoopbackIp()));
+    EXPECT_FALSE(socket.m_spSocket->SendSync(storage));
+    EXPECT_EQ(socket.m_spSocket->GetIPAddress(true), 0u);
+    EXPECT_EQ(log.Count("WARNING", "COrluneAsioUDPSocket::GetIPAddress - socket is closed."), 1u);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(socket.m_spSink->SentCount(), 0u);
+    EXPECT_EQ(socket.m_spSink->ErrorCount(), 0u);
+}
+
+TEST_F(UdpSocket, OpeningTwiceIsRefused) {
+    auto socket = Make();
+    ASSERT_TRUE(socket.m_spSocket->Connect(0, OrluneFreeUdpPort()));
+    COrluneLogCapture log;
+    EXPECT_FALSE(socket.m_spSocket->Connect(0, 1));
+    EXPECT_FALSE(socket.m_spSocket->Listen(1));
+    EXPECT_EQ(log.Count("ERROR", "COrluneAsioUDPSocket::Connect - socket should be in Closed state."), 1u);
+    EXPECT_EQ(log.Count("ERROR", "COrluneAsioUDPSocket::Listen - socket should be in Closed state."), 1u);
+}
+
+TEST_F(UdpSocket, ListenWhileTheCloseIsPendingFailsAndSucceedsAfterIt) {
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto socket = Make();
+    ASSERT_TRUE(socket.m_spSocket->Listen(port));
+    {
+        COrluneTestWorkerBlocker blocker;  // holds the posted close back
+        COrluneLogCapture log;
+        EXPECT_TRUE(socket.m_spSocket->Close());
+        EXPECT_EQ(socket.m_spSocket->GetSocketState(), COrluneBaseSocket::eClosing);
+        EXPECT_FALSE(socket.m_spSocket->IsOpen());
+        EXPECT_TRUE(socket.m_spSocket->Close()) << "a second close does nothing";
+        EXPECT_FALSE(socket.m_spSocket->Listen(port));
+        EXPECT_EQ(log.Count("ERROR", "COrluneAsioUDPSocket::Listen - socket should be in Closed state."), 1u);
+    }
+    ASSERT_TRUE(WaitClosed(socket.m_spSocket));
+    EXPECT_TRUE(socket.m_spSocket->Listen(port));
+    // The aborted receive of the first opening reported nothing.
+    EXPECT_EQ(socket.m_spSink->ErrorCount(), 0u);
+
+    ASSERT_TRUE(socket.m_spSocket->SendTo(OrluneTestStorage({5}), OrluneLoopbackIp()));
+    EXPECT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+}
+
+TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
+    // A socket bound without address reuse keeps the port from us.
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket holder(io, {boost::asio::ip::address_v4::any(), 0});
+    const std::uint16_t taken = holder.local_endpoint().port();
+
+    auto socket = Make();
+    std::atomic<bool> calledBack{false};
+    // The sink calls the socket from inside the report; under the socket's
+    // own (non-recursive) lock this would hang.
+    socket.m_spSink->SetOnError([&](const Sink::Error&) {
+        calledBack = !socket.m_spSocket->IsOpen();
+    });
+    COrluneLogCapture log;
+    EXPECT_FALSE(socket.m_spSocket->Listen(taken));
+    EXPECT_TRUE(calledBack);
+    ASSERT_EQ(socket.m_spSink->ErrorCount(), 1u);
+    EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCategory, orlune::eBind);
+    EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCode, orlune::eAddressInUse);
+    EXPECT_EQ(socket.m_spSocket->GetSocketState(), COrluneBaseSocket::eClosed);
+    EXPECT_EQ(log.CountContaining("INFO", "COrluneBaseSocket::HandleNetworkError on UDP socket[local address "
+                                          "0.0.0.0:0] socket state [eClosed] for NetworkErrorCategory::eBind and "
+                                          "ErrorCode::eAddressInUse ["),
+              1u);
+
+    // The descriptor was closed again: another port works.
+    EXPECT_TRUE(socket.m_spSocket->Listen(OrluneFreeUdpPort()));
+}
+
+TEST_F(UdpSocket, SendWithoutARouteIsReportedAsSendError) {
+    ORLUNE_REQUIRE_PRIVATE_NETNS();
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto socket = Make();
+    ASSERT_TRUE(socket.m_spSocket->Listen(port));
+    COrluneLogCapture log;
+    std::uint32_t unreachable = 0;
+    inet_pton(AF_INET, "192.0.2.1", &unreachable);
+    ASSERT_TRUE(socket.m_spSocket->SendTo(OrluneTestStorage({1, 2}), unreachable));
+    ASSERT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return s.m_vecErrors.size() == 1; }));
+    EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCategory, orlune::eSend);
+    EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCode, orlune::eNetworkUnreachable);
+    EXPECT_EQ(socket.m_spSink->SentCount(), 0u);
+    // The report is logged after the sink returned, inside the completion;
+    // the close runs on the same strand after it.
+    socket.m_spSocket->Close();
+    ASSERT_TRUE(WaitClosed(socket.m_spSocket));
+    const std::string text = "UDP socket[local address 0.0.0.0:" + std::to_string(port) +
+                             " - remote address 192.0.2.1:" + std::to_string(port) + "]";
+    EXPECT_EQ(log.CountContaining("INFO", text), 1u) << text;
+}
+
+TEST_F(UdpSocket, EveryAcceptedSendEndsInSentOrAnErrorAcrossAClose) {
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto receiver = Make();
+    ASSERT_TRUE(receiver.m_spSocket->Listen(port));
+    auto sender = Make();
+    ASSERT_TRUE(sender.m_spSocket->Connect(0, port));
+    const auto storage = OrluneTestStorage(Pattern(64));
+
+    std::atomic<std::size_t> accepted{0};
+    std::thread sending([&] {
+        for (int i = 0; i < 300; ++i) {
+            if (sender.m_spSocket->SendTo(storage, OrluneLoopbackIp())) {
+                ++accepted;
+            }
+        }
+    });
+    std::this_thread::sleep_for(1ms);
+    sender.m_spSocket->Close();
+    sending.join();
+    ASSERT_TRUE(WaitClosed(sender.m_spSocket));
+    EXPECT_TRUE(sender.m_spSink->WaitFor(
+        [&](const Sink& s) { return s.m_vecSentBytes.size() + s.m_vecErrors.size() == accepted.load(); }));
+    for (const auto& error : sender.m_spSink->m_vecErrors) {
+        EXPECT_EQ(error.m_eCategory, orlune::eSend);
+    }
+}
+
+}  // namespace
