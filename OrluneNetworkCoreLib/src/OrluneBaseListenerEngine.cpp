@@ -1,0 +1,43 @@
+#include "OrluneBaseListenerEngine.h"
+
+#include "OrluneBaseListener.h"
+#include "OrluneLogger.h"
+#include "OrluneSocketFactory.h"
+
+COrluneBaseListenerEngine::~COrluneBaseListenerEngine() = default;
+
+bool COrluneBaseListenerEngine::StartListening(const std::shared_ptr<IOrluneAcceptorEvents>& sink,
+                                               std::uint16_t port, std::uint32_t timeout) {
+    try {
+        if (m_spListener) {
+            orlune::LogWarning("COrluneBaseListenerEngine::StartListening - close listener before starting a new one.");
+            return false;
+        }
+        auto listener = COrluneSocketFactory::CreateListener(orlune::eAsioSocket, orlune::eTCPConnection);
+        if (!listener) {
+            return false;
+        }
+        m_spListener = listener;
+        return listener->Start(sink, port, timeout);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneBaseListenerEngine::StopListening() {
+    try {
+        if (!m_spListener) {
+            orlune::LogInfo("COrluneBaseListenerEngine::StopListening - listener is not started.");
+            return true;
+        }
+        const bool result = m_spListener->Stop();
+        m_spListener.reset();
+        return result;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneBaseListenerEngine::IsListeningActive() const { return static_cast<bool>(m_spListener); }
