@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -256,7 +255,8 @@ TEST_F(TcpListener, AcceptingResumesOnceDescriptorsAreAvailableAgain) {
         GTEST_SKIP() << "UndefinedBehaviorSanitizer's type check needs free descriptors (it probes memory "
                         "through a pipe); this case runs in the other builds";
     }
-    COrluneLogCapture log;
+    // No log capture here: its file would have to be opened while no
+    // descriptor is left.
     const std::uint16_t port = OrluneFreeTcpPort();
     auto component = Make();
     ASSERT_TRUE(component->Start(port));
@@ -284,9 +284,6 @@ TEST_F(TcpListener, AcceptingResumesOnceDescriptorsAreAvailableAgain) {
     EXPECT_EQ(acceptedWhileExhausted, 0u);
     EXPECT_TRUE(component->WaitAccepted(1, 5s));
     EXPECT_TRUE(component->StopListening());
-    EXPECT_GE(log.CountContaining("ERROR", "COrluneAsioTCPListener::OnAccept - failed with error " +
-                                               std::to_string(EMFILE) + "("),
-              1u);
 }
 
 }  // namespace

@@ -217,6 +217,10 @@ TEST_F(TcpFraming, ASinkThatIsGoneStopsTheReading) {
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eCompletion) == 1; }));
     std::weak_ptr<Sink> gone = connection.m_spSink;
     connection.m_spSink.reset();
+    // The socket may still be inside its first call to the sink.
+    for (int i = 0; i < 500 && !gone.expired(); ++i) {
+        std::this_thread::sleep_for(2ms);
+    }
     ASSERT_TRUE(gone.expired());
     ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
     std::this_thread::sleep_for(300ms);
