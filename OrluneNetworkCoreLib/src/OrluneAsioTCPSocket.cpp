@@ -33,6 +33,30 @@ bool GetStorageBytes(COrluneBaseStorage& storage, const std::uint8_t*& data, std
     return data != nullptr || size == 0;
 }
 
+// The completion of one chunk. As a continuation of the handler that
+// started it, asio completes it on the same worker thread when it can,
+// instead of waking another one for every chunk.
+template <typename Function>
+class CChunkCompletion {
+public:
+    explicit CChunkCompletion(Function function) : m_function(std::move(function)) {}
+
+    template <typename... Args>
+    void operator()(Args&&... args) {
+        m_function(std::forward<Args>(args)...);
+    }
+
+    friend bool asio_handler_is_continuation(CChunkCompletion*) { return true; }
+
+private:
+    Function m_function;
+};
+
+template <typename Function>
+CChunkCompletion<Function> MakeChunkCompletion(Function function) {
+    return CChunkCompletion<Function>(std::move(function));
+}
+
 }  // namespace
 
 COrluneAsioTCPSocket::COrluneAsioTCPSocket(boost::asio::io_context& ioService)
@@ -227,10 +251,10 @@ void COrluneAsioTCPSocket::ReadChunk(ReadState state, std::uint32_t bytes) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     std::uint8_t* target = state.m_spBuffer->GetBuffer().data() + state.m_nBytes;
     m_socket.async_read_some(boost::asio::buffer(target, bytes),
-                             [self = shared_from_this(), state = std::move(state)](
-                                 const boost::system::error_code& error, std::size_t count) mutable {
+                             MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
+                                                     const boost::system::error_code& error, std::size_t count) mutable {
                                  self->OnReadChunk(std::move(state), error, count);
-                             });
+                             }));
 }
 
 void COrluneAsioTCPSocket::OnReadChunk(ReadState state, const boost::system::error_code& error, std::size_t bytes) {
@@ -384,10 +408,10 @@ void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
     const std::uint8_t* source = state.m_pData + state.m_nWritten;
     const std::size_t count = state.m_nSize - state.m_nWritten;
     m_socket.async_write_some(boost::asio::buffer(source, count),
-                              [self = shared_from_this(), state = std::move(state)](
-                                  const boost::system::error_code& error, std::size_t written) mutable {
+                              MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
+                                                      const boost::system::error_code& error, std::size_t written) mutable {
                                   self->OnWriteChunk(std::move(state), error, written);
-                              });
+                              }));
 }
 
 void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::error_code& error,
