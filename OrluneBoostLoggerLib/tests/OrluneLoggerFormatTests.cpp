@@ -37,9 +37,11 @@ TEST_F(CLoggerTest, FileLineHasExactFormat)
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
     // Format directives and braces in the text must pass through untouched.
     const std::string strText = "text %1% {x} \t\"quoted\" \xC3\xBC end";
-    const std::time_t before = std::time(nullptr);
+    // std::time reads a coarse clock that may lag the logger's by a tick at
+    // a second boundary; the system clock is the one the time stamp uses.
+    const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     ASSERT_TRUE(Logger()->LogMessage(strText, orlune::eWarning));
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     ASSERT_TRUE(Logger()->StopFileLogging());
 
     const auto vecLines = orlune::test::ReadLogLines(m_pathLogs);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 namespace orlune {
 
-enum ConnectionState {
+// 32 bits wide, so that a value outside the four states is still a value of
+// the type and can be named "Unknown".
+enum ConnectionState : std::int32_t {
     eConnected = 0,
     eConnecting = 1,
     eDisconnected = 2,

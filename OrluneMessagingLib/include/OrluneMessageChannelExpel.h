@@ -1,25 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "OrluneMessageBase.h"
+#include "OrluneChannelUsersMessage.h"
 
 // Expels users from a private channel.
-class COrluneMessageChannelExpel : public COrluneMessageBase {
+class COrluneMessageChannelExpel : public COrluneChannelUsersMessage {
 public:
     COrluneMessageChannelExpel();
 
-    bool Save(COrluneBaseStorage& storage) const override;
-    bool Load(COrluneBaseStorage& storage) override;
-    void Trace(std::string& text) const override;
     std::string GetMessageName() const override;
-
-    std::uint32_t m_Domain = 0;
-    // User id of the channel's owner.
-    std::uint16_t m_owner_id = 0;
-    std::uint16_t m_Channel_id = 0;
-    std::int32_t m_reason = 0;
-    std::vector<std::uint16_t> m_vecUserIds;
 };

@@ -2,18 +2,12 @@
 
 #include <string>
 
-#include "OrluneMessageBase.h"
-#include "OrluneTypes.h"
+#include "OrluneFileNameMessage.h"
 
 // A request for a file. Known to the factory; no component sends it.
-class COrluneMessageFileTransferRequest : public COrluneMessageBase {
+class COrluneMessageFileTransferRequest : public COrluneFileNameMessage {
 public:
     COrluneMessageFileTransferRequest();
 
-    bool Save(COrluneBaseStorage& storage) const override;
-    bool Load(COrluneBaseStorage& storage) override;
-    void Trace(std::string& text) const override;
     std::string GetMessageName() const override;
-
-    orlune::q_string m_strFileName;
 };

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "OrluneDemoData.h"
-#include "OrluneMessageBase.h"
+#include "OrluneStreamStartMessage.h"
 
 // A remote control of the student starts.
-class COrluneMessageRemoteControlStart : public COrluneMessageBase {
+class COrluneMessageRemoteControlStart : public COrluneStreamStartMessage {
 public:
     COrluneMessageRemoteControlStart();
 
@@ -15,14 +13,4 @@ public:
     bool Load(COrluneBaseStorage& storage) override;
     void Trace(std::string& text) const override;
     std::string GetMessageName() const override;
-
-    // Address to connect to, network byte order.
-    std::uint32_t m_nIpAddress = 0;
-
-    std::uint16_t m_nPort = 0;
-
-    // Four bytes on the wire.
-    IDemoData::eDisplayOption m_eDisplayOption = IDemoData::eFullScreen;
-
-    std::uint32_t m_nDemoId = 0;
 };

@@ -1,26 +1,13 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "IOrluneTile.h"
-#include "OrluneMessageBase.h"
+#include "OrluneTileMessage.h"
 
 // One changed tile of the student's screen during a remote control.
-class COrluneMessageRemoteControlUpdateTiles : public COrluneMessageBase {
+class COrluneMessageRemoteControlUpdateTiles : public COrluneTileMessage {
 public:
     COrluneMessageRemoteControlUpdateTiles();
 
-    // Refused (false, nothing written) while no tile is set.
-    bool Save(COrluneBaseStorage& storage) const override;
-    // Always replaces the tile by a fresh JPEG tile, even for a version-0
-    // header, and fills it from the body.
-    bool Load(COrluneBaseStorage& storage) override;
-    void Trace(std::string& text) const override;
     std::string GetMessageName() const override;
-
-    // Shares the engine's tile; nothing is copied.
-    void SetTile(const std::shared_ptr<IOrluneTile>& tile);
-
-    std::shared_ptr<IOrluneTile> m_spTile;
 };

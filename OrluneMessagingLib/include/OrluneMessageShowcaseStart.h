@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "OrluneDemoData.h"
-#include "OrluneMessageBase.h"
+#include "OrluneStreamStartMessage.h"
 
 // A showcase starts: the presenting student's address, port and MCS id.
-class COrluneMessageShowcaseStart : public COrluneMessageBase {
+class COrluneMessageShowcaseStart : public COrluneStreamStartMessage {
 public:
     COrluneMessageShowcaseStart();
 
@@ -16,17 +15,8 @@ public:
     void Trace(std::string& text) const override;
     std::string GetMessageName() const override;
 
-    // Address to connect to, network byte order.
-    std::uint32_t m_nIpAddress = 0;
-
-    std::uint16_t m_nPort = 0;
-
-    // Four bytes on the wire.
-    IDemoData::eDisplayOption m_eDisplayOption = IDemoData::eFullScreen;
-
-    std::uint32_t m_nDemoId = 0;
-
-    // MCS user id of the presenting student.
+    // MCS user id of the presenting student; on the wire after the fields
+    // of the base.
     std::uint16_t m_nSourceMCSId = 0;
 
     // Kept in memory only: never saved or loaded.

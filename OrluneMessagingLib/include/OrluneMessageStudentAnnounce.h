@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "OrluneApplicationType.h"
-#include "OrluneMessageBase.h"
+#include "OrluneApplicationInfoMessage.h"
 #include "OrluneTypes.h"
 
 // Broadcast by a student every 5 seconds.
-class COrluneMessageStudentAnnounce : public COrluneMessageBase {
+class COrluneMessageStudentAnnounce : public COrluneApplicationInfoMessage {
 public:
     COrluneMessageStudentAnnounce();
 
@@ -22,17 +20,5 @@ public:
 
     orlune::q_string m_strMachineName;
 
-    std::string m_strAppVersion;
-
-    std::uint32_t m_nAppBuild = 0;
-
-    // One byte on the wire: the low 8 bits.
-    orlune::ApplicationType m_eAppType = orlune::eApplicationUnknown;
-
-    std::uint32_t m_nSessionId = 0;
-
-    // Kept in memory only: never saved or loaded.
-    // The address the datagram came from, in network byte order; set by the packet
-    // parser.
-    std::uint32_t m_nIPAddress = 0;
+    // The body goes on with the sending application's fields of the base.
 };

@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "OrluneApplicationType.h"
-#include "OrluneMessageBase.h"
+#include "OrluneApplicationInfoMessage.h"
 #include "OrluneTypes.h"
 
 // Broadcast by the teacher every 2 seconds while a classroom runs.
-class COrluneMessageTeacherAnnounce : public COrluneMessageBase {
+class COrluneMessageTeacherAnnounce : public COrluneApplicationInfoMessage {
 public:
     COrluneMessageTeacherAnnounce();
 
@@ -27,10 +26,5 @@ public:
     orlune::q_string m_strMachineName;
     std::string m_strClassroomId;
     orlune::q_string m_strClassroomName;
-    std::string m_strAppVersion;
-    std::uint32_t m_nAppBuild = 0;
-    orlune::ApplicationType m_eAppType = orlune::eApplicationUnknown;
-    std::uint32_t m_nSessionId = 0;
-    // Kept in memory only: the address the datagram came from, network order.
-    std::uint32_t m_nIPAddress = 0;
+    // The body goes on with the sending application's fields of the base.
 };

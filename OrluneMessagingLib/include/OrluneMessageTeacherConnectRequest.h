@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "OrluneApplicationType.h"
-#include "OrluneMessageBase.h"
+#include "OrluneApplicationInfoMessage.h"
 #include "OrluneTypes.h"
 
 // Sent by the teacher every 2 seconds to each known student that is not connected.
-class COrluneMessageTeacherConnectRequest : public COrluneMessageBase {
+class COrluneMessageTeacherConnectRequest : public COrluneApplicationInfoMessage {
 public:
     COrluneMessageTeacherConnectRequest();
 
@@ -31,17 +29,5 @@ public:
 
     orlune::q_string m_strUserMachineName;
 
-    std::string m_strAppVersion;
-
-    std::uint32_t m_nAppBuild = 0;
-
-    // One byte on the wire: the low 8 bits.
-    orlune::ApplicationType m_eAppType = orlune::eApplicationUnknown;
-
-    std::uint32_t m_nSessionId = 0;
-
-    // Kept in memory only: never saved or loaded.
-    // The address the datagram came from, in network byte order; set by the packet
-    // parser.
-    std::uint32_t m_nIPAddress = 0;
+    // The body goes on with the sending application's fields of the base.
 };

@@ -6,7 +6,6 @@
 
 #include "MessageTestSupport.h"
 #include "OrluneMessageFactory.h"
-#include "OrluneTile.h"
 
 #include "OrluneMessageChannelSend.h"
 #include "OrluneMessageConnectRequest.h"
@@ -26,38 +25,29 @@
 
 namespace {
 
+using orlune::test::BufferOf;
 using orlune::test::FromHex;
 using orlune::test::SaveToBytes;
 using orlune::test::ToHex;
 using MessagePtr = std::shared_ptr<COrluneMessageBase>;
 
-template <class T>
-std::shared_ptr<T> Make(orlune::MessageType type) {
-    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
-}
-
-std::shared_ptr<COrluneMemoryBuffer> BufferOf(const std::vector<std::uint8_t>& bytes) {
-    auto buffer = std::make_shared<COrluneMemoryBuffer>();
-    buffer->WriteBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return buffer;
-}
-
 MessagePtr Fresh(orlune::MessageType type) { return COrluneMessageFactory::CreateMessage(type); }
 
-MessagePtr TileMessage(bool withData) {
-    auto message = Make<COrluneMessageDemoTile>(orlune::eDemoTile);
-    auto tile = orlune::CreateOrluneTile(orlune::eImageJpeg);
-    tile->SetGridRow(2);
-    tile->SetGridCol(3);
-    tile->SetWidth(64);
-    tile->SetHeight(64);
-    tile->SetPixelDepth(32);
-    if (withData) {
-        const std::uint8_t bytes[] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
-        tile->SetPixelData(bytes, sizeof(bytes));
-    }
-    message->SetTile(tile);
-    return message;
+// A maker for a case: the factory's message of that type, filled as the case
+// says.
+template <class T>
+std::function<MessagePtr()> Filled(orlune::MessageType type, std::function<void(T&)> fill) {
+    return [type, fill] {
+        MessagePtr message = Fresh(type);
+        fill(orlune::test::As<T>(message));
+        return message;
+    };
+}
+
+std::function<MessagePtr()> TileMessage(const std::vector<std::uint8_t>& pixels) {
+    return Filled<COrluneMessageDemoTile>(orlune::eDemoTile, [pixels](COrluneMessageDemoTile& m) {
+        m.SetTile(orlune::test::MakeJpegTile(2, 3, 64, 64, 32, pixels));
+    });
 }
 
 struct ByteCase {
@@ -76,26 +66,22 @@ const ByteCase kByteCases[] = {
     {"live view stop", [] { return Fresh(orlune::eLiveViewStop); },
      "4F 52 4C 4D 0B 00 00 00 2B 00 01"},
     {"student leaving A",
-     [] {
-         auto m = Make<COrluneMessageStudentLeaving>(orlune::eStudentLeaving);
-         m->m_strMachineId = "A";
-         return m;
-     },
+     Filled<COrluneMessageStudentLeaving>(orlune::eStudentLeaving, [](auto& m) {
+         m.m_strMachineId = "A";
+     }),
      "4F 52 4C 4D 0D 00 00 00 04 00 01 01 41"},
     {"teacher announce with open enrolment",
-     [] {
-         auto m = Make<COrluneMessageTeacherAnnounce>(orlune::eTeacherAnnounce);
-         m->SetOpenEnrollment(true);
-         m->m_strMachineId = "M1";
-         m->m_strMachineName = u"T";
-         m->m_strClassroomId = "C";
-         m->m_strClassroomName = u"R";
-         m->m_strAppVersion = "1.0";
-         m->m_nAppBuild = 7;
-         m->m_eAppType = orlune::eApplicationOrlune;
-         m->m_nSessionId = 0;
-         return m;
-     },
+     Filled<COrluneMessageTeacherAnnounce>(orlune::eTeacherAnnounce, [](auto& m) {
+         m.SetOpenEnrollment(true);
+         m.m_strMachineId = "M1";
+         m.m_strMachineName = u"T";
+         m.m_strClassroomId = "C";
+         m.m_strClassroomName = u"R";
+         m.m_strAppVersion = "1.0";
+         m.m_nAppBuild = 7;
+         m.m_eAppType = orlune::eApplicationOrlune;
+         m.m_nSessionId = 0;
+     }),
      "4F 52 4C 4D 27 00 00 00 01 00 01 00 80 00 00 02 4D 31 01 54 00 01 43 01 52 00 03 31 2E 30 "
      "07 00 00 00 02 00 00 00 00"},
     {"fresh domain connect request", [] { return Fresh(orlune::eDomainConnectRequest); },
@@ -105,52 +91,42 @@ const ByteCase kByteCases[] = {
      "4F 52 4C 4D 21 00 00 00 14 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
      "00 00"},
     {"channel send with a payload",
-     [] {
-         auto m = Make<COrluneMessageChannelSend>(orlune::eChannelSend);
-         m->m_nSendingNode = 1;
-         m->m_nDomain = 0x5250454D;
-         m->m_nSenderId = 1001;
-         m->m_nChannelId = 1002;
-         m->m_nSegmentation = 0xC0;
+     Filled<COrluneMessageChannelSend>(orlune::eChannelSend, [](auto& m) {
+         m.m_nSendingNode = 1;
+         m.m_nDomain = 0x5250454D;
+         m.m_nSenderId = 1001;
+         m.m_nChannelId = 1002;
+         m.m_nSegmentation = 0xC0;
          const std::uint8_t payload[] = {0xDE, 0xAD};
-         m->m_Data.WriteBytes(payload, 2);
-         return m;
-     },
+         m.m_Data.WriteBytes(payload, 2);
+     }),
      "4F 52 4C 4D 23 00 00 00 14 00 01 01 00 00 00 00 00 00 00 4D 45 50 52 E9 03 EA 03 00 C0 "
      "02 00 00 00 DE AD"},
     {"list nodes 1 and 2",
-     [] {
-         auto m = Make<COrluneMessageListNodes>(orlune::eListNodes);
-         m->m_domain = 3;
-         m->m_vecIds = {1, 2};
-         return m;
-     },
+     Filled<COrluneMessageListNodes>(orlune::eListNodes, [](auto& m) {
+         m.m_domain = 3;
+         m.m_vecIds = {1, 2};
+     }),
      "4F 52 4C 4D 23 00 00 00 0C 00 01 03 00 00 00 02 00 00 00 01 00 00 00 00 00 00 00 02 00 00 00 "
      "00 00 00 00"},
     {"delete list users, two unpadded entries",
-     [] {
-         auto m = Make<COrluneMessageDeleteListUsers>(orlune::eDeleteListUsers);
-         m->m_domain = 1;
-         m->AddUserInfo(0x0102, -1);
-         m->AddUserInfo(0x0304, 5);
-         return m;
-     },
+     Filled<COrluneMessageDeleteListUsers>(orlune::eDeleteListUsers, [](auto& m) {
+         m.m_domain = 1;
+         m.AddUserInfo(0x0102, -1);
+         m.AddUserInfo(0x0304, 5);
+     }),
      "4F 52 4C 4D 27 00 00 00 12 00 01 01 00 00 00 02 00 00 00 02 01 FF FF FF FF FF FF FF FF "
      "04 03 05 00 00 00 00 00 00 00"},
     {"control restart",
-     [] {
-         auto m = Make<COrluneMessageControl>(orlune::eControl);
-         m->m_eControlCommand = orlune::eControlRestart;
-         return m;
-     },
+     Filled<COrluneMessageControl>(orlune::eControl, [](auto& m) {
+         m.m_eControlCommand = orlune::eControlRestart;
+     }),
      "4F 52 4C 4D 0F 00 00 00 5D 00 01 01 00 00 00"},
     {"connect request 5, 7",
-     [] {
-         auto m = Make<COrluneMessageConnectRequest>(orlune::eConnectRequest);
-         m->m_nSourceId = 5;
-         m->m_nTargetId = 7;
-         return m;
-     },
+     Filled<COrluneMessageConnectRequest>(orlune::eConnectRequest, [](auto& m) {
+         m.m_nSourceId = 5;
+         m.m_nTargetId = 7;
+     }),
      "4F 52 4C 4D 13 00 00 00 5E 00 01 05 00 00 00 07 00 00 00"},
     {"fresh blank screen text, alignment centred", [] { return Fresh(orlune::eBlankScreenText); },
      "4F 52 4C 4D 20 00 00 00 20 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00"},
@@ -160,74 +136,58 @@ const ByteCase kByteCases[] = {
     {"empty data container", [] { return Fresh(orlune::eDataContainer); },
      "4F 52 4C 4D 13 00 00 00 5C 00 01 00 00 00 00 00 00 00 00"},
     {"data container with 3 bytes",
-     [] {
-         auto m = Make<COrluneMessageDataContainer>(orlune::eDataContainer);
+     Filled<COrluneMessageDataContainer>(orlune::eDataContainer, [](auto& m) {
          const std::uint8_t data[] = {7, 8, 9};
-         m->SetData(3, data);
-         return m;
-     },
+         m.SetData(3, data);
+     }),
      "4F 52 4C 4D 16 00 00 00 5C 00 01 00 00 00 00 03 00 00 00 07 08 09"},
     {"frame request 300, 170, 70",
-     [] {
-         auto m = Make<COrluneMessageFrameRequest>(orlune::eFrameRequest);
-         m->m_nCx = 300;
-         m->m_nCy = 170;
-         m->m_nQuality = 70;
-         return m;
-     },
+     Filled<COrluneMessageFrameRequest>(orlune::eFrameRequest, [](auto& m) {
+         m.m_nCx = 300;
+         m.m_nCy = 170;
+         m.m_nQuality = 70;
+     }),
      "4F 52 4C 4D 15 00 00 00 28 00 01 2C 01 00 00 AA 00 00 00 46 00"},
     {"live view start 80, 1",
-     [] {
-         auto m = Make<COrluneMessageLiveViewStart>(orlune::eLiveViewStart);
-         m->m_nCompression = 80;
-         m->m_nMaxFPS = 1;
-         return m;
-     },
+     Filled<COrluneMessageLiveViewStart>(orlune::eLiveViewStart, [](auto& m) {
+         m.m_nCompression = 80;
+         m.m_nMaxFPS = 1;
+     }),
      "4F 52 4C 4D 13 00 00 00 2A 00 01 50 00 00 00 01 00 00 00"},
     {"thumbnail 1001 with 4 bytes",
-     [] {
-         auto m = Make<COrluneMessageFrameSend>(orlune::eFrameSend);
-         m->m_nMCSId = 1001;
-         m->SetImageBuffer(BufferOf({0x11, 0x22, 0x33, 0x44}));
-         return m;
-     },
+     Filled<COrluneMessageFrameSend>(orlune::eFrameSend, [](auto& m) {
+         m.m_nMCSId = 1001;
+         m.SetImageBuffer(BufferOf({0x11, 0x22, 0x33, 0x44}));
+     }),
      "4F 52 4C 4D 15 00 00 00 29 00 01 E9 03 04 00 00 00 11 22 33 44"},
     {"thumbnail without a picture",
-     [] {
-         auto m = Make<COrluneMessageFrameSend>(orlune::eFrameSend);
-         m->m_nMCSId = 1001;
-         return m;
-     },
+     Filled<COrluneMessageFrameSend>(orlune::eFrameSend, [](auto& m) {
+         m.m_nMCSId = 1001;
+     }),
      "4F 52 4C 4D 11 00 00 00 29 00 01 E9 03 00 00 00 00"},
     {"move cursor -1, 2",
-     [] {
-         auto m = Make<COrluneMessageDemoMoveCursor>(orlune::eDemoMoveCursor);
-         m->m_nXPosition = -1;
-         m->m_nYPosition = 2;
-         return m;
-     },
+     Filled<COrluneMessageDemoMoveCursor>(orlune::eDemoMoveCursor, [](auto& m) {
+         m.m_nXPosition = -1;
+         m.m_nYPosition = 2;
+     }),
      "4F 52 4C 4D 0F 00 00 00 36 00 01 FF FF 02 00"},
     {"demo start",
-     [] {
-         auto m = Make<COrluneMessageDemoStart>(orlune::eDemoStart);
-         m->m_nDisplayOption = 1;
+     Filled<COrluneMessageDemoStart>(orlune::eDemoStart, [](auto& m) {
+         m.m_nDisplayOption = 1;
          const std::uint8_t address[4] = {0x0A, 0x00, 0x00, 0x0A};
-         std::memcpy(&m->m_nSenderIPAddress, address, 4);
-         m->m_nSenderPort = 60003;
-         m->m_nDemoId = 5;
-         return m;
-     },
+         std::memcpy(&m.m_nSenderIPAddress, address, 4);
+         m.m_nSenderPort = 60003;
+         m.m_nDemoId = 5;
+     }),
      "4F 52 4C 4D 17 00 00 00 32 00 01 01 00 0A 00 00 0A 63 EA 05 00 00 00"},
     {"hook command with SetMouseXYPos(-2, 3)",
-     [] {
-         auto m = Make<COrluneMessageRemoteControlHookCommand>(orlune::eRemoteControlHookCommand);
-         m->SetMouseXYPos(-2, 3);
-         return m;
-     },
+     Filled<COrluneMessageRemoteControlHookCommand>(orlune::eRemoteControlHookCommand, [](auto& m) {
+         m.SetMouseXYPos(-2, 3);
+     }),
      "4F 52 4C 4D 1F 00 00 00 49 00 01 00 00 00 00 FE FF 03 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-    {"tile 2, 3, 64 x 64, depth 32, 5 bytes", [] { return TileMessage(true); },
+    {"tile 2, 3, 64 x 64, depth 32, 5 bytes", TileMessage({0xA1, 0xA2, 0xA3, 0xA4, 0xA5}),
      "4F 52 4C 4D 1B 00 00 00 38 00 01 02 03 40 00 40 00 20 05 00 00 00 A1 A2 A3 A4 A5"},
-    {"tile without data", [] { return TileMessage(false); },
+    {"tile without data", TileMessage({}),
      "4F 52 4C 4D 16 00 00 00 38 00 01 02 03 40 00 40 00 20 00 00 00 00"},
 };
 

@@ -1,12 +1,17 @@
 #include "MessageTestSupport.h"
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "OrluneMemStorage.h"
-#include "OrluneMemoryBuffer.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneTile.h"
+
+#include "OrluneApplicationInfoMessage.h"
+#include "OrluneChannelJoinMessage.h"
+#include "OrluneChannelUsersMessage.h"
+#include "OrluneDomainConnectMessage.h"
+#include "OrluneTileMessage.h"
+#include "OrluneUserIdMessage.h"
 
 #include "OrluneMessageBlankScreenImage.h"
 #include "OrluneMessageBlankScreenText.h"
@@ -57,24 +62,7 @@ namespace orlune::test {
 
 namespace {
 
-template <class T>
-T& As(const std::shared_ptr<COrluneMessageBase>& message) {
-    T* typed = dynamic_cast<T*>(message.get());
-    if (typed == nullptr) {
-        throw std::logic_error("sample of the wrong class");
-    }
-    return *typed;
-}
-
-std::shared_ptr<COrluneMemoryBuffer> BufferOf(std::initializer_list<std::uint8_t> bytes) {
-    auto buffer = std::make_shared<COrluneMemoryBuffer>();
-    const std::vector<std::uint8_t> copy(bytes);
-    buffer->WriteBytes(copy.data(), static_cast<std::uint32_t>(copy.size()));
-    return buffer;
-}
-
-template <class T>
-void FillDomainConnect(T& m) {
+void FillDomainConnect(COrluneDomainConnectMessage& m) {
     m.m_calling_node = -0x0102030405060708LL;
     m.m_calling_domain = 0x5250454D;
     m.m_called_domain = 0x11223344;
@@ -91,8 +79,7 @@ void FillDomainConnect(T& m) {
     m.m_segmentation = 0xC0;
 }
 
-template <class T>
-void FillUserId(T& m) {
+void FillUserId(COrluneUserIdMessage& m) {
     m.m_requestingNode = 0x7FEEDDCCBBAA9988LL;
     m.m_domain = 0x5250454D;
     m.m_userHandle = 77;
@@ -100,8 +87,7 @@ void FillUserId(T& m) {
     m.m_reason = -3;
 }
 
-template <class T>
-void FillChannelJoin(T& m) {
+void FillChannelJoin(COrluneChannelJoinMessage& m) {
     m.m_nDomain = 0x5250454D;
     m.m_nNodeId = -42;
     m.m_nUserId = 1002;
@@ -110,8 +96,7 @@ void FillChannelJoin(T& m) {
     m.m_nOwnerId = 1004;
 }
 
-template <class T>
-void FillChannelUsers(T& m) {
+void FillChannelUsers(COrluneChannelUsersMessage& m) {
     m.m_Domain = 0x5250454D;
     m.m_owner_id = 1001;
     m.m_Channel_id = 1005;
@@ -119,17 +104,16 @@ void FillChannelUsers(T& m) {
     m.m_vecUserIds = {1002, 1003, 65535};
 }
 
-template <class T>
-void FillTile(T& m) {
-    std::shared_ptr<IOrluneTile> tile = CreateOrluneTile(eImageJpeg);
-    tile->SetGridRow(2);
-    tile->SetGridCol(3);
-    tile->SetWidth(64);
-    tile->SetHeight(48);
-    tile->SetPixelDepth(32);
-    const std::uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0xFF, 0xD9};
-    tile->SetPixelData(jpeg, sizeof(jpeg));
-    m.SetTile(tile);
+void FillTile(COrluneTileMessage& m) {
+    m.SetTile(MakeJpegTile(2, 3, 64, 48, 32, {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0xFF, 0xD9}));
+}
+
+void FillApplicationInfo(COrluneApplicationInfoMessage& m, const std::string& version, std::uint32_t build,
+                         std::uint32_t session) {
+    m.m_strAppVersion = version;
+    m.m_nAppBuild = build;
+    m.m_eAppType = eApplicationOrlune;
+    m.m_nSessionId = session;
 }
 
 }  // namespace
@@ -166,20 +150,14 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_strMachineName = u"Teacher's Mac \u00e9";
             m.m_strClassroomId = "C1";
             m.m_strClassroomName = u"Room 4B";
-            m.m_strAppVersion = "1.0.3";
-            m.m_nAppBuild = 1234;
-            m.m_eAppType = eApplicationOrlune;
-            m.m_nSessionId = 9;
+            FillApplicationInfo(m, "1.0.3", 1234, 9);
             break;
         }
         case eStudentAnnounce: {
             auto& m = As<COrluneMessageStudentAnnounce>(message);
             m.m_strMachineId = "S-ID";
             m.m_strMachineName = u"Student 1";
-            m.m_strAppVersion = "1.0";
-            m.m_nAppBuild = 77;
-            m.m_eAppType = eApplicationOrlune;
-            m.m_nSessionId = 3;
+            FillApplicationInfo(m, "1.0", 77, 3);
             break;
         }
         case eTeacherLeaving: {
@@ -196,10 +174,7 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_strClassroomCode = "02RY9Q8";
             m.m_strMachineId = "S-ID";
             m.m_strMachineName = u"Student 2";
-            m.m_strAppVersion = "1.1";
-            m.m_nAppBuild = 78;
-            m.m_eAppType = eApplicationOrlune;
-            m.m_nSessionId = 4;
+            FillApplicationInfo(m, "1.1", 78, 4);
             break;
         }
         case eTeacherConnectRequest: {
@@ -210,10 +185,7 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_strClassroomName = u"Physics";
             m.m_strUserMachineId = "S-ID";
             m.m_strUserMachineName = u"Student 3";
-            m.m_strAppVersion = "2.0";
-            m.m_nAppBuild = 5;
-            m.m_eAppType = eApplicationOrlune;
-            m.m_nSessionId = 6;
+            FillApplicationInfo(m, "2.0", 5, 6);
             break;
         }
         case eDomainConnectRequest:
@@ -454,6 +426,27 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             break;
     }
     return message;
+}
+
+std::shared_ptr<COrluneMemoryBuffer> BufferOf(const std::vector<std::uint8_t>& bytes) {
+    auto buffer = std::make_shared<COrluneMemoryBuffer>();
+    buffer->WriteBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return buffer;
+}
+
+std::shared_ptr<IOrluneTile> MakeJpegTile(std::int8_t row, std::int8_t col, std::uint16_t width,
+                                          std::uint16_t height, std::uint8_t depth,
+                                          const std::vector<std::uint8_t>& pixels) {
+    std::shared_ptr<IOrluneTile> tile = CreateOrluneTile(eImageJpeg);
+    tile->SetGridRow(row);
+    tile->SetGridCol(col);
+    tile->SetWidth(width);
+    tile->SetHeight(height);
+    tile->SetPixelDepth(depth);
+    if (!pixels.empty()) {
+        tile->SetPixelData(pixels.data(), static_cast<std::uint32_t>(pixels.size()));
+    }
+    return tile;
 }
 
 std::vector<std::uint8_t> SaveToBytes(const COrluneMessageBase& message) {

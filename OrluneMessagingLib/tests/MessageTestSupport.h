@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "IOrluneTile.h"
+#include "OrluneMemoryBuffer.h"
 #include "OrluneMessageBase.h"
 #include "OrluneMessageType.h"
 
@@ -18,6 +21,25 @@ std::vector<MessageType> WireMessageTypes();
 // A message of that wire type whose every saved field holds a value other
 // than its default, so that a field that is lost or misplaced shows.
 std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type);
+
+// The message as the class the test expects; throws when it is another one.
+template <class T>
+T& As(const std::shared_ptr<COrluneMessageBase>& message) {
+    T* typed = dynamic_cast<T*>(message.get());
+    if (typed == nullptr) {
+        throw std::logic_error("message of the wrong class");
+    }
+    return *typed;
+}
+
+// A new buffer holding exactly these bytes.
+std::shared_ptr<COrluneMemoryBuffer> BufferOf(const std::vector<std::uint8_t>& bytes);
+
+// A JPEG tile at that grid position, with that size and depth; its picture
+// bytes are set only when there are any.
+std::shared_ptr<IOrluneTile> MakeJpegTile(std::int8_t row, std::int8_t col, std::uint16_t width,
+                                          std::uint16_t height, std::uint8_t depth,
+                                          const std::vector<std::uint8_t>& pixels);
 
 // The bytes a memory storage holds after Save; empty when Save fails.
 std::vector<std::uint8_t> SaveToBytes(const COrluneMessageBase& message);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "MessageTestSupport.h"
-#include "OrluneTile.h"
 
 #include "OrluneMessageBlankScreenText.h"
 #include "OrluneMessageChannelAdmit.h"
@@ -75,15 +74,7 @@ TEST(TraceTest, ListsRepeatTheirLabel) {
 
 TEST(TraceTest, TileWritesPositionAndDepthAsRawBytes) {
     COrluneMessageDemoTile message;
-    auto tile = orlune::CreateOrluneTile(orlune::eImageJpeg);
-    tile->SetGridRow('B');
-    tile->SetGridCol('C');
-    tile->SetWidth(64);
-    tile->SetHeight(32);
-    tile->SetPixelDepth(' ');
-    const std::uint8_t bytes[] = {1, 2, 3};
-    tile->SetPixelData(bytes, 3);
-    message.SetTile(tile);
+    message.SetTile(orlune::test::MakeJpegTile('B', 'C', 64, 32, ' ', {1, 2, 3}));
     EXPECT_EQ(TraceOf(message), Head("COrluneMessageDemoTile") +
                                     "\n| \tm_spTile->GetGridRow(): B\n| \tm_spTile->GetGridCol(): C"
                                     "\n| \tm_spTile->GetWidth(): 64\n| \tm_spTile->GetHeight(): 32"

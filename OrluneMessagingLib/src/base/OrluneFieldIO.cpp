@@ -13,15 +13,19 @@ bool WriteBlock(COrluneBaseStorage& storage, const COrluneMemoryBuffer* buffer) 
     return result;
 }
 
-bool ReadBlockIntoNewBuffer(COrluneBaseStorage& storage, std::uint32_t n,
-                            std::shared_ptr<COrluneMemoryBuffer>& buffer) {
+bool ReadBlock(COrluneBaseStorage& storage, std::shared_ptr<COrluneMemoryBuffer>& buffer) {
+    std::uint32_t n = 0;
+    const bool lengthRead = storage.ReadItem(n);
     buffer.reset();
+    if (n == 0) {
+        return lengthRead;
+    }
     const std::uint8_t* bytes = nullptr;
     if (!storage.ReadBytes(&bytes, n) || bytes == nullptr) {
         return false;
     }
     buffer = std::make_shared<COrluneMemoryBuffer>(n);
-    return buffer->WriteBytes(bytes, n) && buffer->GetLength() == n;
+    return buffer->WriteBytes(bytes, n) && buffer->GetLength() == n && lengthRead;
 }
 
 }  // namespace orlune

@@ -69,10 +69,11 @@ bool ReadList(COrluneBaseStorage& storage, std::vector<T>& items, ReadOne readOn
 // one), then the bytes when there are any.
 bool WriteBlock(COrluneBaseStorage& storage, const COrluneMemoryBuffer* buffer);
 
-// Reads n bytes into a new buffer of exactly n bytes. The bytes are located
-// in the storage first, so a length from the wire never reserves memory for
-// bytes that did not arrive; then buffer is empty and the result false.
-bool ReadBlockIntoNewBuffer(COrluneBaseStorage& storage, std::uint32_t n,
-                            std::shared_ptr<COrluneMemoryBuffer>& buffer);
+// Reads what WriteBlock wrote into a new buffer of exactly that many bytes,
+// which replaces the buffer held: a length of 0 leaves no buffer. The bytes
+// are located in the storage first, so a length from the wire never reserves
+// memory for bytes that did not arrive; then buffer is empty and the result
+// false.
+bool ReadBlock(COrluneBaseStorage& storage, std::shared_ptr<COrluneMemoryBuffer>& buffer);
 
 }  // namespace orlune

@@ -24,13 +24,7 @@ bool COrluneMessageDataContainer::Load(COrluneBaseStorage& storage) {
         return true;
     }
     bool result = storage.ReadItem(m_nType);
-    std::uint32_t size = 0;
-    result &= storage.ReadItem(size);
-    m_spData.reset();
-    if (size == 0) {
-        return result;
-    }
-    result &= orlune::ReadBlockIntoNewBuffer(storage, size, m_spData);
+    result &= orlune::ReadBlock(storage, m_spData);
     return result;
 }
 

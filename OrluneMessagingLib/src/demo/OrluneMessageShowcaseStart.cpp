@@ -1,20 +1,16 @@
 #include "OrluneMessageShowcaseStart.h"
 
 #include "OrluneBaseStorage.h"
-#include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
 COrluneMessageShowcaseStart::COrluneMessageShowcaseStart()
-    : COrluneMessageBase(orlune::eShowcaseStart, 1) {}
+    : COrluneStreamStartMessage(orlune::eShowcaseStart) {}
 
 bool COrluneMessageShowcaseStart::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {
         return false;
     }
-    bool result = storage.WriteItem(m_nIpAddress);
-    result &= storage.WriteItem(m_nPort);
-    result &= storage.WriteItem(static_cast<std::uint32_t>(m_eDisplayOption));
-    result &= storage.WriteItem(m_nDemoId);
+    bool result = SaveStreamStart(storage);
     result &= storage.WriteItem(m_nSourceMCSId);
     return result;
 }
@@ -26,20 +22,14 @@ bool COrluneMessageShowcaseStart::Load(COrluneBaseStorage& storage) {
     if (m_nMsgVersion == 0) {
         return true;
     }
-    bool result = storage.ReadItem(m_nIpAddress);
-    result &= storage.ReadItem(m_nPort);
-    result &= orlune::ReadDwordEnum(storage, m_eDisplayOption);
-    result &= storage.ReadItem(m_nDemoId);
+    bool result = LoadStreamStart(storage);
     result &= storage.ReadItem(m_nSourceMCSId);
     return result;
 }
 
 void COrluneMessageShowcaseStart::Trace(std::string& text) const {
     COrluneMessageBase::Trace(text);
-    orlune::AppendTraceLine(text, "m_nIpAddress", m_nIpAddress);
-    orlune::AppendTraceLine(text, "m_nPort", m_nPort);
-    orlune::AppendTraceLine(text, "m_eDisplayOption", static_cast<std::uint32_t>(m_eDisplayOption));
-    orlune::AppendTraceLine(text, "m_nDemoId", m_nDemoId);
+    TraceStreamStart(text);
     orlune::AppendTraceLine(text, "m_nSourceMCSId", m_nSourceMCSId);
 }
 

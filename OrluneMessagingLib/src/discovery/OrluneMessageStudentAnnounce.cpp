@@ -1,11 +1,10 @@
 #include "OrluneMessageStudentAnnounce.h"
 
 #include "OrluneBaseStorage.h"
-#include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
 COrluneMessageStudentAnnounce::COrluneMessageStudentAnnounce()
-    : COrluneMessageBase(orlune::eStudentAnnounce, 1) {}
+    : COrluneApplicationInfoMessage(orlune::eStudentAnnounce) {}
 
 bool COrluneMessageStudentAnnounce::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {
@@ -13,10 +12,7 @@ bool COrluneMessageStudentAnnounce::Save(COrluneBaseStorage& storage) const {
     }
     bool result = storage.WriteString(m_strMachineId);
     result &= storage.WriteWstring(m_strMachineName);
-    result &= storage.WriteString(m_strAppVersion);
-    result &= storage.WriteItem(m_nAppBuild);
-    result &= storage.WriteBYTE(static_cast<std::uint8_t>(m_eAppType));
-    result &= storage.WriteItem(m_nSessionId);
+    result &= SaveApplicationInfo(storage);
     return result;
 }
 
@@ -29,10 +25,7 @@ bool COrluneMessageStudentAnnounce::Load(COrluneBaseStorage& storage) {
     }
     bool result = storage.ReadString(m_strMachineId);
     result &= storage.ReadWstring(m_strMachineName);
-    result &= storage.ReadString(m_strAppVersion);
-    result &= storage.ReadItem(m_nAppBuild);
-    result &= orlune::ReadByteEnum(storage, m_eAppType);
-    result &= storage.ReadItem(m_nSessionId);
+    result &= LoadApplicationInfo(storage);
     return result;
 }
 
@@ -40,11 +33,7 @@ void COrluneMessageStudentAnnounce::Trace(std::string& text) const {
     COrluneMessageBase::Trace(text);
     orlune::AppendTraceLine(text, "m_strMachineId", orlune::TraceText(m_strMachineId));
     orlune::AppendTraceLine(text, "m_strMachineName", orlune::TraceNarrow(m_strMachineName));
-    orlune::AppendTraceLine(text, "m_strAppVersion", orlune::TraceText(m_strAppVersion));
-    orlune::AppendTraceLine(text, "m_nAppBuild", m_nAppBuild);
-    orlune::AppendTraceLine(text, "static_cast<orlune::q_uint8_t>(m_eAppType)",
-                            orlune::TraceRawByte(static_cast<std::uint8_t>(m_eAppType)));
-    orlune::AppendTraceLine(text, "m_nSessionId", m_nSessionId);
+    TraceApplicationInfo(text);
 }
 
 std::string COrluneMessageStudentAnnounce::GetMessageName() const {

@@ -1,11 +1,10 @@
 #include "OrluneMessageStudentConnectRequest.h"
 
 #include "OrluneBaseStorage.h"
-#include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
 COrluneMessageStudentConnectRequest::COrluneMessageStudentConnectRequest()
-    : COrluneMessageBase(orlune::eStudentConnectRequest, 1) {}
+    : COrluneApplicationInfoMessage(orlune::eStudentConnectRequest) {}
 
 bool COrluneMessageStudentConnectRequest::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {
@@ -14,10 +13,7 @@ bool COrluneMessageStudentConnectRequest::Save(COrluneBaseStorage& storage) cons
     bool result = storage.WriteString(m_strClassroomCode);
     result &= storage.WriteString(m_strMachineId);
     result &= storage.WriteWstring(m_strMachineName);
-    result &= storage.WriteString(m_strAppVersion);
-    result &= storage.WriteItem(m_nAppBuild);
-    result &= storage.WriteBYTE(static_cast<std::uint8_t>(m_eAppType));
-    result &= storage.WriteItem(m_nSessionId);
+    result &= SaveApplicationInfo(storage);
     return result;
 }
 
@@ -31,10 +27,7 @@ bool COrluneMessageStudentConnectRequest::Load(COrluneBaseStorage& storage) {
     bool result = storage.ReadString(m_strClassroomCode);
     result &= storage.ReadString(m_strMachineId);
     result &= storage.ReadWstring(m_strMachineName);
-    result &= storage.ReadString(m_strAppVersion);
-    result &= storage.ReadItem(m_nAppBuild);
-    result &= orlune::ReadByteEnum(storage, m_eAppType);
-    result &= storage.ReadItem(m_nSessionId);
+    result &= LoadApplicationInfo(storage);
     return result;
 }
 
@@ -43,11 +36,7 @@ void COrluneMessageStudentConnectRequest::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_strClassroomCode", orlune::TraceText(m_strClassroomCode));
     orlune::AppendTraceLine(text, "m_strMachineId", orlune::TraceText(m_strMachineId));
     orlune::AppendTraceLine(text, "m_strMachineName", orlune::TraceNarrow(m_strMachineName));
-    orlune::AppendTraceLine(text, "m_strAppVersion", orlune::TraceText(m_strAppVersion));
-    orlune::AppendTraceLine(text, "m_nAppBuild", m_nAppBuild);
-    orlune::AppendTraceLine(text, "static_cast<orlune::q_uint8_t>(m_eAppType)",
-                            orlune::TraceRawByte(static_cast<std::uint8_t>(m_eAppType)));
-    orlune::AppendTraceLine(text, "m_nSessionId", m_nSessionId);
+    TraceApplicationInfo(text);
 }
 
 std::string COrluneMessageStudentConnectRequest::GetMessageName() const {

@@ -1,7 +1,6 @@
 #include "OrluneMessageTeacherAnnounce.h"
 
 #include "OrluneBaseStorage.h"
-#include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
 namespace {
@@ -9,7 +8,7 @@ constexpr std::uint32_t kOpenEnrollmentFlag = 0x8000;
 }
 
 COrluneMessageTeacherAnnounce::COrluneMessageTeacherAnnounce()
-    : COrluneMessageBase(orlune::eTeacherAnnounce, 1) {}
+    : COrluneApplicationInfoMessage(orlune::eTeacherAnnounce) {}
 
 bool COrluneMessageTeacherAnnounce::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {
@@ -20,10 +19,7 @@ bool COrluneMessageTeacherAnnounce::Save(COrluneBaseStorage& storage) const {
     result &= storage.WriteWstring(m_strMachineName);
     result &= storage.WriteString(m_strClassroomId);
     result &= storage.WriteWstring(m_strClassroomName);
-    result &= storage.WriteString(m_strAppVersion);
-    result &= storage.WriteItem(m_nAppBuild);
-    result &= storage.WriteBYTE(static_cast<std::uint8_t>(m_eAppType));
-    result &= storage.WriteItem(m_nSessionId);
+    result &= SaveApplicationInfo(storage);
     return result;
 }
 
@@ -39,10 +35,7 @@ bool COrluneMessageTeacherAnnounce::Load(COrluneBaseStorage& storage) {
     result &= storage.ReadWstring(m_strMachineName);
     result &= storage.ReadString(m_strClassroomId);
     result &= storage.ReadWstring(m_strClassroomName);
-    result &= storage.ReadString(m_strAppVersion);
-    result &= storage.ReadItem(m_nAppBuild);
-    result &= orlune::ReadByteEnum(storage, m_eAppType);
-    result &= storage.ReadItem(m_nSessionId);
+    result &= LoadApplicationInfo(storage);
     return result;
 }
 
@@ -53,11 +46,7 @@ void COrluneMessageTeacherAnnounce::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_strMachineName", orlune::TraceNarrow(m_strMachineName));
     orlune::AppendTraceLine(text, "m_strClassroomId", orlune::TraceText(m_strClassroomId));
     orlune::AppendTraceLine(text, "m_strClassroomName", orlune::TraceNarrow(m_strClassroomName));
-    orlune::AppendTraceLine(text, "m_strAppVersion", orlune::TraceText(m_strAppVersion));
-    orlune::AppendTraceLine(text, "m_nAppBuild", m_nAppBuild);
-    orlune::AppendTraceLine(text, "static_cast<orlune::q_uint8_t>(m_eAppType)",
-                            orlune::TraceRawByte(static_cast<std::uint8_t>(m_eAppType)));
-    orlune::AppendTraceLine(text, "m_nSessionId", m_nSessionId);
+    TraceApplicationInfo(text);
 }
 
 std::string COrluneMessageTeacherAnnounce::GetMessageName() const {

@@ -1,11 +1,10 @@
 #include "OrluneMessageTeacherConnectRequest.h"
 
 #include "OrluneBaseStorage.h"
-#include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
 COrluneMessageTeacherConnectRequest::COrluneMessageTeacherConnectRequest()
-    : COrluneMessageBase(orlune::eTeacherConnectRequest, 1) {}
+    : COrluneApplicationInfoMessage(orlune::eTeacherConnectRequest) {}
 
 bool COrluneMessageTeacherConnectRequest::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {
@@ -17,10 +16,7 @@ bool COrluneMessageTeacherConnectRequest::Save(COrluneBaseStorage& storage) cons
     result &= storage.WriteWstring(m_strClassroomName);
     result &= storage.WriteString(m_strUserMachineId);
     result &= storage.WriteWstring(m_strUserMachineName);
-    result &= storage.WriteString(m_strAppVersion);
-    result &= storage.WriteItem(m_nAppBuild);
-    result &= storage.WriteBYTE(static_cast<std::uint8_t>(m_eAppType));
-    result &= storage.WriteItem(m_nSessionId);
+    result &= SaveApplicationInfo(storage);
     return result;
 }
 
@@ -37,10 +33,7 @@ bool COrluneMessageTeacherConnectRequest::Load(COrluneBaseStorage& storage) {
     result &= storage.ReadWstring(m_strClassroomName);
     result &= storage.ReadString(m_strUserMachineId);
     result &= storage.ReadWstring(m_strUserMachineName);
-    result &= storage.ReadString(m_strAppVersion);
-    result &= storage.ReadItem(m_nAppBuild);
-    result &= orlune::ReadByteEnum(storage, m_eAppType);
-    result &= storage.ReadItem(m_nSessionId);
+    result &= LoadApplicationInfo(storage);
     return result;
 }
 
@@ -52,11 +45,7 @@ void COrluneMessageTeacherConnectRequest::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_strClassroomName", orlune::TraceNarrow(m_strClassroomName));
     orlune::AppendTraceLine(text, "m_strUserMachineId", orlune::TraceText(m_strUserMachineId));
     orlune::AppendTraceLine(text, "m_strUserMachineName", orlune::TraceNarrow(m_strUserMachineName));
-    orlune::AppendTraceLine(text, "m_strAppVersion", orlune::TraceText(m_strAppVersion));
-    orlune::AppendTraceLine(text, "m_nAppBuild", m_nAppBuild);
-    orlune::AppendTraceLine(text, "static_cast<orlune::q_uint8_t>(m_eAppType)",
-                            orlune::TraceRawByte(static_cast<std::uint8_t>(m_eAppType)));
-    orlune::AppendTraceLine(text, "m_nSessionId", m_nSessionId);
+    TraceApplicationInfo(text);
 }
 
 std::string COrluneMessageTeacherConnectRequest::GetMessageName() const {

@@ -37,13 +37,7 @@ bool COrluneMessageFileTransfer::Load(COrluneBaseStorage& storage) {
         result &= storage.ReadItem(m_nFileId);
         result &= storage.ReadItem(m_nFileSize);
         result &= storage.ReadItem(m_nFileOffset);
-        std::uint32_t chunkSize = 0;
-        result &= storage.ReadItem(chunkSize);
-        m_spChunk.reset();
-        if (chunkSize == 0) {
-            return result;
-        }
-        result &= orlune::ReadBlockIntoNewBuffer(storage, chunkSize, m_spChunk);
+        result &= orlune::ReadBlock(storage, m_spChunk);
         return result;
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();

@@ -1,49 +1,7 @@
 #include "OrluneMessageChannelJoinResponse.h"
 
-#include "OrluneBaseStorage.h"
-#include "OrluneTraceText.h"
-
 COrluneMessageChannelJoinResponse::COrluneMessageChannelJoinResponse()
-    : COrluneMessageBase(orlune::eChannelJoinResponse, 1) {}
-
-bool COrluneMessageChannelJoinResponse::Save(COrluneBaseStorage& storage) const {
-    if (!COrluneMessageBase::Save(storage)) {
-        return false;
-    }
-    bool result = storage.WriteItem(m_nDomain);
-    result &= storage.WriteItem(m_nNodeId);
-    result &= storage.WriteItem(m_nUserId);
-    result &= storage.WriteItem(m_nChannelId);
-    result &= storage.WriteItem(m_nResult);
-    result &= storage.WriteItem(m_nOwnerId);
-    return result;
-}
-
-bool COrluneMessageChannelJoinResponse::Load(COrluneBaseStorage& storage) {
-    if (!COrluneMessageBase::Load(storage)) {
-        return false;
-    }
-    if (m_nMsgVersion == 0) {
-        return true;
-    }
-    bool result = storage.ReadItem(m_nDomain);
-    result &= storage.ReadItem(m_nNodeId);
-    result &= storage.ReadItem(m_nUserId);
-    result &= storage.ReadItem(m_nChannelId);
-    result &= storage.ReadItem(m_nResult);
-    result &= storage.ReadItem(m_nOwnerId);
-    return result;
-}
-
-void COrluneMessageChannelJoinResponse::Trace(std::string& text) const {
-    COrluneMessageBase::Trace(text);
-    orlune::AppendTraceLine(text, "m_nDomain", m_nDomain);
-    orlune::AppendTraceLine(text, "m_nNodeId", m_nNodeId);
-    orlune::AppendTraceLine(text, "m_nUserId", m_nUserId);
-    orlune::AppendTraceLine(text, "m_nChannelId", m_nChannelId);
-    orlune::AppendTraceLine(text, "m_nResult", m_nResult);
-    orlune::AppendTraceLine(text, "m_nOwnerId", m_nOwnerId);
-}
+    : COrluneChannelJoinMessage(orlune::eChannelJoinResponse) {}
 
 std::string COrluneMessageChannelJoinResponse::GetMessageName() const {
     return "COrluneMessageChannelJoinResponse";

@@ -1,46 +1,7 @@
 #include "OrluneMessageUserIdRequest.h"
 
-#include "OrluneBaseStorage.h"
-#include "OrluneTraceText.h"
-
 COrluneMessageUserIdRequest::COrluneMessageUserIdRequest()
-    : COrluneMessageBase(orlune::eUserIdRequest, 1) {}
-
-bool COrluneMessageUserIdRequest::Save(COrluneBaseStorage& storage) const {
-    if (!COrluneMessageBase::Save(storage)) {
-        return false;
-    }
-    bool result = storage.WriteItem(m_requestingNode);
-    result &= storage.WriteItem(m_domain);
-    result &= storage.WriteItem(m_userHandle);
-    result &= storage.WriteItem(m_userId);
-    result &= storage.WriteItem(m_reason);
-    return result;
-}
-
-bool COrluneMessageUserIdRequest::Load(COrluneBaseStorage& storage) {
-    if (!COrluneMessageBase::Load(storage)) {
-        return false;
-    }
-    if (m_nMsgVersion == 0) {
-        return true;
-    }
-    bool result = storage.ReadItem(m_requestingNode);
-    result &= storage.ReadItem(m_domain);
-    result &= storage.ReadItem(m_userHandle);
-    result &= storage.ReadItem(m_userId);
-    result &= storage.ReadItem(m_reason);
-    return result;
-}
-
-void COrluneMessageUserIdRequest::Trace(std::string& text) const {
-    COrluneMessageBase::Trace(text);
-    orlune::AppendTraceLine(text, "m_requestingNode", m_requestingNode);
-    orlune::AppendTraceLine(text, "m_domain", m_domain);
-    orlune::AppendTraceLine(text, "m_userHandle", m_userHandle);
-    orlune::AppendTraceLine(text, "m_userId", m_userId);
-    orlune::AppendTraceLine(text, "m_reason", m_reason);
-}
+    : COrluneUserIdMessage(orlune::eUserIdRequest) {}
 
 std::string COrluneMessageUserIdRequest::GetMessageName() const {
     return "COrluneMessageUserIdRequest";

@@ -23,13 +23,7 @@ bool COrluneMessageFrameSend::Load(COrluneBaseStorage& storage) {
         return true;
     }
     bool result = storage.ReadItem(m_nMCSId);
-    std::uint32_t size = 0;
-    result &= storage.ReadItem(size);
-    m_spImageBuffer.reset();
-    if (size == 0) {
-        return result;
-    }
-    result &= orlune::ReadBlockIntoNewBuffer(storage, size, m_spImageBuffer);
+    result &= orlune::ReadBlock(storage, m_spImageBuffer);
     return result;
 }
 

@@ -28,13 +28,7 @@ bool COrluneMessageLiveViewFrameSend::Load(COrluneBaseStorage& storage) {
     bool result = storage.ReadItem(m_nWidth);
     result &= storage.ReadItem(m_nHeight);
     result &= storage.ReadItem(m_nMCSId);
-    std::uint32_t size = 0;
-    result &= storage.ReadItem(size);
-    m_spImageBuffer.reset();
-    if (size == 0) {
-        return result;
-    }
-    result &= orlune::ReadBlockIntoNewBuffer(storage, size, m_spImageBuffer);
+    result &= orlune::ReadBlock(storage, m_spImageBuffer);
     return result;
 }
 

@@ -1,11 +1,11 @@
-#include "OrluneTileBody.h"
+#include "OrluneTileMessage.h"
 
 #include <cstdint>
 
-#include "IOrluneTile.h"
 #include "OrluneBaseStorage.h"
 #include "OrluneFieldIO.h"
 #include "OrluneMemoryBuffer.h"
+#include "OrluneTile.h"
 #include "OrluneTraceText.h"
 
 namespace {
@@ -26,20 +26,32 @@ bool LiesInsidePicture(std::int8_t row, std::int8_t col, std::uint16_t width, st
 
 }  // namespace
 
-namespace orlune {
+COrluneTileMessage::COrluneTileMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
-bool SaveTileBody(COrluneBaseStorage& storage, const IOrluneTile& tile) {
+bool COrluneTileMessage::Save(COrluneBaseStorage& storage) const {
+    if (!m_spTile || !COrluneMessageBase::Save(storage)) {
+        return false;
+    }
+    const IOrluneTile& tile = *m_spTile;
     bool result = storage.WriteItem(tile.GetGridRow());
     result &= storage.WriteItem(tile.GetGridCol());
     result &= storage.WriteItem(tile.GetWidth());
     result &= storage.WriteItem(tile.GetHeight());
     result &= storage.WriteItem(tile.GetPixelDepth());
     const std::shared_ptr<COrluneMemoryBuffer> pixels = tile.GetPixelData();
-    result &= WriteBlock(storage, pixels.get());
+    result &= orlune::WriteBlock(storage, pixels.get());
     return result;
 }
 
-bool LoadTileBody(COrluneBaseStorage& storage, IOrluneTile& tile) {
+bool COrluneTileMessage::Load(COrluneBaseStorage& storage) {
+    if (!COrluneMessageBase::Load(storage)) {
+        return false;
+    }
+    m_spTile = orlune::CreateOrluneTile(orlune::eImageJpeg);
+    if (m_nMsgVersion == 0) {
+        return true;
+    }
+    IOrluneTile& tile = *m_spTile;
     // Every value reaches the tile, read or not.
     std::int8_t row = 0;
     bool result = storage.ReadItem(row);
@@ -72,16 +84,22 @@ bool LoadTileBody(COrluneBaseStorage& storage, IOrluneTile& tile) {
     return result;
 }
 
-void TraceTileBody(std::string& text, const IOrluneTile& tile) {
-    AppendTraceLine(text, "m_spTile->GetGridRow()",
-                    TraceRawByte(static_cast<std::uint8_t>(tile.GetGridRow())));
-    AppendTraceLine(text, "m_spTile->GetGridCol()",
-                    TraceRawByte(static_cast<std::uint8_t>(tile.GetGridCol())));
-    AppendTraceLine(text, "m_spTile->GetWidth()", tile.GetWidth());
-    AppendTraceLine(text, "m_spTile->GetHeight()", tile.GetHeight());
-    AppendTraceLine(text, "m_spTile->GetPixelDepth()", TraceRawByte(tile.GetPixelDepth()));
+void COrluneTileMessage::Trace(std::string& text) const {
+    COrluneMessageBase::Trace(text);
+    if (!m_spTile) {
+        return;
+    }
+    const IOrluneTile& tile = *m_spTile;
+    orlune::AppendTraceLine(text, "m_spTile->GetGridRow()",
+                            orlune::TraceRawByte(static_cast<std::uint8_t>(tile.GetGridRow())));
+    orlune::AppendTraceLine(text, "m_spTile->GetGridCol()",
+                            orlune::TraceRawByte(static_cast<std::uint8_t>(tile.GetGridCol())));
+    orlune::AppendTraceLine(text, "m_spTile->GetWidth()", tile.GetWidth());
+    orlune::AppendTraceLine(text, "m_spTile->GetHeight()", tile.GetHeight());
+    orlune::AppendTraceLine(text, "m_spTile->GetPixelDepth()",
+                            orlune::TraceRawByte(tile.GetPixelDepth()));
     const std::shared_ptr<COrluneMemoryBuffer> pixels = tile.GetPixelData();
-    AppendTraceLine(text, "m_DataSize", pixels ? pixels->GetLength() : 0u);
+    orlune::AppendTraceLine(text, "m_DataSize", pixels ? pixels->GetLength() : 0u);
 }
 
-}  // namespace orlune
+void COrluneTileMessage::SetTile(const std::shared_ptr<IOrluneTile>& tile) { m_spTile = tile; }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "OrluneMCSChannel.h"
+
+// The channel table of one domain. Hands out ids from fixed ranges (static
+// 1-1000, user ids 1001-32767, dynamic 32768-65534 shared by private and
+// assigned channels), always the lowest free one, and answers the admission
+// questions the domain asks before it accepts channel data.
+//
+// One plain mutex guards the table and every channel in it; each public
+// operation holds it for its whole run and the private helpers never lock.
+class COrluneMCSChannelManager {
+public:
+    COrluneMCSChannelManager();
+    virtual ~COrluneMCSChannelManager();
+
+    COrluneMCSChannelManager(const COrluneMCSChannelManager&) = delete;
+    COrluneMCSChannelManager& operator=(const COrluneMCSChannelManager&) = delete;
+
+    // Each allocates the lowest free id of its range and writes it to the
+    // out argument only on success.
+    bool CreateUserChannel(std::uint16_t& userId);
+    bool CreateStaticChannel(std::uint16_t& channelId);
+    bool CreateAssignedChannel(std::uint16_t& channelId);
+    bool CreatePrivateChannel(std::uint16_t& channelId, std::uint16_t managerId);
+
+    // Finds the channel, or creates a private one under exactly this id, then
+    // sets its manager and admits the users.
+    bool ChannelAdmit(std::uint16_t channelId, std::uint16_t managerId, const std::vector<std::uint16_t>& userIds);
+    bool ChannelAdmit(std::uint16_t channelId, std::uint16_t managerId, std::uint16_t userId);
+    // Expels the users; the channel goes when nobody admitted is left.
+    bool ChannelExpel(std::uint16_t channelId, const std::vector<std::uint16_t>& userIds);
+    // False, without a log line, for an id not in the table.
+    bool RemoveChannel(std::uint16_t channelId);
+
+    // A known channel that is not private admits anybody.
+    bool IsUserAdmitted(std::uint16_t channelId, std::uint16_t userId);
+    // The channel exists and is private.
+    bool IsChannelAdmitted(std::uint16_t channelId);
+    // 1001 <= id <= 32767, from the number alone.
+    static bool IsUserIdChannel(std::uint16_t id);
+
+private:
+    std::uint16_t GenerateUserId();
+    std::uint16_t GenerateStaticChannelId();
+    std::uint16_t GenerateChannelId();
+    std::uint16_t GenerateId(std::uint16_t first, std::uint16_t last) const;
+    bool CreateNewChannel(COrluneMCSChannel::ChannelType type, std::uint16_t managerId, std::uint16_t generated,
+                          const char* creatorFailure, std::uint16_t& channelId);
+    bool CreateChannel(std::uint16_t channelId, COrluneMCSChannel::ChannelType type, std::uint16_t managerId);
+    bool AddChannel(const std::shared_ptr<COrluneMCSChannel>& channel);
+    bool FindChannel(std::uint16_t channelId, std::shared_ptr<COrluneMCSChannel>& channel) const;
+    bool EraseChannel(std::uint16_t channelId);
+
+    std::mutex m_mutexChannels;
+    std::map<std::uint16_t, std::shared_ptr<COrluneMCSChannel>> m_mapChannels;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "OrluneNetworkErrors.h"
+#include "OrluneSocketEvents.h"
+
+class COrluneBaseSocket;
+class COrluneBaseStorage;
+class COrluneMessageBase;
+class IOrluneMCSConnectionEvents;
+
+// One MCS link: the TCP socket to one peer node and the link's MCS address.
+// As the socket's sink it cuts the byte stream into messages and reports
+// them, every written message and every network error to its own sink.
+// Always owned by a shared pointer; the creator registers it with the
+// socket's AdviseListener.
+class COrluneMCSConnection : public IOrluneSocketEvents,
+                             public std::enable_shared_from_this<COrluneMCSConnection> {
+public:
+    COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConnectionEvents>& events,
+                         const std::shared_ptr<COrluneBaseSocket>& socket, bool topProvider);
+    // Does not close the socket.
+    ~COrluneMCSConnection() override;
+
+    COrluneMCSConnection(const COrluneMCSConnection&) = delete;
+    COrluneMCSConnection& operator=(const COrluneMCSConnection&) = delete;
+
+    void OnConnect(bool& startReceive) override;
+    std::uint32_t OnReceiveCompletion(std::uint32_t bytesSoFar, const std::vector<std::uint8_t>& buffer) override;
+    bool OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
+                        const std::shared_ptr<COrluneBaseSocket>& socket) override;
+    bool OnDataSent(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage) override;
+    void OnTimer() override;
+    bool OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
+                        const std::string& text) override;
+
+    // Closes and drops the socket and resets the four ids; reports nothing.
+    // A closed link is never reopened.
+    void Close();
+    bool IsConnectionActive() const;
+    bool IsOpen() const;
+    // Serialises the message in the caller's thread and queues it.
+    bool Send(const std::shared_ptr<COrluneMessageBase>& message);
+    // The peer's (remote) or own IPv4 address in network order; 0 when closed.
+    std::uint32_t GetIPAddress(bool remote) const;
+
+    // The owning provider is the top provider; read by the domain.
+    const bool m_bTopProvider;
+    // The link's address, set and read directly by the layers above from
+    // several threads.
+    std::atomic<std::uint32_t> m_nDomainId{0};
+    std::atomic<std::int64_t> m_nNodeId{0};
+    std::atomic<std::uint16_t> m_nUserId{0};
+    std::atomic<std::uint16_t> m_nChannelId{0};
+
+private:
+    std::shared_ptr<COrluneBaseSocket> GetSocket() const;
+    // Builds the network-error event (source: this link) and hands it to the
+    // sink.
+    void ReportError(orlune::NetworkErrorCategory category, orlune::ErrorCode code, const std::string& text);
+
+    std::weak_ptr<IOrluneMCSConnectionEvents> m_wpEvents;
+    // Guards only the socket reference, so that Close and the operations
+    // that use the socket never see it half-dropped. Never held while the
+    // socket or the sink runs: a socket may call its sink inline.
+    mutable std::mutex m_mutexSocket;
+    std::shared_ptr<COrluneBaseSocket> m_spSocket;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "OrluneMCSTypes.h"
+
+class COrluneMCSConnection;
+class COrluneMessageBase;
+
+// The assigned MCS links of one domain, kept under the node id of the lower
+// node at one end of each (on the top provider the student's, on a lower
+// node its own). Hands out the students' user ids on the top provider and
+// addresses a link by node id or by user id (orlune::_q_mcs_Connection).
+//
+// One plain mutex guards the map for the whole of every operation except
+// FindConnection, which expects its caller to hold it.
+class COrluneMCSConnectionManager {
+public:
+    COrluneMCSConnectionManager();
+    // Closes every link.
+    ~COrluneMCSConnectionManager();
+
+    COrluneMCSConnectionManager(const COrluneMCSConnectionManager&) = delete;
+    COrluneMCSConnectionManager& operator=(const COrluneMCSConnectionManager&) = delete;
+
+    // Takes the link under the node id, replacing (and closing) a link held
+    // there before. On the top provider the link gets the old link's user id
+    // or the lowest free one from 1002; on a lower node user id 0.
+    bool InitializeConnection(std::int64_t nodeId, const std::shared_ptr<COrluneMCSConnection>& connection,
+                              bool topProvider);
+    // Closes every link and empties the map.
+    bool Close();
+    // Closes the addressed link and forgets it.
+    bool Close(const orlune::_q_mcs_Connection& address);
+    bool IsOpen(const orlune::_q_mcs_Connection& address) const;
+    // Caller holds m_mutexConnections. out is written only when found.
+    bool FindConnection(const orlune::_q_mcs_Connection& address,
+                        std::shared_ptr<COrluneMCSConnection>& connection) const;
+    // address is 0 for a link that is no longer open; true whenever found.
+    bool GetIPAddress(const orlune::_q_mcs_Connection& address, bool remote, std::uint32_t& ipAddress) const;
+    bool Send(const orlune::_q_mcs_Connection& address, const std::shared_ptr<COrluneMessageBase>& message);
+    bool GetNodeId(std::uint16_t userId, std::int64_t& nodeId) const;
+    bool GetUserId(std::int64_t nodeId, std::uint16_t& userId) const;
+    bool SetChannelId(std::int64_t nodeId, std::uint16_t channelId);
+    bool GetChannelId(std::int64_t nodeId, std::uint16_t& channelId) const;
+    // Appends every link, in ascending node-id order, without clearing.
+    bool GetAllConnections(std::list<std::shared_ptr<COrluneMCSConnection>>& connections);
+
+private:
+    // Caller holds m_mutexConnections.
+    std::uint16_t GenerateUserId() const;
+
+    mutable std::mutex m_mutexConnections;
+    std::map<std::int64_t, std::shared_ptr<COrluneMCSConnection>> m_mapConnections;
+};

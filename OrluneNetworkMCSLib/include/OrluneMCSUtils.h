@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class COrluneBaseSocket;
+class COrluneMessageBase;
+
+// Framing of the MCS byte stream: one frame is one message, an 11-byte
+// header (magic, total size, type, version) and its body, frames back to
+// back. No state, no instances.
+class COrluneMCSUtils {
+public:
+    COrluneMCSUtils() = delete;
+
+    // The largest frame: a peer's receive buffer holds no more.
+    static constexpr std::uint32_t kMaximumFrameSize = 2097152;
+
+    // The bytes the current frame still needs after `received` have arrived;
+    // 0 when it is complete. A header that can never be a frame (wrong magic,
+    // size below a header or above kMaximumFrameSize) also gives 0, so the
+    // read ends at once instead of swallowing the stream; IsCompleteFrame
+    // tells the two apart.
+    static std::uint32_t GetCompletionCondition(std::uint32_t received, const std::vector<std::uint8_t>& buffer);
+
+    // Whether the first `received` bytes are exactly one frame whose header
+    // is sound. Logs nothing.
+    static bool IsCompleteFrame(std::uint32_t received, const std::vector<std::uint8_t>& buffer);
+
+    // Rebuilds the message of the first `received` bytes; message is left
+    // untouched on failure.
+    static bool ReceivePacket(std::uint32_t received, const std::vector<std::uint8_t>& buffer,
+                              std::shared_ptr<COrluneMessageBase>& message);
+
+    // Serialises the message and queues it on the socket; true means queued,
+    // not written. A message larger than kMaximumFrameSize is refused.
+    static bool SendPacket(std::shared_ptr<COrluneBaseSocket> socket, std::shared_ptr<COrluneMessageBase> message);
+};

@@ -1,0 +1,173 @@
+#include "OrluneMCSConnection.h"
+
+#include "OrluneBaseSocket.h"
+#include "OrluneBaseStorage.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneLogger.h"
+#include "OrluneMCSConnectionEvents.h"
+#include "OrluneMCSUtils.h"
+#include "OrluneMessageFactory.h"
+
+COrluneMCSConnection::COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConnectionEvents>& events,
+                                           const std::shared_ptr<COrluneBaseSocket>& socket, bool topProvider)
+    : m_bTopProvider(topProvider), m_wpEvents(events), m_spSocket(socket) {}
+
+COrluneMCSConnection::~COrluneMCSConnection() = default;
+
+void COrluneMCSConnection::OnConnect(bool& /*startReceive*/) {
+    try {
+        // The flag stays as the socket set it: reading starts on return.
+        if (auto sink = m_wpEvents.lock()) {
+            sink->OnConnectedEvent(shared_from_this());
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+std::uint32_t COrluneMCSConnection::OnReceiveCompletion(std::uint32_t bytesSoFar,
+                                                        const std::vector<std::uint8_t>& buffer) {
+    return COrluneMCSUtils::GetCompletionCondition(bytesSoFar, buffer);
+}
+
+bool COrluneMCSConnection::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
+                                          const std::shared_ptr<COrluneBaseSocket>& /*socket*/) {
+    try {
+        auto sink = m_wpEvents.lock();
+        if (!sink) {
+            return true;
+        }
+        // A read only ends early on a header that cannot start a frame. The
+        // stream offers no way back to a frame boundary, so the link is
+        // finished.
+        if (!COrluneMCSUtils::IsCompleteFrame(bytes, buffer)) {
+            orlune::LogError("COrluneMCSConnection::OnDataReceived - invalid frame header, closing the connection.");
+            ReportError(orlune::eReceive, orlune::eMessageSize, "invalid frame header");
+            Close();
+            return true;
+        }
+        std::shared_ptr<COrluneMessageBase> message;
+        if (!COrluneMCSUtils::ReceivePacket(bytes, buffer, message)) {
+            orlune::LogError("COrluneMCSConnection::OnDataReceived - failed to read message.");
+            return true;
+        }
+        sink->OnReceivedEvent(shared_from_this(), message);
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnection::OnDataSent(std::uint32_t /*bytes*/, const std::shared_ptr<COrluneBaseStorage>& storage) {
+    try {
+        auto sink = m_wpEvents.lock();
+        if (!sink) {
+            return true;
+        }
+        orlune::MessageType type = orlune::eUnknownMessage;
+        if (storage) {
+            type = COrluneMessageFactory::GetMessageType(*storage);
+        }
+        sink->OnSentEvent(shared_from_this(), type);
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneMCSConnection::OnTimer() {}
+
+bool COrluneMCSConnection::OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
+                                          const std::string& text) {
+    try {
+        // What follows an error is the sink's decision.
+        ReportError(category, code, text);
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneMCSConnection::ReportError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
+                                       const std::string& text) {
+    auto event = std::dynamic_pointer_cast<COrluneEventNetworkError>(
+        COrluneMessageFactory::CreateMessage(orlune::eEventNetworkError));
+    if (!event) {
+        orlune::LogError("COrluneMCSConnection::ReportError - cannot create network error event.");
+        return;
+    }
+    event->m_eErrorSource = orlune::eMCSConnection;
+    event->m_eErrorCategory = category;
+    event->m_nErrorCode = code;
+    event->m_strErrorDescription = text;
+    event->m_nGeneratorUserId = m_nUserId;
+    if (auto sink = m_wpEvents.lock()) {
+        sink->OnErrorEvent(event);
+    }
+}
+
+void COrluneMCSConnection::Close() {
+    try {
+        std::shared_ptr<COrluneBaseSocket> socket;
+        {
+            std::lock_guard<std::mutex> lock(m_mutexSocket);
+            socket = std::move(m_spSocket);
+            m_spSocket.reset();
+            m_nDomainId = 0;
+            m_nNodeId = 0;
+            m_nUserId = 0;
+            m_nChannelId = 0;
+        }
+        if (socket) {
+            socket->Close();
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+bool COrluneMCSConnection::IsConnectionActive() const {
+    try {
+        const auto socket = GetSocket();
+        return socket && socket->IsOpen();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnection::IsOpen() const { return IsConnectionActive(); }
+
+bool COrluneMCSConnection::Send(const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        auto socket = GetSocket();
+        if (!socket || !socket->IsOpen()) {
+            return false;
+        }
+        return COrluneMCSUtils::SendPacket(std::move(socket), message);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+std::uint32_t COrluneMCSConnection::GetIPAddress(bool remote) const {
+    try {
+        const auto socket = GetSocket();
+        if (!socket || !socket->IsOpen()) {
+            return 0;
+        }
+        return socket->GetIPAddress(remote);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return 0;
+    }
+}
+
+std::shared_ptr<COrluneBaseSocket> COrluneMCSConnection::GetSocket() const {
+    std::lock_guard<std::mutex> lock(m_mutexSocket);
+    return m_spSocket;
+}

@@ -1,0 +1,259 @@
+#include "OrluneMCSConnectionManager.h"
+
+#include <set>
+
+#include "OrluneLogger.h"
+#include "OrluneMCSConnection.h"
+
+namespace {
+
+bool IsEmptyAddress(const orlune::_q_mcs_Connection& address) {
+    return address.m_nNodeId == 0 && address.m_nUserId == orlune::kMCSNoUserId;
+}
+
+orlune::_q_mcs_Connection ByNode(std::int64_t nodeId) { return {nodeId, orlune::kMCSNoUserId}; }
+
+}  // namespace
+
+COrluneMCSConnectionManager::COrluneMCSConnectionManager() = default;
+
+COrluneMCSConnectionManager::~COrluneMCSConnectionManager() { Close(); }
+
+bool COrluneMCSConnectionManager::InitializeConnection(std::int64_t nodeId,
+                                                       const std::shared_ptr<COrluneMCSConnection>& connection,
+                                                       bool topProvider) {
+    try {
+        if (!connection) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::uint16_t userId = 0;
+        const auto it = m_mapConnections.find(nodeId);
+        if (it != m_mapConnections.end()) {
+            // A node that connected again keeps its user id.
+            orlune::LogWarning(
+                "COrluneMCSConnectionManager::InitializeConnection - close old connection and remove the link from "
+                "the map");
+            if (topProvider) {
+                userId = it->second->m_nUserId;
+            }
+            it->second->Close();
+            m_mapConnections.erase(it);
+        } else if (topProvider) {
+            userId = GenerateUserId();
+        }
+        connection->m_nUserId = userId;
+        connection->m_nNodeId = nodeId;
+        return m_mapConnections.emplace(nodeId, connection).second;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::Close() {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        for (const auto& entry : m_mapConnections) {
+            entry.second->Close();
+        }
+        m_mapConnections.clear();
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::Close(const orlune::_q_mcs_Connection& address) {
+    try {
+        if (IsEmptyAddress(address)) {
+            orlune::LogError("COrluneMCSConnectionManager::Close - invalid connection id.");
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!FindConnection(address, connection)) {
+            return false;
+        }
+        connection->Close();
+        // Found by user id, the entry is the one that holds this link.
+        for (auto it = m_mapConnections.begin(); it != m_mapConnections.end(); ++it) {
+            if (it->second == connection) {
+                m_mapConnections.erase(it);
+                break;
+            }
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::IsOpen(const orlune::_q_mcs_Connection& address) const {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!FindConnection(address, connection)) {
+            orlune::LogError("COrluneMCSConnectionManager::IsOpen - invalid connection.");
+            return false;
+        }
+        return connection->IsOpen();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::FindConnection(const orlune::_q_mcs_Connection& address,
+                                                 std::shared_ptr<COrluneMCSConnection>& connection) const {
+    try {
+        if (address.m_nNodeId != 0) {
+            const auto it = m_mapConnections.find(address.m_nNodeId);
+            if (it == m_mapConnections.end()) {
+                return false;
+            }
+            connection = it->second;
+            return true;
+        }
+        if (address.m_nUserId == orlune::kMCSNoUserId) {
+            orlune::LogError("COrluneMCSConnectionManager::FindConnection - invalid connection id.");
+            return false;
+        }
+        // Ascending node ids: the lowest node that carries the user id.
+        for (const auto& entry : m_mapConnections) {
+            if (entry.second->m_nUserId == address.m_nUserId) {
+                connection = entry.second;
+                return true;
+            }
+        }
+        return false;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::GetIPAddress(const orlune::_q_mcs_Connection& address, bool remote,
+                                               std::uint32_t& ipAddress) const {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!FindConnection(address, connection)) {
+            orlune::LogError("COrluneMCSConnectionManager::GetIPAddress - invalid connection.");
+            return false;
+        }
+        ipAddress = connection->GetIPAddress(remote);
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::Send(const orlune::_q_mcs_Connection& address,
+                                       const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        std::shared_ptr<COrluneMCSConnection> connection;
+        {
+            std::lock_guard<std::mutex> lock(m_mutexConnections);
+            if (!FindConnection(address, connection)) {
+                orlune::LogError("COrluneMCSConnectionManager::Send - invalid connection.");
+                return false;
+            }
+        }
+        // Sent outside the lock: a socket may report the write to the link's
+        // sink before Send returns, and the sink may come back here.
+        return connection->Send(message);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::GetNodeId(std::uint16_t userId, std::int64_t& nodeId) const {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!FindConnection({0, userId}, connection)) {
+            return false;
+        }
+        nodeId = connection->m_nNodeId;
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::GetUserId(std::int64_t nodeId, std::uint16_t& userId) const {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!FindConnection(ByNode(nodeId), connection)) {
+            return false;
+        }
+        userId = connection->m_nUserId;
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::SetChannelId(std::int64_t nodeId, std::uint16_t channelId) {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!FindConnection(ByNode(nodeId), connection)) {
+            return false;
+        }
+        connection->m_nChannelId = channelId;
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::GetChannelId(std::int64_t nodeId, std::uint16_t& channelId) const {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!FindConnection(ByNode(nodeId), connection)) {
+            return false;
+        }
+        channelId = connection->m_nChannelId;
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSConnectionManager::GetAllConnections(std::list<std::shared_ptr<COrluneMCSConnection>>& connections) {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        for (const auto& entry : m_mapConnections) {
+            connections.push_back(entry.second);
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+std::uint16_t COrluneMCSConnectionManager::GenerateUserId() const {
+    std::set<std::uint16_t> taken;
+    for (const auto& entry : m_mapConnections) {
+        taken.insert(entry.second->m_nUserId);
+    }
+    // The lowest id no link carries, so a freed id comes back first.
+    std::uint32_t candidate = orlune::kMCSFirstLinkUserId;
+    for (auto it = taken.lower_bound(orlune::kMCSFirstLinkUserId); it != taken.end() && *it == candidate; ++it) {
+        ++candidate;
+    }
+    return candidate <= orlune::kMCSLastUserId ? static_cast<std::uint16_t>(candidate) : orlune::kMCSNoId;
+}

@@ -1,0 +1,113 @@
+#include "OrluneMCSUtils.h"
+
+#include <string>
+
+#include "OrluneBaseSocket.h"
+#include "OrluneLogger.h"
+#include "OrluneMemStorage.h"
+#include "OrluneMessageBase.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneReadOnlyMemStorage.h"
+
+namespace {
+
+// Every outgoing message gets its own storage; most fit in one step.
+constexpr std::uint32_t kSendGrowStep = 4096;
+
+bool IsSaneFrameSize(std::uint32_t size) {
+    return size >= COrluneMessageBase::GetSize() && size <= COrluneMCSUtils::kMaximumFrameSize;
+}
+
+}  // namespace
+
+std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received,
+                                                      const std::vector<std::uint8_t>& buffer) {
+    try {
+        const std::uint32_t headerSize = COrluneMessageBase::GetSize();
+        if (received < headerSize) {
+            return headerSize - received;
+        }
+        // Logs its own reason when it answers 0.
+        const std::uint32_t total = COrluneMessageFactory::GetMessageSize(buffer, received);
+        if (total == 0) {
+            return 0;
+        }
+        if (!IsSaneFrameSize(total)) {
+            orlune::LogError("COrluneMCSUtils::GetCompletionCondition - invalid message size " +
+                             std::to_string(total) + ".");
+            return 0;
+        }
+        // Reads ask for exactly the rest of the frame, so they never run past
+        // it; should they, the frame is over and never wraps to a huge count.
+        if (total <= received) {
+            return 0;
+        }
+        return total - received;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return 0;
+    }
+}
+
+bool COrluneMCSUtils::IsCompleteFrame(std::uint32_t received, const std::vector<std::uint8_t>& buffer) {
+    try {
+        if (received < COrluneMessageBase::GetSize() || received > buffer.size()) {
+            return false;
+        }
+        COrluneReadOnlyMemStorage header(buffer.data(), received, kSendGrowStep);
+        std::uint32_t signature = 0;
+        std::uint32_t size = 0;
+        return header.ReadDWORD(signature) && signature == COrluneMessageBase::GetSignature() &&
+               header.ReadDWORD(size) && IsSaneFrameSize(size) && size == received;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSUtils::ReceivePacket(std::uint32_t received, const std::vector<std::uint8_t>& buffer,
+                                    std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        std::shared_ptr<COrluneMessageBase> built = COrluneMessageFactory::CreateMessage(buffer, received);
+        if (!built) {
+            orlune::LogError("COrluneMCSUtils::ReceivePacket - failed to create message from storage.");
+            return false;
+        }
+        message = std::move(built);
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSUtils::SendPacket(std::shared_ptr<COrluneBaseSocket> socket,
+                                 std::shared_ptr<COrluneMessageBase> message) {
+    try {
+        if (!message) {
+            orlune::LogError("COrluneMCSUtils::SendPacket - invalid transport message.");
+            return false;
+        }
+        auto storage = std::make_shared<COrluneMemStorage>(kSendGrowStep);
+        if (!message->Save(*storage)) {
+            orlune::LogError("COrluneMCSUtils::SendPacket - failed to save message.");
+            return false;
+        }
+        // The peer could not take a larger frame in one read; sent anyway it
+        // would be cut and desynchronise the stream.
+        std::uint32_t written = 0;
+        storage->GetWrittenBytesCount(written);
+        if (written > kMaximumFrameSize) {
+            orlune::LogError("COrluneMCSUtils::SendPacket - message too large (" + std::to_string(written) +
+                             " bytes).");
+            return false;
+        }
+        if (!socket || !socket->IsOpen()) {
+            return false;
+        }
+        return socket->Send(storage);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}

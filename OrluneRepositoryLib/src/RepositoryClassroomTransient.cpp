@@ -1,0 +1,6 @@
+#include "RepositoryClassroomTransient.h"
+
+orlune::ClassroomManagerType CRepositoryClassroomTransient::GetType() const
+{
+    return orlune::eClassroomManagerTransient;
+}
