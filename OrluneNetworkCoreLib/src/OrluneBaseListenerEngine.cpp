@@ -31,9 +31,12 @@ bool COrluneBaseListenerEngine::StopListening() {
             orlune::LogInfo("COrluneBaseListenerEngine::StopListening - listener is not started.");
             return true;
         }
-        const bool result = m_spListener->Stop();
+        // Released before the stop: the listener may hold the last reference
+        // to this engine (its sink), and the stop lets it go, so no member may
+        // be touched once it ran.
+        const auto listener = std::move(m_spListener);
         m_spListener.reset();
-        return result;
+        return listener->Stop();
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;

@@ -187,6 +187,24 @@ TEST_F(TcpListener, StopListeningClosesTheAcceptedSocketsAndAcceptsNoMore) {
     EXPECT_EQ(component->AcceptedSockets().size(), 2u);
 }
 
+// While it listens, the listener keeps its component alive; StopListening
+// lets it go.
+TEST_F(TcpListener, TheComponentLivesWhileListeningAndIsReleasedByStopListening) {
+    auto component = std::make_shared<CListeningComponent>();
+    std::weak_ptr<CListeningComponent> watch = component;
+    ASSERT_TRUE(component->Start(OrluneFreeTcpPort()));
+    CListeningComponent* raw = component.get();
+    component.reset();
+    std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(watch.expired()) << "held by its own listener";
+    EXPECT_TRUE(raw->StopListening());
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!watch.expired() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(TcpListener, ASecondStartLeavesTheFirstListenerRunning) {
     const std::uint16_t port = OrluneFreeTcpPort();
     auto component = Make();
