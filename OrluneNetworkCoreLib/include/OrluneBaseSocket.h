@@ -66,6 +66,8 @@ public:
 
 protected:
     void SetSocketState(SocketState state);
+    // Sets desired only when the state is expected; false otherwise.
+    bool ChangeSocketState(SocketState expected, SocketState desired);
 
     // Hands the failure to the sink's OnNetworkError and logs it, at INFO
     // when the sink handled it and at ERROR otherwise. Must not be called

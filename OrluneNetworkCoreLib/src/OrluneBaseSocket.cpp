@@ -79,6 +79,11 @@ bool COrluneBaseSocket::IsCloseState() const {
 
 void COrluneBaseSocket::SetSocketState(SocketState state) { m_eState.exchange(state); }
 
+bool COrluneBaseSocket::ChangeSocketState(SocketState expected, SocketState desired) {
+    std::int32_t current = expected;
+    return m_eState.compare_exchange_strong(current, desired);
+}
+
 const char* COrluneBaseSocket::GetStateText(std::int32_t state) {
     switch (state) {
         case eOpen: return "eOpen";

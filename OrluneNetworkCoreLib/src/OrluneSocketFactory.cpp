@@ -1,6 +1,8 @@
 #include "OrluneSocketFactory.h"
 
 #include "OrluneAsioLayer.h"
+#include "OrluneAsioTCPListener.h"
+#include "OrluneAsioTCPSocket.h"
 #include "OrluneAsioUDPSocket.h"
 #include "OrluneLogger.h"
 #include "OrluneMockLayer.h"
@@ -21,7 +23,7 @@ std::shared_ptr<COrluneBaseSocket> CreateAsioSocket(orlune::QXConnectionType con
         case orlune::eUDPConnection:
             return std::make_shared<COrluneAsioUDPSocket>(COrluneAsioLayer::GetInstance().GetIOService());
         case orlune::eTCPConnection:
-            // No TCP socket class is built into this library yet.
+            return std::make_shared<COrluneAsioTCPSocket>(COrluneAsioLayer::GetInstance().GetIOService());
         case orlune::eMockConnection:
             break;
     }
@@ -46,10 +48,17 @@ std::shared_ptr<COrluneBaseSocket> COrluneSocketFactory::CreateSocket(orlune::QX
     }
 }
 
-std::shared_ptr<COrluneBaseListener> COrluneSocketFactory::CreateListener(orlune::QXSocketType /*socketType*/,
-                                                                          orlune::QXConnectionType /*connectionType*/) {
-    // No TCP listener class is built into this library yet.
-    return {};
+std::shared_ptr<COrluneBaseListener> COrluneSocketFactory::CreateListener(orlune::QXSocketType socketType,
+                                                                          orlune::QXConnectionType connectionType) {
+    try {
+        if (socketType == orlune::eAsioSocket && connectionType == orlune::eTCPConnection) {
+            return std::make_shared<COrluneAsioTCPListener>();
+        }
+        return {};
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return {};
+    }
 }
 
 void COrluneSocketFactory::StartIOService(orlune::QXServiceType serviceType) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OrluneAsioTCPListener.h"
+#include "OrluneAsioTCPSocket.h"
 #include "OrluneAsioUDPSocket.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneMockSocket.h"
@@ -12,7 +14,7 @@ namespace {
 using orlune::QXConnectionType;
 using orlune::QXSocketType;
 
-enum class Made { Nothing, Udp, Mock };
+enum class Made { Nothing, Tcp, Udp, Mock };
 
 struct FactoryCase {
     QXSocketType m_eSocket;
@@ -23,6 +25,9 @@ struct FactoryCase {
 Made Kind(const std::shared_ptr<COrluneBaseSocket>& socket) {
     if (!socket) {
         return Made::Nothing;
+    }
+    if (std::dynamic_pointer_cast<COrluneAsioTCPSocket>(socket)) {
+        return Made::Tcp;
     }
     if (std::dynamic_pointer_cast<COrluneAsioUDPSocket>(socket)) {
         return Made::Udp;
@@ -36,6 +41,7 @@ Made Kind(const std::shared_ptr<COrluneBaseSocket>& socket) {
 
 TEST(SocketFactory, CreatesTheSocketOfEachValidPairOnly) {
     const FactoryCase cases[] = {
+        {orlune::eAsioSocket, orlune::eTCPConnection, Made::Tcp},
         {orlune::eAsioSocket, orlune::eUDPConnection, Made::Udp},
         {orlune::eMockSocket, orlune::eMockConnection, Made::Mock},
         {orlune::eMockSocket, orlune::eTCPConnection, Made::Nothing},
@@ -51,7 +57,8 @@ TEST(SocketFactory, CreatesTheSocketOfEachValidPairOnly) {
 }
 
 TEST(SocketFactory, NewSocketsAreClosedWithoutSinkOrTimeout) {
-    for (const auto& socket : {COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eUDPConnection),
+    for (const auto& socket : {COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection),
+                               COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eUDPConnection),
                                COrluneSocketFactory::CreateSocket(orlune::eMockSocket, orlune::eMockConnection)}) {
         ASSERT_TRUE(socket);
         EXPECT_FALSE(socket->IsOpen());
@@ -60,6 +67,11 @@ TEST(SocketFactory, NewSocketsAreClosedWithoutSinkOrTimeout) {
         EXPECT_EQ(socket->GetTimeout(), 0u);
         EXPECT_FALSE(socket->GetSocketNotify());
     }
+}
+
+TEST(SocketFactory, ATcpListenerForAsioTcpOnly) {
+    EXPECT_TRUE(std::dynamic_pointer_cast<COrluneAsioTCPListener>(
+        COrluneSocketFactory::CreateListener(orlune::eAsioSocket, orlune::eTCPConnection)));
 }
 
 TEST(SocketFactory, NoListenerForOtherPairs) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "OrluneBaseListener.h"
+
+// Accepts TCP connections on 0.0.0.0:port on the I/O layer, one accept
+// outstanding at a time. Every accepted socket gets the listener's time-out,
+// is handed to the sink's OnAccept (which attaches the socket's own sink) and
+// only then starts reading, so no byte arrives before its sink.
+//
+// An accept that fails for a passing reason (descriptors or memory
+// exhausted, or an error of the one connection being accepted) is retried
+// after kAcceptRetryDelay; any other failure ends accepting until Stop.
+class COrluneAsioTCPListener : public COrluneBaseListener,
+                               public std::enable_shared_from_this<COrluneAsioTCPListener> {
+public:
+    static constexpr std::chrono::milliseconds kAcceptRetryDelay{500};
+
+    COrluneAsioTCPListener();
+    ~COrluneAsioTCPListener() override;
+
+    bool Start(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port,
+               std::uint32_t timeout) override;
+    bool Stop() override;
+
+private:
+    // With the listener lock held.
+    bool Listen();
+    void ScheduleRetry();
+
+    bool OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket, const boost::system::error_code& error);
+    void OnRetry(const boost::system::error_code& error);
+
+    std::mutex m_lock;
+    std::shared_ptr<boost::asio::ip::tcp::acceptor> m_spAcceptor;
+    std::shared_ptr<boost::asio::steady_timer> m_spRetryTimer;
+    bool m_bStopped = false;
+};

@@ -1,0 +1,176 @@
+#include "OrluneAsioTCPListener.h"
+
+#include <cerrno>
+
+#include "OrluneAsioLayer.h"
+#include "OrluneAsioTCPSocket.h"
+#include "OrluneLogger.h"
+#include "OrluneSocketFactory.h"
+
+namespace {
+
+std::string ErrorDetails(const boost::system::error_code& error) {
+    return std::to_string(error.value()) + "(" + error.message() + ")";
+}
+
+// Failures that concern a shortage that may pass, or only the one connection
+// that was being accepted (Linux hands a new connection's pending network
+// error to accept), so accepting should go on.
+bool IsPassingFailure(const boost::system::error_code& error) {
+    if (error.category() != boost::system::system_category()) {
+        return false;
+    }
+    switch (error.value()) {
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENONET:
+        case ENOPROTOOPT:
+        case EOPNOTSUPP:
+        case EPROTO:
+        case ECONNABORTED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+COrluneAsioTCPListener::COrluneAsioTCPListener() = default;
+
+COrluneAsioTCPListener::~COrluneAsioTCPListener() = default;
+
+bool COrluneAsioTCPListener::Start(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port,
+                                   std::uint32_t timeout) {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!COrluneBaseListener::Start(sink, port, timeout)) {
+            return false;
+        }
+        m_bStopped = false;
+        return Listen();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioTCPListener::Listen() {
+    auto socket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+    auto tcpSocket = std::dynamic_pointer_cast<COrluneAsioTCPSocket>(socket);
+    if (!tcpSocket) {
+        orlune::LogError("COrluneAsioTCPListener::Start - cannot create TCP socket.");
+        return false;
+    }
+    tcpSocket->SetTimeout(GetSocketTimeout());
+    try {
+        if (!m_spAcceptor) {
+            using boost::asio::ip::tcp;
+            auto acceptor = std::make_shared<tcp::acceptor>(COrluneAsioLayer::GetInstance().GetIOService());
+            acceptor->open(tcp::v4());
+            acceptor->set_option(tcp::acceptor::reuse_address(true));
+            acceptor->bind(tcp::endpoint(boost::asio::ip::address_v4::any(), GetPort()));
+            acceptor->listen(boost::asio::socket_base::max_listen_connections);
+            m_spAcceptor = acceptor;
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+    tcpSocket->AsyncAccept(*m_spAcceptor, [self = shared_from_this(), socket](const boost::system::error_code& error) {
+        self->OnAccept(socket, error);
+    });
+    return true;
+}
+
+bool COrluneAsioTCPListener::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket,
+                                      const boost::system::error_code& error) {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (error) {
+            const bool cancelled = error.category() == boost::system::system_category() && error.value() == ECANCELED;
+            if (!cancelled) {
+                orlune::LogError("COrluneAsioTCPListener::OnAccept - failed with error " + ErrorDetails(error));
+            }
+            if (socket && socket->IsOpen()) {
+                socket->Close();
+            }
+            if (!cancelled && !m_bStopped && IsPassingFailure(error)) {
+                ScheduleRetry();
+            }
+            return false;
+        }
+        if (m_bStopped) {
+            // Accepted just before Stop closed the acceptor: nobody will own
+            // the connection, and it closes when the socket goes with this
+            // completion.
+            return false;
+        }
+        Accept(socket);
+        auto tcpSocket = std::dynamic_pointer_cast<COrluneAsioTCPSocket>(socket);
+        if (!tcpSocket) {
+            orlune::LogError("COrluneAsioTCPListener::OnAccept - invalid TCP socket.");
+        } else if (!tcpSocket->OnAccept() && !tcpSocket->IsCloseState()) {
+            // A socket its sink closed at once was not meant to read.
+            orlune::LogError("COrluneAsioTCPListener::OnAccept - failed to put TCP socket in receive mode.");
+        }
+        return Listen();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneAsioTCPListener::ScheduleRetry() {
+    if (!m_spRetryTimer) {
+        m_spRetryTimer = std::make_shared<boost::asio::steady_timer>(COrluneAsioLayer::GetInstance().GetIOService());
+    }
+    orlune::LogInfo("COrluneAsioTCPListener::OnAccept - accepting again after a short delay.");
+    m_spRetryTimer->expires_after(kAcceptRetryDelay);
+    m_spRetryTimer->async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        self->OnRetry(error);
+    });
+}
+
+void COrluneAsioTCPListener::OnRetry(const boost::system::error_code& error) {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (error || m_bStopped) {
+            return;
+        }
+        Listen();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+bool COrluneAsioTCPListener::Stop() {
+    try {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bStopped = true;
+        if (m_spRetryTimer) {
+            m_spRetryTimer->cancel();
+        }
+        const bool result = COrluneBaseListener::Stop();
+        if (!m_spAcceptor) {
+            orlune::LogError("COrluneAsioTCPListener::Stop - invalid TCP acceptor.");
+            return false;
+        }
+        boost::system::error_code error;
+        m_spAcceptor->close(error);
+        if (error) {
+            orlune::LogError("COrluneAsioTCPListener::Stop - failed with error " + ErrorDetails(error));
+            return false;
+        }
+        return result;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}

@@ -1,0 +1,601 @@
+#include "OrluneAsioTCPSocket.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
+#include "OrluneAsioErrorsInfo.h"
+#include "OrluneAsioHelpers.h"
+#include "OrluneBaseStorage.h"
+#include "OrluneLogger.h"
+#include "OrluneSocketEvents.h"
+
+namespace {
+
+std::string ErrorDetails(const boost::system::error_code& error) {
+    return error.message() + " [error code = " + std::to_string(error.value()) + "].";
+}
+
+bool IsSystemError(const boost::system::error_code& error, int value) {
+    return error.category() == boost::system::system_category() && error.value() == value;
+}
+
+// The bytes a storage holds; false when they cannot be read.
+bool GetStorageBytes(COrluneBaseStorage& storage, const std::uint8_t*& data, std::uint32_t& size) {
+    size = 0;
+    if (!storage.GetWrittenBytesCount(size)) {
+        return false;
+    }
+    data = storage.GetAsMemoryBuffer();
+    return data != nullptr || size == 0;
+}
+
+// The completion of one chunk. As a continuation of the handler that
+// started it, asio completes it on the same worker thread when it can,
+// instead of waking another one for every chunk.
+template <typename Function>
+class CChunkCompletion {
+public:
+    explicit CChunkCompletion(Function function) : m_function(std::move(function)) {}
+
+    template <typename... Args>
+    void operator()(Args&&... args) {
+        m_function(std::forward<Args>(args)...);
+    }
+
+    friend bool asio_handler_is_continuation(CChunkCompletion*) { return true; }
+
+private:
+    Function m_function;
+};
+
+template <typename Function>
+CChunkCompletion<Function> MakeChunkCompletion(Function function) {
+    return CChunkCompletion<Function>(std::move(function));
+}
+
+}  // namespace
+
+COrluneAsioTCPSocket::COrluneAsioTCPSocket(boost::asio::io_context& ioService)
+    : m_socket(ioService),
+      m_spReadBuffer(std::make_shared<COrluneAsioReadBuffer>(kReadBufferSize)),
+      m_strand(boost::asio::make_strand(ioService)) {}
+
+COrluneAsioTCPSocket::~COrluneAsioTCPSocket() = default;
+
+bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
+    try {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        SetSocketState(eConnecting);
+        boost::system::error_code error;
+        if (m_socket.is_open()) {
+            m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
+            if (error && !IsSystemError(error, ENOTCONN)) {
+                orlune::LogWarning("COrluneAsioTCPSocket::Connect - socket shutdown failed with: " +
+                                   ErrorDetails(error));
+            }
+            error.clear();
+            m_socket.close(error);
+            m_bDescriptorOpen = false;
+            if (error && !IsSystemError(error, ENOTCONN)) {
+                orlune::LogWarning("COrluneAsioTCPSocket::Connect - socket close failed with: " + ErrorDetails(error));
+            }
+            error.clear();
+        }
+        m_socket.open(boost::asio::ip::tcp::v4(), error);
+        if (error) {
+            orlune::LogError("COrluneAsioTCPSocket::Connect - socket open failed with: " + ErrorDetails(error));
+            return false;
+        }
+        m_bDescriptorOpen = true;
+        m_socket.set_option(boost::asio::socket_base::keep_alive(true));
+        m_bWriteFailed = false;
+        const boost::asio::ip::tcp::endpoint endpoint(orlune::MakeAddressV4(ip), port);
+        m_socket.async_connect(endpoint, [self = shared_from_this()](const boost::system::error_code& result) {
+            self->OnConnect(result);
+        });
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
+    try {
+        if (error) {
+            HandleNetworkError(orlune::eConnect, error);
+            return;
+        }
+        SetSocketState(eConnected);
+        bool startReceive = true;
+        if (auto sink = GetSocketNotify()) {
+            sink->OnConnect(startReceive);
+        }
+        if (startReceive) {
+            Receive();
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneAsioTCPSocket::AsyncAccept(boost::asio::ip::tcp::acceptor& acceptor, AcceptHandler handler) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    acceptor.async_accept(m_socket, [self = shared_from_this(), handler = std::move(handler)](
+                                        const boost::system::error_code& error) {
+        if (!error) {
+            // From here a Close by the acceptor sink has a descriptor to close.
+            std::lock_guard<std::recursive_mutex> accepted(self->m_lock);
+            self->m_bDescriptorOpen = self->m_socket.is_open();
+        }
+        handler(error);
+    });
+}
+
+bool COrluneAsioTCPSocket::OnAccept() {
+    try {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            m_bWriteFailed = false;
+            // A Close that came between the accept and now (the acceptor sink
+            // refusing the connection) stays in force.
+            if (!m_socket.is_open() || !ChangeSocketState(eClosed, eConnected)) {
+                return false;
+            }
+        }
+        return Receive();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneAsioTCPSocket::Close() {
+    try {
+        // An accepted connection is still eClosed while its acceptor sink
+        // runs, but it already has a descriptor to close.
+        const SocketState state = GetSocketState();
+        if (state == eClosing || (state == eClosed && !m_bDescriptorOpen)) {
+            return true;
+        }
+        SetSocketState(eClosing);
+        boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneAsioTCPSocket::OnClose() {
+    try {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!m_socket.is_open()) {
+            SetSocketState(eClosed);
+            return;
+        }
+        boost::system::error_code error;
+        m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
+        if (error && !IsSystemError(error, ENOTCONN)) {
+            orlune::LogWarning("COrluneAsioTCPSocket::CloseSocket - socket shutdown failed with: " +
+                               ErrorDetails(error));
+        }
+        error.clear();
+        m_socket.close(error);
+        m_bDescriptorOpen = false;
+        if (error) {
+            HandleNetworkError(orlune::eClose, error);
+        }
+        SetSocketState(eClosed);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        SetSocketState(eClosed);
+    }
+}
+
+bool COrluneAsioTCPSocket::IsOpen() const {
+    return m_bDescriptorOpen.load() && GetSocketState() == eConnected;
+}
+
+std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
+    try {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!IsOpen()) {
+            orlune::LogWarning("COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
+            return 0;
+        }
+        boost::system::error_code error;
+        const auto endpoint = remote ? m_socket.remote_endpoint(error) : m_socket.local_endpoint(error);
+        if (error) {
+            orlune::LogError(remote ? "COrluneAsioTCPSocket::GetIPAddress - failed to retrive socket remote endpoint."
+                                    : "COrluneAsioTCPSocket::GetIPAddress - failed to retrive socket local endpoint.");
+            return 0;
+        }
+        return orlune::GetIPAddress(endpoint.address());
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+bool COrluneAsioTCPSocket::Receive() {
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    if (!IsOpen()) {
+        orlune::LogWarning("COrluneAsioTCPSocket::Receive - socket is closed.");
+        return false;
+    }
+    ReadState state{m_spReadBuffer, 0, nullptr};
+    const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code(), state);
+    if (needed == 0) {
+        // Nothing to wait for: a read would complete at once, forever.
+        orlune::LogInfo("COrluneAsioTCPSocket::Receive - no bytes requested for the next message; reading stops.");
+        return false;
+    }
+    if (needed > kReadBufferSize) {
+        lock.unlock();
+        OnFramingError(state, needed);
+        return false;
+    }
+    state.m_spTimer = MakeTimer(GetTimeout(), &COrluneAsioTCPSocket::OnReceiveTimedOut);
+    ReadChunk(std::move(state), needed);
+    return true;
+}
+
+void COrluneAsioTCPSocket::ReadChunk(ReadState state, std::uint32_t bytes) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::uint8_t* target = state.m_spBuffer->GetBuffer().data() + state.m_nBytes;
+    m_socket.async_read_some(boost::asio::buffer(target, bytes),
+                             MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
+                                                     const boost::system::error_code& error, std::size_t count) mutable {
+                                 self->OnReadChunk(std::move(state), error, count);
+                             }));
+}
+
+void COrluneAsioTCPSocket::OnReadChunk(ReadState state, const boost::system::error_code& error, std::size_t bytes) {
+    try {
+        state.m_nBytes += static_cast<std::uint32_t>(bytes);
+        const std::uint32_t needed = OnReceiveCompletion(error, state);
+        if (needed == 0 || error || bytes == 0) {
+            OnReceive(error, state);
+            return;
+        }
+        if (needed > kReadBufferSize - state.m_nBytes) {
+            OnFramingError(state, needed);
+            return;
+        }
+        std::unique_lock<std::recursive_mutex> lock(m_lock);
+        if (!IsOpen()) {
+            // Closed (or reconnected) between two chunks: the message ends here.
+            lock.unlock();
+            OnReceive(boost::system::error_code(), state);
+            return;
+        }
+        ReadChunk(std::move(state), needed);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::error_code& error,
+                                                        const ReadState& state) {
+    if (IsCloseState()) {
+        return 0;
+    }
+    if (error) {
+        HandleNetworkError(orlune::eReceiveCompletion, error);
+        return 0;
+    }
+    auto sink = GetSocketNotify();
+    if (!sink) {
+        return 0;
+    }
+    return sink->OnReceiveCompletion(state.m_nBytes, state.m_spBuffer->GetBuffer());
+}
+
+void COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, ReadState& state) {
+    CancelTimer(state.m_spTimer);
+    if (IsCloseState()) {
+        return;
+    }
+    if (error) {
+        HandleNetworkError(orlune::eReceive, error);
+        return;
+    }
+    if (!IsOpen()) {
+        HandleNetworkError(orlune::eReceive, boost::system::error_code());
+        return;
+    }
+    if (auto sink = GetSocketNotify()) {
+        sink->OnDataReceived(state.m_nBytes, state.m_spBuffer->GetBuffer(), shared_from_this());
+    }
+    Receive();
+}
+
+void COrluneAsioTCPSocket::OnFramingError(ReadState& state, std::uint32_t needed) {
+    // A stated size below the header or beyond the buffer: delivering a cut
+    // message, or reading on from inside it, would lose the message
+    // boundaries for good.
+    CancelTimer(state.m_spTimer);
+    orlune::LogWarning("COrluneAsioTCPSocket::OnReceive - message does not fit the read buffer: " +
+                       std::to_string(needed) + " more bytes requested after " + std::to_string(state.m_nBytes) +
+                       "; reading stops.");
+    HandleNetworkError(orlune::eReceive, boost::system::error_code(EMSGSIZE, boost::system::system_category()));
+}
+
+void COrluneAsioTCPSocket::OnReceiveTimedOut(const boost::system::error_code& error) {
+    try {
+        if (!error) {
+            HandleNetworkError(orlune::eReceiveTimedOut, boost::system::error_code());
+        } else if (!IsSystemError(error, ECANCELED)) {
+            orlune::LogError("COrluneAsioTCPSocket::OnReceiveTimedOut - called with error: " + ErrorDetails(error));
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+// ---------------------------------------------------------------- writing
+
+bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
+    try {
+        if (!IsOpen()) {
+            orlune::LogWarning("COrluneAsioTCPSocket::Send - socket is closed.");
+            return false;
+        }
+        if (m_bWriteFailed) {
+            orlune::LogWarning("COrluneAsioTCPSocket::Send - an earlier write failed.");
+            return false;
+        }
+        const std::uint8_t* data = nullptr;
+        std::uint32_t size = 0;
+        if (!storage || !GetStorageBytes(*storage, data, size)) {
+            orlune::LogWarning("COrluneAsioTCPSocket::Send - invalid storage.");
+            return false;
+        }
+        boost::asio::post(m_strand, [self = shared_from_this(), entry = SendEntry(storage, GetTimeout())]() mutable {
+            self->SendImpl(std::move(entry));
+        });
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneAsioTCPSocket::SendImpl(SendEntry entry) {
+    try {
+        bool startWrite = false;
+        if (!Deque_PushBack(std::move(entry), startWrite)) {
+            orlune::LogWarning("COrluneAsioTCPSocket::SendImpl - an earlier write failed; the data is dropped.");
+            return;
+        }
+        if (startWrite) {
+            Write();
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneAsioTCPSocket::Write() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!IsOpen()) {
+        orlune::LogWarning("COrluneAsioTCPSocket::Write - socket is closed.");
+        // No write is in flight here, so nothing would ever take the entries.
+        Deque_Clear(false);
+        return;
+    }
+    SendEntry entry;
+    if (!Deque_GetFirstPair(entry)) {
+        return;
+    }
+    WriteState state{COrluneAsioWriteBuffer(entry.first), nullptr, 0, 0, nullptr};
+    if (!GetStorageBytes(*entry.first, state.m_pData, state.m_nSize)) {
+        state.m_nSize = 0;
+    }
+    state.m_spTimer = MakeTimer(entry.second, &COrluneAsioTCPSocket::OnSendTimedOut);
+    WriteChunk(std::move(state));
+}
+
+void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const std::uint8_t* source = state.m_pData + state.m_nWritten;
+    const std::size_t count = state.m_nSize - state.m_nWritten;
+    m_socket.async_write_some(boost::asio::buffer(source, count),
+                              MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
+                                                      const boost::system::error_code& error, std::size_t written) mutable {
+                                  self->OnWriteChunk(std::move(state), error, written);
+                              }));
+}
+
+void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::error_code& error,
+                                        std::size_t bytes) {
+    try {
+        state.m_nWritten += static_cast<std::uint32_t>(bytes);
+        if (error || state.m_nWritten >= state.m_nSize) {
+            OnSend(error, state);
+            return;
+        }
+        std::unique_lock<std::recursive_mutex> lock(m_lock);
+        if (!IsOpen()) {
+            lock.unlock();
+            OnSend(boost::asio::error::operation_aborted, state);
+            return;
+        }
+        WriteChunk(std::move(state));
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneAsioTCPSocket::OnSend(const boost::system::error_code& error, WriteState& state) {
+    CancelTimer(state.m_spTimer);
+    if (error) {
+        // Refused before the report, so that a sink sending from inside it
+        // already gets false. After our own close the system may answer
+        // with a broken pipe instead; the owner cut the write either way.
+        Deque_Clear(true);
+        HandleNetworkError(orlune::eSend, IsCloseState() ? boost::system::error_code(boost::asio::error::operation_aborted)
+                                                         : error);
+        return;
+    }
+    if (!IsOpen()) {
+        Deque_Clear(false);
+        HandleNetworkError(orlune::eSend, boost::system::error_code());
+        return;
+    }
+    if (auto sink = GetSocketNotify()) {
+        sink->OnDataSent(state.m_nWritten, state.m_buffer.GetStorage());
+    }
+    if (!Deque_PopFront()) {
+        Write();
+    }
+}
+
+void COrluneAsioTCPSocket::OnSendTimedOut(const boost::system::error_code& error) {
+    try {
+        if (!error) {
+            HandleNetworkError(orlune::eSendTimedOut, boost::system::error_code());
+        } else if (!IsSystemError(error, ECANCELED)) {
+            orlune::LogError("COrluneAsioTCPSocket::OnSendTimedOut - called with: " + ErrorDetails(error));
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& storage) {
+    try {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!IsOpen()) {
+            orlune::LogWarning("COrluneAsioTCPSocket::SendSync - socket is closed.");
+            return false;
+        }
+        const std::uint8_t* data = nullptr;
+        std::uint32_t size = 0;
+        if (!storage || !GetStorageBytes(*storage, data, size)) {
+            orlune::LogWarning("COrluneAsioTCPSocket::SendSync - invalid storage.");
+            return false;
+        }
+        boost::system::error_code error;
+        boost::asio::write(m_socket, boost::asio::buffer(data, size), error);
+        if (!error) {
+            return true;
+        }
+        if (IsSystemError(error, ECANCELED)) {
+            orlune::LogWarning(
+                "COrluneAsioTCPSocket::SendSync - getting operation_aborted, socket operations were "
+                "cancelled/aborted.");
+            return false;
+        }
+        orlune::LogError("COrluneAsioTCPSocket::SendSync - failed with: " + ErrorDetails(error));
+        HandleNetworkError(orlune::eSend, error);
+        return false;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- queue
+
+bool COrluneAsioTCPSocket::Deque_PushBack(SendEntry entry, bool& startWrite) {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (m_bWriteFailed) {
+        return false;
+    }
+    m_deqSendQueue.push_back(std::move(entry));
+    startWrite = m_deqSendQueue.size() == 1;
+    return true;
+}
+
+bool COrluneAsioTCPSocket::Deque_GetFirstPair(SendEntry& entry) {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (m_deqSendQueue.empty()) {
+        return false;
+    }
+    entry = m_deqSendQueue.front();
+    return true;
+}
+
+bool COrluneAsioTCPSocket::Deque_PopFront() {
+    SendEntry removed;
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (!m_deqSendQueue.empty()) {
+        // Released once the lock is, so that no storage dies under it.
+        removed = std::move(m_deqSendQueue.front());
+        m_deqSendQueue.pop_front();
+    }
+    return m_deqSendQueue.empty();
+}
+
+void COrluneAsioTCPSocket::Deque_Clear(bool failed) {
+    // Released once the lock is, so that no storage dies under it.
+    std::deque<SendEntry> dropped;
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (failed) {
+        m_bWriteFailed = true;
+    }
+    dropped.swap(m_deqSendQueue);
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::shared_ptr<COrluneAsioTCPSocket::Timer> COrluneAsioTCPSocket::MakeTimer(
+    std::uint32_t seconds, void (COrluneAsioTCPSocket::*handler)(const boost::system::error_code&)) {
+    if (seconds == 0) {
+        return {};
+    }
+    auto timer = std::make_shared<Timer>(m_socket.get_executor());
+    timer->expires_after(std::chrono::seconds(seconds));
+    timer->async_wait([self = shared_from_this(), handler](const boost::system::error_code& error) {
+        ((*self).*handler)(error);
+    });
+    return timer;
+}
+
+void COrluneAsioTCPSocket::CancelTimer(const std::shared_ptr<Timer>& timer) {
+    if (!timer) {
+        return;
+    }
+    try {
+        timer->cancel();
+    } catch (const boost::system::system_error& failure) {
+        orlune::LogError("COrluneAsioTCPSocket::CancelTimer - failed with: " + ErrorDetails(failure.code()));
+    }
+}
+
+void COrluneAsioTCPSocket::HandleNetworkError(orlune::NetworkErrorCategory category,
+                                              const boost::system::error_code& error) {
+    std::string text;
+    const orlune::ErrorCode code = orlune::GetErrorInfo(error, text);
+    COrluneBaseSocket::HandleNetworkError(category, GetSocketInfo(), code, text);
+}
+
+std::string COrluneAsioTCPSocket::GetSocketInfo() const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::string details;
+    boost::system::error_code error;
+    const auto local = m_socket.local_endpoint(error);
+    if (!error) {
+        details = "local address " + orlune::GetStringAddress(local.address(), local.port());
+    }
+    error.clear();
+    const auto remote = m_socket.remote_endpoint(error);
+    if (!error) {
+        if (!details.empty()) {
+            details += " - ";
+        }
+        details += "remote address " + orlune::GetStringAddress(remote.address(), remote.port());
+    }
+    if (details.empty()) {
+        return "TCP socket";
+    }
+    return "TCP socket [" + details + "]";
+}

@@ -1,0 +1,307 @@
+// Listening components: the TCP listener and the engine that holds it.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OrluneAcceptorEvents.h"
+#include "OrluneAsioTCPListener.h"
+#include "OrluneBaseListenerEngine.h"
+#include "OrluneLogCapture.h"
+#include "OrluneTestTcpConnection.h"
+
+// Present only when UndefinedBehaviorSanitizer is linked in.
+extern "C" void __ubsan_handle_dynamic_type_cache_miss(void*, void*, void*) __attribute__((weak));
+
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = COrluneTestFramingSink::Kind;
+using Sink = COrluneTestFramingSink;
+
+// A listening component as the layers above build them: it listens through
+// its engine base and is its own acceptor sink.
+class CListeningComponent : public COrluneBaseListenerEngine,
+                            public IOrluneAcceptorEvents,
+                            public std::enable_shared_from_this<CListeningComponent> {
+public:
+    struct Accepted {
+        std::shared_ptr<COrluneBaseSocket> m_spSocket;  // empty when kept weakly only
+        std::weak_ptr<COrluneBaseSocket> m_wpSocket;
+        std::shared_ptr<Sink> m_spSink;
+        std::uint32_t m_nTimeout = 0;
+        COrluneBaseSocket::SocketState m_eStateAtAccept = COrluneBaseSocket::eOpen;
+    };
+
+    explicit CListeningComponent(bool keepSockets = true, bool refuse = false)
+        : m_bKeepSockets(keepSockets), m_bRefuse(refuse) {}
+
+    bool Start(std::uint16_t port, std::uint32_t timeout = 0) {
+        return StartListening(shared_from_this(), port, timeout);
+    }
+
+    void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override {
+        Accepted accepted;
+        accepted.m_wpSocket = socket;
+        if (m_bKeepSockets) {
+            accepted.m_spSocket = socket;
+        }
+        accepted.m_spSink = std::make_shared<Sink>();
+        accepted.m_nTimeout = socket->GetTimeout();
+        accepted.m_eStateAtAccept = socket->GetSocketState();
+        socket->AdviseListener(accepted.m_spSink);
+        if (m_bRefuse) {
+            socket->Close();
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_vecAccepted.push_back(std::move(accepted));
+        m_changed.notify_all();
+    }
+
+    bool WaitAccepted(std::size_t count, std::chrono::milliseconds timeout = 5s) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [&] { return m_vecAccepted.size() >= count; });
+    }
+
+    std::vector<Accepted> AcceptedSockets() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_vecAccepted;
+    }
+
+private:
+    bool m_bKeepSockets;
+    bool m_bRefuse;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Accepted> m_vecAccepted;
+};
+
+// Stops every component it made when the test ends, so that none keeps
+// itself alive through its listener.
+class TcpListener : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto& component : m_vecComponents) {
+            component->StopListening();
+        }
+    }
+
+    std::shared_ptr<CListeningComponent> Make(bool keepSockets = true, bool refuse = false) {
+        m_vecComponents.push_back(std::make_shared<CListeningComponent>(keepSockets, refuse));
+        return m_vecComponents.back();
+    }
+
+    std::vector<std::shared_ptr<CListeningComponent>> m_vecComponents;
+};
+
+TEST_F(TcpListener, PortZeroIsRefusedButTheListenerIsHeldUntilStopped) {
+    COrluneLogCapture log;
+    auto component = Make();
+    EXPECT_FALSE(component->Start(0));
+    EXPECT_TRUE(component->IsListeningActive());
+    EXPECT_FALSE(component->Start(OrluneFreeTcpPort())) << "a listener is held";
+    EXPECT_FALSE(component->StopListening());
+    EXPECT_FALSE(component->IsListeningActive());
+    EXPECT_EQ(log.Count("ERROR", "COrluneBaseListener::Start - invalid listener port."), 1u);
+    EXPECT_EQ(log.Count("WARNING", "COrluneBaseListenerEngine::StartListening - close listener before starting a new one."),
+              1u);
+    EXPECT_EQ(log.Count("ERROR", "COrluneAsioTCPListener::Stop - invalid TCP acceptor."), 1u);
+}
+
+TEST_F(TcpListener, APortAlreadyInUseFailsAndIsFreeAgainAfterStop) {
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto first = Make();
+    auto second = Make();
+    auto third = Make();
+    ASSERT_TRUE(first->Start(port));
+    EXPECT_FALSE(second->Start(port));
+    EXPECT_TRUE(second->IsListeningActive());
+    EXPECT_FALSE(second->StopListening()) << "no acceptor was made";
+    EXPECT_TRUE(first->StopListening());
+    EXPECT_TRUE(third->Start(port));
+}
+
+TEST_F(TcpListener, StopListeningWithoutAListenerSucceeds) {
+    COrluneLogCapture log;
+    auto component = Make();
+    EXPECT_TRUE(component->StopListening());
+    EXPECT_EQ(log.Count("INFO", "COrluneBaseListenerEngine::StopListening - listener is not started."), 1u);
+}
+
+// A client that writes the moment it is connected loses nothing: the
+// accepted socket reads only after the acceptor sink attached its sink.
+TEST_F(TcpListener, EveryAcceptedSocketHasItsSinkAndTimeOutBeforeItsFirstByte) {
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto component = Make();
+    ASSERT_TRUE(component->Start(port, 7));
+    constexpr std::size_t kClients = 6;
+    std::vector<std::unique_ptr<COrluneTestTcpPeer>> clients;
+    for (std::size_t i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<COrluneTestTcpPeer>());
+        ASSERT_TRUE(clients.back()->ConnectTo(port));
+        ASSERT_TRUE(clients.back()->Write(OrluneFramedMessage(30, static_cast<std::uint8_t>(i))));
+    }
+    ASSERT_TRUE(component->WaitAccepted(kClients));
+    for (const auto& accepted : component->AcceptedSockets()) {
+        EXPECT_EQ(accepted.m_nTimeout, 7u);
+        EXPECT_EQ(accepted.m_eStateAtAccept, COrluneBaseSocket::eClosed) << "not reading yet";
+        ASSERT_TRUE(accepted.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == 1; }));
+        EXPECT_EQ(accepted.m_spSink->Messages()[0].size(), 30u);
+        EXPECT_EQ(accepted.m_spSocket->GetIPAddress(true), OrluneLoopbackIp());
+        EXPECT_TRUE(accepted.m_spSocket->IsOpen());
+    }
+}
+
+TEST_F(TcpListener, StopListeningClosesTheAcceptedSocketsAndAcceptsNoMore) {
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto component = Make();
+    ASSERT_TRUE(component->Start(port));
+    COrluneTestTcpPeer firstClient;
+    COrluneTestTcpPeer secondClient;
+    ASSERT_TRUE(firstClient.ConnectTo(port));
+    ASSERT_TRUE(secondClient.ConnectTo(port));
+    ASSERT_TRUE(component->WaitAccepted(2));
+
+    EXPECT_TRUE(component->StopListening());
+    EXPECT_FALSE(component->IsListeningActive());
+    for (const auto& accepted : component->AcceptedSockets()) {
+        EXPECT_TRUE(OrluneWaitSocketState(accepted.m_spSocket, COrluneBaseSocket::eClosed));
+        EXPECT_EQ(accepted.m_spSink->Count(Kind::eError), 0u);
+    }
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(firstClient.ReadToEnd(rest));
+    EXPECT_TRUE(secondClient.ReadToEnd(rest));
+    COrluneTestTcpPeer late;
+    EXPECT_FALSE(late.ConnectTo(port));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(component->AcceptedSockets().size(), 2u);
+}
+
+// While it listens, the listener keeps its component alive; StopListening
+// lets it go.
+TEST_F(TcpListener, TheComponentLivesWhileListeningAndIsReleasedByStopListening) {
+    auto component = std::make_shared<CListeningComponent>();
+    std::weak_ptr<CListeningComponent> watch = component;
+    ASSERT_TRUE(component->Start(OrluneFreeTcpPort()));
+    CListeningComponent* raw = component.get();
+    component.reset();
+    std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(watch.expired()) << "held by its own listener";
+    EXPECT_TRUE(raw->StopListening());
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!watch.expired() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(TcpListener, ASecondStartLeavesTheFirstListenerRunning) {
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto component = Make();
+    ASSERT_TRUE(component->Start(port));
+    EXPECT_FALSE(component->Start(OrluneFreeTcpPort()));
+    COrluneTestTcpPeer client;
+    ASSERT_TRUE(client.ConnectTo(port));
+    EXPECT_TRUE(component->WaitAccepted(1));
+}
+
+// A component may turn a connection away from inside OnAccept: the
+// connection is closed and never read, and the listener goes on accepting.
+TEST_F(TcpListener, AConnectionClosedByTheAcceptorSinkIsClosedAndNeverRead) {
+    COrluneLogCapture log;
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto component = Make(true, true);
+    ASSERT_TRUE(component->Start(port));
+    for (int i = 0; i < 2; ++i) {
+        COrluneTestTcpPeer client;
+        ASSERT_TRUE(client.ConnectTo(port));
+        ASSERT_TRUE(client.Write(OrluneFramedMessage(20)));
+        std::vector<std::uint8_t> rest;
+        EXPECT_TRUE(client.ReadToEnd(rest)) << "client " << i;
+    }
+    ASSERT_TRUE(component->WaitAccepted(2));
+    for (const auto& accepted : component->AcceptedSockets()) {
+        EXPECT_TRUE(OrluneWaitSocketState(accepted.m_spSocket, COrluneBaseSocket::eClosed));
+        EXPECT_EQ(accepted.m_spSink->Count(Kind::eCompletion), 0u);
+        EXPECT_EQ(accepted.m_spSink->Count(Kind::eError), 0u);
+    }
+    EXPECT_TRUE(component->StopListening());
+    EXPECT_EQ(log.CountContaining("ERROR", "COrluneAsioTCPListener::OnAccept"), 0u);
+}
+
+// A long-running listener does not keep every connection it ever accepted:
+// a socket its owner closed is dropped at the next accept, an open one kept.
+TEST_F(TcpListener, SocketsClosedByTheirOwnersAreDroppedFromTheListener) {
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto component = Make(false);
+    ASSERT_TRUE(component->Start(port));
+    COrluneTestTcpPeer firstClient;
+    ASSERT_TRUE(firstClient.ConnectTo(port));
+    ASSERT_TRUE(component->WaitAccepted(1));
+    const auto first = component->AcceptedSockets()[0];
+    {
+        auto socket = first.m_wpSocket.lock();
+        ASSERT_TRUE(socket);
+        ASSERT_TRUE(socket->Close());
+        ASSERT_TRUE(OrluneWaitSocketState(socket, COrluneBaseSocket::eClosed));
+    }
+    COrluneTestTcpPeer secondClient;
+    ASSERT_TRUE(secondClient.ConnectTo(port));
+    ASSERT_TRUE(component->WaitAccepted(2));
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!first.m_wpSocket.expired() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(first.m_wpSocket.expired()) << first.m_wpSocket.use_count();
+    EXPECT_FALSE(component->AcceptedSockets()[1].m_wpSocket.expired()) << "the open socket is kept";
+}
+
+// Running out of descriptors is a passing condition: the listener tries
+// again a little later instead of giving up accepting for good.
+TEST_F(TcpListener, AcceptingResumesOnceDescriptorsAreAvailableAgain) {
+    if (&__ubsan_handle_dynamic_type_cache_miss != nullptr) {
+        GTEST_SKIP() << "UndefinedBehaviorSanitizer's type check needs free descriptors (it probes memory "
+                        "through a pipe); this case runs in the other builds";
+    }
+    // No log capture here: its file would have to be opened while no
+    // descriptor is left.
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto component = Make();
+    ASSERT_TRUE(component->Start(port));
+
+    rlimit normal{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &normal), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    // The client's descriptor is made first; then no new one can be.
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket raw(io);
+    raw.open(boost::asio::ip::tcp::v4());
+    rlimit exhausted = normal;
+    exhausted.rlim_cur = static_cast<rlim_t>(lowestFree + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    boost::system::error_code error;
+    raw.connect({boost::asio::ip::address_v4::loopback(), port}, error);
+    const bool connected = !error;
+    std::this_thread::sleep_for(1200ms);
+    const std::size_t acceptedWhileExhausted = component->AcceptedSockets().size();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &normal), 0);
+
+    ASSERT_TRUE(connected) << error.message();
+    EXPECT_EQ(acceptedWhileExhausted, 0u);
+    EXPECT_TRUE(component->WaitAccepted(1, 5s));
+    EXPECT_TRUE(component->StopListening());
+}
+
+}  // namespace

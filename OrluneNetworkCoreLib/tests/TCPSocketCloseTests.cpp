@@ -1,0 +1,224 @@
+// The end of a TCP connection: the peer's close, the owner's Close while
+// reading and writing, and Close racing the socket's own I/O.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OrluneLogCapture.h"
+#include "OrluneTestStorage.h"
+#include "OrluneTestTcpConnection.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = COrluneTestFramingSink::Kind;
+using Sink = COrluneTestFramingSink;
+
+std::vector<Sink::Event> ErrorsOf(const Sink& sink) {
+    std::vector<Sink::Event> errors;
+    for (const auto& event : sink.Events()) {
+        if (event.m_eKind == Kind::eError) {
+            errors.push_back(event);
+        }
+    }
+    return errors;
+}
+
+using TcpClose = COrluneTcpSocketTest;
+
+// The read that the peer's close ends is reported twice, first for its chunk
+// and then for the read; the second report is left out when the sink closed
+// the socket while handling the first.
+TEST_F(TcpClose, ThePeersCloseIsReportedForTheChunkAndThenForTheRead) {
+    struct PeerCloseCase {
+        const char* m_szName;
+        bool m_bReset;
+        bool m_bSinkCloses;
+        std::vector<orlune::NetworkErrorCategory> m_vecCategories;
+        orlune::ErrorCode m_eCode;
+    };
+    const PeerCloseCase cases[] = {
+        {"orderly close", false, false, {orlune::eReceiveCompletion, orlune::eReceive}, orlune::eEOF},
+        {"orderly close, sink closes", false, true, {orlune::eReceiveCompletion}, orlune::eEOF},
+        {"reset", true, false, {orlune::eReceiveCompletion, orlune::eReceive}, orlune::eConnectionReset},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.m_szName);
+        COrluneLogCapture log;
+        auto& connection = Add();
+        ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
+        const std::uint16_t peerPort = connection.m_upPeer->Port();
+        if (entry.m_bSinkCloses) {
+            connection.m_spSink->SetOnError(
+                [socket = std::weak_ptr<COrluneBaseSocket>(connection.m_spSocket)](const Sink::Event&) {
+                    if (auto alive = socket.lock()) {
+                        alive->Close();
+                    }
+                });
+        }
+        if (entry.m_bReset) {
+            connection.m_upPeer->Reset();
+        } else {
+            connection.m_upPeer->Close();
+        }
+        ASSERT_TRUE(connection.m_spSink->WaitFor(
+            [&](const Sink& s) { return s.CountLocked(Kind::eError) == entry.m_vecCategories.size(); }));
+        std::this_thread::sleep_for(100ms);
+        const auto errors = ErrorsOf(*connection.m_spSink);
+        ASSERT_EQ(errors.size(), entry.m_vecCategories.size());
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            EXPECT_EQ(errors[i].m_eCategory, entry.m_vecCategories[i]);
+            EXPECT_EQ(errors[i].m_eCode, entry.m_eCode);
+        }
+        EXPECT_EQ(connection.m_spSink->Count(Kind::eData), 0u);
+        EXPECT_EQ(OrluneReadTrace(connection.m_spSink->Events()), "C0") << "no read follows";
+        if (entry.m_bSinkCloses) {
+            EXPECT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
+        } else {
+            EXPECT_EQ(connection.m_spSocket->GetSocketState(), COrluneBaseSocket::eConnected);
+        }
+        if (!entry.m_bReset && !entry.m_bSinkCloses) {
+            EXPECT_EQ(errors[0].m_strText, "End of file");
+            EXPECT_EQ(log.CountContaining("INFO", "COrluneBaseSocket::HandleNetworkError on TCP socket [local address "
+                                                  "127.0.0.1:"),
+                      2u);
+            EXPECT_EQ(log.CountContaining("INFO", " - remote address 127.0.0.1:" + std::to_string(peerPort) +
+                                                      "] socket state [eConnected] for NetworkErrorCategory::eReceive "
+                                                      "and ErrorCode::eEOF [End of file]."),
+                      1u);
+        }
+    }
+}
+
+TEST_F(TcpClose, ClosingWhileOnlyAReadIsPendingReportsNothing) {
+    struct ReadCase {
+        const char* m_szName;
+        std::vector<std::uint8_t> m_vecArrived;
+    };
+    const auto message = OrluneFramedMessage(40);
+    const ReadCase cases[] = {
+        {"waiting for a message", {}},
+        {"inside a header", {message.begin(), message.begin() + 5}},
+        {"inside a body", {message.begin(), message.begin() + 20}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.m_szName);
+        auto& connection = Add();
+        ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
+        if (!entry.m_vecArrived.empty()) {
+            ASSERT_TRUE(connection.m_upPeer->Write(entry.m_vecArrived));
+            ASSERT_TRUE(connection.m_spSink->WaitFor([&](const Sink& s) {
+                return !s.m_vecEvents.empty() && s.m_vecEvents.back().m_eKind == Kind::eCompletion &&
+                       s.m_vecEvents.back().m_nBytes == entry.m_vecArrived.size();
+            }));
+        }
+        ASSERT_TRUE(connection.m_spSocket->Close());
+        EXPECT_TRUE(connection.m_spSocket->IsCloseState());
+        EXPECT_FALSE(connection.m_spSocket->IsOpen());
+        ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
+        std::vector<std::uint8_t> rest;
+        EXPECT_TRUE(connection.m_upPeer->ReadToEnd(rest)) << "the peer sees the close";
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
+        EXPECT_EQ(connection.m_spSink->Count(Kind::eData), 0u);
+    }
+}
+
+TEST_F(TcpClose, ClosingWithAWriteInFlightReportsItAbortedAndDropsTheQueue) {
+    auto& connection = Add();
+    ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection, 0, 4096));
+    std::weak_ptr<COrluneBaseStorage> queued;
+    {
+        auto storage = OrluneTestStorage(std::vector<std::uint8_t>(1000, 2));
+        queued = storage;
+        ASSERT_TRUE(connection.m_spSocket->Send(OrluneTestStorage(std::vector<std::uint8_t>(8 * 1024 * 1024, 1))));
+        ASSERT_TRUE(connection.m_spSocket->Send(storage));
+    }
+    ASSERT_TRUE(connection.m_upPeer->WaitReadable(5s));
+    ASSERT_TRUE(connection.m_spSocket->Close());
+    ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eError) == 1; }));
+    ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
+    std::this_thread::sleep_for(100ms);
+    const auto errors = ErrorsOf(*connection.m_spSink);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].m_eCategory, orlune::eSend);
+    EXPECT_EQ(errors[0].m_eCode, orlune::eOperationAborted);
+    EXPECT_EQ(connection.m_spSink->Count(Kind::eSent), 0u);
+    EXPECT_TRUE(queued.expired());
+}
+
+TEST_F(TcpClose, ASecondCloseDoesNothing) {
+    auto& connection = Add();
+    ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
+    EXPECT_TRUE(connection.m_spSocket->Close());
+    EXPECT_TRUE(connection.m_spSocket->Close());
+    ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
+    EXPECT_TRUE(connection.m_spSocket->Close());
+    EXPECT_EQ(connection.m_spSocket->GetSocketState(), COrluneBaseSocket::eClosed);
+    EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
+}
+
+// Close at an arbitrary moment while both directions are busy: messages
+// stream in and out in chunks. The socket must end closed, with at most one
+// report, of the write that the close cut.
+TEST_F(TcpClose, CloseRacingBusyReadsAndWritesEndsClean) {
+    std::mt19937 random(12345);
+    const auto inbound = [] {
+        std::vector<std::uint8_t> stream;
+        for (std::uint8_t seed = 0; seed < 32; ++seed) {
+            const auto message = OrluneFramedMessage(3000, seed);
+            stream.insert(stream.end(), message.begin(), message.end());
+        }
+        return stream;
+    }();
+    const auto outbound = OrluneTestStorage(std::vector<std::uint8_t>(50000, 6));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto& connection = Add();
+        ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
+        auto& peer = *connection.m_upPeer;
+        std::atomic<bool> stop{false};
+        std::thread peerWriter([&] {
+            while (!stop && peer.Write(inbound, 2s)) {
+            }
+        });
+        std::thread peerReader([&] {
+            std::vector<std::uint8_t> sink;
+            while (peer.ReadSome(sink, 2s)) {
+                sink.clear();
+            }
+        });
+        std::thread sender([&] {
+            while (connection.m_spSocket->Send(outbound)) {
+                std::this_thread::sleep_for(100us);
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ASSERT_TRUE(connection.m_spSocket->Close());
+        EXPECT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
+        stop = true;
+        sender.join();
+        peerWriter.join();
+        peerReader.join();
+        std::this_thread::sleep_for(20ms);
+        const auto errors = ErrorsOf(*connection.m_spSink);
+        EXPECT_LE(errors.size(), 1u);
+        for (const auto& error : errors) {
+            EXPECT_EQ(error.m_eCategory, orlune::eSend);
+            EXPECT_TRUE(error.m_eCode == orlune::eOperationAborted || error.m_eCode == orlune::eSuccess)
+                << orlune::to_string(error.m_eCode);
+        }
+        for (const auto& message : connection.m_spSink->Messages()) {
+            EXPECT_EQ(message.size(), 3000u) << "only whole messages are delivered";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+// The far end of a TCP connection for tests: plain sockets on loopback,
+// driven from the test's own thread, every wait bounded.
+class COrluneTestTcpPeer {
+public:
+    using Milliseconds = std::chrono::milliseconds;
+
+    // Listens on 127.0.0.1 at an ephemeral port. A receive buffer above 0
+    // is given to the accepted connection, so that a peer that does not
+    // read soon holds back the sender.
+    explicit COrluneTestTcpPeer(int receiveBuffer = 0);
+
+    std::uint16_t Port() const;
+    // Accepts one connection on the own port.
+    bool Accept(Milliseconds timeout = std::chrono::seconds(5));
+    // Connects to 127.0.0.1:port as a client instead.
+    bool ConnectTo(std::uint16_t port);
+
+    bool Write(const std::vector<std::uint8_t>& bytes, Milliseconds timeout = std::chrono::seconds(20));
+    // Exactly count bytes, appended to bytes.
+    bool Read(std::size_t count, std::vector<std::uint8_t>& bytes, Milliseconds timeout = std::chrono::seconds(20));
+    // What has arrived (waiting for at least one byte), appended to bytes.
+    bool ReadSome(std::vector<std::uint8_t>& bytes, Milliseconds timeout = std::chrono::seconds(20));
+    // Everything until the far end closes; false on a timeout or a reset.
+    bool ReadToEnd(std::vector<std::uint8_t>& bytes, Milliseconds timeout = std::chrono::seconds(5));
+    // True when something (bytes or the end) can be read within timeout.
+    bool WaitReadable(Milliseconds timeout);
+
+    // An orderly close, and an abortive one that sends a reset.
+    void Close();
+    void Reset();
+
+private:
+    bool Wait(short events, std::chrono::steady_clock::time_point deadline);
+
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::ip::tcp::socket m_socket;
+};
+
+// A port of 127.0.0.1 that was free a moment ago.
+std::uint16_t OrluneFreeTcpPort();
+
+// A message of the wire format: the 11-byte header stating statedSize,
+// followed by bodyBytes bytes of a pattern that depends on seed.
+std::vector<std::uint8_t> OrluneMessageStating(std::uint32_t statedSize, std::size_t bodyBytes, std::uint8_t seed = 1);
+// A whole message of size bytes (at least 11).
+std::vector<std::uint8_t> OrluneFramedMessage(std::uint32_t size, std::uint8_t seed = 1);

@@ -1,0 +1,195 @@
+// Loopback throughput of framed messages through the TCP socket and the
+// listener (queued sends on one side, sink-paced framing on the other),
+// next to a plain pair of blocking asio sockets moving the same bytes, one
+// write per message and reads as large as the kernel gives. The ratio of the
+// two is what the framing and the thread hops cost.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
+#include "OrluneAcceptorEvents.h"
+#include "OrluneBaseListenerEngine.h"
+#include "OrluneBaseSocket.h"
+#include "OrluneMemStorage.h"
+#include "OrluneMessageBase.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneSocketEvents.h"
+#include "OrluneSocketFactory.h"
+
+namespace {
+
+// About this many bytes cross per iteration, whatever the message size.
+constexpr std::size_t kBytesPerIteration = 8 * 1024 * 1024;
+
+std::vector<std::uint8_t> FramedMessage(std::uint32_t size) {
+    std::vector<std::uint8_t> bytes(size, 0x5A);
+    const std::uint32_t signature = COrluneMessageBase::GetSignature();
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(signature >> (8 * i));
+        bytes[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+    bytes[8] = 34;
+    bytes[9] = 0;
+    bytes[10] = 1;
+    return bytes;
+}
+
+// Frames as the layers above do and counts whole messages.
+class CCountingSink : public IOrluneSocketEvents {
+public:
+    void OnConnect(bool&) override {}
+    std::uint32_t OnReceiveCompletion(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer) override {
+        const std::uint32_t header = COrluneMessageBase::GetSize();
+        return bytes < header ? header - bytes : COrluneMessageFactory::GetMessageSize(buffer, bytes) - bytes;
+    }
+    bool OnDataReceived(std::uint32_t, const std::vector<std::uint8_t>&,
+                        const std::shared_ptr<COrluneBaseSocket>&) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_nMessages;
+        m_changed.notify_one();
+        return true;
+    }
+    bool OnDataSent(std::uint32_t, const std::shared_ptr<COrluneBaseStorage>&) override { return true; }
+    void OnTimer() override {}
+    bool OnNetworkError(orlune::NetworkErrorCategory, orlune::ErrorCode, const std::string&) override { return true; }
+
+    void WaitFor(std::uint64_t messages) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [&] { return m_nMessages >= messages; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::uint64_t m_nMessages = 0;
+};
+
+// Listens and attaches the counting sink to the one connection it accepts.
+class CReceiver : public COrluneBaseListenerEngine,
+                  public IOrluneAcceptorEvents,
+                  public std::enable_shared_from_this<CReceiver> {
+public:
+    void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override {
+        socket->AdviseListener(m_spSink);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_spSocket = socket;
+        m_changed.notify_one();
+    }
+
+    void WaitAccepted() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [&] { return m_spSocket != nullptr; });
+    }
+
+    const std::shared_ptr<CCountingSink> m_spSink = std::make_shared<CCountingSink>();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::shared_ptr<COrluneBaseSocket> m_spSocket;
+};
+
+std::uint16_t FreePort() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
+    return probe.local_endpoint().port();
+}
+
+void BM_OrluneTcpMessages(benchmark::State& state) {
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const std::uint64_t perIteration = kBytesPerIteration / size;
+
+    auto receiver = std::make_shared<CReceiver>();
+    const std::uint16_t port = FreePort();
+    if (!receiver->StartListening(receiver, port, 0)) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    auto senderSink = std::make_shared<CCountingSink>();
+    auto sender = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+    sender->AdviseListener(senderSink);
+    sender->Connect(htonl(INADDR_LOOPBACK), port);
+    receiver->WaitAccepted();
+    while (!sender->IsOpen()) {
+        std::this_thread::yield();
+    }
+
+    auto storage = std::make_shared<COrluneMemStorage>();
+    const auto message = FramedMessage(size);
+    storage->WriteBytes(message.data(), size);
+
+    std::uint64_t sent = 0;
+    for (auto _ : state) {
+        for (std::uint64_t i = 0; i < perIteration; ++i) {
+            sender->Send(storage);
+        }
+        sent += perIteration;
+        receiver->m_spSink->WaitFor(sent);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(sent * size));
+    state.SetItemsProcessed(static_cast<std::int64_t>(sent));
+    sender->Close();
+    receiver->StopListening();
+}
+BENCHMARK(BM_OrluneTcpMessages)->Arg(100)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same bytes through plain blocking sockets: one write per message, and
+// a reader thread that takes whatever has arrived, up to 2 MiB at a time.
+void BM_PlainTcpMessages(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::uint64_t perIteration = kBytesPerIteration / size;
+
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
+    boost::asio::ip::tcp::socket writer(io);
+    writer.connect(acceptor.local_endpoint());
+    boost::asio::ip::tcp::socket reader(io);
+    acceptor.accept(reader);
+
+    std::atomic<std::uint64_t> received{0};
+    std::thread readerThread([&] {
+        std::vector<std::uint8_t> buffer(2 * 1024 * 1024);
+        boost::system::error_code error;
+        for (;;) {
+            const std::size_t got = reader.read_some(boost::asio::buffer(buffer), error);
+            if (error) {
+                return;
+            }
+            received.fetch_add(got, std::memory_order_release);
+        }
+    });
+
+    const auto message = FramedMessage(static_cast<std::uint32_t>(size));
+    std::uint64_t sent = 0;
+    for (auto _ : state) {
+        for (std::uint64_t i = 0; i < perIteration; ++i) {
+            boost::asio::write(writer, boost::asio::buffer(message));
+        }
+        sent += perIteration;
+        while (received.load(std::memory_order_acquire) < sent * size) {
+            std::this_thread::yield();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(sent * size));
+    state.SetItemsProcessed(static_cast<std::int64_t>(sent));
+    writer.close();
+    readerThread.join();
+}
+BENCHMARK(BM_PlainTcpMessages)->Arg(100)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
