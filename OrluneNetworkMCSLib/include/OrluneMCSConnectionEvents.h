@@ -24,4 +24,11 @@ public:
                              orlune::MessageType type) = 0;
     // A network-error event; the failed link is named in it by its user id.
     virtual void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) = 0;
+    // What the link calls: the same event together with the link that
+    // failed, for a sink that has to act on that very link (a user id does
+    // not name a link that has none yet). Passes the event on by default.
+    virtual void OnConnectionErrorEvent(const std::shared_ptr<COrluneMCSConnection>& /*connection*/,
+                                        const std::shared_ptr<COrluneMessageBase>& event) {
+        OnErrorEvent(event);
+    }
 };

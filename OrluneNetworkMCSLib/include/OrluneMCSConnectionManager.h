@@ -36,6 +36,10 @@ public:
     bool Close();
     // Closes the addressed link and forgets it.
     bool Close(const orlune::_q_mcs_Connection& address);
+    // Closes this very link and forgets it; false, with the link left open,
+    // when it is not (or no longer) registered here. A node that connected
+    // again has a new link under the same id, which stays.
+    bool Remove(const std::shared_ptr<COrluneMCSConnection>& connection);
     bool IsOpen(const orlune::_q_mcs_Connection& address) const;
     // Caller holds m_mutexConnections. out is written only when found.
     bool FindConnection(const orlune::_q_mcs_Connection& address,

@@ -53,6 +53,8 @@ public:
     bool CreateConnection(std::int64_t nodeId, const std::shared_ptr<COrluneMCSConnection>& connection,
                           bool topProvider);
     bool CloseConnection(std::int64_t nodeId);
+    // Closes and forgets this very link when the domain holds it.
+    bool RemoveConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
     // Sends the message on the addressed link; closes nothing.
     bool Disconnect(const orlune::_q_mcs_Connection& address, const std::shared_ptr<COrluneMessageBase>& message);
     bool IsOpen(const orlune::_q_mcs_Connection& address);

@@ -105,7 +105,7 @@ void COrluneMCSConnection::ReportError(orlune::NetworkErrorCategory category, or
     event->m_strErrorDescription = text;
     event->m_nGeneratorUserId = m_nUserId;
     if (auto sink = m_wpEvents.lock()) {
-        sink->OnErrorEvent(event);
+        sink->OnConnectionErrorEvent(shared_from_this(), event);
     }
 }
 

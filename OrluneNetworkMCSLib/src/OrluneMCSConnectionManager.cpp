@@ -91,6 +91,26 @@ bool COrluneMCSConnectionManager::Close(const orlune::_q_mcs_Connection& address
     }
 }
 
+bool COrluneMCSConnectionManager::Remove(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        if (!connection) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        for (auto it = m_mapConnections.begin(); it != m_mapConnections.end(); ++it) {
+            if (it->second == connection) {
+                connection->Close();
+                m_mapConnections.erase(it);
+                return true;
+            }
+        }
+        return false;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
 bool COrluneMCSConnectionManager::IsOpen(const orlune::_q_mcs_Connection& address) const {
     try {
         std::lock_guard<std::mutex> lock(m_mutexConnections);

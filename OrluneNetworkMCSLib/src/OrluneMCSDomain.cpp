@@ -70,6 +70,15 @@ bool COrluneMCSDomain::CloseConnection(std::int64_t nodeId) {
     }
 }
 
+bool COrluneMCSDomain::RemoveConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        return m_connectionManager.Remove(connection);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
 bool COrluneMCSDomain::Disconnect(const orlune::_q_mcs_Connection& address,
                                   const std::shared_ptr<COrluneMessageBase>& message) {
     try {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "OrluneMCSProvider.h"
+#include "OrluneMCSResultCodes.h"
+
+class COrluneMCSConnection;
+class COrluneMessageBase;
+class IOrluneMCSIndicationEvents;
+
+// The provider in the form the applications make it: the process's node
+// id, the lower node's link to the top provider, the domain-connect
+// exchange that turns a fresh link into a link of a domain, and the domain
+// disconnect, after which a lower node closes its link.
+//
+// A top provider takes a domain-connect request only on a link that belongs
+// to no domain yet, for a domain it holds and from a node id other than 0;
+// any other request closes the link unanswered.
+class COrluneMCSNodeController : public COrluneMCSProvider {
+public:
+    COrluneMCSNodeController(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink, bool topProvider);
+    ~COrluneMCSNodeController() override;
+
+    // Makes a new node id, then listens on the port when top provider.
+    bool Initialize(std::uint16_t port, std::uint32_t timeout);
+    // Clears the node id, then stops listening when top provider.
+    bool Uninitialize();
+
+    // Opens a lower node's link to the top provider (ip in network order);
+    // true when the connect started. The outcome arrives as the domain
+    // connect, or as a network-error indication.
+    bool ConnectProvider(std::uint32_t domainId, std::uint32_t ipAddress, std::uint16_t port, std::uint32_t timeout);
+    // Sends a DomainDisconnect with the reason on the link of the user.
+    bool DisconnectProvider(std::uint32_t domainId, std::uint16_t userId, orlune::q_mcs_Result_Codes reason);
+
+    void OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) override;
+    void OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                         const std::shared_ptr<COrluneMessageBase>& message) override;
+    void OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& connection, orlune::MessageType type) override;
+
+    bool DoDomainConnectRequest(const std::shared_ptr<COrluneMCSConnection>& connection);
+    bool OnDomainConnectRequest(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                const std::shared_ptr<COrluneMessageBase>& message);
+    bool DoDomainConnectResponse(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                 const std::shared_ptr<COrluneMessageBase>& request);
+    bool OnDomainConnectResponse(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                 const std::shared_ptr<COrluneMessageBase>& message);
+    bool DoCloseConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
+
+    // The process id in the high 32 bits, random in the low 32: two
+    // processes that start together still differ, even with equal ids.
+    static std::int64_t MakeNodeId(std::uint32_t processId, std::uint32_t random);
+
+    // Set by Initialize, 0 before it and after Uninitialize; read by the
+    // owner and the handlers.
+    std::atomic<std::uint32_t> m_nProcessId{0};
+    std::atomic<std::int64_t> m_nNodeId{0};
+};

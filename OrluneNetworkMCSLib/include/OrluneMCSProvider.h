@@ -1,0 +1,139 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "OrluneAcceptorEvents.h"
+#include "OrluneBaseListenerEngine.h"
+#include "OrluneMCSConnectionEvents.h"
+#include "OrluneMCSDomain.h"
+#include "OrluneMCSTypes.h"
+#include "OrluneMessageType.h"
+
+class COrluneBaseSocket;
+class COrluneMCSConnection;
+class COrluneMemoryBuffer;
+class COrluneMessageBase;
+class IOrluneMCSIndicationEvents;
+
+// The door to the multipoint layer: the application's domains by id, the
+// links that belong to no domain yet, listening for links on the top
+// provider, the routing of every received message to the handler of its
+// link's domain, and the indications that go up to the owner. Its public
+// operations address a domain by id and forward to it.
+//
+// Made only as a COrluneMCSNodeController, always owned by a shared pointer.
+//
+// The domain map and the list of unassigned links each have a mutex that is
+// held only to read or change them, never while a domain handler, a link
+// or the owner's sink runs: the owner calls back in from its indications.
+//
+// A link that fails (a send, a receive or a connect) is closed and taken out
+// of its domain or the unassigned list once its network-error event has
+// gone up; a time-out is only reported, except for a link that still
+// belongs to no domain, which is closed as well.
+class COrluneMCSProvider : public IOrluneAcceptorEvents,
+                           public IOrluneMCSConnectionEvents,
+                           public COrluneBaseListenerEngine,
+                           public std::enable_shared_from_this<COrluneMCSProvider> {
+public:
+    explicit COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink);
+    // Closes nothing itself; the domains close their links as they go.
+    ~COrluneMCSProvider() override;
+
+    COrluneMCSProvider(const COrluneMCSProvider&) = delete;
+    COrluneMCSProvider& operator=(const COrluneMCSProvider&) = delete;
+
+    void SetTopProvider(bool topProvider);
+    bool GetTopProvider() const;
+
+    // The top provider listens on the port; a lower node does nothing.
+    bool Initialize(std::uint16_t port, std::uint32_t timeout);
+    // The top provider stops listening, which closes the sockets it accepted.
+    bool Uninitialize();
+
+    bool FindDomain(std::uint32_t domainId, std::shared_ptr<COrluneMCSDomain>& domain) const;
+    bool CreateDomain(std::uint32_t domainId);
+    bool DeleteDomain(std::uint32_t domainId);
+
+    // --- Forwarding to a domain ---
+
+    // userId is 0xFFFF unless the domain gave one.
+    bool AttachUser(std::uint32_t domainId, std::uint16_t& userId);
+    // Sends the user-id request of a lower node.
+    bool AttachUser(std::uint32_t domainId, std::int64_t nodeId);
+    bool DetachUser(std::uint32_t domainId, std::uint16_t userId);
+    bool DetachUserIndication(std::uint32_t domainId, std::uint16_t userId, std::int64_t nodeId);
+    bool SendDataRequest(std::uint32_t domainId, const orlune::_q_mcs_Connection& target, std::int64_t sendingNode,
+                         std::uint16_t senderId, std::uint16_t channelId, const COrluneMemoryBuffer& data);
+    // The message is saved whole, header included, and sent as the data.
+    bool SendDataRequest(std::uint32_t domainId, const orlune::_q_mcs_Connection& target, std::int64_t sendingNode,
+                         std::uint16_t senderId, std::uint16_t channelId,
+                         const std::shared_ptr<COrluneMessageBase>& message);
+    bool LeaveChannel(std::uint32_t domainId, std::uint16_t channelId);
+    bool ChannelConvene(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t& channelId);
+    bool ChannelDisband(std::uint32_t domainId, std::uint16_t channelId);
+    bool AdmitUsers(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t channelId,
+                    const std::vector<std::uint16_t>& userIds);
+    bool ExpelUsers(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t channelId,
+                    const std::vector<std::uint16_t>& userIds);
+    bool IsOpen(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection);
+    // The local IPv4 address of the addressed link, network order.
+    bool GetIPAddress(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection, std::uint32_t& address);
+    bool CreateConnection(std::uint32_t domainId, std::int64_t nodeId,
+                          const std::shared_ptr<COrluneMCSConnection>& connection);
+    bool CloseConnection(std::uint32_t domainId, std::int64_t nodeId);
+    bool SendNode(std::uint32_t domainId, std::int64_t nodeId);
+    bool Disconnect(std::uint32_t domainId, std::uint16_t userId, const std::shared_ptr<COrluneMessageBase>& message);
+
+    // --- Links and events ---
+
+    void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;
+    // A link on the socket, registered as its sink and kept unassigned.
+    bool CreateNotAssignedConnection(const std::shared_ptr<COrluneBaseSocket>& socket,
+                                     std::shared_ptr<COrluneMCSConnection>& connection);
+    void PushNotAssignedConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
+    // True whether or not the link was in the list.
+    bool PopNotAssignConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
+
+    void OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) override;
+    void OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                         const std::shared_ptr<COrluneMessageBase>& message) override;
+    void OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& connection, orlune::MessageType type) override;
+    void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override;
+    void OnConnectionErrorEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                const std::shared_ptr<COrluneMessageBase>& event) override;
+
+    // Hands the message to the owner's sink on the calling thread; false when
+    // the message is empty or the sink is gone.
+    bool DispatchIndicationEvent(const std::shared_ptr<COrluneMessageBase>& message);
+
+    // The handler of a message type, or none for a type no domain takes.
+    static COrluneMCSDomain::Handler GetHandler(orlune::MessageType type);
+
+protected:
+    // Takes the link out of the unassigned list; false when it was not there.
+    bool TakeNotAssignedConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
+    bool IsNotAssignedConnection(const std::shared_ptr<COrluneMCSConnection>& connection) const;
+    // Closes the link and forgets it wherever it is: the unassigned list or
+    // the domain it names.
+    void DropConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
+    std::size_t GetNotAssignedCount() const;
+
+private:
+    // The domain of the id; empty, after an ERROR "COrluneMCSProvider::<label>
+    // - domain doesn't exist.", when there is none.
+    std::shared_ptr<COrluneMCSDomain> DomainFor(std::uint32_t domainId, const char* label) const;
+
+    std::weak_ptr<IOrluneMCSIndicationEvents> m_wpIndicationEvents;
+    std::atomic<bool> m_bTopProvider{false};
+    mutable std::mutex m_mutexDomains;
+    std::map<std::uint32_t, std::shared_ptr<COrluneMCSDomain>> m_mapDomains;
+    mutable std::mutex m_mutexNotAssigned;
+    std::list<std::shared_ptr<COrluneMCSConnection>> m_listNotAssignedConnections;
+};

@@ -1,0 +1,303 @@
+#include "OrluneMCSNodeController.h"
+
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+#include "OrluneBaseSocket.h"
+#include "OrluneEventGlobal.h"
+#include "OrluneLogger.h"
+#include "OrluneMCSConnection.h"
+#include "OrluneMCSMessageRoles.h"
+#include "OrluneMessageDomainConnectRequest.h"
+#include "OrluneMessageDomainConnectResponse.h"
+#include "OrluneMessageDomainDisconnect.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneSocketFactory.h"
+
+namespace {
+
+// The link runs from a lower node up to the top provider.
+constexpr std::int32_t kUpConnection = 1;
+// Begin and end of a message: nothing is ever split.
+constexpr std::uint8_t kWholeMessage = 0xC0;
+// The global event of a lower node's closed link.
+constexpr std::uint32_t kConnectionClosed = 1;
+
+void LogFailure(const char* operation, const std::string& reason) {
+    orlune::LogError(std::string("COrluneMCSNodeController::") + operation + " - " + reason);
+}
+
+template <class T>
+std::shared_ptr<T> Make(orlune::MessageType type) {
+    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
+}
+
+}  // namespace
+
+COrluneMCSNodeController::COrluneMCSNodeController(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink,
+                                                   bool topProvider)
+    : COrluneMCSProvider(sink) {
+    SetTopProvider(topProvider);
+}
+
+COrluneMCSNodeController::~COrluneMCSNodeController() = default;
+
+std::int64_t COrluneMCSNodeController::MakeNodeId(std::uint32_t processId, std::uint32_t random) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(processId) << 32) | random);
+}
+
+bool COrluneMCSNodeController::Initialize(std::uint16_t port, std::uint32_t timeout) {
+    try {
+        const auto processId = static_cast<std::uint32_t>(::getpid());
+        std::random_device device;
+        const auto random = static_cast<std::uint32_t>(device());
+        m_nProcessId = processId;
+        m_nNodeId = MakeNodeId(processId, random);
+        return COrluneMCSProvider::Initialize(port, timeout);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSNodeController::Uninitialize() {
+    try {
+        m_nProcessId = 0;
+        m_nNodeId = 0;
+        return COrluneMCSProvider::Uninitialize();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSNodeController::ConnectProvider(std::uint32_t domainId, std::uint32_t ipAddress, std::uint16_t port,
+                                               std::uint32_t timeout) {
+    try {
+        const auto socket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+        if (!socket) {
+            LogFailure("ConnectProvider", "failed to create TCP socket.");
+            return false;
+        }
+        socket->SetTimeout(timeout);
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!CreateNotAssignedConnection(socket, connection)) {
+            return false;
+        }
+        connection->m_nDomainId = domainId;
+        if (!socket->Connect(ipAddress, port)) {
+            // Nothing will ever report on this link: it must not wait in the
+            // list for the provider's end.
+            DropConnection(connection);
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSNodeController::DisconnectProvider(std::uint32_t domainId, std::uint16_t userId,
+                                                  orlune::q_mcs_Result_Codes reason) {
+    try {
+        const auto disconnect = Make<COrluneMessageDomainDisconnect>(orlune::eDomainDisconnect);
+        if (!disconnect) {
+            LogFailure("DisconnectProvider", "can't create DomainDisconnect message.");
+            return false;
+        }
+        disconnect->m_nCallingNode = m_nNodeId;
+        disconnect->m_nCallingDomain = domainId;
+        disconnect->m_nReason = static_cast<std::int32_t>(reason);
+        return Disconnect(domainId, userId, disconnect);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneMCSNodeController::OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        if (!connection) {
+            return;
+        }
+        COrluneMCSProvider::OnConnectedEvent(connection);
+        CreateConnection(connection->m_nDomainId, m_nNodeId, connection);
+        DoDomainConnectRequest(connection);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneMCSNodeController::OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                               const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        if (!message) {
+            return;
+        }
+        const orlune::MessageType type = message->GetMsgType();
+        if (type != orlune::eDomainConnectRequest && type != orlune::eDomainConnectResponse) {
+            COrluneMCSProvider::OnReceivedEvent(connection, message);
+            return;
+        }
+        // A request at a lower node, or a response at the top, would make
+        // this side answer or announce itself to nobody.
+        if (!orlune::CheckMCSMessageRole(type, GetTopProvider(), "COrluneMCSNodeController::OnReceivedEvent")) {
+            return;
+        }
+        if (type == orlune::eDomainConnectRequest) {
+            OnDomainConnectRequest(connection, message);
+        } else {
+            OnDomainConnectResponse(connection, message);
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneMCSNodeController::OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                           orlune::MessageType type) {
+    try {
+        switch (type) {
+            case orlune::eDomainConnectRequest:
+            case orlune::eDomainConnectResponse:
+                return;
+            case orlune::eDomainDisconnect:
+                DoCloseConnection(connection);
+                return;
+            default:
+                COrluneMCSProvider::OnSentEvent(connection, type);
+                return;
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+bool COrluneMCSNodeController::DoDomainConnectRequest(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        if (!connection) {
+            LogFailure("DoDomainConnectRequest", "null connection.");
+            return false;
+        }
+        const auto request = Make<COrluneMessageDomainConnectRequest>(orlune::eDomainConnectRequest);
+        if (!request) {
+            LogFailure("DoDomainConnectRequest", "can't create DomainConnectRequest message.");
+            return false;
+        }
+        const std::uint32_t domainId = connection->m_nDomainId;
+        request->m_calling_node = m_nNodeId;
+        request->m_calling_domain = domainId;
+        request->m_called_domain = domainId;
+        request->m_up_connection = kUpConnection;
+        request->m_segmentation = kWholeMessage;
+        return connection->Send(request);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSNodeController::OnDomainConnectRequest(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                                      const std::shared_ptr<COrluneMessageBase>& message) {
+    static constexpr const char* kOperation = "OnDomainConnectRequest";
+    try {
+        const auto request = std::dynamic_pointer_cast<COrluneMessageDomainConnectRequest>(message);
+        if (!request || !connection) {
+            LogFailure(kOperation, "null message.");
+            return false;
+        }
+        // Checked before the link takes the domain id: a refused link must
+        // not be left half registered, or registered twice.
+        std::string refusal;
+        std::shared_ptr<COrluneMCSDomain> domain;
+        if (!TakeNotAssignedConnection(connection)) {
+            refusal = "the connection belongs to a domain already";
+        } else if (request->m_calling_node == 0) {
+            refusal = "node id 0";
+        } else if (!FindDomain(request->m_calling_domain, domain)) {
+            refusal = "no domain " + std::to_string(request->m_calling_domain);
+        } else if (!CreateConnection(request->m_calling_domain, request->m_calling_node, connection)) {
+            refusal = "the domain refused node " + std::to_string(request->m_calling_node);
+        }
+        if (!refusal.empty()) {
+            orlune::LogWarning(std::string("COrluneMCSNodeController::") + kOperation + " - " + refusal +
+                               ", connection closed.");
+            DropConnection(connection);
+            return false;
+        }
+        return DoDomainConnectResponse(connection, message);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSNodeController::DoDomainConnectResponse(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                                       const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        const auto request = std::dynamic_pointer_cast<COrluneMessageDomainConnectRequest>(message);
+        if (!request || !connection) {
+            LogFailure("DoDomainConnectResponse", "null message.");
+            return false;
+        }
+        const auto response = Make<COrluneMessageDomainConnectResponse>(orlune::eDomainConnectResponse);
+        if (!response) {
+            LogFailure("DoDomainConnectResponse", "can't create DomainConnectResponse message.");
+            return false;
+        }
+        response->m_calling_node = m_nNodeId;
+        response->m_calling_domain = request->m_called_domain;
+        response->m_called_domain = request->m_calling_domain;
+        response->m_up_connection = request->m_up_connection;
+        response->m_segmentation = request->m_segmentation;
+        return connection->Send(response);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSNodeController::OnDomainConnectResponse(const std::shared_ptr<COrluneMCSConnection>& /*connection*/,
+                                                       const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        const auto response = std::dynamic_pointer_cast<COrluneMessageDomainConnectResponse>(message);
+        if (!response) {
+            LogFailure("OnDomainConnectResponse", "null message.");
+            return false;
+        }
+        // The top learns of the node before the owner starts attaching.
+        SendNode(response->m_called_domain, m_nNodeId);
+        return DispatchIndicationEvent(message);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSNodeController::DoCloseConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        if (!connection) {
+            LogFailure("DoCloseConnection", "null connection.");
+            return false;
+        }
+        // The top closes when the lower node's own disconnect arrives.
+        if (connection->m_bTopProvider) {
+            return true;
+        }
+        const bool closed = CloseConnection(connection->m_nDomainId, connection->m_nNodeId);
+        const auto event = Make<COrluneEventGlobal>(orlune::eEventGlobal);
+        if (!event) {
+            LogFailure("DoCloseConnection", "can't create event global message.");
+            return false;
+        }
+        event->nType = kConnectionClosed;
+        const bool dispatched = DispatchIndicationEvent(event);
+        return closed && dispatched;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}

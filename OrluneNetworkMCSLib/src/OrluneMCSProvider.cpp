@@ -1,0 +1,355 @@
+// The provider's role, its domains and the operations that forward to a
+// domain. Links, routing and indications are in OrluneMCSProviderLinks.cpp.
+
+#include "OrluneMCSProvider.h"
+
+#include <string>
+
+#include "OrluneLogger.h"
+#include "OrluneMCSConnection.h"
+#include "OrluneMCSIndicationEvents.h"
+
+namespace {
+
+void LogRefusal(const char* text) { orlune::LogError(std::string("COrluneMCSProvider::") + text); }
+
+}  // namespace
+
+COrluneMCSProvider::COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink)
+    : m_wpIndicationEvents(sink) {}
+
+COrluneMCSProvider::~COrluneMCSProvider() = default;
+
+void COrluneMCSProvider::SetTopProvider(bool topProvider) { m_bTopProvider = topProvider; }
+
+bool COrluneMCSProvider::GetTopProvider() const { return m_bTopProvider; }
+
+bool COrluneMCSProvider::Initialize(std::uint16_t port, std::uint32_t timeout) {
+    try {
+        if (!m_bTopProvider) {
+            return true;
+        }
+        return StartListening(shared_from_this(), port, timeout);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::Uninitialize() {
+    try {
+        if (!m_bTopProvider) {
+            return true;
+        }
+        return StopListening();
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::FindDomain(std::uint32_t domainId, std::shared_ptr<COrluneMCSDomain>& domain) const {
+    std::lock_guard<std::mutex> lock(m_mutexDomains);
+    const auto it = m_mapDomains.find(domainId);
+    if (it == m_mapDomains.end() || !it->second) {
+        return false;
+    }
+    domain = it->second;
+    return true;
+}
+
+std::shared_ptr<COrluneMCSDomain> COrluneMCSProvider::DomainFor(std::uint32_t domainId, const char* label) const {
+    std::shared_ptr<COrluneMCSDomain> domain;
+    if (!FindDomain(domainId, domain)) {
+        orlune::LogError(std::string("COrluneMCSProvider::") + label + " - domain doesn't exist.");
+        return nullptr;
+    }
+    return domain;
+}
+
+bool COrluneMCSProvider::CreateDomain(std::uint32_t domainId) {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexDomains);
+        if (m_mapDomains.count(domainId) != 0) {
+            LogRefusal("CreateDomain - domain already exists.");
+            return false;
+        }
+        auto domain = std::make_shared<COrluneMCSDomain>(domainId);
+        if (!domain) {
+            LogRefusal("CreateDomain - can't create domain.");
+            return false;
+        }
+        m_mapDomains.emplace(domainId, std::move(domain));
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::DeleteDomain(std::uint32_t domainId) {
+    try {
+        std::shared_ptr<COrluneMCSDomain> removed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutexDomains);
+            const auto it = m_mapDomains.find(domainId);
+            if (it == m_mapDomains.end()) {
+                LogRefusal("DeleteDomain - domain doesn't exist.");
+                return false;
+            }
+            removed = std::move(it->second);
+            m_mapDomains.erase(it);
+        }
+        // Let go outside the lock: the last reference closes the domain's
+        // links, and a closing link may report to this provider.
+        removed.reset();
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::AttachUser(std::uint32_t domainId, std::uint16_t& userId) {
+    try {
+        userId = orlune::kMCSNoUserId;
+        const auto domain = DomainFor(domainId, "AttachUser");
+        if (!domain) {
+            return false;
+        }
+        if (!domain->CreateUserId(userId)) {
+            userId = orlune::kMCSNoUserId;
+            LogRefusal("AttachUser - cannot create user id");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::AttachUser(std::uint32_t domainId, std::int64_t nodeId) {
+    try {
+        if (m_bTopProvider) {
+            orlune::LogWarning("COrluneMCSProvider::AttachUser - should not call this for top domain.");
+        }
+        const auto domain = DomainFor(domainId, "AttachUser");
+        return domain && domain->DoUserIdRequest(nodeId);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::DetachUser(std::uint32_t domainId, std::uint16_t userId) {
+    try {
+        const auto domain = DomainFor(domainId, "DetachUser");
+        if (!domain) {
+            return false;
+        }
+        // A lower node's user has no channel on this side.
+        if (!m_bTopProvider) {
+            return true;
+        }
+        if (!domain->RemoveChannel(userId)) {
+            LogRefusal("DetachUser - cannot remove user id");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::DetachUserIndication(std::uint32_t domainId, std::uint16_t userId, std::int64_t nodeId) {
+    try {
+        const auto domain = DomainFor(domainId, "DetachUserIndication");
+        if (!domain) {
+            return false;
+        }
+        if (!domain->DoDeleteListUsers(userId, nodeId)) {
+            LogRefusal("DetachUserIndication - cannot send detach indication");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_q_mcs_Connection& target,
+                                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                                         const COrluneMemoryBuffer& data) {
+    try {
+        const auto domain = DomainFor(domainId, "SendDataRequest");
+        return domain && domain->SendDataRequest(target, sendingNode, senderId, channelId, data);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::LeaveChannel(std::uint32_t domainId, std::uint16_t channelId) {
+    try {
+        const auto domain = DomainFor(domainId, "LeaveChannel");
+        if (!domain) {
+            return false;
+        }
+        if (!domain->LeaveChannel(channelId)) {
+            LogRefusal("LeaveChannel - cannot leave the channel");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::ChannelConvene(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t& channelId) {
+    try {
+        const auto domain = DomainFor(domainId, "ChannelConvene");
+        if (!domain) {
+            return false;
+        }
+        if (!domain->DoChannelConvene(ownerId, channelId)) {
+            channelId = orlune::kMCSNoUserId;
+            LogRefusal("ChannelConvene - cannot create channel.");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::ChannelDisband(std::uint32_t domainId, std::uint16_t channelId) {
+    try {
+        const auto domain = DomainFor(domainId, "ChannelDisband");
+        if (!domain) {
+            return false;
+        }
+        if (!domain->DoChannelDisband(channelId)) {
+            LogRefusal("ChannelDisband - cannot disband channel.");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::AdmitUsers(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t channelId,
+                                    const std::vector<std::uint16_t>& userIds) {
+    try {
+        const auto domain = DomainFor(domainId, "AdmitUsers");
+        if (!domain) {
+            return false;
+        }
+        if (!domain->DoAdmitUsers(ownerId, channelId, userIds)) {
+            LogRefusal("AdmitUsers - cannot admit users.");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::ExpelUsers(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t channelId,
+                                    const std::vector<std::uint16_t>& userIds) {
+    try {
+        const auto domain = DomainFor(domainId, "ExpelUsers");
+        if (!domain) {
+            return false;
+        }
+        if (!domain->DoExpelUsers(ownerId, channelId, userIds)) {
+            LogRefusal("ExpelUsers - cannot expel users.");
+            return false;
+        }
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::IsOpen(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection) {
+    try {
+        const auto domain = DomainFor(domainId, "CheckConnection");
+        return domain && domain->IsOpen(connection);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::GetIPAddress(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection,
+                                      std::uint32_t& address) {
+    try {
+        const auto domain = DomainFor(domainId, "GetConnectionInfo");
+        std::uint32_t found = 0;
+        if (!domain || !domain->GetIPAddress(connection, found)) {
+            return false;
+        }
+        address = found;
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::CreateConnection(std::uint32_t domainId, std::int64_t nodeId,
+                                          const std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        const auto domain = DomainFor(domainId, "CreateConnection");
+        if (!domain) {
+            return false;
+        }
+        if (connection) {
+            connection->m_nDomainId = domainId;
+        }
+        return domain->CreateConnection(nodeId, connection, m_bTopProvider);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::CloseConnection(std::uint32_t domainId, std::int64_t nodeId) {
+    try {
+        const auto domain = DomainFor(domainId, "CloseConnection");
+        return domain && domain->CloseConnection(nodeId);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::SendNode(std::uint32_t domainId, std::int64_t nodeId) {
+    try {
+        const auto domain = DomainFor(domainId, "SendNode");
+        return domain && domain->DoListNodes(nodeId);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::Disconnect(std::uint32_t domainId, std::uint16_t userId,
+                                    const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        const auto domain = DomainFor(domainId, "Disconnect");
+        return domain && domain->Disconnect({0, userId}, message);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}

@@ -1,0 +1,262 @@
+// The provider's links: unassigned links, the routing of received messages
+// to the domain's handlers, indications, network errors, and data requests
+// that carry a whole message.
+
+#include "OrluneMCSProvider.h"
+
+#include <algorithm>
+#include <string>
+
+#include "OrluneBaseSocket.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneLogger.h"
+#include "OrluneMCSConnection.h"
+#include "OrluneMCSIndicationEvents.h"
+#include "OrluneMemStorage.h"
+#include "OrluneMemoryBuffer.h"
+#include "OrluneMessageBase.h"
+
+namespace {
+
+// Most messages fit in one step.
+constexpr std::uint32_t kMessageGrowStep = 4096;
+
+bool IsTimeOut(orlune::NetworkErrorCategory category) {
+    return category == orlune::eReceiveTimedOut || category == orlune::eSendTimedOut;
+}
+
+// The failures after which the link can carry nothing any more.
+bool IsFatal(orlune::NetworkErrorCategory category) {
+    switch (category) {
+        case orlune::eSend:
+        case orlune::eReceive:
+        case orlune::eReceiveCompletion:
+        case orlune::eConnect:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+COrluneMCSDomain::Handler COrluneMCSProvider::GetHandler(orlune::MessageType type) {
+    switch (type) {
+        case orlune::eListNodes: return &COrluneMCSDomain::OnListNodes;
+        case orlune::eUserIdRequest: return &COrluneMCSDomain::OnUserIdRequest;
+        case orlune::eUserIdResponse: return &COrluneMCSDomain::OnUserIdResponse;
+        case orlune::eChannelJoinRequest: return &COrluneMCSDomain::OnChannelJoinRequest;
+        case orlune::eChannelJoinResponse: return &COrluneMCSDomain::OnChannelJoinResponse;
+        case orlune::eDeleteListUsers: return &COrluneMCSDomain::OnDeleteListUsers;
+        case orlune::eDomainDisconnect: return &COrluneMCSDomain::OnDomainDisconnect;
+        case orlune::eChannelSend: return &COrluneMCSDomain::OnChannelSend;
+        case orlune::eChannelAdmit: return &COrluneMCSDomain::OnChannelAdmit;
+        case orlune::eChannelExpel: return &COrluneMCSDomain::OnChannelExpel;
+        case orlune::eDataContainer: return &COrluneMCSDomain::OnDataContainer;
+        case orlune::eEventGlobal: return &COrluneMCSDomain::OnEventGlobal;
+        default: return nullptr;
+    }
+}
+
+void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) {
+    try {
+        std::shared_ptr<COrluneMCSConnection> connection;
+        if (!CreateNotAssignedConnection(socket, connection)) {
+            orlune::LogError("COrluneMCSProvider::OnAccept - can't create MCS connection.");
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+bool COrluneMCSProvider::CreateNotAssignedConnection(const std::shared_ptr<COrluneBaseSocket>& socket,
+                                                     std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        std::shared_ptr<COrluneMCSProvider> self = shared_from_this();
+        std::shared_ptr<COrluneMCSConnection> created;
+        if (socket) {
+            created = std::make_shared<COrluneMCSConnection>(self, socket, m_bTopProvider);
+        }
+        connection = created;
+        if (!created) {
+            orlune::LogError("COrluneMCSProvider::CreateNotAssignedConnection - failed to create MCS connection.");
+            return false;
+        }
+        socket->AdviseListener(created);
+        PushNotAssignedConnection(created);
+        return true;
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+void COrluneMCSProvider::PushNotAssignedConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
+        m_listNotAssignedConnections.push_back(connection);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+bool COrluneMCSProvider::PopNotAssignConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    TakeNotAssignedConnection(connection);
+    return true;
+}
+
+bool COrluneMCSProvider::TakeNotAssignedConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
+    const auto it =
+        std::find(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(), connection);
+    if (it == m_listNotAssignedConnections.end()) {
+        return false;
+    }
+    // The caller holds the link; the entry's reference may go under the lock.
+    m_listNotAssignedConnections.erase(it);
+    return true;
+}
+
+bool COrluneMCSProvider::IsNotAssignedConnection(const std::shared_ptr<COrluneMCSConnection>& connection) const {
+    std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
+    return std::find(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(), connection) !=
+           m_listNotAssignedConnections.end();
+}
+
+std::size_t COrluneMCSProvider::GetNotAssignedCount() const {
+    std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
+    return m_listNotAssignedConnections.size();
+}
+
+void COrluneMCSProvider::DropConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    if (!connection) {
+        return;
+    }
+    if (!TakeNotAssignedConnection(connection)) {
+        std::shared_ptr<COrluneMCSDomain> domain;
+        if (FindDomain(connection->m_nDomainId, domain)) {
+            domain->RemoveConnection(connection);
+        }
+    }
+    // Also when neither held it any more: its socket must not stay open.
+    connection->Close();
+}
+
+void COrluneMCSProvider::OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    try {
+        PopNotAssignConnection(connection);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneMCSProvider::OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                         const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        if (!connection || !message) {
+            return;
+        }
+        std::shared_ptr<COrluneMCSDomain> domain;
+        if (!FindDomain(connection->m_nDomainId, domain)) {
+            orlune::LogWarning("COrluneMCSProvider::OnReceiveEvent - domain doesn't exist.");
+            return;
+        }
+        const orlune::MessageType type = message->GetMsgType();
+        if (type == orlune::eUnknownMessage) {
+            orlune::LogError("COrluneMCSProvider::OnDataReceived - unknown message received.");
+            return;
+        }
+        const COrluneMCSDomain::Handler handler = GetHandler(type);
+        if (handler == nullptr) {
+            return;
+        }
+        std::shared_ptr<COrluneMessageBase> indication;
+        if ((domain.get()->*handler)(connection, message, indication) && indication) {
+            DispatchIndicationEvent(indication);
+        }
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneMCSProvider::OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& /*connection*/,
+                                     orlune::MessageType /*type*/) {}
+
+void COrluneMCSProvider::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
+    try {
+        DispatchIndicationEvent(event);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+void COrluneMCSProvider::OnConnectionErrorEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                                const std::shared_ptr<COrluneMessageBase>& event) {
+    try {
+        // The owner hears of it first, while the link still carries its ids.
+        OnErrorEvent(event);
+        const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+        if (!connection || !error) {
+            return;
+        }
+        const orlune::NetworkErrorCategory category = error->m_eErrorCategory;
+        // A broken link would otherwise keep its socket, its place in the
+        // domain and its user id for the whole session. A time-out is the
+        // owner's to judge, unless the link never joined a domain: no owner
+        // knows of it, and a peer that stays silent must not hold it open.
+        const bool drop = IsFatal(category) || (IsTimeOut(category) && IsNotAssignedConnection(connection));
+        if (!drop) {
+            return;
+        }
+        orlune::LogInfo("COrluneMCSProvider::OnErrorEvent - closing the connection of node " +
+                        std::to_string(connection->m_nNodeId.load()) + " user " +
+                        std::to_string(connection->m_nUserId.load()) + " after " +
+                        error->GetErrorCategoryDescription() + ".");
+        DropConnection(connection);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+    }
+}
+
+bool COrluneMCSProvider::DispatchIndicationEvent(const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        if (!message) {
+            orlune::LogWarning("COrluneMCSProvider::DispatchIndicationEvent - null message.");
+            return false;
+        }
+        const std::shared_ptr<IOrluneMCSIndicationEvents> sink = m_wpIndicationEvents.lock();
+        if (!sink) {
+            return false;
+        }
+        return sink->OnIndicationEvent(message);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
+
+bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_q_mcs_Connection& target,
+                                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                                         const std::shared_ptr<COrluneMessageBase>& message) {
+    try {
+        COrluneMemStorage storage(kMessageGrowStep);
+        if (!message || !message->Save(storage)) {
+            orlune::LogError("COrluneMCSProvider::SendDataRequest - failed to save message.");
+            return false;
+        }
+        std::uint32_t count = 0;
+        storage.GetWrittenBytesCount(count);
+        COrluneMemoryBuffer data(count);
+        // Sent without its bytes, the message would arrive as empty data
+        // while the caller took it for delivered.
+        if (!data.WriteBytes(storage.GetAsMemoryBuffer(), count)) {
+            orlune::LogError("COrluneMCSProvider::SendDataRequest - can't copy " + std::to_string(count) +
+                             " bytes of the message.");
+            return false;
+        }
+        return SendDataRequest(domainId, target, sendingNode, senderId, channelId, data);
+    } catch (...) {
+        ORLUNE_LOG_EXCEPTION();
+        return false;
+    }
+}
