@@ -1,0 +1,271 @@
+// The node controller on links with recording sockets: the node id, the
+// domain-connect exchange on both sides, its refusals, and the disconnect.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MCSProviderFixture.h"
+#include "OrluneEventGlobal.h"
+#include "OrluneLogCapture.h"
+#include "OrluneMessageDomainConnectResponse.h"
+#include "OrluneMessageDomainDisconnect.h"
+#include "OrluneMessageListNodes.h"
+
+namespace {
+
+using namespace orlune::test;
+
+constexpr std::int64_t kStudentNode = 0x0000123400000042LL;
+
+TEST(MCSNodeId, ProcessIdAboveAFullWordOfRandomBits) {
+    struct Case {
+        std::uint32_t m_nProcess;
+        std::uint32_t m_nRandom;
+        std::int64_t m_nNode;
+    };
+    const Case cases[] = {
+        {1, 0, 0x0000000100000000LL},
+        {0x1234, 0xFFFFFFFF, 0x00001234FFFFFFFFLL},
+        {0x7FFFFFFF, 0x80000000, 0x7FFFFFFF80000000LL},
+        {4194304, 1, 0x0040000000000001LL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(COrluneMCSNodeController::MakeNodeId(c.m_nProcess, c.m_nRandom), c.m_nNode);
+    }
+}
+
+TEST(MCSNodeId, EveryInitializeMakesANewIdOfThisProcess) {
+    auto sink = std::make_shared<COrluneTestIndicationSink>();
+    auto lower = std::make_shared<COrluneMCSNodeController>(sink, false);
+    EXPECT_EQ(lower->m_nNodeId, 0);
+    // A lower node listens on nothing, whatever the port.
+    ASSERT_TRUE(lower->Initialize(0, 10));
+    const std::int64_t first = lower->m_nNodeId;
+    ASSERT_TRUE(lower->Initialize(0, 10));
+    const std::int64_t second = lower->m_nNodeId;
+    const auto processId = static_cast<std::uint32_t>(::getpid());
+    EXPECT_EQ(lower->m_nProcessId, processId);
+    EXPECT_EQ(static_cast<std::uint64_t>(first) >> 32, processId);
+    EXPECT_EQ(static_cast<std::uint64_t>(second) >> 32, processId);
+    // Within the same second, as students started together would be.
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(lower->Uninitialize());
+    EXPECT_EQ(lower->m_nNodeId, 0);
+    EXPECT_EQ(lower->m_nProcessId, 0u);
+}
+
+TEST_F(MCSProviderTest, ALowerNodeRegistersItsLinkAndAsksToConnect) {
+    auto lower = MakeController(false);
+    auto link = JoinLower(*lower);
+    EXPECT_EQ(lower->GetNotAssignedCount(), 0u);
+    EXPECT_EQ(link.m_spLink->m_nNodeId, kLowerNode);
+    EXPECT_EQ(link.m_spLink->m_nUserId, 0);
+    EXPECT_TRUE(lower->IsOpen(kDomainId, {kLowerNode, kNoUser}));
+    const auto request = link.SentOnly<COrluneMessageDomainConnectRequest>();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->m_calling_node, kLowerNode);
+    EXPECT_EQ(request->m_calling_domain, kDomainId);
+    EXPECT_EQ(request->m_called_domain, kDomainId);
+    EXPECT_EQ(request->m_up_connection, 1);
+    EXPECT_EQ(request->m_segmentation, 0xC0);
+    EXPECT_EQ(request->m_maximum_channels + request->m_maximum_users + request->m_maximum_tokens +
+                  request->m_number_of_priorities + request->m_maximum_domain_height + request->m_protocol_version,
+              0);
+    EXPECT_EQ(request->m_minimum_throughput + request->m_maximum_pdu_size, 0u);
+    EXPECT_EQ(request->m_result, 0);
+}
+
+TEST_F(MCSProviderTest, TheTopTakesTheLinkIntoTheDomainAndAnswers) {
+    auto top = MakeController(true);
+    COrluneMessageDomainConnectRequest request;
+    request.m_calling_node = kStudentNode;
+    request.m_calling_domain = kDomainId;
+    request.m_called_domain = 0x11;
+    request.m_up_connection = 1;
+    request.m_segmentation = 0xC0;
+    request.m_maximum_users = 9;
+    auto link = NewLink(*top, 1);
+    top->OnReceivedEvent(link.m_spLink, OverTheWire(request));
+
+    EXPECT_EQ(top->GetNotAssignedCount(), 0u);
+    EXPECT_EQ(link.m_spLink->m_nDomainId, kDomainId);
+    EXPECT_EQ(link.m_spLink->m_nNodeId, kStudentNode);
+    EXPECT_EQ(link.m_spLink->m_nUserId, 1002);
+    EXPECT_TRUE(m_spSink->Snapshot().empty()) << "a domain-connect request raises nothing";
+    const auto response = link.SentOnly<COrluneMessageDomainConnectResponse>();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->m_calling_node, kTopNode);
+    EXPECT_EQ(response->m_calling_domain, 0x11u);
+    EXPECT_EQ(response->m_called_domain, kDomainId);
+    EXPECT_EQ(response->m_up_connection, 1);
+    EXPECT_EQ(response->m_segmentation, 0xC0);
+    EXPECT_EQ(response->m_maximum_users, 0);
+    EXPECT_EQ(response->m_result, 0);
+
+    auto second = JoinTop(*top, kStudentNode + 1);
+    EXPECT_EQ(second.m_spLink->m_nUserId, 1003);
+}
+
+TEST_F(MCSProviderTest, ANodeThatConnectsAgainKeepsItsUserIdOnTheNewLink) {
+    auto top = MakeController(true);
+    auto old = JoinTop(*top, kStudentNode);
+    JoinTop(*top, kStudentNode + 1);
+    auto renewed = JoinTop(*top, kStudentNode);
+    EXPECT_EQ(renewed.m_spLink->m_nUserId, 1002);
+    EXPECT_GT(old.m_spSocket->CloseCount(), 0u);
+    EXPECT_TRUE(As<COrluneMessageDomainConnectResponse>(renewed.Sent().front()));
+}
+
+// A request the top must not take: the link is closed and nothing answers.
+struct RefusalCase {
+    const char* m_pName;
+    std::int64_t m_nNode;
+    std::uint32_t m_nDomain;
+    bool m_bAlreadyAssigned;
+};
+
+class MCSDomainConnectRefusalTest : public MCSProviderTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(MCSDomainConnectRefusalTest, ClosesTheLinkUnanswered) {
+    const RefusalCase& c = GetParam();
+    auto top = MakeController(true);
+    TestLink link = c.m_bAlreadyAssigned ? JoinTop(*top, kStudentNode) : NewLink(*top, 1);
+    const auto sentBefore = link.Sent().size();
+
+    COrluneLogCapture log;
+    top->OnReceivedEvent(link.m_spLink, DomainConnectRequest(c.m_nNode, c.m_nDomain));
+
+    EXPECT_EQ(link.Sent().size(), sentBefore) << "no answer";
+    EXPECT_GT(link.m_spSocket->CloseCount(), 0u);
+    EXPECT_FALSE(top->IsNotAssignedConnection(link.m_spLink));
+    EXPECT_EQ(log.CountContaining("WARNING", "COrluneMCSNodeController::OnDomainConnectRequest - "), 1u);
+    // Neither the claimed node nor the earlier registration is left.
+    EXPECT_FALSE(top->IsOpen(kDomainId, {c.m_nNode == 0 ? kStudentNode : c.m_nNode, kNoUser}));
+    EXPECT_FALSE(top->IsOpen(kDomainId, {kStudentNode, kNoUser}));
+    EXPECT_TRUE(m_spSink->Snapshot().empty());
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"UnknownDomain", kStudentNode, 0x1234, false},
+    {"NodeIdZero", 0, kDomainId, false},
+    {"SecondRequestOnAnAssignedLink", kStudentNode + 1, kDomainId, true},
+    {"SecondRequestUnderTheSameNode", kStudentNode, kDomainId, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Requests, MCSDomainConnectRefusalTest, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.m_pName); });
+
+TEST_F(MCSProviderTest, ALinkThisProviderNeverMadeIsNotTaken) {
+    auto top = MakeController(true);
+    auto socket = std::make_shared<COrluneTestRecordingSocket>();
+    auto stranger = std::make_shared<COrluneMCSConnection>(top, socket, true);
+    top->OnReceivedEvent(stranger, DomainConnectRequest(kStudentNode));
+    EXPECT_TRUE(socket->SentFrames().empty());
+    EXPECT_GT(socket->CloseCount(), 0u);
+    COrluneLogCapture quiet;
+    EXPECT_FALSE(top->IsOpen(kDomainId, {kStudentNode, kNoUser}));
+}
+
+TEST_F(MCSProviderTest, EachSideDropsTheOthersDomainConnectMessage) {
+    auto lower = MakeController(false);
+    auto lowerLink = JoinLower(*lower);
+    auto top = MakeController(true);
+    auto topLink = JoinTop(*top, kStudentNode);
+
+    COrluneLogCapture log;
+    lower->OnReceivedEvent(lowerLink.m_spLink, DomainConnectRequest(kTopNode));
+    COrluneMessageDomainConnectResponse response;
+    response.m_calling_node = kLowerNode;
+    response.m_called_domain = kDomainId;
+    top->OnReceivedEvent(topLink.m_spLink, OverTheWire(response));
+
+    EXPECT_EQ(lowerLink.Sent().size(), 1u) << "only its own request";
+    EXPECT_EQ(topLink.Sent().size(), 1u) << "only its own response";
+    EXPECT_TRUE(m_spSink->Snapshot().empty());
+    EXPECT_EQ(log.CountContaining("WARNING", "COrluneMCSNodeController::OnReceivedEvent - message type 10"), 1u);
+    EXPECT_EQ(log.CountContaining("WARNING", "COrluneMCSNodeController::OnReceivedEvent - message type 11"), 1u);
+    EXPECT_EQ(lowerLink.m_spSocket->CloseCount() + topLink.m_spSocket->CloseCount(), 0u);
+}
+
+TEST_F(MCSProviderTest, ALowerNodeListsItselfBeforeItRaisesTheResponse) {
+    auto lower = MakeController(false);
+    auto link = JoinLower(*lower);
+    std::size_t sentAtIndication = 0;
+    m_spSink->SetOnIndication([&](const MessagePtr&) { sentAtIndication = link.Sent().size(); });
+    COrluneMessageDomainConnectResponse response;
+    response.m_calling_node = kTopNode;
+    response.m_calling_domain = kDomainId;
+    response.m_called_domain = kDomainId;
+    lower->OnReceivedEvent(link.m_spLink, OverTheWire(response));
+
+    const auto sent = link.Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    const auto list = As<COrluneMessageListNodes>(sent.back());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->m_domain, kDomainId);
+    EXPECT_EQ(list->m_vecIds, std::vector<std::uint64_t>{static_cast<std::uint64_t>(kLowerNode)});
+    EXPECT_EQ(sentAtIndication, 2u);
+    const auto indications = m_spSink->Snapshot();
+    ASSERT_EQ(indications.size(), 1u);
+    const auto raised = As<COrluneMessageDomainConnectResponse>(indications.front());
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(raised->m_calling_node, kTopNode);
+}
+
+TEST_F(MCSProviderTest, AWrittenDisconnectClosesOnlyALowerNodesLink) {
+    auto lower = MakeController(false);
+    auto lowerLink = JoinLower(*lower);
+    auto top = MakeController(true);
+    auto topLink = JoinTop(*top, kStudentNode);
+
+    for (const auto type : {orlune::eDomainConnectRequest, orlune::eDomainConnectResponse, orlune::eChannelSend}) {
+        lower->OnSentEvent(lowerLink.m_spLink, type);
+    }
+    top->OnSentEvent(topLink.m_spLink, orlune::eDomainDisconnect);
+    EXPECT_TRUE(m_spSink->Snapshot().empty());
+    EXPECT_EQ(topLink.m_spSocket->CloseCount() + lowerLink.m_spSocket->CloseCount(), 0u);
+    EXPECT_TRUE(top->IsOpen(kDomainId, {kStudentNode, kNoUser}));
+
+    lower->OnSentEvent(lowerLink.m_spLink, orlune::eDomainDisconnect);
+    EXPECT_GT(lowerLink.m_spSocket->CloseCount(), 0u);
+    {
+        COrluneLogCapture quiet;
+        EXPECT_FALSE(lower->IsOpen(kDomainId, {kLowerNode, kNoUser}));
+    }
+    const auto indications = m_spSink->Snapshot();
+    ASSERT_EQ(indications.size(), 1u);
+    const auto closed = As<COrluneEventGlobal>(indications.front());
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->nType, 1u);
+    EXPECT_FALSE(closed->m_spMessage);
+}
+
+TEST_F(MCSProviderTest, CloseAfterDisconnectNeedsALink) {
+    auto lower = MakeController(false);
+    COrluneLogCapture log;
+    EXPECT_FALSE(lower->DoCloseConnection(nullptr));
+    EXPECT_EQ(log.Count("ERROR", "COrluneMCSNodeController::DoCloseConnection - null connection."), 1u);
+}
+
+TEST_F(MCSProviderTest, DisconnectProviderSendsOnTheUsersLinkAndClosesNothing) {
+    auto top = MakeController(true);
+    JoinTop(*top, kStudentNode);
+    auto dismissed = JoinTop(*top, kStudentNode + 1);
+    ASSERT_TRUE(top->DisconnectProvider(kDomainId, 1003, orlune::eMCSResultDismissedReserved));
+    const auto disconnect = As<COrluneMessageDomainDisconnect>(dismissed.Sent().back());
+    ASSERT_TRUE(disconnect);
+    EXPECT_EQ(disconnect->m_nCallingNode, kTopNode);
+    EXPECT_EQ(disconnect->m_nCallingDomain, kDomainId);
+    EXPECT_EQ(static_cast<std::uint32_t>(disconnect->m_nReason), 0xC065007Bu);
+    EXPECT_EQ(dismissed.m_spSocket->CloseCount(), 0u);
+    COrluneLogCapture quiet;
+    EXPECT_FALSE(top->DisconnectProvider(kDomainId, 1004, orlune::eMCSResultDisconnected)) << "no such user";
+}
+
+}  // namespace
