@@ -4,17 +4,18 @@
 
 bool COrluneTestIndicationSink::OnIndicationEvent(const MessagePtr& message) {
     std::function<void(const MessagePtr&)> action;
+    bool result = true;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        m_vecIndications.push_back(message);
+        m_changed.notify_all();
         action = m_onIndication;
+        result = m_bResult;
     }
     if (action) {
         action(message);
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_vecIndications.push_back(message);
-    m_changed.notify_all();
-    return m_bResult;
+    return result;
 }
 
 void COrluneTestIndicationSink::SetOnIndication(std::function<void(const MessagePtr&)> action) {

@@ -15,7 +15,8 @@
 // An owner of the multipoint layer for tests: records every indication and
 // lets a test wait for them. The action set with SetOnIndication runs inside
 // the indication, on the reporting thread and without the recorder's lock,
-// before the indication is recorded; it may call back into the provider.
+// once the indication is recorded, so that what the action causes is
+// recorded after it; it may call back into the provider.
 class COrluneTestIndicationSink : public IOrluneMCSIndicationEvents {
 public:
     using MessagePtr = std::shared_ptr<COrluneMessageBase>;

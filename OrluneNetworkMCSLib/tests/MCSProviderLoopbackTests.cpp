@@ -1,0 +1,425 @@
+// A top provider and lower nodes on loopback with the real TCP sockets: a
+// whole classroom connection from joining to leaving and dismissal, and
+// peers that never join.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MCSProviderFixture.h"
+#include "OrluneEventGlobal.h"
+#include "OrluneEventMCSSendData.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneEventStudentLeave.h"
+#include "OrluneMessageChannelAdmit.h"
+#include "OrluneMessageChannelJoinResponse.h"
+#include "OrluneMessageCommandConfirm.h"
+#include "OrluneMessageControl.h"
+#include "OrluneMessageDataContainer.h"
+#include "OrluneMessageDomainConnectResponse.h"
+#include "OrluneMessageDomainDisconnect.h"
+#include "OrluneMessageStudentData.h"
+#include "OrluneMessageUserIdResponse.h"
+#include "OrluneTestTcpPeer.h"
+#include "OrluneTestUdp.h"
+
+namespace {
+
+using namespace orlune::test;
+using Indications = COrluneTestIndicationSink::Indications;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr std::uint32_t kTimeout = 10;
+constexpr std::uint16_t kFirstPrivateChannel = 0x8000;
+
+template <class T>
+std::vector<std::shared_ptr<T>> AllOf(const Indications& indications) {
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& message : indications) {
+        if (auto typed = As<T>(message)) {
+            found.push_back(typed);
+        }
+    }
+    return found;
+}
+
+// The data messages of type T that arrived in channel data.
+template <class T>
+std::vector<std::shared_ptr<COrluneEventMCSSendData>> DataOf(const Indications& indications) {
+    std::vector<std::shared_ptr<COrluneEventMCSSendData>> found;
+    for (const auto& data : AllOf<COrluneEventMCSSendData>(indications)) {
+        if (As<T>(data->m_spDataMessage)) {
+            found.push_back(data);
+        }
+    }
+    return found;
+}
+
+bool Eventually(const std::function<bool()>& condition, milliseconds timeout = seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
+// The teacher's side: listens, holds the domain and its own user 1001, and
+// answers every command confirmation with the command, from inside the
+// indication, to the confirming user only. What the sink does may run on an
+// I/O thread after this object is gone, so it holds its state itself.
+class CTopNode {
+public:
+    explicit CTopNode(std::uint32_t timeout = kTimeout) {
+        m_spController = std::make_shared<COrluneTestNodeController>(m_spSink, true);
+        std::weak_ptr<COrluneTestNodeController> weak = m_spController;
+        m_spSink->SetOnIndication([weak, commanded = m_spCommanded](const MessagePtr& message) {
+            const auto data = As<COrluneEventMCSSendData>(message);
+            const auto controller = weak.lock();
+            if (!data || !controller || !As<COrluneMessageCommandConfirm>(data->m_spDataMessage)) {
+                return;
+            }
+            const auto command = std::make_shared<COrluneMessageControl>();
+            command->m_eControlCommand = orlune::eControlLogOff;
+            // Noted first: the student may have the command before the send
+            // returns here.
+            commanded->Add(data->m_nSenderId);
+            EXPECT_TRUE(controller->SendDataRequest(kDomainId, {0, data->m_nSenderId}, controller->m_nNodeId,
+                                                    kTopUser, data->m_nChannelId, command));
+        });
+        m_nPort = OrluneFreeTcpPort();
+        m_bStarted = m_spController->Initialize(m_nPort, timeout) && m_spController->CreateDomain(kDomainId) &&
+                     m_spController->AttachUser(kDomainId, m_nUserId);
+    }
+
+    ~CTopNode() {
+        m_spSink->SetOnIndication(nullptr);
+        m_spController->DetachUser(kDomainId, m_nUserId);
+        m_spController->DeleteDomain(kDomainId);
+        m_spController->Uninitialize();
+    }
+
+    std::set<std::uint16_t> Commanded() const { return m_spCommanded->Get(); }
+
+    std::shared_ptr<COrluneTestIndicationSink> m_spSink = std::make_shared<COrluneTestIndicationSink>();
+    std::shared_ptr<COrluneTestNodeController> m_spController;
+    std::uint16_t m_nPort = 0;
+    std::uint16_t m_nUserId = 0;
+    bool m_bStarted = false;
+
+private:
+    struct CUsers {
+        void Add(std::uint16_t user) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_setUsers.insert(user);
+        }
+        std::set<std::uint16_t> Get() const {
+            std::lock_guard<std::mutex> lock(m_lock);
+            return m_setUsers;
+        }
+        mutable std::mutex m_lock;
+        std::set<std::uint16_t> m_setUsers;
+    };
+    std::shared_ptr<CUsers> m_spCommanded = std::make_shared<CUsers>();
+};
+
+// Leaves as a student's connector does: user removal, then the disconnect.
+bool Leave(COrluneTestNodeController& controller, std::uint16_t user, std::int32_t reason) {
+    const std::int64_t node = controller.m_nNodeId;
+    const bool detached =
+        controller.DetachUserIndication(kDomainId, user, node) && controller.DetachUser(kDomainId, user);
+    return controller.DisconnectProvider(kDomainId, user, static_cast<orlune::q_mcs_Result_Codes>(reason)) &&
+           detached;
+}
+
+// A student's side, acting on its indications as its connector does: it
+// attaches its user once connected, reports its identity once it has joined
+// its own channel, confirms every private channel it joins, and answers a
+// dismissal by leaving with the same reason.
+void React(COrluneTestNodeController& controller, std::atomic<std::uint16_t>& user, const MessagePtr& message) {
+    const std::int64_t node = controller.m_nNodeId;
+    if (As<COrluneMessageDomainConnectResponse>(message)) {
+        controller.AttachUser(kDomainId, node);
+    } else if (const auto response = As<COrluneMessageUserIdResponse>(message)) {
+        user = response->m_userId;
+    } else if (const auto joined = As<COrluneMessageChannelJoinResponse>(message)) {
+        if (joined->m_nChannelId == user) {
+            auto identity = std::make_shared<COrluneMessageStudentData>();
+            identity->m_nMCSId = user;
+            identity->m_strUsername = u"Student";
+            controller.SendDataRequest(kDomainId, {node, kNoUser}, node, user, kTopUser, identity);
+        } else {
+            auto confirm = std::make_shared<COrluneMessageCommandConfirm>();
+            confirm->m_nCommandId = orlune::eChannelJoinResponse;
+            controller.SendDataRequest(kDomainId, {node, kNoUser}, node, user, joined->m_nChannelId, confirm);
+        }
+    } else if (const auto disconnect = As<COrluneMessageDomainDisconnect>(message)) {
+        Leave(controller, user, disconnect->m_nReason);
+    }
+}
+
+class CLowerNode {
+public:
+    explicit CLowerNode(std::uint16_t topPort) {
+        m_spController = std::make_shared<COrluneTestNodeController>(m_spSink, false);
+        std::weak_ptr<COrluneTestNodeController> weak = m_spController;
+        m_spSink->SetOnIndication([weak, user = m_spUser](const MessagePtr& message) {
+            if (const auto controller = weak.lock()) {
+                React(*controller, *user, message);
+            }
+        });
+        m_bStarted = m_spController->Initialize(topPort, kTimeout) && m_spController->CreateDomain(kDomainId) &&
+                     m_spController->ConnectProvider(kDomainId, OrluneLoopbackIp(), topPort, kTimeout);
+    }
+
+    ~CLowerNode() {
+        m_spSink->SetOnIndication(nullptr);
+        m_spController->DeleteDomain(kDomainId);
+        m_spController->Uninitialize();
+    }
+
+    std::int64_t Node() const { return m_spController->m_nNodeId; }
+    std::uint16_t User() const { return *m_spUser; }
+    bool Leave(std::int32_t reason) { return ::Leave(*m_spController, User(), reason); }
+
+    std::shared_ptr<COrluneTestIndicationSink> m_spSink = std::make_shared<COrluneTestIndicationSink>();
+    std::shared_ptr<COrluneTestNodeController> m_spController;
+    bool m_bStarted = false;
+
+private:
+    std::shared_ptr<std::atomic<std::uint16_t>> m_spUser = std::make_shared<std::atomic<std::uint16_t>>(0);
+};
+
+bool HasIdentityOf(const Indications& indications, std::uint16_t user) {
+    for (const auto& data : DataOf<COrluneMessageStudentData>(indications)) {
+        if (data->m_nSenderId == user) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The identity the top raised for a student, checked against the student's
+// link.
+void ExpectIdentity(const Indications& indications, const CLowerNode& student) {
+    for (const auto& data : DataOf<COrluneMessageStudentData>(indications)) {
+        if (data->m_nSenderId != student.User()) {
+            continue;
+        }
+        EXPECT_EQ(data->m_nSendingNode, student.Node());
+        EXPECT_EQ(data->m_nChannelId, kTopUser);
+        EXPECT_EQ(data->m_nDomain, kDomainId);
+        const auto identity = As<COrluneMessageStudentData>(data->m_spDataMessage);
+        EXPECT_EQ(identity->m_nMCSId, student.User());
+        EXPECT_EQ(identity->m_strUsername, u"Student");
+        EXPECT_EQ(identity->m_nIPAddress, OrluneLoopbackIp());
+        return;
+    }
+    ADD_FAILURE() << "no identity of user " << student.User();
+}
+
+TEST(MCSProviderLoopback, AClassroomFromJoiningToDismissal) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    ASSERT_EQ(top.m_nUserId, kTopUser);
+
+    // Joining, one student after the other so that the user ids are known.
+    CLowerNode a(top.m_nPort);
+    ASSERT_TRUE(a.m_bStarted);
+    ASSERT_TRUE(top.m_spSink->WaitFor([&](const Indications& i) { return HasIdentityOf(i, 1002); }));
+    CLowerNode b(top.m_nPort);
+    ASSERT_TRUE(b.m_bStarted);
+    ASSERT_TRUE(top.m_spSink->WaitFor([&](const Indications& i) { return HasIdentityOf(i, 1003); }));
+    EXPECT_EQ(a.User(), 1002);
+    EXPECT_EQ(b.User(), 1003);
+    EXPECT_NE(a.Node(), b.Node());
+    ExpectIdentity(top.m_spSink->Snapshot(), a);
+    ExpectIdentity(top.m_spSink->Snapshot(), b);
+    for (CLowerNode* student : {&a, &b}) {
+        const std::vector<int> joined{orlune::eDomainConnectResponse, orlune::eUserIdResponse,
+                                      orlune::eChannelJoinResponse};
+        EXPECT_EQ(student->m_spSink->Types(), joined);
+    }
+
+    // A command on a private channel: admitted, joined, confirmed, sent.
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(top.m_spController->ChannelConvene(kDomainId, kTopUser, channel));
+    EXPECT_EQ(channel, kFirstPrivateChannel);
+    ASSERT_TRUE(top.m_spController->AdmitUsers(kDomainId, kTopUser, channel, {a.User(), b.User()}));
+    for (CLowerNode* student : {&a, &b}) {
+        ASSERT_TRUE(student->m_spSink->WaitFor(
+            [](const Indications& i) { return DataOf<COrluneMessageControl>(i).size() == 1; }));
+        const auto command = DataOf<COrluneMessageControl>(student->m_spSink->Snapshot()).front();
+        EXPECT_EQ(command->m_nChannelId, channel);
+        EXPECT_EQ(command->m_nSenderId, kTopUser);
+        EXPECT_EQ(command->m_nSendingNode, top.m_spController->m_nNodeId);
+        EXPECT_EQ(As<COrluneMessageControl>(command->m_spDataMessage)->m_eControlCommand, orlune::eControlLogOff);
+    }
+    const auto confirmations = DataOf<COrluneMessageCommandConfirm>(top.m_spSink->Snapshot());
+    ASSERT_EQ(confirmations.size(), 2u);
+    for (const auto& data : confirmations) {
+        const auto confirm = As<COrluneMessageCommandConfirm>(data->m_spDataMessage);
+        EXPECT_EQ(confirm->m_nChannelId, channel);
+        EXPECT_EQ(confirm->m_nSenderId, data->m_nSenderId);
+        EXPECT_EQ(confirm->m_nCommandId, static_cast<std::uint32_t>(orlune::eChannelJoinResponse));
+    }
+    EXPECT_EQ(top.Commanded(), (std::set<std::uint16_t>{1002, 1003}));
+
+    // Expelled, A no longer takes the channel's data; its own channel's
+    // data, sent after it, shows that the channel's has been dropped.
+    ASSERT_TRUE(top.m_spController->ExpelUsers(kDomainId, kTopUser, channel, {a.User(), b.User()}));
+    const auto late = std::make_shared<COrluneMessageControl>();
+    ASSERT_TRUE(top.m_spController->SendDataRequest(kDomainId, {0, a.User()}, top.m_spController->m_nNodeId,
+                                                    kTopUser, channel, late));
+    ASSERT_TRUE(top.m_spController->SendDataRequest(kDomainId, {0, a.User()}, top.m_spController->m_nNodeId,
+                                                    kTopUser, a.User(),
+                                                    std::make_shared<COrluneMessageDataContainer>()));
+    ASSERT_TRUE(a.m_spSink->WaitFor(
+        [](const Indications& i) { return DataOf<COrluneMessageDataContainer>(i).size() == 1; }));
+    EXPECT_EQ(DataOf<COrluneMessageControl>(a.m_spSink->Snapshot()).size(), 1u);
+    EXPECT_TRUE(top.m_spController->ChannelDisband(kDomainId, channel));
+
+    // A leaves.
+    ASSERT_TRUE(a.Leave(static_cast<std::int32_t>(orlune::eMCSResultDisconnected)));
+    ASSERT_TRUE(a.m_spSink->WaitForCount(orlune::eEventGlobal, 1));
+    ASSERT_TRUE(top.m_spSink->WaitForCount(orlune::eDomainDisconnect, 1));
+    const auto leaves = AllOf<COrluneEventStudentLeave>(top.m_spSink->Snapshot());
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(leaves.front()->m_userId, 1002);
+    EXPECT_EQ(leaves.front()->m_nodeId, a.Node());
+    const auto aLeft = AllOf<COrluneMessageDomainDisconnect>(top.m_spSink->Snapshot()).front();
+    EXPECT_EQ(aLeft->m_nCallingNode, a.Node());
+    EXPECT_EQ(static_cast<std::uint32_t>(aLeft->m_nReason), 0xC065006Cu);
+    EXPECT_FALSE(top.m_spController->IsOpen(kDomainId, {a.Node(), kNoUser}));
+    const auto closed = AllOf<COrluneEventGlobal>(a.m_spSink->Snapshot()).front();
+    EXPECT_EQ(closed->nType, 1u);
+    EXPECT_FALSE(closed->m_spMessage);
+
+    // B is dismissed and answers with the same reason.
+    ASSERT_TRUE(top.m_spController->DisconnectProvider(kDomainId, b.User(), orlune::eMCSResultDismissedReserved));
+    ASSERT_TRUE(b.m_spSink->WaitForCount(orlune::eEventGlobal, 1));
+    ASSERT_TRUE(top.m_spSink->WaitForCount(orlune::eDomainDisconnect, 2));
+    const auto bLeft = AllOf<COrluneMessageDomainDisconnect>(top.m_spSink->Snapshot()).back();
+    EXPECT_EQ(bLeft->m_nCallingNode, b.Node());
+    EXPECT_EQ(static_cast<std::uint32_t>(bLeft->m_nReason), 0xC065007Bu);
+    const auto dismissal = AllOf<COrluneMessageDomainDisconnect>(b.m_spSink->Snapshot()).front();
+    EXPECT_EQ(static_cast<std::uint32_t>(dismissal->m_nReason), 0xC065007Bu);
+    EXPECT_EQ(dismissal->m_nCallingNode, top.m_spController->m_nNodeId);
+    EXPECT_FALSE(top.m_spController->IsOpen(kDomainId, {b.Node(), kNoUser}));
+
+    // Everything in order, and no network error at the top. A student may
+    // see its link end before it hears that its disconnect was written.
+    const std::vector<int> aTypes{orlune::eDomainConnectResponse, orlune::eUserIdResponse,
+                                  orlune::eChannelJoinResponse,   orlune::eChannelAdmit,
+                                  orlune::eChannelJoinResponse,   orlune::eEventMCSSendData,
+                                  orlune::eEventMCSSendData,      orlune::eEventGlobal};
+    const std::vector<int> bTypes{orlune::eDomainConnectResponse, orlune::eUserIdResponse,
+                                  orlune::eChannelJoinResponse,   orlune::eChannelAdmit,
+                                  orlune::eChannelJoinResponse,   orlune::eEventMCSSendData,
+                                  orlune::eDomainDisconnect,      orlune::eEventGlobal};
+    const std::vector<int> topTypes{orlune::eEventMCSSendData, orlune::eEventMCSSendData,
+                                    orlune::eEventMCSSendData, orlune::eEventMCSSendData,
+                                    orlune::eEventStudentLeave, orlune::eDomainDisconnect,
+                                    orlune::eEventStudentLeave, orlune::eDomainDisconnect};
+    EXPECT_EQ(a.m_spSink->Types(), aTypes);
+    EXPECT_EQ(b.m_spSink->Types(), bTypes);
+    EXPECT_EQ(top.m_spSink->Types(true), topTypes);
+    EXPECT_EQ(top.m_spController->GetNotAssignedCount(), 0u);
+}
+
+// Peers that connect to the top but never join: each is closed, and the
+// top keeps nothing of it.
+class MCSProviderStrangerTest : public ::testing::Test {
+protected:
+    static bool ClosedByTheTop(COrluneTestTcpPeer& peer, milliseconds within) {
+        std::vector<std::uint8_t> bytes;
+        return peer.ReadToEnd(bytes, within) && bytes.empty();
+    }
+
+    static bool HasError(const CTopNode& top, orlune::NetworkErrorCategory category) {
+        for (const auto& error : AllOf<COrluneEventNetworkError>(top.m_spSink->Snapshot())) {
+            if (error->m_eErrorCategory == category && error->m_nGeneratorUserId == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(MCSProviderStrangerTest, ASilentPeerIsClosedAfterTheTimeOut) {
+    CTopNode top(1);
+    ASSERT_TRUE(top.m_bStarted);
+    COrluneTestTcpPeer peer;
+    ASSERT_TRUE(peer.ConnectTo(top.m_nPort));
+    EXPECT_TRUE(ClosedByTheTop(peer, seconds(5)));
+    EXPECT_TRUE(Eventually([&] { return HasError(top, orlune::eReceiveTimedOut); }));
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 0; }));
+}
+
+TEST_F(MCSProviderStrangerTest, GarbageIsClosedAtOnce) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    COrluneTestTcpPeer peer;
+    ASSERT_TRUE(peer.ConnectTo(top.m_nPort));
+    const std::string request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_TRUE(peer.Write(std::vector<std::uint8_t>(request.begin(), request.end())));
+    // Well before the time-out of 10 s.
+    EXPECT_TRUE(ClosedByTheTop(peer, seconds(3)));
+    EXPECT_TRUE(Eventually([&] { return HasError(top, orlune::eReceive); }));
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 0; }));
+}
+
+TEST_F(MCSProviderStrangerTest, APeerThatHangsUpIsForgotten) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    COrluneTestTcpPeer peer;
+    ASSERT_TRUE(peer.ConnectTo(top.m_nPort));
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 1; }));
+    peer.Close();
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 0; }));
+    EXPECT_TRUE(HasError(top, orlune::eReceiveCompletion));
+}
+
+TEST_F(MCSProviderStrangerTest, ARequestForAnotherDomainIsClosedUnanswered) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    COrluneTestTcpPeer peer;
+    ASSERT_TRUE(peer.ConnectTo(top.m_nPort));
+    COrluneMessageDomainConnectRequest request;
+    request.m_calling_node = 0x0000000900000009LL;
+    request.m_calling_domain = 0x1234;
+    request.m_called_domain = 0x1234;
+    ASSERT_TRUE(peer.Write(FrameOf(request)));
+    EXPECT_TRUE(ClosedByTheTop(peer, seconds(3)));
+    EXPECT_EQ(top.m_spController->GetNotAssignedCount(), 0u);
+}
+
+// A lower node whose top is not there hears of it and keeps nothing.
+TEST(MCSProviderLoopback, AFailedConnectIsReportedAndForgotten) {
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto sink = std::make_shared<COrluneTestIndicationSink>();
+    auto lower = std::make_shared<COrluneTestNodeController>(sink, false);
+    ASSERT_TRUE(lower->Initialize(port, kTimeout));
+    ASSERT_TRUE(lower->CreateDomain(kDomainId));
+    ASSERT_TRUE(lower->ConnectProvider(kDomainId, OrluneLoopbackIp(), port, kTimeout));
+    ASSERT_TRUE(sink->WaitForCount(orlune::eEventNetworkError, 1));
+    const auto error = AllOf<COrluneEventNetworkError>(sink->Snapshot()).front();
+    EXPECT_EQ(error->m_eErrorCategory, orlune::eConnect);
+    EXPECT_EQ(error->m_eErrorSource, orlune::eMCSConnection);
+    // Forgotten once the owner has heard of it.
+    EXPECT_TRUE(Eventually([&] { return lower->GetNotAssignedCount() == 0; }));
+    lower->DeleteDomain(kDomainId);
+    lower->Uninitialize();
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// The multipoint layer on loopback with the real TCP sockets: how long 100
+// lower nodes take to join one domain (connect, domain connect, user id,
+// joining the own channel), and channel data from the top to 30 joined
+// nodes, next to the same bytes written to 30 plain blocking sockets. The
+// ratio is what the layer costs on top of the kernel: one serialisation and
+// two copies per message at the top, framing, rebuilding the envelope and
+// the inner message, and the acceptance test at each node.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
+#include "OrluneEventMCSSendData.h"
+#include "OrluneMCSIndicationEvents.h"
+#include "OrluneMCSNodeController.h"
+#include "OrluneMemStorage.h"
+#include "OrluneMessageChannelJoinResponse.h"
+#include "OrluneMessageChannelSend.h"
+#include "OrluneMessageDataContainer.h"
+#include "OrluneMessageDomainConnectResponse.h"
+#include "OrluneMessageUserIdResponse.h"
+
+namespace {
+
+using MessagePtr = std::shared_ptr<COrluneMessageBase>;
+
+constexpr std::uint32_t kDomainId = 0x5250454D;
+constexpr std::uint16_t kNoUser = 0xFFFF;
+constexpr std::uint32_t kTimeout = 10;
+constexpr int kJoiningNodes = 100;
+constexpr int kDataNodes = 30;
+// About this many payload bytes cross per iteration, whatever the size.
+constexpr std::size_t kBytesPerIteration = 8 * 1024 * 1024;
+
+std::uint16_t FreePort() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
+    return probe.local_endpoint().port();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class CSink : public IOrluneMCSIndicationEvents {
+public:
+    explicit CSink(std::function<void(const MessagePtr&)> action = {}) : m_action(std::move(action)) {}
+    bool OnIndicationEvent(const MessagePtr& message) override {
+        if (m_action) {
+            m_action(message);
+        }
+        return true;
+    }
+
+private:
+    const std::function<void(const MessagePtr&)> m_action;
+};
+
+struct CCounters {
+    std::atomic<std::uint64_t> m_nJoined{0};
+    std::atomic<std::uint64_t> m_nReceived{0};
+};
+
+// The teacher's side: listening, the domain, its own user 1001.
+class CTop {
+public:
+    CTop() {
+        m_nPort = FreePort();
+        m_bStarted = m_spController->Initialize(m_nPort, kTimeout) && m_spController->CreateDomain(kDomainId) &&
+                     m_spController->AttachUser(kDomainId, m_nUserId);
+    }
+    ~CTop() {
+        m_spController->DeleteDomain(kDomainId);
+        m_spController->Uninitialize();
+    }
+
+    std::shared_ptr<CSink> m_spSink = std::make_shared<CSink>();
+    std::shared_ptr<COrluneMCSNodeController> m_spController =
+        std::make_shared<COrluneMCSNodeController>(m_spSink, true);
+    std::uint16_t m_nPort = 0;
+    std::uint16_t m_nUserId = 0;
+    bool m_bStarted = false;
+};
+
+// A student's side: attaches its user once connected, counts itself joined
+// once its own channel is, and counts the data containers it receives.
+class CLower {
+public:
+    explicit CLower(const std::shared_ptr<CCounters>& counters) {
+        // The sink comes first, so it learns of its controller afterwards,
+        // before anything can report.
+        auto self = std::make_shared<std::weak_ptr<COrluneMCSNodeController>>();
+        m_spSink = std::make_shared<CSink>([self, counters, user = m_spUser](const MessagePtr& message) {
+            if (const auto data = std::dynamic_pointer_cast<COrluneEventMCSSendData>(message)) {
+                counters->m_nReceived.fetch_add(1, std::memory_order_relaxed);
+            } else if (std::dynamic_pointer_cast<COrluneMessageDomainConnectResponse>(message)) {
+                if (const auto controller = self->lock()) {
+                    controller->AttachUser(kDomainId, controller->m_nNodeId.load());
+                }
+            } else if (const auto response = std::dynamic_pointer_cast<COrluneMessageUserIdResponse>(message)) {
+                *user = response->m_userId;
+            } else if (const auto joined = std::dynamic_pointer_cast<COrluneMessageChannelJoinResponse>(message)) {
+                if (joined->m_nChannelId == *user) {
+                    counters->m_nJoined.fetch_add(1);
+                }
+            }
+        });
+        m_spController = std::make_shared<COrluneMCSNodeController>(m_spSink, false);
+        *self = m_spController;
+    }
+    ~CLower() {
+        m_spController->DeleteDomain(kDomainId);
+        m_spController->Uninitialize();
+    }
+
+    bool Connect(std::uint16_t port) {
+        return m_spController->Initialize(port, kTimeout) && m_spController->CreateDomain(kDomainId) &&
+               m_spController->ConnectProvider(kDomainId, htonl(INADDR_LOOPBACK), port, kTimeout);
+    }
+    std::uint16_t User() const { return *m_spUser; }
+
+private:
+    std::shared_ptr<std::atomic<std::uint16_t>> m_spUser = std::make_shared<std::atomic<std::uint16_t>>(0);
+    std::shared_ptr<CSink> m_spSink;
+    std::shared_ptr<COrluneMCSNodeController> m_spController;
+};
+
+void BM_MCSJoinDomain(benchmark::State& state) {
+    const int nodes = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        CTop top;
+        if (!top.m_bStarted) {
+            state.SkipWithError("the top does not start");
+            return;
+        }
+        auto counters = std::make_shared<CCounters>();
+        std::vector<std::unique_ptr<CLower>> lowers;
+        for (int n = 0; n < nodes; ++n) {
+            lowers.push_back(std::make_unique<CLower>(counters));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (auto& lower : lowers) {
+            if (!lower->Connect(top.m_nPort)) {
+                state.SkipWithError("a node does not connect");
+                return;
+            }
+        }
+        if (!WaitUntil([&] { return counters->m_nJoined.load() == static_cast<std::uint64_t>(nodes); })) {
+            state.SkipWithError("not every node joined");
+            return;
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+    }
+    state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_MCSJoinDomain)->Arg(kJoiningNodes)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MCSChannelData(benchmark::State& state) {
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    CTop top;
+    auto counters = std::make_shared<CCounters>();
+    std::vector<std::unique_ptr<CLower>> lowers;
+    for (int n = 0; n < kDataNodes; ++n) {
+        lowers.push_back(std::make_unique<CLower>(counters));
+        if (!top.m_bStarted || !lowers.back()->Connect(top.m_nPort)) {
+            state.SkipWithError("cannot set up the domain");
+            return;
+        }
+    }
+    if (!WaitUntil([&] { return counters->m_nJoined.load() == kDataNodes; })) {
+        state.SkipWithError("not every node joined");
+        return;
+    }
+    std::vector<std::uint8_t> payload(size, 0x5A);
+    auto container = std::make_shared<COrluneMessageDataContainer>();
+    container->SetData(size, payload.data());
+    const std::int64_t topNode = top.m_spController->m_nNodeId;
+    const std::uint64_t rounds = std::max<std::uint64_t>(1, kBytesPerIteration / size / kDataNodes);
+
+    std::uint64_t sent = 0;
+    for (auto _ : state) {
+        for (std::uint64_t round = 0; round < rounds; ++round) {
+            for (const auto& lower : lowers) {
+                // On the node's own channel, as data for one student goes.
+                top.m_spController->SendDataRequest(kDomainId, {0, lower->User()}, topNode, top.m_nUserId,
+                                                    lower->User(), container);
+            }
+        }
+        sent += rounds * kDataNodes;
+        if (!WaitUntil([&] { return counters->m_nReceived.load(std::memory_order_relaxed) >= sent; })) {
+            state.SkipWithError("data was lost");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(sent * size));
+    state.SetItemsProcessed(static_cast<std::int64_t>(sent));
+}
+BENCHMARK(BM_MCSChannelData)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The bytes the layer puts on the wire for one payload: the data container
+// inside a channel send, both with their headers.
+std::uint32_t WireSize(std::uint32_t payload) {
+    std::vector<std::uint8_t> bytes(payload, 0x5A);
+    COrluneMessageDataContainer container;
+    container.SetData(payload, bytes.data());
+    COrluneMemStorage inner;
+    container.Save(inner);
+    std::uint32_t innerSize = 0;
+    inner.GetWrittenBytesCount(innerSize);
+    COrluneMessageChannelSend send;
+    send.m_Data.WriteBytes(inner.GetAsMemoryBuffer(), innerSize);
+    COrluneMemStorage outer;
+    send.Save(outer);
+    std::uint32_t outerSize = 0;
+    outer.GetWrittenBytesCount(outerSize);
+    return outerSize;
+}
+
+// The same wire bytes written in turn to 30 plain blocking sockets, one
+// write per message, each drained by its own reader thread.
+void BM_PlainTcpFanOut(benchmark::State& state) {
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const std::uint32_t wire = WireSize(size);
+    const std::uint64_t rounds = std::max<std::uint64_t>(1, kBytesPerIteration / size / kDataNodes);
+
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> writers;
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> readers;
+    for (int n = 0; n < kDataNodes; ++n) {
+        writers.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+        writers.back()->connect(acceptor.local_endpoint());
+        readers.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+        acceptor.accept(*readers.back());
+    }
+    std::atomic<std::uint64_t> received{0};
+    std::vector<std::thread> readerThreads;
+    for (auto& reader : readers) {
+        readerThreads.emplace_back([&received, socket = reader.get()] {
+            std::vector<std::uint8_t> buffer(2 * 1024 * 1024);
+            boost::system::error_code error;
+            for (;;) {
+                const std::size_t got = socket->read_some(boost::asio::buffer(buffer), error);
+                if (error) {
+                    return;
+                }
+                received.fetch_add(got, std::memory_order_release);
+            }
+        });
+    }
+
+    const std::vector<std::uint8_t> message(wire, 0x5A);
+    std::uint64_t sent = 0;
+    for (auto _ : state) {
+        for (std::uint64_t round = 0; round < rounds; ++round) {
+            for (auto& writer : writers) {
+                boost::asio::write(*writer, boost::asio::buffer(message));
+            }
+        }
+        sent += rounds * kDataNodes;
+        while (received.load(std::memory_order_acquire) < sent * wire) {
+            std::this_thread::yield();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(sent * size));
+    state.SetItemsProcessed(static_cast<std::int64_t>(sent));
+    for (auto& writer : writers) {
+        writer->close();
+    }
+    for (auto& thread : readerThreads) {
+        thread.join();
+    }
+}
+BENCHMARK(BM_PlainTcpFanOut)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
