@@ -13,6 +13,7 @@
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSConnectionEvents.h"
 #include "OrluneMCSDomain.h"
+#include "OrluneMCSProvider.h"
 #include "OrluneMessageBase.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneSocketFactory.h"
@@ -44,23 +45,6 @@ std::shared_ptr<COrluneMCSConnection> OpenLink(const std::shared_ptr<WriteSink>&
     return link;
 }
 
-COrluneMCSDomain::Handler HandlerOf(orlune::MessageType type) {
-    switch (type) {
-        case orlune::eListNodes: return &COrluneMCSDomain::OnListNodes;
-        case orlune::eUserIdRequest: return &COrluneMCSDomain::OnUserIdRequest;
-        case orlune::eUserIdResponse: return &COrluneMCSDomain::OnUserIdResponse;
-        case orlune::eChannelJoinRequest: return &COrluneMCSDomain::OnChannelJoinRequest;
-        case orlune::eChannelJoinResponse: return &COrluneMCSDomain::OnChannelJoinResponse;
-        case orlune::eDeleteListUsers: return &COrluneMCSDomain::OnDeleteListUsers;
-        case orlune::eDomainDisconnect: return &COrluneMCSDomain::OnDomainDisconnect;
-        case orlune::eChannelSend: return &COrluneMCSDomain::OnChannelSend;
-        case orlune::eChannelAdmit: return &COrluneMCSDomain::OnChannelAdmit;
-        case orlune::eChannelExpel: return &COrluneMCSDomain::OnChannelExpel;
-        case orlune::eDataContainer: return &COrluneMCSDomain::OnDataContainer;
-        default: return nullptr;
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!message) {
         return 0;
     }
-    const COrluneMCSDomain::Handler handler = HandlerOf(message->GetMsgType());
+    // The provider's own routing.
+    const COrluneMCSDomain::Handler handler = COrluneMCSProvider::GetHandler(message->GetMsgType());
     if (handler == nullptr) {
         return 0;
     }
