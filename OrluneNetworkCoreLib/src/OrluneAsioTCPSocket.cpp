@@ -308,7 +308,12 @@ void COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, Rea
         return;
     }
     if (!IsOpen()) {
-        HandleNetworkError(orlune::eReceive, boost::system::error_code());
+        // A Close racing this completion may have come after the check
+        // above; it marks the socket closing before the descriptor goes, so
+        // looking again tells the owner's own close from a lost connection.
+        if (!IsCloseState()) {
+            HandleNetworkError(orlune::eReceive, boost::system::error_code());
+        }
         return;
     }
     if (auto sink = GetSocketNotify()) {
