@@ -14,6 +14,7 @@
 #include "OrluneSocketFactory.h"
 #include "OrluneTestMCSEvents.h"
 #include "OrluneTestRecordingSocket.h"
+#include "OrluneTestRunTogether.h"
 
 namespace {
 
@@ -22,20 +23,7 @@ constexpr int kThreads = 8;
 // Runs body(thread index) on kThreads threads started together.
 template <typename Body>
 void RunTogether(Body body) {
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            while (!go) {
-                std::this_thread::yield();
-            }
-            body(t);
-        });
-    }
-    go = true;
-    for (auto& thread : threads) {
-        thread.join();
-    }
+    orlune::test::RunTogether(kThreads, body);
 }
 
 TEST(MCSConcurrency, ConcurrentCreationsNeverShareAnId) {

@@ -7,6 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "ClassroomFileFixtures.h"
+#include "IOrluneEntityInfo.h"
+#include "IOrluneEntityTimestamp.h"
+#include "OrluneStringHelpers.h"
+#include "RepositoryLocalStorageManager.h"
 #include "RepositoryTransientManager.h"
 #include "TestEntities.h"
 
@@ -176,6 +181,77 @@ TEST(RepositoryConcurrency, EntityFieldsReadAndWrittenFromSeveralThreads)
         });
     }
     RunTogether(vecWork);
+}
+
+// Writers add, change, save and remove their own classrooms while readers
+// list, trace and re-read the folder and one thread renames the students
+// being saved; the folder must end up holding exactly the kept classrooms.
+TEST(RepositoryConcurrency, PersistedClassroomsSavedListedAndRemovedFromSeveralThreads)
+{
+    constexpr int kWriters = 4;
+    constexpr int kFileRounds = 15;
+    orlune::test::CTempFolder folder;
+    const orlune::q_string strFolder = orlune::utf8_To_q_string(folder.Path().string() + "/");
+    auto spManager = std::make_shared<CRepositoryLocalStorageManager>();
+    ASSERT_TRUE(spManager->InitializeStorage(strFolder, u"", orlune::eStorageXml));
+
+    std::vector<std::function<void()>> vecWork;
+    for (int t = 0; t < kWriters; ++t) {
+        vecWork.emplace_back([spManager] {
+            for (int r = 0; r < kFileRounds; ++r) {
+                std::shared_ptr<IOrluneEntityClassroom> spClassroom;
+                ASSERT_TRUE(spManager->CreateClassroom(spClassroom));
+                std::shared_ptr<IOrluneEntityUser> spUser;
+                ASSERT_TRUE(spManager->CreateUser(spUser));
+                spUser->SetPersistent(true);
+                spClassroom->AddUser(spUser);
+                spClassroom->SetName(u"Room");
+                EXPECT_TRUE(spManager->AddClassroom(spClassroom));
+                spClassroom->SetOpenEnrollment(r % 2 == 0);
+                EXPECT_TRUE(spManager->UpdateClassroom(spClassroom));
+                if (r % 3 == 0) {
+                    EXPECT_TRUE(spManager->RemoveClassroom(spClassroom->GetId()));
+                }
+            }
+        });
+    }
+    for (int t = 0; t < 2; ++t) {
+        vecWork.emplace_back([spManager, t] {
+            for (int r = 0; r < kFileRounds; ++r) {
+                std::vector<std::shared_ptr<IOrluneEntityClassroom>> vecClassrooms;
+                EXPECT_TRUE(spManager->GetClassrooms(IOrluneClassroomManager::eFilterAll, vecClassrooms));
+                for (const auto& spClassroom : vecClassrooms) {
+                    std::string strTrace;
+                    std::dynamic_pointer_cast<IOrluneSerializable>(spClassroom)->Trace(strTrace);
+                    std::vector<std::shared_ptr<IOrluneEntityUser>> vecUsers;
+                    spClassroom->GetUsers(orlune::eClassroomFilterAll, vecUsers);
+                    for (const auto& spUser : vecUsers) {
+                        auto spInfo = std::dynamic_pointer_cast<IOrluneEntityInfo>(spUser);
+                        spInfo->SetMachineName(u"PC " + spClassroom->GetName());
+                    }
+                }
+                if (t == 0 && r % 5 == 0) {
+                    EXPECT_TRUE(spManager->RefreshStorage());
+                }
+            }
+        });
+    }
+
+    RunTogether(vecWork);
+
+    std::vector<std::shared_ptr<IOrluneEntityClassroom>> vecHeld;
+    ASSERT_TRUE(spManager->GetClassrooms(IOrluneClassroomManager::eFilterAll, vecHeld));
+    const int nRemovedPerWriter = (kFileRounds + 2) / 3;
+    EXPECT_EQ(vecHeld.size(), static_cast<size_t>(kWriters * (kFileRounds - nRemovedPerWriter)));
+
+    CRepositoryLocalStorageManager reloaded;
+    ASSERT_TRUE(reloaded.InitializeStorage(strFolder, u"", orlune::eStorageXml));
+    std::vector<std::shared_ptr<IOrluneEntityClassroom>> vecReloaded;
+    ASSERT_TRUE(reloaded.GetClassrooms(IOrluneClassroomManager::eFilterAll, vecReloaded));
+    ASSERT_EQ(vecReloaded.size(), vecHeld.size());
+    for (size_t i = 0; i < vecHeld.size(); ++i) {
+        EXPECT_EQ(vecReloaded[i]->GetId(), vecHeld[i]->GetId());
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "IOrluneEntityInfo.h"
 #include "IOrluneEntityTimestamp.h"
 #include "OrluneLogCapture.h"
+#include "OrluneStorage.h"
+#include "RepositoryClassroomLocal.h"
 #include "RepositoryTransientManager.h"
 #include "TestEntities.h"
 
@@ -288,6 +290,28 @@ TEST(TransientManager, AgeingReadsTruncatedMillisecondsOfEachClassroom)
     spFresh->Advance(std::chrono::seconds(10));
     spFresh->RefreshDuration();
     EXPECT_EQ(spFresh->GetDuration(), 0);
+}
+
+TEST(TransientManager, ItsRecordsCannotBeSaved)
+{
+    CRepositoryTransientManager manager;
+    std::shared_ptr<IOrluneEntityUser> spUser;
+    ASSERT_TRUE(manager.CreateUser(spUser));
+    EXPECT_FALSE(std::dynamic_pointer_cast<IOrluneSerializable>(spUser));
+    ClassroomPtr spClassroom;
+    ASSERT_TRUE(manager.CreateClassroom(spClassroom));
+    EXPECT_FALSE(std::dynamic_pointer_cast<IOrluneSerializable>(spClassroom));
+}
+
+TEST(TransientManager, AcceptsAPersistedClassroomWhichKeepsItsKind)
+{
+    CRepositoryTransientManager manager;
+    auto spPersisted = std::make_shared<CRepositoryClassroomLocal>();
+    ASSERT_TRUE(manager.AddClassroom(spPersisted));
+    ClassroomPtr spFound;
+    ASSERT_TRUE(manager.GetClassroom(spPersisted->GetId(), spFound));
+    EXPECT_EQ(spFound, spPersisted);
+    EXPECT_EQ(spFound->GetType(), orlune::eClassroomManagerPersisted);
 }
 
 }  // namespace

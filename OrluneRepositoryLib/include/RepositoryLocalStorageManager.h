@@ -1,0 +1,83 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "IOrluneClassroomManager.h"
+#include "OrluneStorage.h"
+
+// The teacher's repository: one file per classroom, named by the classroom
+// id, in the user folder (or the global folder for a global classroom), with
+// a copy of the former version beside it (".bak") on every update.
+//
+// Files are replaced whole (written aside, flushed, renamed over), so a
+// failed or interrupted write leaves the former file as it was. A file that
+// cannot be read at start-up while its ".bak" can is loaded from the ".bak",
+// and that good copy is kept at the next update. Ids become file names, so
+// only GUID-shaped ids are stored, written or removed. The folder is created
+// for the owner only (0700) and the files are readable by the owner only
+// (0600), since a classroom may hold a password.
+//
+// One lock serialises every operation that touches the table or a file;
+// it is always taken before a classroom's own locks.
+class CRepositoryLocalStorageManager : public IOrluneClassroomManager {
+public:
+    CRepositoryLocalStorageManager() = default;
+    ~CRepositoryLocalStorageManager() override = default;
+
+    // Keeps the folders and the file format, creates the user folder and
+    // loads its classroom files; classrooms already held stay.
+    bool InitializeStorage(const orlune::q_string& strUserFolder, const orlune::q_string& strGlobalFolder,
+                           orlune::StorageType eStorageType) override;
+    // Loads the files of the user folder whose ids are not held yet.
+    bool RefreshStorage() override;
+    bool CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
+    bool CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const override;
+    // Stores the classroom and writes its file; another object under an id
+    // already held is refused.
+    bool AddClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
+    // Copies the held classroom's file to ".bak" and writes it again.
+    bool UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
+    bool RemoveClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
+    // Deletes the file and its ".bak" and forgets the classroom.
+    bool RemoveClassroom(const std::string& strId) override;
+    // There is no connected classroom here: always false.
+    bool GetConnectedClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
+    bool GetClassroom(const std::string& strId, std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
+    bool GetClassrooms(Filter eFilter, std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const override;
+
+private:
+    using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
+    using RecordPtr = std::shared_ptr<IOrluneSerializable>;
+
+    // All of these run under m_mutex, taken by the public operation.
+    bool ListStorage();
+    ClassroomPtr LoadBackupCopy(const std::string& strPath) const;
+    bool AddToStorage(const ClassroomPtr& spClassroom, bool bWrite);
+    bool UpdateStorage(const std::string& strId);
+    bool RemoveFromStorage(const std::string& strId);
+    std::string GetStoragePath(bool bGlobal) const;
+    std::string GetStorageExtension() const;
+    // Empty when there is no folder or no known file format.
+    std::string GetStorageFilePath(bool bGlobal, const std::string& strId) const;
+    bool Serialize(const ClassroomPtr& spClassroom, bool bBackup) const;
+    bool Deserialize(const ClassroomPtr& spClassroom, const std::string& strPath) const;
+    bool SerializeInXML(const RecordPtr& spRecord, const std::string& strPath) const;
+    bool SerializeInJSON(const RecordPtr& spRecord, const std::string& strPath) const;
+    bool DeserializeFromXML(const RecordPtr& spRecord, const std::string& strPath) const;
+    bool DeserializeFromJSON(const RecordPtr& spRecord, const std::string& strPath) const;
+
+    mutable std::mutex m_mutex;
+    std::string m_strUserFolder;
+    std::string m_strGlobalFolder;
+    std::map<std::string, ClassroomPtr> m_mapClassrooms;
+    // No format until InitializeStorage: every file read and write is refused.
+    orlune::StorageType m_eStorageType = static_cast<orlune::StorageType>(0xFFFFFFFFu);
+    // Ids loaded from their ".bak" because the file itself was damaged: the
+    // next write must not copy the damaged file over the good copy.
+    std::set<std::string> m_setRestoredFromBackup;
+};
