@@ -308,7 +308,11 @@ void COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, Rea
         return;
     }
     if (!IsOpen()) {
-        HandleNetworkError(orlune::eReceive, boost::system::error_code());
+        // The owner may have closed the socket just after the check above;
+        // a read that its close ends is not reported.
+        if (!IsCloseState()) {
+            HandleNetworkError(orlune::eReceive, boost::system::error_code());
+        }
         return;
     }
     if (auto sink = GetSocketNotify()) {

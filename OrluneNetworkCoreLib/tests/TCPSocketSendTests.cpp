@@ -153,6 +153,13 @@ TEST_F(TcpSend, AFailedWriteClearsTheQueueAndRefusesLaterSends) {
                 << orlune::to_string(error.m_eCode);
         }
     }
+    // A Send's hand-over to the strand may still be pending when the write
+    // fails (the first bytes go out while it is being started); it is
+    // refused and released as soon as it runs.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while ((!second.expired() || !third.expired()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
     EXPECT_TRUE(second.expired());
     EXPECT_TRUE(third.expired());
     EXPECT_TRUE(connection.m_spSocket->IsOpen()) << "the socket never closes itself";
