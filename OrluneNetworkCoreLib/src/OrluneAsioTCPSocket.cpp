@@ -308,9 +308,8 @@ void COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, Rea
         return;
     }
     if (!IsOpen()) {
-        // A Close racing this completion may have come after the check
-        // above; it marks the socket closing before the descriptor goes, so
-        // looking again tells the owner's own close from a lost connection.
+        // The owner may have closed the socket just after the check above;
+        // a read that its close ends is not reported.
         if (!IsCloseState()) {
             HandleNetworkError(orlune::eReceive, boost::system::error_code());
         }
