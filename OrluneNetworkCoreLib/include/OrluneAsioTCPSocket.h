@@ -31,7 +31,8 @@
 //
 // Sends are queued and written first in, first out, one write in flight,
 // each followed by OnDataSent. After a failed write the queue is dropped and
-// Send answers false.
+// Send answers false; the failure reaches the sink only after every storage
+// of an earlier Send has been let go.
 //
 // Reads and writes are run chunk by chunk here rather than by asio's
 // composed operations, so that every chunk is started under the socket lock
@@ -99,13 +100,16 @@ private:
     void OnFramingError(ReadState& state, std::uint32_t needed);
     void OnReceiveTimedOut(const boost::system::error_code& error);
 
-    // Writing. SendImpl runs on the strand; Write and WriteChunk take the
-    // socket lock; the completions run without it.
+    // Writing. SendImpl and the eSend report run on the strand; Write and
+    // WriteChunk take the socket lock; the completions run without it.
     void SendImpl(SendEntry entry);
     void Write();
     void WriteChunk(WriteState state);
     void OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes);
     void OnSend(const boost::system::error_code& error, WriteState& state);
+    // Releases the storage of the ended write and reports eSend on the
+    // strand, behind every SendImpl already waiting there.
+    void ReportSendFailure(const boost::system::error_code& error, WriteState& state);
     void OnSendTimedOut(const boost::system::error_code& error);
 
     void OnClose();

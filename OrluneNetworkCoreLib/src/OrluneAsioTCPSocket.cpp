@@ -308,7 +308,11 @@ void COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, Rea
         return;
     }
     if (!IsOpen()) {
-        HandleNetworkError(orlune::eReceive, boost::system::error_code());
+        // The owner may have closed the socket just after the check above;
+        // a read that its close ends is not reported.
+        if (!IsCloseState()) {
+            HandleNetworkError(orlune::eReceive, boost::system::error_code());
+        }
         return;
     }
     if (auto sink = GetSocketNotify()) {
@@ -441,13 +445,13 @@ void COrluneAsioTCPSocket::OnSend(const boost::system::error_code& error, WriteS
         // already gets false. After our own close the system may answer
         // with a broken pipe instead; the owner cut the write either way.
         Deque_Clear(true);
-        HandleNetworkError(orlune::eSend, IsCloseState() ? boost::system::error_code(boost::asio::error::operation_aborted)
-                                                         : error);
+        ReportSendFailure(IsCloseState() ? boost::system::error_code(boost::asio::error::operation_aborted) : error,
+                          state);
         return;
     }
     if (!IsOpen()) {
         Deque_Clear(false);
-        HandleNetworkError(orlune::eSend, boost::system::error_code());
+        ReportSendFailure(boost::system::error_code(), state);
         return;
     }
     if (auto sink = GetSocketNotify()) {
@@ -456,6 +460,22 @@ void COrluneAsioTCPSocket::OnSend(const boost::system::error_code& error, WriteS
     if (!Deque_PopFront()) {
         Write();
     }
+}
+
+void COrluneAsioTCPSocket::ReportSendFailure(const boost::system::error_code& error, WriteState& state) {
+    // The write is over; the socket lets go of its storage before the owner
+    // hears of it.
+    { const WriteState finished = std::move(state); }
+    // Storages of Sends made before the failure may still wait on the strand
+    // for SendImpl, which drops them. The report queues up behind them, so
+    // once the sink hears of the failure the socket holds none of them.
+    boost::asio::post(m_strand, [self = shared_from_this(), error] {
+        try {
+            self->HandleNetworkError(orlune::eSend, error);
+        } catch (...) {
+            ORLUNE_LOG_EXCEPTION();
+        }
+    });
 }
 
 void COrluneAsioTCPSocket::OnSendTimedOut(const boost::system::error_code& error) {

@@ -154,6 +154,53 @@ TEST_F(TcpClose, ClosingWithAWriteInFlightReportsItAbortedAndDropsTheQueue) {
     EXPECT_TRUE(queued.expired());
 }
 
+// A close that lands just as a read completes, once the sink has answered
+// that the message is whole, ends the read like any other close: nothing
+// is reported. Each round closes from another thread the moment the answer
+// is given, so some rounds land between the socket's own checks.
+TEST_F(TcpClose, ACloseAsAReadCompletesReportsNothing) {
+    const auto message = OrluneFramedMessage(40);
+    std::size_t reported = 0;
+    for (int round = 0; round < 200; ++round) {
+        auto& connection = Add();
+        ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
+        auto complete = std::make_shared<std::atomic<bool>>(false);
+        connection.m_spSink->SetAnswer([complete](std::uint32_t bytes, const std::vector<std::uint8_t>& buffer) {
+            const std::uint32_t needed = Sink::FramingRule(bytes, buffer);
+            if (needed == 0) {
+                *complete = true;
+            }
+            return needed;
+        });
+        std::thread closer([&] {
+            while (!*complete) {
+                std::this_thread::yield();
+            }
+            connection.m_spSocket->Close();
+        });
+        const bool written = connection.m_upPeer->Write(message);
+        if (!written) {
+            *complete = true;
+        }
+        closer.join();
+        ASSERT_TRUE(written);
+        ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
+        // The read's handlers hold the socket until they are done.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (connection.m_spSocket.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(connection.m_spSocket.use_count(), 1);
+        for (const auto& error : ErrorsOf(*connection.m_spSink)) {
+            ADD_FAILURE() << "round " << round << ": " << orlune::to_string(error.m_eCategory) << " "
+                          << orlune::to_string(error.m_eCode);
+            ++reported;
+        }
+        connection.m_upPeer.reset();
+    }
+    EXPECT_EQ(reported, 0u);
+}
+
 TEST_F(TcpClose, ASecondCloseDoesNothing) {
     auto& connection = Add();
     ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));

@@ -153,8 +153,10 @@ TEST_F(TcpSend, AFailedWriteClearsTheQueueAndRefusesLaterSends) {
                 << orlune::to_string(error.m_eCode);
         }
     }
+    // By the time the failure is heard the socket holds none of the storages.
     EXPECT_TRUE(second.expired());
     EXPECT_TRUE(third.expired());
+    EXPECT_EQ(jamming.use_count(), 1) << "the failed write's storage is let go as well";
     EXPECT_TRUE(connection.m_spSocket->IsOpen()) << "the socket never closes itself";
     EXPECT_FALSE(connection.m_spSocket->Send(OrluneTestStorage({1})));
     std::this_thread::sleep_for(100ms);

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "IOrluneClassroomManager.h"
 #include "OrluneStorage.h"
+#include "RepositoryManagerBase.h"
 
 // The teacher's repository: one file per classroom, named by the classroom
 // id, in the user folder (or the global folder for a global classroom), with
@@ -22,11 +19,15 @@
 // for the owner only (0700) and the files are readable by the owner only
 // (0600), since a classroom may hold a password.
 //
+// AddClassroom stores the classroom and writes its file; another object
+// under an id already held is refused. RemoveClassroom deletes the file and
+// its ".bak" and forgets the classroom. Looking up an id not held warns.
+//
 // One lock serialises every operation that touches the table or a file;
 // it is always taken before a classroom's own locks.
-class CRepositoryLocalStorageManager : public IOrluneClassroomManager {
+class CRepositoryLocalStorageManager : public CRepositoryManagerBase {
 public:
-    CRepositoryLocalStorageManager() = default;
+    CRepositoryLocalStorageManager();
     ~CRepositoryLocalStorageManager() override = default;
 
     // Keeps the folders and the file format, creates the user folder and
@@ -37,29 +38,24 @@ public:
     bool RefreshStorage() override;
     bool CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
     bool CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const override;
-    // Stores the classroom and writes its file; another object under an id
-    // already held is refused.
-    bool AddClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
     // Copies the held classroom's file to ".bak" and writes it again.
     bool UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
-    bool RemoveClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
-    // Deletes the file and its ".bak" and forgets the classroom.
-    bool RemoveClassroom(const std::string& strId) override;
     // There is no connected classroom here: always false.
     bool GetConnectedClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
-    bool GetClassroom(const std::string& strId, std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
-    bool GetClassrooms(Filter eFilter, std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const override;
 
 private:
-    using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
     using RecordPtr = std::shared_ptr<IOrluneSerializable>;
 
     // All of these run under m_mutex, taken by the public operation.
     bool ListStorage();
     ClassroomPtr LoadBackupCopy(const std::string& strPath) const;
+    // Stores and writes the file.
+    bool AddToStorage(const ClassroomPtr& spClassroom) override;
+    // Without bWrite (a file read again) an id already held keeps the
+    // classroom in memory.
     bool AddToStorage(const ClassroomPtr& spClassroom, bool bWrite);
     bool UpdateStorage(const std::string& strId);
-    bool RemoveFromStorage(const std::string& strId);
+    bool RemoveFromStorage(const std::string& strId) override;
     std::string GetStoragePath(bool bGlobal) const;
     std::string GetStorageExtension() const;
     // Empty when there is no folder or no known file format.
@@ -71,10 +67,8 @@ private:
     bool DeserializeFromXML(const RecordPtr& spRecord, const std::string& strPath) const;
     bool DeserializeFromJSON(const RecordPtr& spRecord, const std::string& strPath) const;
 
-    mutable std::mutex m_mutex;
     std::string m_strUserFolder;
     std::string m_strGlobalFolder;
-    std::map<std::string, ClassroomPtr> m_mapClassrooms;
     // No format until InitializeStorage: every file read and write is refused.
     orlune::StorageType m_eStorageType = static_cast<orlune::StorageType>(0xFFFFFFFFu);
     // Ids loaded from their ".bak" because the file itself was damaged: the

@@ -10,7 +10,6 @@
 #include "OrluneXmlStorage.h"
 #include "RepositoryClassroomLocal.h"
 #include "RepositoryFileValues.h"
-#include "RepositoryFilters.h"
 #include "RepositoryUserLocal.h"
 
 namespace fs = std::filesystem;
@@ -24,11 +23,6 @@ namespace {
 constexpr std::uintmax_t kMaxClassroomFileBytes = 16u * 1024u * 1024u;
 
 const std::string kLogPrefix = "CRepositoryLocalStorageManager::";
-
-void LogFailure(orlune::log_severity_level eLevel, const char* szOperation, const std::string& strReason)
-{
-    GetOrluneLogger()->LogMessage(kLogPrefix + szOperation + " - " + strReason, eLevel);
-}
 
 // A classroom may hold a password: only the owner reads its files.
 void RestrictToOwner(const std::string& strPath, fs::perms ePerms)
@@ -71,6 +65,11 @@ bool IsKnownStorageType(orlune::StorageType eType)
 }
 
 }  // namespace
+
+CRepositoryLocalStorageManager::CRepositoryLocalStorageManager()
+    : CRepositoryManagerBase("CRepositoryLocalStorageManager", true)
+{
+}
 
 bool CRepositoryLocalStorageManager::InitializeStorage(const orlune::q_string& strUserFolder,
                                                        const orlune::q_string& strGlobalFolder,
@@ -133,21 +132,6 @@ bool CRepositoryLocalStorageManager::CreateUser(std::shared_ptr<IOrluneEntityUse
     return false;
 }
 
-bool CRepositoryLocalStorageManager::AddClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
-{
-    try {
-        Lock lock(m_mutex);
-        if (!spClassroom) {
-            LogFailure(orlune::eError, "AddClassroom", "invalid parameter type.");
-            return false;
-        }
-        return AddToStorage(spClassroom, true);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
-}
-
 bool CRepositoryLocalStorageManager::UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
 {
     try {
@@ -163,74 +147,9 @@ bool CRepositoryLocalStorageManager::UpdateClassroom(const std::shared_ptr<IOrlu
     return false;
 }
 
-bool CRepositoryLocalStorageManager::RemoveClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
-{
-    try {
-        Lock lock(m_mutex);
-        if (!spClassroom) {
-            LogFailure(orlune::eError, "RemoveClassroom", "invalid parameter.");
-            return false;
-        }
-        return RemoveFromStorage(spClassroom->GetId());
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
-}
-
-bool CRepositoryLocalStorageManager::RemoveClassroom(const std::string& strId)
-{
-    try {
-        Lock lock(m_mutex);
-        return RemoveFromStorage(strId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
-}
-
 bool CRepositoryLocalStorageManager::GetConnectedClassroom(
     std::shared_ptr<IOrluneEntityClassroom>& /*spClassroom*/) const
 {
-    return false;
-}
-
-bool CRepositoryLocalStorageManager::GetClassroom(const std::string& strId,
-                                                  std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const
-{
-    try {
-        Lock lock(m_mutex);
-        if (strId.empty()) {
-            LogFailure(orlune::eError, "GetClassroom", "invalid GUID parameter.");
-            return false;
-        }
-        auto it = m_mapClassrooms.find(strId);
-        if (it == m_mapClassrooms.end()) {
-            LogFailure(orlune::eWarning, "GetClassroom", "class with ID " + strId + " was not found.");
-            return false;
-        }
-        spClassroom = it->second;
-        return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
-}
-
-bool CRepositoryLocalStorageManager::GetClassrooms(
-    Filter eFilter, std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const
-{
-    try {
-        Lock lock(m_mutex);
-        for (const auto& [strId, spStored] : m_mapClassrooms) {
-            if (spStored && orlune::PassesClassroomFilter(eFilter, *spStored)) {
-                vecClassrooms.push_back(spStored);
-            }
-        }
-        return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
     return false;
 }
 
@@ -285,6 +204,11 @@ CRepositoryLocalStorageManager::ClassroomPtr CRepositoryLocalStorageManager::Loa
         return nullptr;
     }
     return spClassroom;
+}
+
+bool CRepositoryLocalStorageManager::AddToStorage(const ClassroomPtr& spClassroom)
+{
+    return AddToStorage(spClassroom, true);
 }
 
 bool CRepositoryLocalStorageManager::AddToStorage(const ClassroomPtr& spClassroom, bool bWrite)

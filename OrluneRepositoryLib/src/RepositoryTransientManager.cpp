@@ -2,10 +2,14 @@
 
 #include "OrluneLogger.h"
 #include "RepositoryClassroomTransient.h"
-#include "RepositoryFilters.h"
 #include "RepositoryUserTransient.h"
 
 using Lock = std::lock_guard<std::mutex>;
+
+CRepositoryTransientManager::CRepositoryTransientManager()
+    : CRepositoryManagerBase("CRepositoryTransientManager", false)
+{
+}
 
 bool CRepositoryTransientManager::InitializeStorage(const orlune::q_string& /*strUserFolder*/,
                                                     const orlune::q_string& /*strGlobalFolder*/,
@@ -46,50 +50,9 @@ bool CRepositoryTransientManager::CreateUser(std::shared_ptr<IOrluneEntityUser>&
     return false;
 }
 
-bool CRepositoryTransientManager::AddClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
-{
-    try {
-        Lock lock(m_mutex);
-        if (!spClassroom) {
-            orlune::LogError("CRepositoryTransientManager::AddClassroom - invalid parameter type.");
-            return false;
-        }
-        return AddToStorage(spClassroom);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
-}
-
 bool CRepositoryTransientManager::UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& /*spClassroom*/)
 {
     // Nothing is written anywhere, so there is nothing to update.
-    return false;
-}
-
-bool CRepositoryTransientManager::RemoveClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
-{
-    try {
-        Lock lock(m_mutex);
-        if (!spClassroom) {
-            orlune::LogError("CRepositoryTransientManager::RemoveClassroom - invalid parameter.");
-            return false;
-        }
-        return RemoveFromStorage(spClassroom->GetId());
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
-}
-
-bool CRepositoryTransientManager::RemoveClassroom(const std::string& strId)
-{
-    try {
-        Lock lock(m_mutex);
-        return RemoveFromStorage(strId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
     return false;
 }
 
@@ -109,45 +72,7 @@ bool CRepositoryTransientManager::GetConnectedClassroom(std::shared_ptr<IOrluneE
     return false;
 }
 
-bool CRepositoryTransientManager::GetClassroom(const std::string& strId,
-                                               std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const
-{
-    try {
-        Lock lock(m_mutex);
-        if (strId.empty()) {
-            orlune::LogError("CRepositoryTransientManager::GetClassroom - invalid GUID parameter.");
-            return false;
-        }
-        auto it = m_mapClassrooms.find(strId);
-        if (it == m_mapClassrooms.end()) {
-            return false;
-        }
-        spClassroom = it->second;
-        return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
-}
-
-bool CRepositoryTransientManager::GetClassrooms(Filter eFilter,
-                                                std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const
-{
-    try {
-        Lock lock(m_mutex);
-        for (const auto& [strId, spStored] : m_mapClassrooms) {
-            if (spStored && orlune::PassesClassroomFilter(eFilter, *spStored)) {
-                vecClassrooms.push_back(spStored);
-            }
-        }
-        return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
-}
-
-bool CRepositoryTransientManager::AddToStorage(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
+bool CRepositoryTransientManager::AddToStorage(const ClassroomPtr& spClassroom)
 {
     if (!spClassroom) {
         orlune::LogWarning("CRepositoryTransientManager::AddToStorage - null parameter.");

@@ -73,10 +73,19 @@ public:
     std::vector<std::shared_ptr<COrluneTreeStorage>> GetChildren(const std::string& path);
 
 protected:
-    bool OwnsTree() const { return m_spOwnedTree != nullptr; }
-    const Tree& GetTree() const { return *m_pTree; }
-    // Puts tree in place of everything below the own node.
-    void ReplaceTree(Tree& tree);
+    // The load and save flow of the text forms: parse turns a whole text
+    // into a tree (throwing on bad text), write does the reverse. Loading is
+    // refused without a log line when this storage does not own its tree;
+    // on success the loaded tree replaces everything below the own node, on
+    // failure the content is kept. Any failure is logged as caught at
+    // szFile:nLine, the public operation that called.
+    using TextParser = Tree (*)(const std::string& text);
+    using TextWriter = std::string (*)(const Tree& tree);
+    bool LoadText(TextParser parse, const std::string& text, const char* szFile, int nLine);
+    bool LoadFile(TextParser parse, const std::string& path, const char* szFile, int nLine);
+    bool SaveText(TextWriter write, std::string& text, const char* szFile, int nLine) const;
+    // Replaces the file whole, so a failure leaves the old file untouched.
+    bool SaveFile(TextWriter write, const std::string& path, const char* szFile, int nLine) const;
 
 private:
     template <typename T>

@@ -6,9 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "OrluneLogger.h"
 #include "OrluneNestingLimit.h"
-#include "OrluneTextFiles.h"
 
 namespace {
 
@@ -30,50 +28,21 @@ std::string WriteText(const COrluneTreeStorage::Tree& tree) {
 
 }  // namespace
 
+// Each operation hands its own place to the shared flow so that a failure
+// is logged as caught here.
+
 bool COrluneJsonStorage::DeserializeFromString(const std::string& text) {
-    if (!OwnsTree()) {
-        return false;
-    }
-    try {
-        Tree loaded = ParseText(text);
-        ReplaceTree(loaded);
-        return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return LoadText(ParseText, text, __FILE__, __LINE__);
 }
 
 bool COrluneJsonStorage::DeserializeFromFile(const std::string& path) {
-    if (!OwnsTree()) {
-        return false;
-    }
-    try {
-        Tree loaded = ParseText(orlune::ReadFileText(path));
-        ReplaceTree(loaded);
-        return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return LoadFile(ParseText, path, __FILE__, __LINE__);
 }
 
 bool COrluneJsonStorage::SerializeToString(std::string& text) {
-    try {
-        text = WriteText(GetTree());
-        return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return SaveText(WriteText, text, __FILE__, __LINE__);
 }
 
 bool COrluneJsonStorage::SerializeToFile(const std::string& path) {
-    try {
-        orlune::ReplaceFileContents(path, WriteText(GetTree()));
-        return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return SaveFile(WriteText, path, __FILE__, __LINE__);
 }

@@ -8,6 +8,7 @@
 
 #include "OrluneLogger.h"
 #include "OrluneStringHelpers.h"
+#include "OrluneTextFiles.h"
 
 namespace {
 
@@ -63,6 +64,19 @@ Tree* FindChild(Tree& node, const std::string& key) {
 bool ReportFailure() {
     ORLUNE_LOG_EXCEPTION();
     return false;
+}
+
+// True when action returns; false, logged as caught at file:line, when it
+// throws.
+template <typename Action>
+bool RunLogged(Action action, const char* szFile, int nLine) {
+    try {
+        action();
+        return true;
+    } catch (...) {
+        orlune::LogException(szFile, nLine);
+        return false;
+    }
 }
 
 }  // namespace
@@ -236,4 +250,34 @@ std::vector<std::shared_ptr<COrluneTreeStorage>> COrluneTreeStorage::GetChildren
     return children;
 }
 
-void COrluneTreeStorage::ReplaceTree(Tree& tree) { m_pTree->swap(tree); }
+bool COrluneTreeStorage::LoadText(TextParser parse, const std::string& text, const char* szFile, int nLine) {
+    if (!m_spOwnedTree) {
+        return false;
+    }
+    return RunLogged(
+        [&] {
+            Tree loaded = parse(text);
+            m_pTree->swap(loaded);
+        },
+        szFile, nLine);
+}
+
+bool COrluneTreeStorage::LoadFile(TextParser parse, const std::string& path, const char* szFile, int nLine) {
+    if (!m_spOwnedTree) {
+        return false;
+    }
+    return RunLogged(
+        [&] {
+            Tree loaded = parse(orlune::ReadFileText(path));
+            m_pTree->swap(loaded);
+        },
+        szFile, nLine);
+}
+
+bool COrluneTreeStorage::SaveText(TextWriter write, std::string& text, const char* szFile, int nLine) const {
+    return RunLogged([&] { text = write(*m_pTree); }, szFile, nLine);
+}
+
+bool COrluneTreeStorage::SaveFile(TextWriter write, const std::string& path, const char* szFile, int nLine) const {
+    return RunLogged([&] { orlune::ReplaceFileContents(path, write(*m_pTree)); }, szFile, nLine);
+}

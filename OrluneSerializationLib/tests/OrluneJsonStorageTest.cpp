@@ -2,26 +2,12 @@
 
 #include "OrluneJsonStorage.h"
 #include "OrluneTestLogLines.h"
+#include "TreeStorageTestUtils.h"
 
 namespace {
 
-std::string TextOf(COrluneJsonStorage& storage) {
-    std::string text;
-    EXPECT_TRUE(storage.SerializeToString(text));
-    return text;
-}
-
-std::string ValueAt(COrluneTreeStorage& storage, const std::string& name) {
-    std::string text = "<missing>";
-    storage.ReadPair(name, text);
-    return text;
-}
-
-void ExpectOneFailureLine(COrluneLogCapture& capture) {
-    const auto lines = LogLines(capture);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
-}
+using orlune_test::TextOf;
+using orlune_test::ValueAt;
 
 TEST(OrluneJsonStorage, EmptyStorage) {
     COrluneJsonStorage storage;

@@ -5,11 +5,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 
 #include "OrluneJsonStorage.h"
+#include "OrluneTempFolderTest.h"
 #include "OrluneTestLogLines.h"
 #include "OrluneXmlStorage.h"
 
@@ -17,25 +17,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-class OrluneStorageFileTest : public testing::Test {
+class OrluneStorageFileTest : public COrluneTempFolderTest {
 protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() / fs::unique_path("orlune-storage-%%%%-%%%%-%%%%");
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
-
-    void WriteFile(const std::string& name, const std::string& content) const {
-        std::ofstream(PathOf(name), std::ios::binary) << content;
-    }
-
-    std::string ReadFile(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
     std::vector<std::string> FolderEntries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(m_folder)) {
@@ -44,8 +27,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path m_folder;
 };
 
 TEST_F(OrluneStorageFileTest, XmlFileRoundTrip) {

@@ -7,28 +7,17 @@
 
 #include "OrluneTestLogLines.h"
 #include "OrluneTreeStorage.h"
+#include "TreeStorageTestUtils.h"
 
 namespace {
 
 using orlune::q_string;
-
-// Exactly one ERROR line, in the form of a caught failure.
-void ExpectOneFailureLine(COrluneLogCapture& capture) {
-    const auto lines = LogLines(capture);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
-}
-
-std::string TextAt(COrluneTreeStorage& storage, const std::string& name) {
-    std::string text = "<missing>";
-    storage.ReadPair(name, text);
-    return text;
-}
+using orlune_test::ValueAt;
 
 std::vector<std::string> ValuesOf(const std::vector<std::shared_ptr<COrluneTreeStorage>>& children) {
     std::vector<std::string> values;
     for (const auto& child : children) {
-        values.push_back(TextAt(*child, ""));
+        values.push_back(ValueAt(*child, ""));
     }
     return values;
 }
@@ -45,8 +34,8 @@ TEST(OrluneTreeStorage, NewNamesGoAfterTheirSiblings) {
     // A value and children can share a node.
     ASSERT_TRUE(storage.WritePair("x", std::string("v")));
     ASSERT_TRUE(storage.WritePair("x.y", std::int32_t{5}));
-    EXPECT_EQ(TextAt(storage, "x"), "v");
-    EXPECT_EQ(TextAt(storage, "x.y"), "5");
+    EXPECT_EQ(ValueAt(storage, "x"), "v");
+    EXPECT_EQ(ValueAt(storage, "x.y"), "5");
 }
 
 TEST(OrluneTreeStorage, EmptySegmentsNameEmptyKeys) {
@@ -54,12 +43,12 @@ TEST(OrluneTreeStorage, EmptySegmentsNameEmptyKeys) {
     ASSERT_TRUE(storage.WritePair("a..b", std::string("inner")));
     ASSERT_TRUE(storage.WritePair("c.", std::string("trailing")));
     ASSERT_TRUE(storage.WritePair("", std::string("own")));
-    EXPECT_EQ(TextAt(storage, "a..b"), "inner");
-    EXPECT_EQ(TextAt(storage, "c."), "trailing");
-    EXPECT_EQ(TextAt(storage, ""), "own");
+    EXPECT_EQ(ValueAt(storage, "a..b"), "inner");
+    EXPECT_EQ(ValueAt(storage, "c."), "trailing");
+    EXPECT_EQ(ValueAt(storage, ""), "own");
     EXPECT_EQ(storage.GetChildren("a").size(), 1u);
     EXPECT_TRUE(storage.HasPair("c"));
-    EXPECT_EQ(TextAt(storage, "a.b"), "<missing>");
+    EXPECT_EQ(ValueAt(storage, "a.b"), "<missing>");
 }
 
 TEST(OrluneTreeStorage, TextFormsOfEveryType) {
@@ -107,7 +96,7 @@ TEST(OrluneTreeStorage, TextFormsOfEveryType) {
         {"utf16", "Zo\xC3\xAB \xF0\x9F\x98\x80"},
     };
     for (const auto& e : expected) {
-        EXPECT_EQ(TextAt(storage, e.name), e.text) << e.name;
+        EXPECT_EQ(ValueAt(storage, e.name), e.text) << e.name;
     }
 
     // Every form reads back to the value written.
@@ -216,12 +205,12 @@ TEST(OrluneTreeStorage, UnconvertibleUtf16IsRefused) {
         EXPECT_FALSE(storage.WritePair("other", q_string{u'a', char16_t(0xDC00)}));
         EXPECT_EQ(LogLines(capture).size(), 2u);
     }
-    EXPECT_EQ(TextAt(storage, "name"), "old");
+    EXPECT_EQ(ValueAt(storage, "name"), "old");
     EXPECT_FALSE(storage.HasPair("other"));
 
     // The empty text is a value like any other.
     ASSERT_TRUE(storage.WritePair("name", q_string()));
-    EXPECT_EQ(TextAt(storage, "name"), "");
+    EXPECT_EQ(ValueAt(storage, "name"), "");
 }
 
 TEST(OrluneTreeStorage, Utf16ReadOfInvalidUtf8GivesEmptyText) {
@@ -243,8 +232,8 @@ TEST(OrluneTreeStorage, HasPairLooksAtDirectChildrenOnly) {
     EXPECT_FALSE(storage.HasPair("name"));
     EXPECT_FALSE(storage.HasPair("Classroom"));
     EXPECT_TRUE(LogLines(capture).empty());
-    EXPECT_EQ(TextAt(storage, "classroom.name"), "n");
-    EXPECT_EQ(TextAt(storage, "classroom"), "");  // children but no value
+    EXPECT_EQ(ValueAt(storage, "classroom.name"), "n");
+    EXPECT_EQ(ValueAt(storage, "classroom"), "");  // children but no value
 }
 
 TEST(OrluneTreeStorage, ChildStoragesAreViews) {
@@ -255,17 +244,17 @@ TEST(OrluneTreeStorage, ChildStoragesAreViews) {
 
     auto students = storage.GetChildren("classroom.users");
     ASSERT_EQ(students.size(), 2u);
-    EXPECT_EQ(TextAt(*students[0], "name"), "Ann");
+    EXPECT_EQ(ValueAt(*students[0], "name"), "Ann");
     EXPECT_TRUE(students[1]->HasPair("id"));
     EXPECT_FALSE(students[1]->HasPair("name"));
     ASSERT_TRUE(students[1]->WritePair("name", std::string("Bob")));
-    EXPECT_EQ(TextAt(storage, "classroom.users.v.name"), "Bob");
+    EXPECT_EQ(ValueAt(storage, "classroom.users.v.name"), "Bob");
 
     auto collection = storage.GetCollection();
     ASSERT_EQ(collection.size(), 1u);
     auto* classroom = dynamic_cast<COrluneTreeStorage*>(collection[0].get());
     ASSERT_NE(classroom, nullptr);
-    EXPECT_EQ(TextAt(*classroom, "users.u.id"), "A");
+    EXPECT_EQ(ValueAt(*classroom, "users.u.id"), "A");
     EXPECT_TRUE(COrluneTreeStorage().GetCollection().empty());
 }
 
@@ -312,7 +301,7 @@ TEST(OrluneTreeStorage, MoveTakesTheTreeAlong) {
     COrluneTreeStorage first;
     ASSERT_TRUE(first.WritePair("a", std::string("x")));
     COrluneTreeStorage second(std::move(first));
-    EXPECT_EQ(TextAt(second, "a"), "x");
+    EXPECT_EQ(ValueAt(second, "a"), "x");
 }
 
 TEST(OrluneTreeStorage, ViewOverAnOutsideNodeLeavesItAlive) {

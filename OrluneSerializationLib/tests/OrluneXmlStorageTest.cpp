@@ -2,22 +2,14 @@
 
 #include "OrluneTestLogLines.h"
 #include "OrluneXmlStorage.h"
+#include "TreeStorageTestUtils.h"
 
 namespace {
 
+using orlune_test::TextOf;
+using orlune_test::ValueAt;
+
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-
-std::string TextOf(COrluneXmlStorage& storage) {
-    std::string text;
-    EXPECT_TRUE(storage.SerializeToString(text));
-    return text;
-}
-
-std::string ValueAt(COrluneTreeStorage& storage, const std::string& name) {
-    std::string text = "<missing>";
-    storage.ReadPair(name, text);
-    return text;
-}
 
 TEST(OrluneXmlStorage, EmptyStorageIsTheDeclarationAlone) {
     COrluneXmlStorage storage;

@@ -2,36 +2,14 @@
 
 #include <boost/filesystem.hpp>
 
-#include <fstream>
-#include <iterator>
-
 #include "OrluneFileHelpers.h"
+#include "OrluneTempFolderTest.h"
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-class OrluneFileHelpersTest : public testing::Test {
-protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() / fs::unique_path("orlune-files-%%%%-%%%%-%%%%");
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
-
-    void WriteFile(const std::string& name, const std::string& content) const {
-        std::ofstream(PathOf(name), std::ios::binary) << content;
-    }
-
-    std::string ReadFile(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    fs::path m_folder;
-};
+class OrluneFileHelpersTest : public COrluneTempFolderTest {};
 
 TEST_F(OrluneFileHelpersTest, ListsOnlyMatchingRegularFiles) {
     WriteFile("a.xml", "a");

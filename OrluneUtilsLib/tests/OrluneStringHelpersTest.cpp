@@ -9,12 +9,6 @@ namespace {
 
 using orlune::q_string;
 
-void ExpectOneExceptionLine(COrluneLogCapture& capture) {
-    const auto lines = LogLines(capture);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
-}
-
 TEST(OrluneStringHelpers, Utf16ToUtf8) {
     const struct {
         const char* name;
@@ -43,7 +37,7 @@ TEST(OrluneStringHelpers, Utf16ToUtf8) {
             EXPECT_TRUE(LogLines(capture).empty());
             EXPECT_EQ(orlune::utf8_To_q_string(c.utf8), c.text.substr(0, c.text.find(u'\0')));
         } else {
-            ExpectOneExceptionLine(capture);
+            ExpectOneFailureLine(capture);
         }
     }
 }
@@ -76,7 +70,7 @@ TEST(OrluneStringHelpers, Utf8ToUtf16) {
         if (c.valid) {
             EXPECT_TRUE(LogLines(capture).empty());
         } else {
-            ExpectOneExceptionLine(capture);
+            ExpectOneFailureLine(capture);
         }
     }
 }
@@ -154,7 +148,7 @@ TEST(OrluneStringHelpers, LeadingDecimalNumber) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_EQ(orlune::q_string_To_q_uint32(c.text), c.value);
         if (c.logs) {
-            ExpectOneExceptionLine(capture);
+            ExpectOneFailureLine(capture);
         } else {
             EXPECT_TRUE(LogLines(capture).empty());
         }

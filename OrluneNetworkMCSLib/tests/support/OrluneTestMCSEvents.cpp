@@ -83,3 +83,13 @@ std::size_t COrluneTestMCSEvents::ErrorCount() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_vecErrors.size();
 }
+
+std::vector<COrluneTestMCSEvents::Received> COrluneTestMCSEvents::ReceivedSnapshot() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_vecReceived;
+}
+
+std::vector<std::shared_ptr<COrluneEventNetworkError>> COrluneTestMCSEvents::ErrorsSnapshot() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_vecErrors;
+}

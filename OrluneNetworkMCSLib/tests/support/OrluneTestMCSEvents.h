@@ -49,6 +49,9 @@ public:
 
     std::size_t ReceivedCount() const;
     std::size_t ErrorCount() const;
+    // Copies taken under the lock, for reading while reports still arrive.
+    std::vector<Received> ReceivedSnapshot() const;
+    std::vector<std::shared_ptr<COrluneEventNetworkError>> ErrorsSnapshot() const;
 
 private:
     mutable std::mutex m_lock;
