@@ -112,7 +112,10 @@ TEST_F(MCSProviderTest, EveryOperationOnAnUnknownDomainFailsUnderItsOwnName) {
         {"CreateConnection", [&] { return top->CreateConnection(kOtherDomain, 9, NewLink(*top, 9).m_spLink); }},
         {"CloseConnection", [&] { return top->CloseConnection(kOtherDomain, kStudentNode); }},
         {"SendNode", [&] { return top->SendNode(kOtherDomain, kStudentNode); }},
-        {"Disconnect", [&] { return top->Disconnect(kOtherDomain, kStudentUser, std::make_shared<COrluneMessageDomainDisconnect>()); }},
+        {"Disconnect",
+         [&] {
+             return top->Disconnect(kOtherDomain, kStudentUser, std::make_shared<COrluneMessageDomainDisconnect>());
+         }},
     };
     for (const auto& c : cases) {
         COrluneLogCapture log;
