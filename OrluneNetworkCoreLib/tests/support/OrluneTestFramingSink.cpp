@@ -1,6 +1,7 @@
 #include "OrluneTestFramingSink.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "OrluneMessageBase.h"
 #include "OrluneMessageFactory.h"
@@ -123,6 +124,14 @@ bool COrluneTestFramingSink::WaitFor(const std::function<bool(const COrluneTestF
 std::vector<COrluneTestFramingSink::Event> COrluneTestFramingSink::Events() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_vecEvents;
+}
+
+std::vector<COrluneTestFramingSink::Event> COrluneTestFramingSink::Errors() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<Event> errors;
+    std::copy_if(m_vecEvents.begin(), m_vecEvents.end(), std::back_inserter(errors),
+                 [](const Event& e) { return e.m_eKind == Kind::eError; });
+    return errors;
 }
 
 std::vector<std::vector<std::uint8_t>> COrluneTestFramingSink::Messages() const {

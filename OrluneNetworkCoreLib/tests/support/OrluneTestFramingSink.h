@@ -65,6 +65,8 @@ public:
 
     // Thread-safe copies and counts.
     std::vector<Event> Events() const;
+    // The eError events, in order.
+    std::vector<Event> Errors() const;
     std::vector<std::vector<std::uint8_t>> Messages() const;
     std::size_t Count(Kind kind) const;
     std::size_t CountErrors(orlune::NetworkErrorCategory category) const;
