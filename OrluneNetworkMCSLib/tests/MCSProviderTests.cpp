@@ -59,15 +59,6 @@ private:
     Saving m_eSave;
 };
 
-MessagePtr JoinRequest(std::int64_t node, std::uint16_t user, std::uint16_t channel) {
-    COrluneMessageChannelJoinRequest join;
-    join.m_nDomain = kDomainId;
-    join.m_nNodeId = node;
-    join.m_nUserId = user;
-    join.m_nChannelId = channel;
-    return OverTheWire(join);
-}
-
 TEST_F(MCSProviderTest, SecondDomainWithTheSameIdIsRefusedAndTheFirstStays) {
     auto top = MakeController(true);
     COrluneLogCapture log;
