@@ -1,16 +1,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "OrluneBaseSocket.h"
 #include "OrluneSocketEvents.h"
+#include "OrluneTestRecorder.h"
 
 // A TCP socket sink for tests. By default it frames messages as the
 // multipoint layer and the transport engines do: 11 minus the bytes so far
@@ -76,8 +75,7 @@ public:
 private:
     void Record(Event event);
 
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    COrluneTestRecorder m_recorder;
     bool m_bStartReceive = true;
     Answer m_answer;
     DataAction m_onData;
