@@ -165,6 +165,16 @@ TEST_F(MCSProviderTest, ConveneGivesPrivateChannelsFromTheDynamicRange) {
     EXPECT_EQ(log.Count("ERROR", "COrluneMCSProvider::ChannelDisband - cannot disband channel."), 1u);
 }
 
+TEST_F(MCSProviderTest, LeavingAChannelThatIsNotThereIsRefused) {
+    auto top = MakeController(true);
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(top->ChannelConvene(kDomainId, kTopUser, channel));
+    EXPECT_TRUE(top->LeaveChannel(kDomainId, channel));
+    COrluneLogCapture log;
+    EXPECT_FALSE(top->LeaveChannel(kDomainId, channel));
+    EXPECT_EQ(log.Count("ERROR", "COrluneMCSProvider::LeaveChannel - cannot leave the channel"), 1u);
+}
+
 // Each received type reaches its handler: what the owner hears of it.
 struct RoutingCase {
     const char* m_pName;
