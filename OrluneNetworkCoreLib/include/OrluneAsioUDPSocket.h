@@ -56,7 +56,13 @@ private:
     // Every private operation whose name does not say otherwise expects the
     // mutex to be held.
     bool IsOpenLocked() const;
+    // Connect and Listen: no mutex held on entry. receive: bind to
+    // 0.0.0.0:port and start receiving once the socket is open.
+    bool Open(const char* operation, std::uint16_t port, bool receive);
     bool openSocket(std::optional<PendingReport>& report);
+    // Binds to 0.0.0.0:m_nPort and starts receiving; closes the socket when
+    // the bind fails.
+    bool bindSocket(std::optional<PendingReport>& report);
     void closeSocket();
     bool sendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip);
     void StartReceive();

@@ -39,21 +39,7 @@ COrluneAsioUDPSocket::~COrluneAsioUDPSocket() = default;
 
 bool COrluneAsioUDPSocket::Connect(std::uint32_t /*ip*/, std::uint16_t port) {
     try {
-        std::optional<PendingReport> report;
-        bool result = false;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (GetSocketState() != eClosed) {
-                orlune::LogError("COrluneAsioUDPSocket::Connect - socket should be in Closed state.");
-                return false;
-            }
-            m_nPort = port;
-            result = openSocket(report);
-        }
-        if (report) {
-            HandleNetworkError(*report);
-        }
-        return result;
+        return Open("COrluneAsioUDPSocket::Connect", port, false);
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -62,35 +48,43 @@ bool COrluneAsioUDPSocket::Connect(std::uint32_t /*ip*/, std::uint16_t port) {
 
 bool COrluneAsioUDPSocket::Listen(std::uint16_t port) {
     try {
-        std::optional<PendingReport> report;
-        bool result = false;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (GetSocketState() != eClosed) {
-                orlune::LogError("COrluneAsioUDPSocket::Listen - socket should be in Closed state.");
-                return false;
-            }
-            m_nPort = port;
-            if (openSocket(report)) {
-                boost::system::error_code error;
-                m_socket.bind(Endpoint(boost::asio::ip::address_v4::any(), port), error);
-                if (error) {
-                    report = PendingReport{orlune::eBind, error, GetSocketInfo(std::nullopt)};
-                    closeSocket();
-                } else {
-                    StartReceive();
-                    result = true;
-                }
-            }
-        }
-        if (report) {
-            HandleNetworkError(*report);
-        }
-        return result;
+        return Open("COrluneAsioUDPSocket::Listen", port, true);
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
     }
+}
+
+bool COrluneAsioUDPSocket::Open(const char* operation, std::uint16_t port, bool receive) {
+    std::optional<PendingReport> report;
+    bool result = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (GetSocketState() != eClosed) {
+            orlune::LogError(std::string(operation) + " - socket should be in Closed state.");
+            return false;
+        }
+        m_nPort = port;
+        if (openSocket(report)) {
+            result = !receive || bindSocket(report);
+        }
+    }
+    if (report) {
+        HandleNetworkError(*report);
+    }
+    return result;
+}
+
+bool COrluneAsioUDPSocket::bindSocket(std::optional<PendingReport>& report) {
+    boost::system::error_code error;
+    m_socket.bind(Endpoint(boost::asio::ip::address_v4::any(), m_nPort), error);
+    if (error) {
+        report = PendingReport{orlune::eBind, error, GetSocketInfo(std::nullopt)};
+        closeSocket();
+        return false;
+    }
+    StartReceive();
+    return true;
 }
 
 bool COrluneAsioUDPSocket::Close() {

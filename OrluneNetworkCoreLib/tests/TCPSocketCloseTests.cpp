@@ -21,16 +21,6 @@ using namespace std::chrono_literals;
 using Kind = COrluneTestFramingSink::Kind;
 using Sink = COrluneTestFramingSink;
 
-std::vector<Sink::Event> ErrorsOf(const Sink& sink) {
-    std::vector<Sink::Event> errors;
-    for (const auto& event : sink.Events()) {
-        if (event.m_eKind == Kind::eError) {
-            errors.push_back(event);
-        }
-    }
-    return errors;
-}
-
 using TcpClose = COrluneTcpSocketTest;
 
 // The read that the peer's close ends is reported twice, first for its chunk
@@ -71,7 +61,7 @@ TEST_F(TcpClose, ThePeersCloseIsReportedForTheChunkAndThenForTheRead) {
         ASSERT_TRUE(connection.m_spSink->WaitFor(
             [&](const Sink& s) { return s.CountLocked(Kind::eError) == entry.m_vecCategories.size(); }));
         std::this_thread::sleep_for(100ms);
-        const auto errors = ErrorsOf(*connection.m_spSink);
+        const auto errors = connection.m_spSink->Errors();
         ASSERT_EQ(errors.size(), entry.m_vecCategories.size());
         for (std::size_t i = 0; i < errors.size(); ++i) {
             EXPECT_EQ(errors[i].m_eCategory, entry.m_vecCategories[i]);
@@ -146,7 +136,7 @@ TEST_F(TcpClose, ClosingWithAWriteInFlightReportsItAbortedAndDropsTheQueue) {
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eError) == 1; }));
     ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
     std::this_thread::sleep_for(100ms);
-    const auto errors = ErrorsOf(*connection.m_spSink);
+    const auto errors = connection.m_spSink->Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].m_eCategory, orlune::eSend);
     EXPECT_EQ(errors[0].m_eCode, orlune::eOperationAborted);
@@ -191,7 +181,7 @@ TEST_F(TcpClose, ACloseAsAReadCompletesReportsNothing) {
             std::this_thread::sleep_for(1ms);
         }
         ASSERT_EQ(connection.m_spSocket.use_count(), 1);
-        for (const auto& error : ErrorsOf(*connection.m_spSink)) {
+        for (const auto& error : connection.m_spSink->Errors()) {
             ADD_FAILURE() << "round " << round << ": " << orlune::to_string(error.m_eCategory) << " "
                           << orlune::to_string(error.m_eCode);
             ++reported;
@@ -255,7 +245,7 @@ TEST_F(TcpClose, CloseRacingBusyReadsAndWritesEndsClean) {
         peerWriter.join();
         peerReader.join();
         std::this_thread::sleep_for(20ms);
-        const auto errors = ErrorsOf(*connection.m_spSink);
+        const auto errors = connection.m_spSink->Errors();
         EXPECT_LE(errors.size(), 1u);
         for (const auto& error : errors) {
             EXPECT_EQ(error.m_eCategory, orlune::eSend);

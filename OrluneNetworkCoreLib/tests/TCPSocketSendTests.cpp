@@ -26,16 +26,6 @@ constexpr int kSmallReceiveBuffer = 4096;
 
 std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value) { return std::vector<std::uint8_t>(size, value); }
 
-std::vector<Sink::Event> ErrorsOf(const Sink& sink) {
-    std::vector<Sink::Event> errors;
-    for (const auto& event : sink.Events()) {
-        if (event.m_eKind == Kind::eError) {
-            errors.push_back(event);
-        }
-    }
-    return errors;
-}
-
 using TcpSend = COrluneTcpSocketTest;
 
 TEST_F(TcpSend, QueuedSendsAreWrittenInOrderOneAtATimeEachFollowedByOnDataSent) {
@@ -147,7 +137,7 @@ TEST_F(TcpSend, AFailedWriteClearsTheQueueAndRefusesLaterSends) {
     connection.m_upPeer->Reset();
 
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountErrorsLocked(orlune::eSend) == 1; }));
-    for (const auto& error : ErrorsOf(*connection.m_spSink)) {
+    for (const auto& error : connection.m_spSink->Errors()) {
         if (error.m_eCategory == orlune::eSend) {
             EXPECT_TRUE(error.m_eCode == orlune::eConnectionReset || error.m_eCode == orlune::eBrokenPipe)
                 << orlune::to_string(error.m_eCode);
@@ -182,7 +172,7 @@ TEST_F(TcpSend, ASendTimeOutIsReportedOnceAndTheWriteGoesOn) {
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eSent) == 1; }));
     EXPECT_TRUE(received == payload);
     EXPECT_EQ(connection.m_spSink->CountErrors(orlune::eSendTimedOut), 1u);
-    for (const auto& error : ErrorsOf(*connection.m_spSink)) {
+    for (const auto& error : connection.m_spSink->Errors()) {
         // The silent peer also lets the wait for a message time out.
         EXPECT_TRUE(error.m_eCategory == orlune::eSendTimedOut || error.m_eCategory == orlune::eReceiveTimedOut);
         EXPECT_EQ(error.m_eCode, orlune::eSuccess);
@@ -203,7 +193,7 @@ TEST_F(TcpSend, AReceiveTimeOutIsReportedOncePerMessageAndTheReadGoesOn) {
     EXPECT_EQ(sink.Messages()[0], message);
     // The next message has its own wait.
     ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountErrorsLocked(orlune::eReceiveTimedOut) == 2; }, 5s));
-    for (const auto& error : ErrorsOf(sink)) {
+    for (const auto& error : sink.Errors()) {
         EXPECT_EQ(error.m_eCategory, orlune::eReceiveTimedOut);
         EXPECT_EQ(error.m_eCode, orlune::eSuccess);
     }
@@ -233,7 +223,7 @@ TEST_F(TcpSend, AConnectNobodyAnswersIsReportedAsRefused) {
     connection.m_spSocket->AdviseListener(connection.m_spSink);
     ASSERT_TRUE(connection.m_spSocket->Connect(OrluneLoopbackIp(), OrluneFreeTcpPort()));
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eError) == 1; }));
-    const auto errors = ErrorsOf(*connection.m_spSink);
+    const auto errors = connection.m_spSink->Errors();
     EXPECT_EQ(errors[0].m_eCategory, orlune::eConnect);
     EXPECT_EQ(errors[0].m_eCode, orlune::eConnectionRefused);
     EXPECT_FALSE(connection.m_spSocket->IsOpen());

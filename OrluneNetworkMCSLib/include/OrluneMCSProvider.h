@@ -129,6 +129,11 @@ private:
     // The domain of the id; empty, after an ERROR "COrluneMCSProvider::<label>
     // - domain doesn't exist.", when there is none.
     std::shared_ptr<COrluneMCSDomain> DomainFor(std::uint32_t domainId, const char* label) const;
+    // operation(domain) for the domain of the id; false when there is no such
+    // domain or, after an ERROR "COrluneMCSProvider::<label> - <refusal>",
+    // when the operation fails.
+    template <class Operation>
+    bool OnDomain(std::uint32_t domainId, const char* label, const char* refusal, Operation&& operation) const;
 
     std::weak_ptr<IOrluneMCSIndicationEvents> m_wpIndicationEvents;
     std::atomic<bool> m_bTopProvider{false};

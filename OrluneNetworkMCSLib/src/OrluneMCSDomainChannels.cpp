@@ -28,43 +28,22 @@ constexpr std::uint8_t kWholeMessage = 0xC0;
 
 }  // namespace
 
+// The channel manager catches everything itself, so these only forward.
 bool COrluneMCSDomain::CreatePrivateChannel(std::uint16_t& channelId, std::uint16_t ownerId) {
-    try {
-        return m_channelManager.CreatePrivateChannel(channelId, ownerId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return m_channelManager.CreatePrivateChannel(channelId, ownerId);
 }
 
 bool COrluneMCSDomain::CreateStaticChannel(std::uint16_t& channelId) {
-    try {
-        return m_channelManager.CreateStaticChannel(channelId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return m_channelManager.CreateStaticChannel(channelId);
 }
 
 bool COrluneMCSDomain::CreateAssignedChannel(std::uint16_t& channelId) {
-    try {
-        return m_channelManager.CreateAssignedChannel(channelId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return m_channelManager.CreateAssignedChannel(channelId);
 }
 
 bool COrluneMCSDomain::RemoveChannel(std::uint16_t channelId) { return m_channelManager.RemoveChannel(channelId); }
 
-bool COrluneMCSDomain::LeaveChannel(std::uint16_t channelId) {
-    try {
-        return m_channelManager.RemoveChannel(channelId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
-}
+bool COrluneMCSDomain::LeaveChannel(std::uint16_t channelId) { return m_channelManager.RemoveChannel(channelId); }
 
 bool COrluneMCSDomain::SendDataRequest(const orlune::_q_mcs_Connection& target, std::int64_t sendingNode,
                                        std::uint16_t senderId, std::uint16_t channelId,
@@ -337,12 +316,8 @@ bool COrluneMCSDomain::OnDataContainer(const std::shared_ptr<COrluneMCSConnectio
                                        const std::shared_ptr<COrluneMessageBase>& message,
                                        std::shared_ptr<COrluneMessageBase>& indication) {
     try {
-        if (!orlune::mcs::TakeMessage<COrluneMessageDataContainer>(connection, message,
-                                                                   "COrluneMCSDomain::OnDataContainer")) {
-            return false;
-        }
-        indication = message;
-        return true;
+        return orlune::mcs::PassOn<COrluneMessageDataContainer>(connection, message, indication,
+                                                                 "COrluneMCSDomain::OnDataContainer");
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -353,11 +328,8 @@ bool COrluneMCSDomain::OnEventGlobal(const std::shared_ptr<COrluneMCSConnection>
                                      const std::shared_ptr<COrluneMessageBase>& message,
                                      std::shared_ptr<COrluneMessageBase>& indication) {
     try {
-        if (!orlune::mcs::TakeMessage<COrluneEventGlobal>(connection, message, "COrluneMCSDomain::OnEventGlobal")) {
-            return false;
-        }
-        indication = message;
-        return true;
+        return orlune::mcs::PassOn<COrluneEventGlobal>(connection, message, indication,
+                                                        "COrluneMCSDomain::OnEventGlobal");
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;

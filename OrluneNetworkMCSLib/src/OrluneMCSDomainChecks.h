@@ -35,6 +35,18 @@ std::shared_ptr<T> TakeMessage(const std::shared_ptr<COrluneMCSConnection>& conn
     return typed;
 }
 
+// Messages the domain only hands up: the message itself becomes the
+// indication once TakeMessage accepts it.
+template <class T>
+bool PassOn(const std::shared_ptr<COrluneMCSConnection>& connection, const std::shared_ptr<COrluneMessageBase>& message,
+            std::shared_ptr<COrluneMessageBase>& indication, const char* operation) {
+    if (!TakeMessage<T>(connection, message, operation)) {
+        return false;
+    }
+    indication = message;
+    return true;
+}
+
 // At the top provider a lower node may speak only for itself: the node and
 // user ids a message names must be those of the link it came on. False, with
 // a WARNING, when they are not.

@@ -4,6 +4,7 @@
 #include "OrluneMCSProvider.h"
 
 #include <string>
+#include <utility>
 
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
@@ -67,6 +68,20 @@ std::shared_ptr<COrluneMCSDomain> COrluneMCSProvider::DomainFor(std::uint32_t do
     return domain;
 }
 
+template <class Operation>
+bool COrluneMCSProvider::OnDomain(std::uint32_t domainId, const char* label, const char* refusal,
+                                  Operation&& operation) const {
+    const auto domain = DomainFor(domainId, label);
+    if (!domain) {
+        return false;
+    }
+    if (!std::forward<Operation>(operation)(*domain)) {
+        orlune::LogError(std::string("COrluneMCSProvider::") + label + " - " + refusal);
+        return false;
+    }
+    return true;
+}
+
 bool COrluneMCSProvider::CreateDomain(std::uint32_t domainId) {
     try {
         std::lock_guard<std::mutex> lock(m_mutexDomains);
@@ -113,16 +128,13 @@ bool COrluneMCSProvider::DeleteDomain(std::uint32_t domainId) {
 bool COrluneMCSProvider::AttachUser(std::uint32_t domainId, std::uint16_t& userId) {
     try {
         userId = orlune::kMCSNoUserId;
-        const auto domain = DomainFor(domainId, "AttachUser");
-        if (!domain) {
-            return false;
-        }
-        if (!domain->CreateUserId(userId)) {
+        return OnDomain(domainId, "AttachUser", "cannot create user id", [&](COrluneMCSDomain& domain) {
+            if (domain.CreateUserId(userId)) {
+                return true;
+            }
             userId = orlune::kMCSNoUserId;
-            LogRefusal("AttachUser - cannot create user id");
             return false;
-        }
-        return true;
+        });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -144,19 +156,10 @@ bool COrluneMCSProvider::AttachUser(std::uint32_t domainId, std::int64_t nodeId)
 
 bool COrluneMCSProvider::DetachUser(std::uint32_t domainId, std::uint16_t userId) {
     try {
-        const auto domain = DomainFor(domainId, "DetachUser");
-        if (!domain) {
-            return false;
-        }
         // A lower node's user has no channel on this side.
-        if (!m_bTopProvider) {
-            return true;
-        }
-        if (!domain->RemoveChannel(userId)) {
-            LogRefusal("DetachUser - cannot remove user id");
-            return false;
-        }
-        return true;
+        return OnDomain(domainId, "DetachUser", "cannot remove user id", [&](COrluneMCSDomain& domain) {
+            return !m_bTopProvider || domain.RemoveChannel(userId);
+        });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -165,15 +168,8 @@ bool COrluneMCSProvider::DetachUser(std::uint32_t domainId, std::uint16_t userId
 
 bool COrluneMCSProvider::DetachUserIndication(std::uint32_t domainId, std::uint16_t userId, std::int64_t nodeId) {
     try {
-        const auto domain = DomainFor(domainId, "DetachUserIndication");
-        if (!domain) {
-            return false;
-        }
-        if (!domain->DoDeleteListUsers(userId, nodeId)) {
-            LogRefusal("DetachUserIndication - cannot send detach indication");
-            return false;
-        }
-        return true;
+        return OnDomain(domainId, "DetachUserIndication", "cannot send detach indication",
+                        [&](COrluneMCSDomain& domain) { return domain.DoDeleteListUsers(userId, nodeId); });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -194,15 +190,8 @@ bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_
 
 bool COrluneMCSProvider::LeaveChannel(std::uint32_t domainId, std::uint16_t channelId) {
     try {
-        const auto domain = DomainFor(domainId, "LeaveChannel");
-        if (!domain) {
-            return false;
-        }
-        if (!domain->LeaveChannel(channelId)) {
-            LogRefusal("LeaveChannel - cannot leave the channel");
-            return false;
-        }
-        return true;
+        return OnDomain(domainId, "LeaveChannel", "cannot leave the channel",
+                        [&](COrluneMCSDomain& domain) { return domain.LeaveChannel(channelId); });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -211,16 +200,13 @@ bool COrluneMCSProvider::LeaveChannel(std::uint32_t domainId, std::uint16_t chan
 
 bool COrluneMCSProvider::ChannelConvene(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t& channelId) {
     try {
-        const auto domain = DomainFor(domainId, "ChannelConvene");
-        if (!domain) {
-            return false;
-        }
-        if (!domain->DoChannelConvene(ownerId, channelId)) {
+        return OnDomain(domainId, "ChannelConvene", "cannot create channel.", [&](COrluneMCSDomain& domain) {
+            if (domain.DoChannelConvene(ownerId, channelId)) {
+                return true;
+            }
             channelId = orlune::kMCSNoUserId;
-            LogRefusal("ChannelConvene - cannot create channel.");
             return false;
-        }
-        return true;
+        });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -229,15 +215,8 @@ bool COrluneMCSProvider::ChannelConvene(std::uint32_t domainId, std::uint16_t ow
 
 bool COrluneMCSProvider::ChannelDisband(std::uint32_t domainId, std::uint16_t channelId) {
     try {
-        const auto domain = DomainFor(domainId, "ChannelDisband");
-        if (!domain) {
-            return false;
-        }
-        if (!domain->DoChannelDisband(channelId)) {
-            LogRefusal("ChannelDisband - cannot disband channel.");
-            return false;
-        }
-        return true;
+        return OnDomain(domainId, "ChannelDisband", "cannot disband channel.",
+                        [&](COrluneMCSDomain& domain) { return domain.DoChannelDisband(channelId); });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -247,15 +226,8 @@ bool COrluneMCSProvider::ChannelDisband(std::uint32_t domainId, std::uint16_t ch
 bool COrluneMCSProvider::AdmitUsers(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t channelId,
                                     const std::vector<std::uint16_t>& userIds) {
     try {
-        const auto domain = DomainFor(domainId, "AdmitUsers");
-        if (!domain) {
-            return false;
-        }
-        if (!domain->DoAdmitUsers(ownerId, channelId, userIds)) {
-            LogRefusal("AdmitUsers - cannot admit users.");
-            return false;
-        }
-        return true;
+        return OnDomain(domainId, "AdmitUsers", "cannot admit users.",
+                        [&](COrluneMCSDomain& domain) { return domain.DoAdmitUsers(ownerId, channelId, userIds); });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -265,15 +237,8 @@ bool COrluneMCSProvider::AdmitUsers(std::uint32_t domainId, std::uint16_t ownerI
 bool COrluneMCSProvider::ExpelUsers(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t channelId,
                                     const std::vector<std::uint16_t>& userIds) {
     try {
-        const auto domain = DomainFor(domainId, "ExpelUsers");
-        if (!domain) {
-            return false;
-        }
-        if (!domain->DoExpelUsers(ownerId, channelId, userIds)) {
-            LogRefusal("ExpelUsers - cannot expel users.");
-            return false;
-        }
-        return true;
+        return OnDomain(domainId, "ExpelUsers", "cannot expel users.",
+                        [&](COrluneMCSDomain& domain) { return domain.DoExpelUsers(ownerId, channelId, userIds); });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;

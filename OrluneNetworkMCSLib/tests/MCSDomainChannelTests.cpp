@@ -29,31 +29,23 @@ using namespace orlune::test;
 
 constexpr std::uint16_t kPrivate = 0x8000;
 
+// Admit and expel carry the same fields.
+template <class T>
+MessagePtr ChannelUsers(std::uint16_t channel, const std::vector<std::uint16_t>& users) {
+    T message;
+    message.m_Domain = kDomainId;
+    message.m_owner_id = kTopUser;
+    message.m_Channel_id = channel;
+    message.m_vecUserIds = users;
+    return OverTheWire(message);
+}
+
 MessagePtr ChannelAdmit(std::uint16_t channel, const std::vector<std::uint16_t>& users) {
-    COrluneMessageChannelAdmit admit;
-    admit.m_Domain = kDomainId;
-    admit.m_owner_id = kTopUser;
-    admit.m_Channel_id = channel;
-    admit.m_vecUserIds = users;
-    return OverTheWire(admit);
+    return ChannelUsers<COrluneMessageChannelAdmit>(channel, users);
 }
 
 MessagePtr ChannelExpel(std::uint16_t channel, const std::vector<std::uint16_t>& users) {
-    COrluneMessageChannelExpel expel;
-    expel.m_Domain = kDomainId;
-    expel.m_owner_id = kTopUser;
-    expel.m_Channel_id = channel;
-    expel.m_vecUserIds = users;
-    return OverTheWire(expel);
-}
-
-MessagePtr JoinRequest(std::int64_t node, std::uint16_t user, std::uint16_t channel) {
-    COrluneMessageChannelJoinRequest join;
-    join.m_nDomain = kDomainId;
-    join.m_nNodeId = node;
-    join.m_nUserId = user;
-    join.m_nChannelId = channel;
-    return OverTheWire(join);
+    return ChannelUsers<COrluneMessageChannelExpel>(channel, users);
 }
 
 MessagePtr JoinResponse(std::uint16_t channel) {

@@ -51,6 +51,16 @@ inline MessagePtr Envelope(std::int64_t sendingNode, std::uint16_t senderId, std
     return OverTheWire(send);
 }
 
+// A received ChannelJoinRequest from the node for the user and channel.
+inline MessagePtr JoinRequest(std::int64_t node, std::uint16_t user, std::uint16_t channel) {
+    COrluneMessageChannelJoinRequest join;
+    join.m_nDomain = kDomainId;
+    join.m_nNodeId = node;
+    join.m_nUserId = user;
+    join.m_nChannelId = channel;
+    return OverTheWire(join);
+}
+
 // A link on a recording socket; what it was asked to send is read back as
 // messages.
 struct TestLink {

@@ -232,8 +232,13 @@ protected:
         return gone;
     }
 
-    // For the next case of a table: a new listener and new sinks.
-    void Restart() {
+    // For each case of a table: the first takes the fixture's listener and
+    // sinks, every later one a new listener and new sinks.
+    void StartCase() {
+        if (!m_bCaseStarted) {
+            m_bCaseStarted = true;
+            return;
+        }
         ASSERT_TRUE(Quiesce());
         m_spServerEvents = std::make_shared<COrluneTestMCSEvents>();
         m_spClientEvents = std::make_shared<COrluneTestMCSEvents>();
@@ -252,6 +257,7 @@ protected:
     std::shared_ptr<COrluneMCSConnection> m_spServerLink;
     std::unique_ptr<COrluneTestTcpPeer> m_upRawPeer;
     std::vector<std::weak_ptr<COrluneBaseSocket>> m_vecWatchedSockets;
+    bool m_bCaseStarted = false;
 };
 
 // Both ends send at the same time: first every message one byte per write,
@@ -332,13 +338,9 @@ TEST_F(MCSLoopback, APeerCloseBecomesOneErrorEventNamingTheLinksUser) {
         {"the dialing end closes", Closer::eDialingLink, orlune::eEOF},
         {"a plain peer resets", Closer::eRawPeerReset, orlune::eConnectionReset},
     };
-    bool first = true;
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.m_szName);
-        if (!first) {
-            ASSERT_NO_FATAL_FAILURE(Restart());
-        }
-        first = false;
+        ASSERT_NO_FATAL_FAILURE(StartCase());
         if (entry.m_eCloser == Closer::eRawPeerReset) {
             ASSERT_NO_FATAL_FAILURE(ConnectRawPeer());
         } else {
@@ -395,13 +397,9 @@ TEST_F(MCSLoopback, AHostileHeaderClosesTheLinkWithOneReceiveError) {
         {"size 5", RawFrame(kMagic, 5, orlune::eLockKeyboardStop, 0)},
         {"size 3,000,000", RawFrame(kMagic, 3000000, orlune::eChannelSend, 0)},
     };
-    bool first = true;
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.m_szName);
-        if (!first) {
-            ASSERT_NO_FATAL_FAILURE(Restart());
-        }
-        first = false;
+        ASSERT_NO_FATAL_FAILURE(StartCase());
         ASSERT_NO_FATAL_FAILURE(ConnectRawPeer());
         m_spServerLink->m_nUserId = kObservedUser;
         const auto before = UserIdRequestFrame(9);

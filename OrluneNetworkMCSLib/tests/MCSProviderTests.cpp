@@ -59,15 +59,6 @@ private:
     Saving m_eSave;
 };
 
-MessagePtr JoinRequest(std::int64_t node, std::uint16_t user, std::uint16_t channel) {
-    COrluneMessageChannelJoinRequest join;
-    join.m_nDomain = kDomainId;
-    join.m_nNodeId = node;
-    join.m_nUserId = user;
-    join.m_nChannelId = channel;
-    return OverTheWire(join);
-}
-
 TEST_F(MCSProviderTest, SecondDomainWithTheSameIdIsRefusedAndTheFirstStays) {
     auto top = MakeController(true);
     COrluneLogCapture log;
@@ -172,6 +163,16 @@ TEST_F(MCSProviderTest, ConveneGivesPrivateChannelsFromTheDynamicRange) {
     COrluneLogCapture log;
     EXPECT_FALSE(top->ChannelDisband(kDomainId, first));
     EXPECT_EQ(log.Count("ERROR", "COrluneMCSProvider::ChannelDisband - cannot disband channel."), 1u);
+}
+
+TEST_F(MCSProviderTest, LeavingAChannelThatIsNotThereIsRefused) {
+    auto top = MakeController(true);
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(top->ChannelConvene(kDomainId, kTopUser, channel));
+    EXPECT_TRUE(top->LeaveChannel(kDomainId, channel));
+    COrluneLogCapture log;
+    EXPECT_FALSE(top->LeaveChannel(kDomainId, channel));
+    EXPECT_EQ(log.Count("ERROR", "COrluneMCSProvider::LeaveChannel - cannot leave the channel"), 1u);
 }
 
 // Each received type reaches its handler: what the owner hears of it.

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "OrluneBaseSocket.h"
 #include "OrluneSocketEvents.h"
+#include "OrluneTestRecorder.h"
 
 // A TCP socket sink for tests. By default it frames messages as the
 // multipoint layer and the transport engines do: 11 minus the bytes so far
@@ -65,6 +64,8 @@ public:
 
     // Thread-safe copies and counts.
     std::vector<Event> Events() const;
+    // The eError events, in order.
+    std::vector<Event> Errors() const;
     std::vector<std::vector<std::uint8_t>> Messages() const;
     std::size_t Count(Kind kind) const;
     std::size_t CountErrors(orlune::NetworkErrorCategory category) const;
@@ -74,8 +75,7 @@ public:
 private:
     void Record(Event event);
 
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    COrluneTestRecorder m_recorder;
     bool m_bStartReceive = true;
     Answer m_answer;
     DataAction m_onData;

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "OrluneBaseSocket.h"
 #include "OrluneSocketEvents.h"
+#include "OrluneTestRecorder.h"
 
 // A socket sink that records every event and lets a test wait for them.
 class COrluneTestSocketSink : public IOrluneSocketEvents {
@@ -60,10 +59,7 @@ public:
     std::size_t SentCount() const;
 
 private:
-    void Notify();
-
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    COrluneTestRecorder m_recorder;
     bool m_bErrorResult = true;
     std::function<void()> m_onTimer;
     std::function<void(const Error&)> m_onError;

@@ -107,11 +107,9 @@ bool COrluneTestTcpPeer::Read(std::size_t count, std::vector<std::uint8_t>& byte
 
 bool COrluneTestTcpPeer::ReadSome(std::vector<std::uint8_t>& bytes, Milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::uint8_t chunk[65536];
     for (;;) {
-        const ssize_t got = ::recv(m_socket.native_handle(), chunk, sizeof(chunk), 0);
+        const ssize_t got = ReceiveChunk(bytes);
         if (got > 0) {
-            bytes.insert(bytes.end(), chunk, chunk + got);
             return true;
         }
         if (got == 0 || (errno != EAGAIN && errno != EINTR) || !Wait(POLLIN, deadline)) {
@@ -122,21 +120,24 @@ bool COrluneTestTcpPeer::ReadSome(std::vector<std::uint8_t>& bytes, Milliseconds
 
 bool COrluneTestTcpPeer::ReadToEnd(std::vector<std::uint8_t>& bytes, Milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::uint8_t chunk[65536];
     for (;;) {
-        const ssize_t got = ::recv(m_socket.native_handle(), chunk, sizeof(chunk), 0);
-        if (got > 0) {
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        } else if (got == 0) {
+        const ssize_t got = ReceiveChunk(bytes);
+        if (got == 0) {
             return true;
-        } else if (errno == EAGAIN || errno == EINTR) {
-            if (!Wait(POLLIN, deadline)) {
-                return false;
-            }
-        } else {
+        }
+        if (got < 0 && ((errno != EAGAIN && errno != EINTR) || !Wait(POLLIN, deadline))) {
             return false;
         }
     }
+}
+
+ssize_t COrluneTestTcpPeer::ReceiveChunk(std::vector<std::uint8_t>& bytes) {
+    std::uint8_t chunk[65536];
+    const ssize_t got = ::recv(m_socket.native_handle(), chunk, sizeof(chunk), 0);
+    if (got > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return got;
 }
 
 bool COrluneTestTcpPeer::WaitReadable(Milliseconds timeout) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <sys/types.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
@@ -40,6 +42,8 @@ public:
 
 private:
     bool Wait(short events, std::chrono::steady_clock::time_point deadline);
+    // One recv of what is there, appended to bytes; recv's result.
+    ssize_t ReceiveChunk(std::vector<std::uint8_t>& bytes);
 
     boost::asio::io_context m_io;
     boost::asio::ip::tcp::acceptor m_acceptor;

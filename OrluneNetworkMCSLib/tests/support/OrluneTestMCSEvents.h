@@ -1,16 +1,15 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "OrluneEventNetworkError.h"
 #include "OrluneMCSConnectionEvents.h"
 #include "OrluneMessageBase.h"
+#include "OrluneTestRecorder.h"
 
 // A sink for MCS links that records every report and lets a test wait for
 // them. Actions set with SetOn... run inside the report, on the reporting
@@ -54,8 +53,7 @@ public:
     std::vector<std::shared_ptr<COrluneEventNetworkError>> ErrorsSnapshot() const;
 
 private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    COrluneTestRecorder m_recorder;
     std::function<void(const Received&)> m_onReceived;
     std::function<void(const Sent&)> m_onSent;
     std::function<void(const std::shared_ptr<COrluneEventNetworkError>&)> m_onError;
