@@ -32,7 +32,9 @@ namespace fs = std::filesystem;
 constexpr int kClassrooms = 200;
 constexpr int kStudents = 40;
 
-std::string NewId() { return COrluneGuid(COrluneGuid::CreateGuid()).ToString(); }
+std::string NewId() {
+    return COrluneGuid(COrluneGuid::CreateGuid()).ToString();
+}
 
 std::shared_ptr<IOrluneEntityClassroom> MakeClassroom(const IOrluneClassroomManager& manager, int nNumber) {
     std::shared_ptr<IOrluneEntityClassroom> spClassroom;

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 streamEnded = true;
                 break;
             }
-            const std::size_t take = std::min({static_cast<std::size_t>(need), chunk, length - consumed,
-                                               buffer.size() - received});
+            const std::size_t take =
+                std::min({static_cast<std::size_t>(need), chunk, length - consumed, buffer.size() - received});
             std::memcpy(buffer.data() + received, stream + consumed, take);
             received += take;
             consumed += take;

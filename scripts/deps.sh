@@ -8,7 +8,7 @@ ORLUNE_BUILD_PACKAGES=(
 )
 ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
   iproute2 util-linux
 )
 

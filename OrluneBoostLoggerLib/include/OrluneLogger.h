@@ -24,8 +24,7 @@ public:
     virtual bool StartConsoleLogging(orlune::log_severity_level level) = 0;
     virtual bool StopConsoleLogging() = 0;
     virtual bool StartFileLogging(orlune::log_severity_level level, const std::string& folder,
-                                  std::uint32_t rotationSize, std::uint32_t maxSize,
-                                  std::uint32_t minFreeSpace) = 0;
+                                  std::uint32_t rotationSize, std::uint32_t maxSize, std::uint32_t minFreeSpace) = 0;
     virtual bool StopFileLogging() = 0;
     virtual bool IsLoggingStarted() = 0;
     virtual bool LogMessage(const std::string& text, orlune::log_severity_level level) = 0;
@@ -37,10 +36,18 @@ IOrluneLogger* GetOrluneLogger();
 
 namespace orlune {
 
-inline void LogDebug(const std::string& text) { GetOrluneLogger()->LogMessage(text, eDebug); }
-inline void LogInfo(const std::string& text) { GetOrluneLogger()->LogMessage(text, eInfo); }
-inline void LogWarning(const std::string& text) { GetOrluneLogger()->LogMessage(text, eWarning); }
-inline void LogError(const std::string& text) { GetOrluneLogger()->LogMessage(text, eError); }
+inline void LogDebug(const std::string& text) {
+    GetOrluneLogger()->LogMessage(text, eDebug);
+}
+inline void LogInfo(const std::string& text) {
+    GetOrluneLogger()->LogMessage(text, eInfo);
+}
+inline void LogWarning(const std::string& text) {
+    GetOrluneLogger()->LogMessage(text, eWarning);
+}
+inline void LogError(const std::string& text) {
+    GetOrluneLogger()->LogMessage(text, eError);
+}
 
 // Logs "Exception caught: {<file>:<line>}" at ERROR; public operations call
 // it from their catch-all handler so that nothing crosses a component border.

@@ -26,31 +26,29 @@ constexpr char kLineFormat[] = "[%1%] [%2%] [%3% - %4%] [%5%] %6%";
 constexpr char kTimeFormat[] = "%d.%m.%Y %H:%M:%S.%f";
 constexpr char kDefaultFolder[] = "Log";
 
-auto SeverityAtLeast(orlune::log_severity_level level)
-{
+auto SeverityAtLeast(orlune::log_severity_level level) {
     return expr::attr<orlune::log_severity_level>(orlune::kSeverityAttribute) >= level;
 }
 
 }  // namespace
 
-IOrluneLogger* GetOrluneLogger() { return &COrluneBoostLogger::GetInstance(); }
+IOrluneLogger* GetOrluneLogger() {
+    return &COrluneBoostLogger::GetInstance();
+}
 
-COrluneBoostLogger& COrluneBoostLogger::GetInstance()
-{
+COrluneBoostLogger& COrluneBoostLogger::GetInstance() {
     static COrluneBoostLogger s_logger;
     return s_logger;
 }
 
-void COrluneBoostLogger::UpdateStartedFlag()
-{
+void COrluneBoostLogger::UpdateStartedFlag() {
     // Each sink answers for itself: stopping one never silences the other.
     m_bStarted.store(m_spFileSink != nullptr || m_spConsoleSink != nullptr);
 }
 
 bool COrluneBoostLogger::StartFileLogging(orlune::log_severity_level level, const std::string& folder,
                                           std::uint32_t rotationSize, std::uint32_t maxSize,
-                                          std::uint32_t minFreeSpace)
-{
+                                          std::uint32_t minFreeSpace) {
     const std::lock_guard<std::mutex> lock(m_mtxSinks);
     if (m_spFileSink) {
         return true;
@@ -62,13 +60,11 @@ bool COrluneBoostLogger::StartFileLogging(orlune::log_severity_level level, cons
         orlune::AddProcessAttributes();
 
         auto spBackend = boost::make_shared<sinks::text_file_backend>(
-            keywords::file_name = (target / kFileNamePattern).string(),
-            keywords::rotation_size = rotationSize);
+            keywords::file_name = (target / kFileNamePattern).string(), keywords::rotation_size = rotationSize);
         spBackend->auto_flush(true);
         // Making the collector creates the folder and its missing parents.
         spBackend->set_file_collector(sinks::file::make_collector(
-            keywords::target = target.string(), keywords::max_size = maxSize,
-            keywords::min_free_space = minFreeSpace));
+            keywords::target = target.string(), keywords::max_size = maxSize, keywords::min_free_space = minFreeSpace));
         // Files from earlier runs count toward the limits and the counter goes on after them.
         spBackend->scan_for_files(sinks::file::scan_matching);
 
@@ -92,8 +88,7 @@ bool COrluneBoostLogger::StartFileLogging(orlune::log_severity_level level, cons
         UpdateStartedFlag();
         return true;
     } catch (const std::exception& e) {
-        LogMessage(std::string("COrluneBoostLogger::StartFileLogging - cannot log to \"") + folder +
-                       "\": " + e.what(),
+        LogMessage(std::string("COrluneBoostLogger::StartFileLogging - cannot log to \"") + folder + "\": " + e.what(),
                    orlune::eError);
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
@@ -101,8 +96,7 @@ bool COrluneBoostLogger::StartFileLogging(orlune::log_severity_level level, cons
     return false;
 }
 
-bool COrluneBoostLogger::StopFileLogging()
-{
+bool COrluneBoostLogger::StopFileLogging() {
     const std::lock_guard<std::mutex> lock(m_mtxSinks);
     if (!m_spFileSink) {
         return true;
@@ -120,8 +114,7 @@ bool COrluneBoostLogger::StopFileLogging()
     return true;
 }
 
-bool COrluneBoostLogger::StartConsoleLogging(orlune::log_severity_level level)
-{
+bool COrluneBoostLogger::StartConsoleLogging(orlune::log_severity_level level) {
     const std::lock_guard<std::mutex> lock(m_mtxSinks);
     if (m_spConsoleSink) {
         return true;
@@ -146,8 +139,7 @@ bool COrluneBoostLogger::StartConsoleLogging(orlune::log_severity_level level)
     return false;
 }
 
-bool COrluneBoostLogger::StopConsoleLogging()
-{
+bool COrluneBoostLogger::StopConsoleLogging() {
     const std::lock_guard<std::mutex> lock(m_mtxSinks);
     if (m_spConsoleSink) {
         try {
@@ -160,10 +152,11 @@ bool COrluneBoostLogger::StopConsoleLogging()
     return true;
 }
 
-bool COrluneBoostLogger::IsLoggingStarted() { return m_bStarted.load(); }
+bool COrluneBoostLogger::IsLoggingStarted() {
+    return m_bStarted.load();
+}
 
-bool COrluneBoostLogger::LogMessage(const std::string& text, orlune::log_severity_level level)
-{
+bool COrluneBoostLogger::LogMessage(const std::string& text, orlune::log_severity_level level) {
     if (!IsLoggingStarted()) {
         return false;
     }
@@ -188,8 +181,7 @@ bool COrluneBoostLogger::LogMessage(const std::string& text, orlune::log_severit
 // compiled into the uninstrumented libboost_log, so ThreadSanitizer cannot see
 // the hand-over and reports every record the sink thread formats or frees.
 // Only that thread's work is excused; races elsewhere are still reported.
-extern "C" const char* __tsan_default_suppressions()
-{
+extern "C" const char* __tsan_default_suppressions() {
     return "race:boost::log::v2_mt_posix::sinks::asynchronous_sink\n"
            "race:boost::log::v2_mt_posix::aux::threadsafe_queue\n";
 }

@@ -22,9 +22,8 @@ public:
 
     bool StartConsoleLogging(orlune::log_severity_level level) override;
     bool StopConsoleLogging() override;
-    bool StartFileLogging(orlune::log_severity_level level, const std::string& folder,
-                          std::uint32_t rotationSize, std::uint32_t maxSize,
-                          std::uint32_t minFreeSpace) override;
+    bool StartFileLogging(orlune::log_severity_level level, const std::string& folder, std::uint32_t rotationSize,
+                          std::uint32_t maxSize, std::uint32_t minFreeSpace) override;
     bool StopFileLogging() override;
     bool IsLoggingStarted() override;
     bool LogMessage(const std::string& text, orlune::log_severity_level level) override;

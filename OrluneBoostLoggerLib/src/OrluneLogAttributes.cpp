@@ -14,12 +14,13 @@ namespace orlune {
 
 namespace {
 
-thread_id_value CurrentKernelThreadId() { return static_cast<thread_id_value>(::gettid()); }
+thread_id_value CurrentKernelThreadId() {
+    return static_cast<thread_id_value>(::gettid());
+}
 
 }  // namespace
 
-void AddProcessAttributes()
-{
+void AddProcessAttributes() {
     namespace attrs = boost::log::attributes;
     const auto core = boost::log::core::get();
     core->add_global_attribute(kTimeStampAttribute, attrs::local_clock());
@@ -28,20 +29,16 @@ void AddProcessAttributes()
     core->add_global_attribute(kThreadIdAttribute, attrs::make_function(&CurrentKernelThreadId));
 }
 
-std::uint64_t get_native_process_id(const boost::log::value_ref<process_id_value>& value)
-{
+std::uint64_t get_native_process_id(const boost::log::value_ref<process_id_value>& value) {
     return value ? static_cast<std::uint64_t>(value->native_id()) : 0;
 }
 
-std::uint64_t get_native_thread_id(const boost::log::value_ref<thread_id_value>& value)
-{
+std::uint64_t get_native_thread_id(const boost::log::value_ref<thread_id_value>& value) {
     return value ? *value : 0;
 }
 
-std::ostream& operator<<(std::ostream& stream, log_severity_level level)
-{
-    static constexpr std::array<std::string_view, 5> kNames = {"DEBUG", "INFO", "WARNING", "ERROR",
-                                                              "APPLICATION"};
+std::ostream& operator<<(std::ostream& stream, log_severity_level level) {
+    static constexpr std::array<std::string_view, 5> kNames = {"DEBUG", "INFO", "WARNING", "ERROR", "APPLICATION"};
     const auto nValue = static_cast<unsigned>(level);
     if (nValue < kNames.size()) {
         stream << kNames[nValue];

@@ -5,8 +5,7 @@
 
 namespace orlune {
 
-void LogException(const char* file, int line)
-{
+void LogException(const char* file, int line) {
     // __FILE__ carries the build's folders; the base name is enough to find the handler.
     // It runs inside catch handlers, so it must not throw itself.
     try {

@@ -40,8 +40,7 @@ struct COrluneLogRecord {
 namespace orlune::test {
 
 // A new, empty folder under the system's temporary folder; empty path on failure.
-inline std::filesystem::path MakeTempFolder(const std::string& prefix = "orlune-test-")
-{
+inline std::filesystem::path MakeTempFolder(const std::string& prefix = "orlune-test-") {
     std::error_code ec;
     std::string strTemplate = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
     if (ec || ::mkdtemp(strTemplate.data()) == nullptr) {
@@ -51,8 +50,7 @@ inline std::filesystem::path MakeTempFolder(const std::string& prefix = "orlune-
 }
 
 // The counter of a log file name "YYYYmmdd_HHMMSS_NNNNN.log", if it has that form.
-inline std::optional<unsigned long> LogFileCounter(const std::filesystem::path& file)
-{
+inline std::optional<unsigned long> LogFileCounter(const std::filesystem::path& file) {
     static const std::regex kName(R"(\d{8}_\d{6}_(\d{5,})\.log)");
     std::smatch match;
     const std::string strName = file.filename().string();
@@ -63,8 +61,7 @@ inline std::optional<unsigned long> LogFileCounter(const std::filesystem::path& 
 }
 
 // The log files of a folder, oldest (lowest counter) first.
-inline std::vector<std::filesystem::path> ListLogFiles(const std::filesystem::path& folder)
-{
+inline std::vector<std::filesystem::path> ListLogFiles(const std::filesystem::path& folder) {
     std::vector<std::pair<unsigned long, std::filesystem::path>> vecFiles;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -81,8 +78,7 @@ inline std::vector<std::filesystem::path> ListLogFiles(const std::filesystem::pa
 }
 
 // Every line of every log file of a folder, in file order.
-inline std::vector<std::string> ReadLogLines(const std::filesystem::path& folder)
-{
+inline std::vector<std::string> ReadLogLines(const std::filesystem::path& folder) {
     std::vector<std::string> vecLines;
     for (const auto& file : ListLogFiles(folder)) {
         std::ifstream stream(file);
@@ -94,21 +90,20 @@ inline std::vector<std::string> ReadLogLines(const std::filesystem::path& folder
 }
 
 // Splits "[sev] [time] [process - pid] [tid] text"; nullopt for any other line.
-inline std::optional<COrluneLogRecord> ParseLogLine(const std::string& line)
-{
+inline std::optional<COrluneLogRecord> ParseLogLine(const std::string& line) {
     static const std::regex kLine(R"(\[([^\]]+)\] \[([^\]]+)\] \[(.*?) - (\d+)\] \[(\d+)\] ([\s\S]*))");
     std::smatch match;
     if (!std::regex_match(line, match, kLine)) {
         return std::nullopt;
     }
-    return COrluneLogRecord{match[1].str(), match[2].str(), match[3].str(),
-                            std::stoull(match[4].str()), std::stoull(match[5].str()), match[6].str()};
+    return COrluneLogRecord{
+        match[1].str(), match[2].str(), match[3].str(), std::stoull(match[4].str()), std::stoull(match[5].str()),
+        match[6].str()};
 }
 
 // The records of a folder's log files; a line that is not a record continues
 // the text of the record before it (a message holding line feeds).
-inline std::vector<COrluneLogRecord> ReadLogRecords(const std::filesystem::path& folder)
-{
+inline std::vector<COrluneLogRecord> ReadLogRecords(const std::filesystem::path& folder) {
     std::vector<COrluneLogRecord> vecRecords;
     for (const auto& strLine : ReadLogLines(folder)) {
         if (auto record = ParseLogLine(strLine)) {
@@ -125,14 +120,12 @@ inline std::vector<COrluneLogRecord> ReadLogRecords(const std::filesystem::path&
 class COrluneLogCapture {
 public:
     explicit COrluneLogCapture(orlune::log_severity_level level = orlune::eDebug)
-        : m_pathFolder(orlune::test::MakeTempFolder("orlune-log-"))
-    {
+        : m_pathFolder(orlune::test::MakeTempFolder("orlune-log-")) {
         m_bStarted = !m_pathFolder.empty() &&
                      GetOrluneLogger()->StartFileLogging(level, m_pathFolder.string(), 10485760, 52428800, 0);
     }
 
-    ~COrluneLogCapture()
-    {
+    ~COrluneLogCapture() {
         GetOrluneLogger()->StopFileLogging();
         if (!m_pathFolder.empty()) {
             std::error_code ec;
@@ -147,8 +140,7 @@ public:
     const std::filesystem::path& GetFolder() const { return m_pathFolder; }
 
     // Stops file logging and returns every record written since the start.
-    const std::vector<COrluneLogRecord>& Records()
-    {
+    const std::vector<COrluneLogRecord>& Records() {
         if (!m_bRead) {
             GetOrluneLogger()->StopFileLogging();
             m_vecRecords = orlune::test::ReadLogRecords(m_pathFolder);
@@ -158,8 +150,7 @@ public:
     }
 
     // Records whose severity name ("ERROR", ...) and text are exactly these.
-    std::size_t Count(std::string_view severity, std::string_view text)
-    {
+    std::size_t Count(std::string_view severity, std::string_view text) {
         const auto& vecRecords = Records();
         return static_cast<std::size_t>(std::count_if(vecRecords.begin(), vecRecords.end(), [&](const auto& r) {
             return r.strSeverity == severity && r.strText == text;
@@ -167,8 +158,7 @@ public:
     }
 
     // Records of that severity whose text contains the fragment.
-    std::size_t CountContaining(std::string_view severity, std::string_view fragment)
-    {
+    std::size_t CountContaining(std::string_view severity, std::string_view fragment) {
         const auto& vecRecords = Records();
         return static_cast<std::size_t>(std::count_if(vecRecords.begin(), vecRecords.end(), [&](const auto& r) {
             return r.strSeverity == severity && r.strText.find(fragment) != std::string::npos;

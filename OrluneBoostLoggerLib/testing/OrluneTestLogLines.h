@@ -17,7 +17,9 @@ inline std::vector<std::string> LogLines(COrluneLogCapture& capture) {
 }
 
 // The line a public operation logs for a failure it caught.
-inline bool IsCaughtFailureLine(const std::string& line) { return line.rfind("ERROR Exception caught: {", 0) == 0; }
+inline bool IsCaughtFailureLine(const std::string& line) {
+    return line.rfind("ERROR Exception caught: {", 0) == 0;
+}
 
 // Exactly one line was logged, in the form of a caught failure.
 inline void ExpectOneFailureLine(COrluneLogCapture& capture) {

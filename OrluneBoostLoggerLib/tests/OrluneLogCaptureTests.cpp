@@ -5,8 +5,7 @@
 
 namespace {
 
-TEST(COrluneLogCaptureTest, CountsRecordsBySeverityAndText)
-{
+TEST(COrluneLogCaptureTest, CountsRecordsBySeverityAndText) {
     GetOrluneLogger()->StopFileLogging();
     COrluneLogCapture capture;
     ASSERT_TRUE(capture.IsCapturing());
@@ -23,8 +22,7 @@ TEST(COrluneLogCaptureTest, CountsRecordsBySeverityAndText)
     EXPECT_FALSE(GetOrluneLogger()->IsLoggingStarted());
 }
 
-TEST(COrluneLogCaptureTest, DestructorStopsLoggingAndRemovesFolder)
-{
+TEST(COrluneLogCaptureTest, DestructorStopsLoggingAndRemovesFolder) {
     GetOrluneLogger()->StopFileLogging();
     std::filesystem::path folder;
     {

@@ -17,10 +17,11 @@ using orlune::test::ListLogFiles;
 using orlune::test::LogFileCounter;
 
 // A record text long enough that a few fill a small file.
-std::string Numbered(int n) { return "record " + std::to_string(n) + " " + std::string(40, 'x'); }
+std::string Numbered(int n) {
+    return "record " + std::to_string(n) + " " + std::string(40, 'x');
+}
 
-std::vector<std::string> Texts(const std::vector<COrluneLogRecord>& vecRecords)
-{
+std::vector<std::string> Texts(const std::vector<COrluneLogRecord>& vecRecords) {
     std::vector<std::string> vecTexts;
     for (const auto& record : vecRecords) {
         vecTexts.push_back(record.strText);
@@ -28,11 +29,12 @@ std::vector<std::string> Texts(const std::vector<COrluneLogRecord>& vecRecords)
     return vecTexts;
 }
 
-void WriteFile(const fs::path& path, const std::string& content) { std::ofstream(path) << content; }
+void WriteFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path) << content;
+}
 
 // Polls until the sink's own thread has written a record with that text.
-bool WaitForRecord(const fs::path& folder, const std::string& text)
-{
+bool WaitForRecord(const fs::path& folder, const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         for (const auto& record : orlune::test::ReadLogRecords(folder)) {
@@ -45,8 +47,7 @@ bool WaitForRecord(const fs::path& folder, const std::string& text)
     return false;
 }
 
-TEST_F(CLoggerTest, EmptyFolderLogsIntoLogUnderWorkingDirectory)
-{
+TEST_F(CLoggerTest, EmptyFolderLogsIntoLogUnderWorkingDirectory) {
     const fs::path previous = fs::current_path();
     fs::current_path(m_pathTemp);
     const bool bStarted = Logger()->StartFileLogging(orlune::eDebug, "", kRotationSize, kMaxSize, 0);
@@ -60,15 +61,13 @@ TEST_F(CLoggerTest, EmptyFolderLogsIntoLogUnderWorkingDirectory)
     EXPECT_EQ(vecRecords[0].strText, "into cwd");
 }
 
-TEST_F(CLoggerTest, StartCreatesFolderWithMissingParents)
-{
+TEST_F(CLoggerTest, StartCreatesFolderWithMissingParents) {
     const fs::path folder = m_pathTemp / "a" / "b" / "c";
     ASSERT_TRUE(StartFile(orlune::eDebug, folder));
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
-TEST_F(CLoggerTest, SecondStartKeepsFirstLevelAndFolder)
-{
+TEST_F(CLoggerTest, SecondStartKeepsFirstLevelAndFolder) {
     const fs::path second = m_pathTemp / "second";
     ASSERT_TRUE(StartFile(orlune::eError, m_pathLogs));
     EXPECT_TRUE(StartFile(orlune::eDebug, second));
@@ -79,8 +78,7 @@ TEST_F(CLoggerTest, SecondStartKeepsFirstLevelAndFolder)
     EXPECT_FALSE(fs::exists(second));
 }
 
-TEST_F(CLoggerTest, CounterContinuesAfterRestart)
-{
+TEST_F(CLoggerTest, CounterContinuesAfterRestart) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
     Logger()->LogMessage("first run", orlune::eInfo);
     ASSERT_TRUE(Logger()->StopFileLogging());
@@ -92,12 +90,10 @@ TEST_F(CLoggerTest, CounterContinuesAfterRestart)
     ASSERT_EQ(vecFiles.size(), 2u);
     EXPECT_EQ(LogFileCounter(vecFiles[0]), 0u);
     EXPECT_EQ(LogFileCounter(vecFiles[1]), 1u);
-    EXPECT_EQ(Texts(orlune::test::ReadLogRecords(m_pathLogs)),
-              (std::vector<std::string>{"first run", "second run"}));
+    EXPECT_EQ(Texts(orlune::test::ReadLogRecords(m_pathLogs)), (std::vector<std::string>{"first run", "second run"}));
 }
 
-TEST_F(CLoggerTest, CounterContinuesAfterHighestExistingFile)
-{
+TEST_F(CLoggerTest, CounterContinuesAfterHighestExistingFile) {
     fs::create_directories(m_pathLogs);
     WriteFile(m_pathLogs / "20200101_000000_00041.log", "old\n");
     WriteFile(m_pathLogs / "20200102_000000_00007.log", "older counter\n");
@@ -116,8 +112,7 @@ TEST_F(CLoggerTest, CounterContinuesAfterHighestExistingFile)
     EXPECT_TRUE(fs::exists(m_pathLogs / "notes.log"));
 }
 
-TEST_F(CLoggerTest, RotatesBeforeFileReachesRotationSize)
-{
+TEST_F(CLoggerTest, RotatesBeforeFileReachesRotationSize) {
     constexpr std::uint32_t kSmallRotation = 600;
     constexpr int kRecords = 60;
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs, kSmallRotation));
@@ -138,8 +133,7 @@ TEST_F(CLoggerTest, RotatesBeforeFileReachesRotationSize)
     EXPECT_EQ(Texts(vecRecords), vecExpected);
 }
 
-TEST_F(CLoggerTest, CollectorDeletesOldestFilesBeyondMaxSize)
-{
+TEST_F(CLoggerTest, CollectorDeletesOldestFilesBeyondMaxSize) {
     constexpr std::uint32_t kSmallRotation = 600;
     constexpr std::uint32_t kSmallMax = 2000;
     constexpr int kRecords = 100;
@@ -165,8 +159,7 @@ TEST_F(CLoggerTest, CollectorDeletesOldestFilesBeyondMaxSize)
     }
 }
 
-TEST_F(CLoggerTest, UnusableFolderFailsStartWithoutStartingLogging)
-{
+TEST_F(CLoggerTest, UnusableFolderFailsStartWithoutStartingLogging) {
     const fs::path file = m_pathTemp / "plain-file";
     WriteFile(file, "x");
     for (const auto& folder : {file, file / "below"}) {
@@ -180,8 +173,7 @@ TEST_F(CLoggerTest, UnusableFolderFailsStartWithoutStartingLogging)
     EXPECT_EQ(Texts(StopAndRead(m_pathLogs)), std::vector<std::string>{"works"});
 }
 
-TEST_F(CLoggerTest, FailingRotationDoesNotEndProcess)
-{
+TEST_F(CLoggerTest, FailingRotationDoesNotEndProcess) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs, 600));
     Logger()->LogMessage("before", orlune::eInfo);
     ASSERT_TRUE(WaitForRecord(m_pathLogs, "before"));

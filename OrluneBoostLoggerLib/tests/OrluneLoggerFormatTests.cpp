@@ -17,8 +17,7 @@ namespace {
 using orlune::log_severity_level;
 
 // Seconds since the epoch of a "dd.mm.yyyy HH:MM:SS.ffffff" local time.
-std::time_t ParseLocalTime(const std::smatch& match)
-{
+std::time_t ParseLocalTime(const std::smatch& match) {
     std::tm tm{};
     tm.tm_mday = std::stoi(match[1].str());
     tm.tm_mon = std::stoi(match[2].str()) - 1;
@@ -30,10 +29,11 @@ std::time_t ParseLocalTime(const std::smatch& match)
     return std::mktime(&tm);
 }
 
-std::string ExecutableName() { return std::filesystem::read_symlink("/proc/self/exe").filename().string(); }
+std::string ExecutableName() {
+    return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+}
 
-TEST_F(CLoggerTest, FileLineHasExactFormat)
-{
+TEST_F(CLoggerTest, FileLineHasExactFormat) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
     // Format directives and braces in the text must pass through untouched.
     const std::string strText = "text %1% {x} \t\"quoted\" \xC3\xBC end";
@@ -59,8 +59,7 @@ TEST_F(CLoggerTest, FileLineHasExactFormat)
     EXPECT_EQ(match[11].str(), strText);
 }
 
-TEST_F(CLoggerTest, EveryLineEndsWithLineFeed)
-{
+TEST_F(CLoggerTest, EveryLineEndsWithLineFeed) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
     Logger()->LogMessage("one", orlune::eInfo);
     Logger()->LogMessage("two", orlune::eInfo);
@@ -83,12 +82,15 @@ struct SLevelCase {
 class CLevelFilterTest : public CLoggerTest, public ::testing::WithParamInterface<SLevelCase> {};
 
 // Logs one record at each of these; values without a name are written as numbers.
-const std::vector<log_severity_level> kLoggedLevels = {
-    orlune::eDebug, orlune::eInfo, orlune::eWarning, orlune::eError, orlune::eApplication,
-    static_cast<log_severity_level>(5), static_cast<log_severity_level>(4294967295u)};
+const std::vector<log_severity_level> kLoggedLevels = {orlune::eDebug,
+                                                       orlune::eInfo,
+                                                       orlune::eWarning,
+                                                       orlune::eError,
+                                                       orlune::eApplication,
+                                                       static_cast<log_severity_level>(5),
+                                                       static_cast<log_severity_level>(4294967295u)};
 
-TEST_P(CLevelFilterTest, WritesRecordsAtOrAboveStartLevel)
-{
+TEST_P(CLevelFilterTest, WritesRecordsAtOrAboveStartLevel) {
     ASSERT_TRUE(StartFile(GetParam().eStart, m_pathLogs));
     for (const auto eLevel : kLoggedLevels) {
         // Filtered or not, the record counts as logged.
@@ -103,17 +105,16 @@ TEST_P(CLevelFilterTest, WritesRecordsAtOrAboveStartLevel)
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, CLevelFilterTest,
-    ::testing::Values(
-        SLevelCase{orlune::eDebug, {"DEBUG", "INFO", "WARNING", "ERROR", "APPLICATION", "5", "4294967295"}},
-        SLevelCase{orlune::eInfo, {"INFO", "WARNING", "ERROR", "APPLICATION", "5", "4294967295"}},
-        SLevelCase{orlune::eWarning, {"WARNING", "ERROR", "APPLICATION", "5", "4294967295"}},
-        SLevelCase{orlune::eError, {"ERROR", "APPLICATION", "5", "4294967295"}},
-        SLevelCase{orlune::eApplication, {"APPLICATION", "5", "4294967295"}},
-        SLevelCase{static_cast<log_severity_level>(6), {"4294967295"}}),
+    ::testing::Values(SLevelCase{orlune::eDebug,
+                                 {"DEBUG", "INFO", "WARNING", "ERROR", "APPLICATION", "5", "4294967295"}},
+                      SLevelCase{orlune::eInfo, {"INFO", "WARNING", "ERROR", "APPLICATION", "5", "4294967295"}},
+                      SLevelCase{orlune::eWarning, {"WARNING", "ERROR", "APPLICATION", "5", "4294967295"}},
+                      SLevelCase{orlune::eError, {"ERROR", "APPLICATION", "5", "4294967295"}},
+                      SLevelCase{orlune::eApplication, {"APPLICATION", "5", "4294967295"}},
+                      SLevelCase{static_cast<log_severity_level>(6), {"4294967295"}}),
     [](const ::testing::TestParamInfo<SLevelCase>& info) { return "From" + std::to_string(info.param.eStart); });
 
-TEST_F(CLoggerTest, ThreadIdIsThatOfTheCallingThread)
-{
+TEST_F(CLoggerTest, ThreadIdIsThatOfTheCallingThread) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
     pid_t nWorkerTid = 0;
     std::thread worker([&nWorkerTid] {
@@ -132,10 +133,10 @@ TEST_F(CLoggerTest, ThreadIdIsThatOfTheCallingThread)
     EXPECT_NE(vecRecords[0].nThreadId, vecRecords[1].nThreadId);
 }
 
-TEST_F(CLoggerTest, LogExceptionWritesFileBaseNameAndLineAtError)
-{
+TEST_F(CLoggerTest, LogExceptionWritesFileBaseNameAndLineAtError) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
-    ORLUNE_LOG_EXCEPTION(); const int nLine = __LINE__;
+    ORLUNE_LOG_EXCEPTION();
+    const int nLine = __LINE__;
     orlune::LogException(nullptr, 7);
 
     const auto vecRecords = StopAndRead(m_pathLogs);
@@ -145,8 +146,7 @@ TEST_F(CLoggerTest, LogExceptionWritesFileBaseNameAndLineAtError)
     EXPECT_EQ(vecRecords[1].strText, "Exception caught: {:7}");
 }
 
-TEST_F(CLoggerTest, HelpersLogAtTheirSeverity)
-{
+TEST_F(CLoggerTest, HelpersLogAtTheirSeverity) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
     orlune::LogDebug("d");
     orlune::LogInfo("i");

@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST_F(CLoggerTest, LogMessageFailsWhileNoSinkRuns)
-{
+TEST_F(CLoggerTest, LogMessageFailsWhileNoSinkRuns) {
     EXPECT_FALSE(Logger()->IsLoggingStarted());
     EXPECT_FALSE(Logger()->LogMessage("before start", orlune::eError));
 
@@ -24,8 +23,7 @@ TEST_F(CLoggerTest, LogMessageFailsWhileNoSinkRuns)
     EXPECT_TRUE(orlune::test::ReadLogLines(m_pathLogs).empty());
 }
 
-TEST_F(CLoggerTest, StopWithoutSinkSucceedsAndKeepsStartedFlag)
-{
+TEST_F(CLoggerTest, StopWithoutSinkSucceedsAndKeepsStartedFlag) {
     EXPECT_TRUE(Logger()->StopFileLogging());
     EXPECT_TRUE(Logger()->StopConsoleLogging());
     EXPECT_FALSE(Logger()->IsLoggingStarted());
@@ -35,8 +33,7 @@ TEST_F(CLoggerTest, StopWithoutSinkSucceedsAndKeepsStartedFlag)
     EXPECT_TRUE(Logger()->IsLoggingStarted());
 }
 
-TEST_F(CLoggerTest, ConsoleWritesTextAloneAtOrAboveLevel)
-{
+TEST_F(CLoggerTest, ConsoleWritesTextAloneAtOrAboveLevel) {
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(Logger()->StartConsoleLogging(orlune::eInfo));
     // A second start keeps the first level.
@@ -49,8 +46,7 @@ TEST_F(CLoggerTest, ConsoleWritesTextAloneAtOrAboveLevel)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "shown %1% one\nshown two\n");
 }
 
-TEST_F(CLoggerTest, StoppingConsoleKeepsFileLogging)
-{
+TEST_F(CLoggerTest, StoppingConsoleKeepsFileLogging) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(Logger()->StartConsoleLogging(orlune::eDebug));
@@ -67,8 +63,7 @@ TEST_F(CLoggerTest, StoppingConsoleKeepsFileLogging)
     EXPECT_EQ(vecRecords[1].strText, "file only");
 }
 
-TEST_F(CLoggerTest, StoppingFileKeepsConsoleLogging)
-{
+TEST_F(CLoggerTest, StoppingFileKeepsConsoleLogging) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(Logger()->StartConsoleLogging(orlune::eDebug));
@@ -81,8 +76,7 @@ TEST_F(CLoggerTest, StoppingFileKeepsConsoleLogging)
     EXPECT_TRUE(orlune::test::ReadLogLines(m_pathLogs).empty());
 }
 
-TEST_F(CLoggerTest, KeepsEveryRecordOfEightThreadsAfterStop)
-{
+TEST_F(CLoggerTest, KeepsEveryRecordOfEightThreadsAfterStop) {
     constexpr int kThreads = 8;
     constexpr int kPerThread = 2000;
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));

@@ -4,16 +4,15 @@
 #include "RepositoryLocalStorageManager.h"
 #include "RepositoryTransientManager.h"
 
-std::shared_ptr<IOrluneClassroomManager> COrluneClassroomManagerFactory::Create(orlune::ClassroomManagerType eType)
-{
+std::shared_ptr<IOrluneClassroomManager> COrluneClassroomManagerFactory::Create(orlune::ClassroomManagerType eType) {
     try {
         switch (eType) {
-        case orlune::eClassroomManagerPersisted:
-            return std::make_shared<CRepositoryLocalStorageManager>();
-        case orlune::eClassroomManagerTransient:
-            return std::make_shared<CRepositoryTransientManager>();
-        default:
-            return nullptr;
+            case orlune::eClassroomManagerPersisted:
+                return std::make_shared<CRepositoryLocalStorageManager>();
+            case orlune::eClassroomManagerTransient:
+                return std::make_shared<CRepositoryTransientManager>();
+            default:
+                return nullptr;
         }
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();

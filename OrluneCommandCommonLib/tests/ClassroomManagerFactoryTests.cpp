@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(ClassroomManagerFactory, PersistedForZeroEachCallANewManager)
-{
+TEST(ClassroomManagerFactory, PersistedForZeroEachCallANewManager) {
     auto spFirst = COrluneClassroomManagerFactory::Create(orlune::eClassroomManagerPersisted);
     auto spSecond = COrluneClassroomManagerFactory::Create(static_cast<orlune::ClassroomManagerType>(0));
     ASSERT_TRUE(spFirst);
@@ -25,19 +24,16 @@ TEST(ClassroomManagerFactory, PersistedForZeroEachCallANewManager)
     EXPECT_TRUE(vecClassrooms.empty());
 }
 
-TEST(ClassroomManagerFactory, TransientForOne)
-{
+TEST(ClassroomManagerFactory, TransientForOne) {
     auto spManager = COrluneClassroomManagerFactory::Create(static_cast<orlune::ClassroomManagerType>(1));
     ASSERT_TRUE(spManager);
     EXPECT_TRUE(std::dynamic_pointer_cast<CRepositoryTransientManager>(spManager));
 }
 
-TEST(ClassroomManagerFactory, NothingForAnyOtherValueAndNoLogLine)
-{
+TEST(ClassroomManagerFactory, NothingForAnyOtherValueAndNoLogLine) {
     COrluneLogCapture log;
     for (std::uint32_t nType : {2u, 3u, 0x80000000u, 0xFFFFFFFFu}) {
-        EXPECT_FALSE(COrluneClassroomManagerFactory::Create(static_cast<orlune::ClassroomManagerType>(nType)))
-            << nType;
+        EXPECT_FALSE(COrluneClassroomManagerFactory::Create(static_cast<orlune::ClassroomManagerType>(nType))) << nType;
     }
     EXPECT_TRUE(log.Records().empty());
 }

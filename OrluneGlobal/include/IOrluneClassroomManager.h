@@ -42,5 +42,6 @@ public:
     virtual bool GetClassroom(const std::string& strId, std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const = 0;
     // Appends the classrooms passing the filter, in ascending id order; the
     // vector is not cleared first.
-    virtual bool GetClassrooms(Filter eFilter, std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const = 0;
+    virtual bool GetClassrooms(Filter eFilter,
+                               std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const = 0;
 };

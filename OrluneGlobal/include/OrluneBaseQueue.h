@@ -24,8 +24,7 @@ public:
 
     explicit COrluneBaseQueue(Handler handler) : m_spState(std::make_shared<State>(std::move(handler))) {}
 
-    virtual ~COrluneBaseQueue()
-    {
+    virtual ~COrluneBaseQueue() {
         StopState(*m_spState);
         std::lock_guard<std::mutex> threadLock(m_threadMutex);
         if (m_thread.joinable()) {
@@ -42,8 +41,7 @@ public:
 
     // Starts the worker unless one exists. A worker stopped without joining
     // still counts as existing until it has been joined.
-    void Start()
-    {
+    void Start() {
         std::lock_guard<std::mutex> threadLock(m_threadMutex);
         if (m_thread.joinable()) {
             return;
@@ -57,8 +55,7 @@ public:
     }
 
     // False once the queue is stopped; the message is then not kept.
-    bool AddMessage(const MessagePtr& message)
-    {
+    bool AddMessage(const MessagePtr& message) {
         State& state = *m_spState;
         if (state.m_bStopped.load()) {
             return false;
@@ -79,8 +76,7 @@ public:
     // Drops every waiting message and ends the worker after the handler call
     // in progress. With join, waits for the worker, except on the worker
     // itself, which cannot wait for its own end.
-    void Stop(bool join)
-    {
+    void Stop(bool join) {
         if (!StopState(*m_spState)) {
             return;
         }
@@ -94,8 +90,7 @@ public:
 protected:
     // Waits for a worker that was stopped without joining; refused on the
     // worker itself.
-    void JoinWorker()
-    {
+    void JoinWorker() {
         std::lock_guard<std::mutex> threadLock(m_threadMutex);
         if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
             m_thread.join();
@@ -115,8 +110,7 @@ private:
     };
 
     // True when this call stopped the queue, false when it was stopped already.
-    static bool StopState(State& state)
-    {
+    static bool StopState(State& state) {
         if (state.m_bStopped.load()) {
             return false;
         }
@@ -135,8 +129,7 @@ private:
         return true;
     }
 
-    static bool TakeMessage(State& state, MessagePtr& message)
-    {
+    static bool TakeMessage(State& state, MessagePtr& message) {
         std::unique_lock<std::mutex> lock(state.m_mutex);
         state.m_messageCondition.wait(lock, [&state] { return !state.m_messages.empty() || state.m_bStopped.load(); });
         if (state.m_messages.empty()) {
@@ -147,8 +140,7 @@ private:
         return true;
     }
 
-    static void ProcessQueue(const std::shared_ptr<State>& spState)
-    {
+    static void ProcessQueue(const std::shared_ptr<State>& spState) {
         State& state = *spState;
         {
             std::unique_lock<std::mutex> lock(state.m_mutex);

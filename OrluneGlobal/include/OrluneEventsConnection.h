@@ -15,8 +15,7 @@ public:
     void Advise(const SinkPtr& sink) { m_vecSinks.push_back(sink); }
 
     // Removes the first live registration of that sink.
-    void Unadvise(const SinkPtr& sink)
-    {
+    void Unadvise(const SinkPtr& sink) {
         for (auto it = m_vecSinks.begin(); it != m_vecSinks.end();) {
             SinkPtr live = it->lock();
             if (!live) {
@@ -31,8 +30,7 @@ public:
     }
 
     // Appends every live sink, in list order, without clearing the array.
-    void Get(std::vector<SinkPtr>& sinks)
-    {
+    void Get(std::vector<SinkPtr>& sinks) {
         sinks.reserve(sinks.size() + m_vecSinks.size());
         for (auto it = m_vecSinks.begin(); it != m_vecSinks.end();) {
             if (SinkPtr live = it->lock()) {
@@ -56,18 +54,15 @@ public:
     using SinkPtr = typename CEventsConnectionBase<T>::SinkPtr;
     virtual ~CEventsConnectionLock() = default;
 
-    void Advise(const SinkPtr& sink)
-    {
+    void Advise(const SinkPtr& sink) {
         Lock lock(m_mutex);
         CEventsConnectionBase<T>::Advise(sink);
     }
-    void Unadvise(const SinkPtr& sink)
-    {
+    void Unadvise(const SinkPtr& sink) {
         Lock lock(m_mutex);
         CEventsConnectionBase<T>::Unadvise(sink);
     }
-    void Get(std::vector<SinkPtr>& sinks)
-    {
+    void Get(std::vector<SinkPtr>& sinks) {
         Lock lock(m_mutex);
         CEventsConnectionBase<T>::Get(sinks);
     }

@@ -20,19 +20,16 @@ using ItemPtr = std::shared_ptr<Item>;
 // Records handled values; lets a test wait for a count.
 class Recorder {
 public:
-    void Add(int value)
-    {
+    void Add(int value) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_values.push_back(value);
         m_changed.notify_all();
     }
-    bool WaitFor(std::size_t count)
-    {
+    bool WaitFor(std::size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_values.size() >= count; });
     }
-    std::vector<int> Values()
-    {
+    std::vector<int> Values() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_values;
     }
@@ -43,8 +40,7 @@ private:
     std::vector<int> m_values;
 };
 
-TEST(OrluneBaseQueue, MessagesAddedBeforeStartAreHandledInOrderAfterStart)
-{
+TEST(OrluneBaseQueue, MessagesAddedBeforeStartAreHandledInOrderAfterStart) {
     Recorder recorder;
     Queue queue([&](const ItemPtr& item) { recorder.Add(item->value); });
     for (int i = 0; i < 100; ++i) {
@@ -60,8 +56,7 @@ TEST(OrluneBaseQueue, MessagesAddedBeforeStartAreHandledInOrderAfterStart)
     queue.Stop(true);
 }
 
-TEST(OrluneBaseQueue, ProducersOnManyThreadsKeepEachThreadsOrder)
-{
+TEST(OrluneBaseQueue, ProducersOnManyThreadsKeepEachThreadsOrder) {
     Recorder recorder;
     Queue queue([&](const ItemPtr& item) { recorder.Add(item->value); });
     queue.Start();
@@ -88,8 +83,7 @@ TEST(OrluneBaseQueue, ProducersOnManyThreadsKeepEachThreadsOrder)
     queue.Stop(true);
 }
 
-TEST(OrluneBaseQueue, AddAfterStopFailsAndARestartAcceptsAgain)
-{
+TEST(OrluneBaseQueue, AddAfterStopFailsAndARestartAcceptsAgain) {
     Recorder recorder;
     Queue queue([&](const ItemPtr& item) { recorder.Add(item->value); });
     queue.Start();
@@ -102,8 +96,7 @@ TEST(OrluneBaseQueue, AddAfterStopFailsAndARestartAcceptsAgain)
     queue.Stop(true);
 }
 
-TEST(OrluneBaseQueue, StopJoinWaitsForTheBusyHandlerAndDropsTheRest)
-{
+TEST(OrluneBaseQueue, StopJoinWaitsForTheBusyHandlerAndDropsTheRest) {
     std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> releaseFuture = release.get_future().share();
@@ -127,8 +120,7 @@ TEST(OrluneBaseQueue, StopJoinWaitsForTheBusyHandlerAndDropsTheRest)
     EXPECT_EQ(handled.load(), 1);
 }
 
-TEST(OrluneBaseQueue, StopFromInsideTheHandlerEndsTheWorkerAfterThatMessage)
-{
+TEST(OrluneBaseQueue, StopFromInsideTheHandlerEndsTheWorkerAfterThatMessage) {
     std::atomic<int> handled{0};
     std::promise<void> done;
     std::unique_ptr<Queue> queue;
@@ -149,8 +141,7 @@ TEST(OrluneBaseQueue, StopFromInsideTheHandlerEndsTheWorkerAfterThatMessage)
     EXPECT_EQ(handled.load(), 1);
 }
 
-TEST(OrluneBaseQueue, DestructionAfterStopWithoutJoinNeitherHangsNorTerminates)
-{
+TEST(OrluneBaseQueue, DestructionAfterStopWithoutJoinNeitherHangsNorTerminates) {
     std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> releaseFuture = release.get_future().share();
@@ -171,8 +162,7 @@ TEST(OrluneBaseQueue, DestructionAfterStopWithoutJoinNeitherHangsNorTerminates)
     releaser.join();
 }
 
-TEST(OrluneBaseQueue, TheQueueMayBeDestroyedFromItsOwnHandler)
-{
+TEST(OrluneBaseQueue, TheQueueMayBeDestroyedFromItsOwnHandler) {
     std::promise<void> destroyed;
     std::unique_ptr<Queue> queue;
     queue = std::make_unique<Queue>([&](const ItemPtr&) {
@@ -186,8 +176,7 @@ TEST(OrluneBaseQueue, TheQueueMayBeDestroyedFromItsOwnHandler)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-TEST(OrluneBaseQueue, StopOfANeverStartedQueueDropsMessagesAndStartStillWorks)
-{
+TEST(OrluneBaseQueue, StopOfANeverStartedQueueDropsMessagesAndStartStillWorks) {
     Recorder recorder;
     Queue queue([&](const ItemPtr& item) { recorder.Add(item->value); });
     queue.AddMessage(std::make_shared<Item>(1));
@@ -198,8 +187,7 @@ TEST(OrluneBaseQueue, StopOfANeverStartedQueueDropsMessagesAndStartStillWorks)
     EXPECT_EQ(recorder.Values(), std::vector<int>{2});
 }
 
-TEST(OrluneBaseQueue, AnEmptyHandlerTakesMessagesWithoutHandling)
-{
+TEST(OrluneBaseQueue, AnEmptyHandlerTakesMessagesWithoutHandling) {
     Queue queue(nullptr);
     auto item = std::make_shared<Item>(1);
     queue.Start();
@@ -210,8 +198,7 @@ TEST(OrluneBaseQueue, AnEmptyHandlerTakesMessagesWithoutHandling)
     EXPECT_EQ(item.use_count(), 1);
 }
 
-TEST(OrluneBaseQueue, StopRacingProducersIsClean)
-{
+TEST(OrluneBaseQueue, StopRacingProducersIsClean) {
     for (int round = 0; round < 20; ++round) {
         std::atomic<int> handled{0};
         Queue queue([&](const ItemPtr&) { ++handled; });

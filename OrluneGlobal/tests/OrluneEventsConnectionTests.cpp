@@ -17,8 +17,7 @@ struct Sink : ISink {
     int m_id;
 };
 
-std::vector<int> Ids(const std::vector<std::shared_ptr<ISink>>& sinks)
-{
+std::vector<int> Ids(const std::vector<std::shared_ptr<ISink>>& sinks) {
     std::vector<int> ids;
     for (const auto& sink : sinks) {
         ids.push_back(sink->Id());
@@ -31,8 +30,7 @@ class EventsConnection : public ::testing::Test {};
 using ListTypes = ::testing::Types<CEventsConnectionLock<ISink>, CEventsConnectionNolock<ISink>>;
 TYPED_TEST_SUITE(EventsConnection, ListTypes);
 
-TYPED_TEST(EventsConnection, AdvisedTwiceIsReturnedTwiceAndNeedsTwoUnadvises)
-{
+TYPED_TEST(EventsConnection, AdvisedTwiceIsReturnedTwiceAndNeedsTwoUnadvises) {
     TypeParam list;
     auto a = std::make_shared<Sink>(1);
     auto b = std::make_shared<Sink>(2);
@@ -54,8 +52,7 @@ TYPED_TEST(EventsConnection, AdvisedTwiceIsReturnedTwiceAndNeedsTwoUnadvises)
     EXPECT_EQ(Ids(sinks), (std::vector<int>{2}));
 }
 
-TYPED_TEST(EventsConnection, ADestroyedSinkDisappearsAndGetAppends)
-{
+TYPED_TEST(EventsConnection, ADestroyedSinkDisappearsAndGetAppends) {
     TypeParam list;
     auto a = std::make_shared<Sink>(1);
     auto b = std::make_shared<Sink>(2);
@@ -69,8 +66,7 @@ TYPED_TEST(EventsConnection, ADestroyedSinkDisappearsAndGetAppends)
     EXPECT_EQ(Ids(sinks), (std::vector<int>{7, 2}));
 }
 
-TYPED_TEST(EventsConnection, UnadviseOfAnUnlistedSinkChangesNothingLive)
-{
+TYPED_TEST(EventsConnection, UnadviseOfAnUnlistedSinkChangesNothingLive) {
     TypeParam list;
     auto a = std::make_shared<Sink>(1);
     auto stranger = std::make_shared<Sink>(3);
@@ -81,8 +77,7 @@ TYPED_TEST(EventsConnection, UnadviseOfAnUnlistedSinkChangesNothingLive)
     EXPECT_EQ(Ids(sinks), (std::vector<int>{1}));
 }
 
-TEST(EventsConnectionLock, ASinkMayUnadviseItselfWhileASnapshotIsCalled)
-{
+TEST(EventsConnectionLock, ASinkMayUnadviseItselfWhileASnapshotIsCalled) {
     CEventsConnectionLock<ISink> list;
     auto a = std::make_shared<Sink>(1);
     list.Advise(a);

@@ -5,21 +5,37 @@
 OrluneImage::OrluneImage(orlune::ImageDataType type)
     : m_eType(type), m_spPixelData(std::make_shared<COrluneMemoryBuffer>()) {}
 
-orlune::ImageDataType OrluneImage::GetType() const { return m_eType; }
+orlune::ImageDataType OrluneImage::GetType() const {
+    return m_eType;
+}
 
-std::uint16_t OrluneImage::GetWidth() const { return m_nWidth; }
+std::uint16_t OrluneImage::GetWidth() const {
+    return m_nWidth;
+}
 
-void OrluneImage::SetWidth(std::uint16_t width) { m_nWidth = width; }
+void OrluneImage::SetWidth(std::uint16_t width) {
+    m_nWidth = width;
+}
 
-std::uint16_t OrluneImage::GetHeight() const { return m_nHeight; }
+std::uint16_t OrluneImage::GetHeight() const {
+    return m_nHeight;
+}
 
-void OrluneImage::SetHeight(std::uint16_t height) { m_nHeight = height; }
+void OrluneImage::SetHeight(std::uint16_t height) {
+    m_nHeight = height;
+}
 
-std::uint8_t OrluneImage::GetPixelDepth() const { return m_nPixelDepth; }
+std::uint8_t OrluneImage::GetPixelDepth() const {
+    return m_nPixelDepth;
+}
 
-void OrluneImage::SetPixelDepth(std::uint8_t depth) { m_nPixelDepth = depth; }
+void OrluneImage::SetPixelDepth(std::uint8_t depth) {
+    m_nPixelDepth = depth;
+}
 
-std::shared_ptr<COrluneMemoryBuffer> OrluneImage::GetPixelData() const { return m_spPixelData; }
+std::shared_ptr<COrluneMemoryBuffer> OrluneImage::GetPixelData() const {
+    return m_spPixelData;
+}
 
 bool OrluneImage::SetPixelData(const void* data, std::uint32_t n) {
     if (!m_spPixelData) {

@@ -2,13 +2,21 @@
 
 OrluneTile::OrluneTile(orlune::ImageDataType type) : OrluneImage(type) {}
 
-std::int8_t OrluneTile::GetGridRow() const { return m_nGridRow; }
+std::int8_t OrluneTile::GetGridRow() const {
+    return m_nGridRow;
+}
 
-void OrluneTile::SetGridRow(std::int8_t row) { m_nGridRow = row; }
+void OrluneTile::SetGridRow(std::int8_t row) {
+    m_nGridRow = row;
+}
 
-std::int8_t OrluneTile::GetGridCol() const { return m_nGridCol; }
+std::int8_t OrluneTile::GetGridCol() const {
+    return m_nGridCol;
+}
 
-void OrluneTile::SetGridCol(std::int8_t col) { m_nGridCol = col; }
+void OrluneTile::SetGridCol(std::int8_t col) {
+    m_nGridCol = col;
+}
 
 namespace orlune {
 

@@ -62,15 +62,16 @@ TEST(HostileInputTest, HugeBlockLengthAllocatesNothing) {
     }
     {
         COrluneMessageLiveViewFrameSend message;
-        EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eLiveViewFrameSend) +
-                                               "80 07 00 00 38 04 00 00 E9 03 " + kHuge)));
+        EXPECT_FALSE(
+            LoadInto(message, FromHex(Header(orlune::eLiveViewFrameSend) + "80 07 00 00 38 04 00 00 E9 03 " + kHuge)));
         EXPECT_FALSE(message.GetImageBuffer());
     }
     {
         COrluneMessageFileTransfer message;
         EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eFileTransfer) +
                                                "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-                                               "00 00 00 00 " + kHuge)));
+                                               "00 00 00 00 " +
+                                               kHuge)));
         EXPECT_FALSE(message.m_spChunk);
     }
     {
@@ -86,15 +87,17 @@ TEST(HostileInputTest, HugeBlockLengthAllocatesNothing) {
 TEST(HostileInputTest, HugeListCountStopsAtTheFirstMissingItem) {
     {
         COrluneMessageListNodes message;
-        EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eListNodes) + "01 00 00 00 FF FF FF FF "
-                                               "01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03")));
+        EXPECT_FALSE(LoadInto(
+            message, FromHex(Header(orlune::eListNodes) + "01 00 00 00 FF FF FF FF "
+                                                          "01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03")));
         EXPECT_EQ(message.m_vecIds, (std::vector<std::uint64_t>{1, 2}));
         EXPECT_LT(message.m_vecIds.capacity(), 64u);
     }
     {
         COrluneMessageDeleteListUsers message;
-        EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eDeleteListUsers) + "01 00 00 00 FF FF FF FF "
-                                               "E9 03 05 00 00 00 00 00 00 00 EA 03 06")));
+        EXPECT_FALSE(
+            LoadInto(message, FromHex(Header(orlune::eDeleteListUsers) + "01 00 00 00 FF FF FF FF "
+                                                                         "E9 03 05 00 00 00 00 00 00 00 EA 03 06")));
         ASSERT_EQ(message.GetCount(), 1u);
         EXPECT_EQ(message.m_vecUserInfo[0].nUserId, 1001);
         EXPECT_EQ(message.m_vecUserInfo[0].nNodeId, 5);
@@ -125,8 +128,9 @@ TEST(HostileInputTest, ChannelSendLoadReplacesThePayloadItHeld) {
     COrluneMessageChannelSend message;
     const std::vector<std::uint8_t> old(100, 0x55);
     ASSERT_TRUE(message.m_Data.WriteBytes(old.data(), 100));
-    ASSERT_TRUE(LoadInto(message, FromHex(Header(orlune::eChannelSend) +
-                                          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 00 00 00 07 08 09")));
+    ASSERT_TRUE(
+        LoadInto(message, FromHex(Header(orlune::eChannelSend) +
+                                  "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03 00 00 00 07 08 09")));
     ASSERT_EQ(message.m_Data.GetLength(), 3u);
     EXPECT_EQ(message.m_Data.GetData()[0], 7);
     EXPECT_EQ(message.m_Data.GetData()[2], 9);
@@ -144,10 +148,9 @@ TEST(HostileInputTest, FrameRequestSizesStayWithinAPicture) {
         bool loads;
     };
     const Case cases[] = {
-        {"2C 01 00 00 AA 00 00 00 46 00", true},
-        {"FF FF 00 00 FF FF 00 00 64 00", true},   // 65535 x 65535
-        {"00 00 01 00 AA 00 00 00 46 00", false},  // 65536 wide
-        {"2C 01 00 00 00 00 01 00 46 00", false},  // 65536 high
+        {"2C 01 00 00 AA 00 00 00 46 00", true},  {"FF FF 00 00 FF FF 00 00 64 00", true},  // 65535 x 65535
+        {"00 00 01 00 AA 00 00 00 46 00", false},                                           // 65536 wide
+        {"2C 01 00 00 00 00 01 00 46 00", false},                                           // 65536 high
         {"FF FF FF FF FF FF FF FF 46 00", false},
     };
     for (const Case& c : cases) {
@@ -162,19 +165,17 @@ TEST(HostileInputTest, TilePositionMustLieInsideAPicture) {
         bool loads;
     };
     const Case cases[] = {
-        {"02 03 40 00 40 00", true},
-        {"7F 7F 40 00 40 00", true},    // row and column 127 of 64-pixel tiles
-        {"00 00 FF FF FF FF", true},    // one tile as large as a picture can be
-        {"FF 00 40 00 40 00", false},   // row -1
-        {"00 80 40 00 40 00", false},   // column -128
-        {"00 01 00 80 40 00", false},   // second column of 32768-wide tiles ends past 65535
-        {"01 00 40 00 00 80", false},   // the same downwards
+        {"02 03 40 00 40 00", true},  {"7F 7F 40 00 40 00", true},  // row and column 127 of 64-pixel tiles
+        {"00 00 FF FF FF FF", true},                                // one tile as large as a picture can be
+        {"FF 00 40 00 40 00", false},                               // row -1
+        {"00 80 40 00 40 00", false},                               // column -128
+        {"00 01 00 80 40 00", false},                               // second column of 32768-wide tiles ends past 65535
+        {"01 00 40 00 00 80", false},                               // the same downwards
     };
     for (orlune::MessageType type : {orlune::eDemoTile, orlune::eRemoteControlUpdateTiles}) {
         for (const Case& c : cases) {
             const auto message = COrluneMessageFactory::CreateMessage(type);
-            const std::vector<std::uint8_t> bytes =
-                FromHex(Header(type) + c.position + " 20 03 00 00 00 AA BB CC");
+            const std::vector<std::uint8_t> bytes = FromHex(Header(type) + c.position + " 20 03 00 00 00 AA BB CC");
             EXPECT_EQ(LoadInto(*message, bytes), c.loads) << c.position;
         }
     }
@@ -216,8 +217,8 @@ TEST(HostileInputTest, TileLoadMakesAFreshTileEvenForVersionZero) {
 
 TEST(HostileInputTest, TileLoadFillsTheNewTile) {
     COrluneMessageRemoteControlUpdateTiles message;
-    ASSERT_TRUE(LoadInto(message, FromHex(Header(orlune::eRemoteControlUpdateTiles) +
-                                          "02 03 40 00 30 00 F8 02 00 00 00 AB CD")));
+    ASSERT_TRUE(LoadInto(
+        message, FromHex(Header(orlune::eRemoteControlUpdateTiles) + "02 03 40 00 30 00 F8 02 00 00 00 AB CD")));
     const auto& tile = message.m_spTile;
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->GetGridRow(), 2);
@@ -230,7 +231,8 @@ TEST(HostileInputTest, TileLoadFillsTheNewTile) {
     EXPECT_EQ(tile->GetPixelData()->GetData()[1], 0xCD);
 
     // Without data: a tile of the given size with an empty buffer.
-    ASSERT_TRUE(LoadInto(message, FromHex(Header(orlune::eRemoteControlUpdateTiles) + "01 01 10 00 10 00 20 00 00 00 00")));
+    ASSERT_TRUE(
+        LoadInto(message, FromHex(Header(orlune::eRemoteControlUpdateTiles) + "01 01 10 00 10 00 20 00 00 00 00")));
     EXPECT_EQ(message.m_spTile->GetWidth(), 16);
     EXPECT_EQ(message.m_spTile->GetPixelData()->GetLength(), 0u);
 }

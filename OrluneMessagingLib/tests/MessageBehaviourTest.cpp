@@ -42,8 +42,8 @@ TEST(DiscoveryMessageTest, OpenEnrolmentIsBitFifteenOfTheFlags) {
     EXPECT_EQ(message.m_nConnectionFlag, 0u);
 
     // Other bits are left alone either way.
-    const std::vector<std::uint8_t> received = FromHex(
-        "4F 52 4C 4D 1D 00 00 00 01 00 01 01 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    const std::vector<std::uint8_t> received =
+        FromHex("4F 52 4C 4D 1D 00 00 00 01 00 01 01 80 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     const auto loaded = std::dynamic_pointer_cast<COrluneMessageTeacherAnnounce>(
         COrluneMessageFactory::CreateMessage(received, static_cast<std::uint32_t>(received.size())));
     ASSERT_TRUE(loaded);
@@ -95,8 +95,8 @@ TEST(DiscoveryMessageTest, TheSendersAddressIsNeverSaved) {
 }
 
 TEST(StudentDataTest, RoundTripsEveryFieldButTheAddress) {
-    const auto sample = std::dynamic_pointer_cast<COrluneMessageStudentData>(
-        orlune::test::MakeSampleMessage(orlune::eStudentData));
+    const auto sample =
+        std::dynamic_pointer_cast<COrluneMessageStudentData>(orlune::test::MakeSampleMessage(orlune::eStudentData));
     sample->m_nIPAddress = 0x0A01A8C0;
     const auto loaded = Rebuild<COrluneMessageStudentData>(*sample);
     ASSERT_TRUE(loaded);

@@ -110,11 +110,11 @@ TEST(MessageFactoryTest, GetMessageSizeReturnsTheSizeFieldAsItStands) {
     };
     const Case cases[] = {
         {kHeaderOnlyType34, 11, 11},
-        {kHeaderOnlyType34, 10, 0},                                // fewer than a header
-        {"4F 52 4C 4D 00 00 00 00 22 00 01", 11, 0},               // size 0
-        {"4F 52 4C 4E 0B 00 00 00 22 00 01", 11, 0},               // wrong magic
-        {"4F 52 4C 4D 05 00 00 00 22 00 01", 11, 5},               // not compared with 11
-        {"4F 52 4C 4D C0 C6 2D 00 22 00 01", 11, 3000000},         // nor with the count
+        {kHeaderOnlyType34, 10, 0},                         // fewer than a header
+        {"4F 52 4C 4D 00 00 00 00 22 00 01", 11, 0},        // size 0
+        {"4F 52 4C 4E 0B 00 00 00 22 00 01", 11, 0},        // wrong magic
+        {"4F 52 4C 4D 05 00 00 00 22 00 01", 11, 5},        // not compared with 11
+        {"4F 52 4C 4D C0 C6 2D 00 22 00 01", 11, 3000000},  // nor with the count
         {"4F 52 4C 4D 0B 00 00 00 22 00 01 FF FF", 13, 11},
     };
     for (const Case& c : cases) {
@@ -138,9 +138,9 @@ TEST(MessageFactoryTest, CreateMessageFromBytes) {
     const Case cases[] = {
         {kHeaderOnlyType34, 11, true},
         {kHeaderOnlyType34, 10, false},
-        {"4F 52 4C 4D 0B 00 00 00 07 00 01", 11, false},  // no class for 7
-        {"4F 52 4C 4E 0B 00 00 00 22 00 01", 11, false},  // wrong magic
-        {"4F 52 4C 4D 0B 00 00 00 C8 00 00", 11, false},  // events never load
+        {"4F 52 4C 4D 0B 00 00 00 07 00 01", 11, false},        // no class for 7
+        {"4F 52 4C 4E 0B 00 00 00 22 00 01", 11, false},        // wrong magic
+        {"4F 52 4C 4D 0B 00 00 00 C8 00 00", 11, false},        // events never load
         {"4F 52 4C 4D 0F 00 00 00 5D 00 01 01 00", 13, false},  // body cut short
     };
     for (const Case& c : cases) {
@@ -161,8 +161,8 @@ TEST(MessageFactoryTest, HeaderLoadChecksMagicSizeAndType) {
         {"4F 52 4C 4D 0B 00 00 00 22 01 01", false},  // 0x122: the high byte counts
         {"4F 52 4C 4D 00 00 00 00 22 00 01", false},
         {"4F 52 4C 4E 0B 00 00 00 22 00 01", false},
-        {"4F 52 4C 4D 0B 00 00 00 22 00", false},      // no version byte
-        {"4F 52 4C 4D 99 99 00 00 22 00 01", true},   // the size is not compared
+        {"4F 52 4C 4D 0B 00 00 00 22 00", false},    // no version byte
+        {"4F 52 4C 4D 99 99 00 00 22 00 01", true},  // the size is not compared
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> bytes = FromHex(c.bytes);

@@ -434,9 +434,8 @@ std::shared_ptr<COrluneMemoryBuffer> BufferOf(const std::vector<std::uint8_t>& b
     return buffer;
 }
 
-std::shared_ptr<IOrluneTile> MakeJpegTile(std::int8_t row, std::int8_t col, std::uint16_t width,
-                                          std::uint16_t height, std::uint8_t depth,
-                                          const std::vector<std::uint8_t>& pixels) {
+std::shared_ptr<IOrluneTile> MakeJpegTile(std::int8_t row, std::int8_t col, std::uint16_t width, std::uint16_t height,
+                                          std::uint8_t depth, const std::vector<std::uint8_t>& pixels) {
     std::shared_ptr<IOrluneTile> tile = CreateOrluneTile(eImageJpeg);
     tile->SetGridRow(row);
     tile->SetGridCol(col);

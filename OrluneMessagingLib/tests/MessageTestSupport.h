@@ -37,9 +37,8 @@ std::shared_ptr<COrluneMemoryBuffer> BufferOf(const std::vector<std::uint8_t>& b
 
 // A JPEG tile at that grid position, with that size and depth; its picture
 // bytes are set only when there are any.
-std::shared_ptr<IOrluneTile> MakeJpegTile(std::int8_t row, std::int8_t col, std::uint16_t width,
-                                          std::uint16_t height, std::uint8_t depth,
-                                          const std::vector<std::uint8_t>& pixels);
+std::shared_ptr<IOrluneTile> MakeJpegTile(std::int8_t row, std::int8_t col, std::uint16_t width, std::uint16_t height,
+                                          std::uint8_t depth, const std::vector<std::uint8_t>& pixels);
 
 // The bytes a memory storage holds after Save; empty when Save fails.
 std::vector<std::uint8_t> SaveToBytes(const COrluneMessageBase& message);

@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(EveryWireType, RoundTripTest, ::testing::ValuesIn(orlun
                              return COrluneMessageFactory::CreateMessage(info.param)->GetMessageName();
                          });
 
-TEST(RoundTripTest, CoversEveryWireType) { EXPECT_EQ(orlune::test::WireMessageTypes().size(), 55u); }
+TEST(RoundTripTest, CoversEveryWireType) {
+    EXPECT_EQ(orlune::test::WireMessageTypes().size(), 55u);
+}
 
 }  // namespace

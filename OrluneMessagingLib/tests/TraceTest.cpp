@@ -61,8 +61,8 @@ TEST(TraceTest, ListsRepeatTheirLabel) {
     COrluneMessageListNodes nodes;
     nodes.m_domain = 4;
     nodes.m_vecIds = {1, 2};
-    EXPECT_EQ(TraceOf(nodes), Head("COrluneMessageListNodes") +
-                                  "\n| \tm_domain: 4\n| \tm_vecIds[nIndex]: 1\n| \tm_vecIds[nIndex]: 2");
+    EXPECT_EQ(TraceOf(nodes),
+              Head("COrluneMessageListNodes") + "\n| \tm_domain: 4\n| \tm_vecIds[nIndex]: 1\n| \tm_vecIds[nIndex]: 2");
 
     COrluneMessageChannelAdmit admit;
     admit.m_reason = -1;
@@ -112,8 +112,8 @@ TEST(TraceTest, MemoryOnlyMembersWhereTraced) {
     COrluneMessageFileTransferStart transfer;
     transfer.m_nIPAddress = 5;
     transfer.m_nPort = 6;
-    EXPECT_EQ(TraceOf(transfer), Head("COrluneMessageFileTransferStart") +
-                                     "\n| \tm_nIPAddress: 5\n| \tm_nPort: 6\n| \tm_strFileName: ");
+    EXPECT_EQ(TraceOf(transfer),
+              Head("COrluneMessageFileTransferStart") + "\n| \tm_nIPAddress: 5\n| \tm_nPort: 6\n| \tm_strFileName: ");
 
     COrluneMessageDataContainer container;
     container.SetType(3);

@@ -19,8 +19,8 @@ class COrlunePacketParser {
 public:
     // One datagram: the first length bytes of bytes, sent from ipAddress
     // (IPv4, network byte order).
-    static bool ParsePacket(std::shared_ptr<COrluneMessageBase>& message, std::uint32_t ipAddress,
-                            std::uint32_t length, const std::vector<std::uint8_t>& bytes);
+    static bool ParsePacket(std::shared_ptr<COrluneMessageBase>& message, std::uint32_t ipAddress, std::uint32_t length,
+                            const std::vector<std::uint8_t>& bytes);
 
     // The payload of one received channel-send message (type 20) that came
     // over the link whose remote address is ipAddress.

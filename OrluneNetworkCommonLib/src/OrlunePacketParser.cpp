@@ -155,8 +155,7 @@ bool COrlunePacketParser::ParsePacket(std::shared_ptr<COrluneMessageBase>& messa
         }
         // Read in place: the envelope is not touched while the inner message
         // loads, and the new message copies everything it keeps.
-        std::shared_ptr<COrluneMessageBase> parsed =
-            Rebuild(envelope->m_Data.GetData(), envelope->m_Data.GetLength());
+        std::shared_ptr<COrluneMessageBase> parsed = Rebuild(envelope->m_Data.GetData(), envelope->m_Data.GetLength());
         if (!parsed) {
             return false;
         }

@@ -21,8 +21,7 @@ TEST(ConnectionStateTest, NamesEveryValue) {
         int nValue;
         const char* szText;
     } cases[] = {
-        {0, "Connected"},    {1, "Connecting"}, {2, "Disconnected"},
-        {3, "Disconnecting"}, {4, "Unknown"},   {-1, "Unknown"},
+        {0, "Connected"}, {1, "Connecting"}, {2, "Disconnected"}, {3, "Disconnecting"}, {4, "Unknown"}, {-1, "Unknown"},
     };
     CStateProbe state;
     for (const auto& c : cases) {

@@ -138,13 +138,20 @@ TEST(PacketParserDatagramTest, StudentAnnounceGetsTheSendersAddress) {
 TEST(PacketParserDatagramTest, OnlyDiscoveryRequestsAndAnnouncementsTakeTheAddress) {
     auto address = [](const MessagePtr& m) -> std::uint32_t {
         switch (m->GetMsgType()) {
-            case orlune::eTeacherAnnounce: return As<COrluneMessageTeacherAnnounce>(m).m_nIPAddress;
-            case orlune::eStudentAnnounce: return As<COrluneMessageStudentAnnounce>(m).m_nIPAddress;
-            case orlune::eStudentConnectRequest: return As<COrluneMessageStudentConnectRequest>(m).m_nIPAddress;
-            case orlune::eTeacherConnectRequest: return As<COrluneMessageTeacherConnectRequest>(m).m_nIPAddress;
-            case orlune::eStudentData: return As<COrluneMessageStudentData>(m).m_nIPAddress;
-            case orlune::eFileTransferStart: return As<COrluneMessageFileTransferStart>(m).m_nIPAddress;
-            default: return 0;
+            case orlune::eTeacherAnnounce:
+                return As<COrluneMessageTeacherAnnounce>(m).m_nIPAddress;
+            case orlune::eStudentAnnounce:
+                return As<COrluneMessageStudentAnnounce>(m).m_nIPAddress;
+            case orlune::eStudentConnectRequest:
+                return As<COrluneMessageStudentConnectRequest>(m).m_nIPAddress;
+            case orlune::eTeacherConnectRequest:
+                return As<COrluneMessageTeacherConnectRequest>(m).m_nIPAddress;
+            case orlune::eStudentData:
+                return As<COrluneMessageStudentData>(m).m_nIPAddress;
+            case orlune::eFileTransferStart:
+                return As<COrluneMessageFileTransferStart>(m).m_nIPAddress;
+            default:
+                return 0;
         }
     };
     const struct {
@@ -176,8 +183,8 @@ TEST(PacketParserDatagramTest, RefusedBytesLeaveTheOutputAlone) {
     const MessagePtr before = std::make_shared<COrluneMessageTeacherAnnounce>();
     for (const auto& c : BadShapesOf(good)) {
         MessagePtr message = before;
-        EXPECT_FALSE(COrlunePacketParser::ParsePacket(message, kPeer, static_cast<std::uint32_t>(c.vecBytes.size()),
-                                                      c.vecBytes))
+        EXPECT_FALSE(
+            COrlunePacketParser::ParsePacket(message, kPeer, static_cast<std::uint32_t>(c.vecBytes.size()), c.vecBytes))
             << c.szName;
         EXPECT_EQ(message, before) << c.szName;
     }
@@ -321,10 +328,10 @@ TEST(PacketParserEnvelopeTest, LogsASizeMismatch) {
     std::vector<std::uint8_t> bytes = SaveToBytes(*MakeSampleMessage(orlune::eCommandConfirm));
     bytes.push_back(0);
     EXPECT_FALSE(ParseEnvelope(Envelope(bytes)));
-    EXPECT_EQ(capture.Count("WARNING", "COrlunePacketParser::ParsePacket - message size " +
-                                           std::to_string(bytes.size() - 1) + " does not match the " +
-                                           std::to_string(bytes.size()) + " bytes received."),
-              1u);
+    EXPECT_EQ(
+        capture.Count("WARNING", "COrlunePacketParser::ParsePacket - message size " + std::to_string(bytes.size() - 1) +
+                                     " does not match the " + std::to_string(bytes.size()) + " bytes received."),
+        1u);
 }
 
 }  // namespace

@@ -18,16 +18,14 @@
 // An accept that fails for a passing reason (descriptors or memory
 // exhausted, or an error of the one connection being accepted) is retried
 // after kAcceptRetryDelay; any other failure ends accepting until Stop.
-class COrluneAsioTCPListener : public COrluneBaseListener,
-                               public std::enable_shared_from_this<COrluneAsioTCPListener> {
+class COrluneAsioTCPListener : public COrluneBaseListener, public std::enable_shared_from_this<COrluneAsioTCPListener> {
 public:
     static constexpr std::chrono::milliseconds kAcceptRetryDelay{500};
 
     COrluneAsioTCPListener();
     ~COrluneAsioTCPListener() override;
 
-    bool Start(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port,
-               std::uint32_t timeout) override;
+    bool Start(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port, std::uint32_t timeout) override;
     bool Stop() override;
 
 private:

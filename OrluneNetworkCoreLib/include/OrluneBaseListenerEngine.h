@@ -21,8 +21,7 @@ public:
     // Makes a TCP listener and starts it; false when one is held already or
     // when it does not start. A listener that failed to start is still held
     // until StopListening.
-    bool StartListening(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port,
-                        std::uint32_t timeout);
+    bool StartListening(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port, std::uint32_t timeout);
     // Stops and releases the listener: its accepted sockets still open are
     // closed. True when no listener was held.
     bool StopListening();

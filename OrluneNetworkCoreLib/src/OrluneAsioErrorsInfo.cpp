@@ -81,32 +81,47 @@ ErrorCode GetErrorInfo(const boost::system::error_code& error, std::string& text
     if (category == boost::asio::error::get_netdb_category()) {
         text = category.message(value);
         switch (value) {
-            case boost::asio::error::host_not_found: return eHostNotFound;
-            case boost::asio::error::host_not_found_try_again: return eHostNotFoundTryAgain;
-            case boost::asio::error::no_recovery: return eNoRecovery;
-            case boost::asio::error::no_data: return eNoData;
-            default: return Unlisted(value, text);
+            case boost::asio::error::host_not_found:
+                return eHostNotFound;
+            case boost::asio::error::host_not_found_try_again:
+                return eHostNotFoundTryAgain;
+            case boost::asio::error::no_recovery:
+                return eNoRecovery;
+            case boost::asio::error::no_data:
+                return eNoData;
+            default:
+                return Unlisted(value, text);
         }
     }
 
     if (category == boost::asio::error::get_addrinfo_category()) {
         text = category.message(value);
         switch (value) {
-            case boost::asio::error::service_not_found: return eServiceNotFound;
-            case boost::asio::error::socket_type_not_supported: return eSocketTypeNotSupported;
-            default: return Unlisted(value, text);
+            case boost::asio::error::service_not_found:
+                return eServiceNotFound;
+            case boost::asio::error::socket_type_not_supported:
+                return eSocketTypeNotSupported;
+            default:
+                return Unlisted(value, text);
         }
     }
 
     if (category == boost::asio::error::get_misc_category()) {
         switch (value) {
-            case boost::asio::error::already_open: text = "Already open"; return eAlreadyOpen;
-            case boost::asio::error::eof: text = "End of file"; return eEOF;
-            case boost::asio::error::not_found: text = "Element not found"; return eNotFound;
+            case boost::asio::error::already_open:
+                text = "Already open";
+                return eAlreadyOpen;
+            case boost::asio::error::eof:
+                text = "End of file";
+                return eEOF;
+            case boost::asio::error::not_found:
+                text = "Element not found";
+                return eNotFound;
             case boost::asio::error::fd_set_failure:
                 text = "The descriptor does not fit into the select call's fd_set";
                 return eFDSetFailure;
-            default: return Unlisted(value, text);
+            default:
+                return Unlisted(value, text);
         }
     }
 

@@ -31,7 +31,9 @@ COrluneAsioLayer::~COrluneAsioLayer() {
     }
 }
 
-boost::asio::io_context& COrluneAsioLayer::GetIOService() { return m_ioService; }
+boost::asio::io_context& COrluneAsioLayer::GetIOService() {
+    return m_ioService;
+}
 
 bool COrluneAsioLayer::StartProcessing() {
     try {
@@ -116,7 +118,9 @@ unsigned COrluneAsioLayer::ReleaseUser() {
     return users > 0 ? users - 1 : 0;
 }
 
-bool COrluneAsioLayer::IsWorkerThread() { return t_bIOWorkerThread; }
+bool COrluneAsioLayer::IsWorkerThread() {
+    return t_bIOWorkerThread;
+}
 
 void COrluneAsioLayer::WorkerThreadMain(boost::asio::io_context& ioService) {
     t_bIOWorkerThread = true;

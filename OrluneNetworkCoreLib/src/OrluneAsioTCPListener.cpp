@@ -133,9 +133,8 @@ void COrluneAsioTCPListener::ScheduleRetry() {
     }
     orlune::LogInfo("COrluneAsioTCPListener::OnAccept - accepting again after a short delay.");
     m_spRetryTimer->expires_after(kAcceptRetryDelay);
-    m_spRetryTimer->async_wait([self = shared_from_this()](const boost::system::error_code& error) {
-        self->OnRetry(error);
-    });
+    m_spRetryTimer->async_wait(
+        [self = shared_from_this()](const boost::system::error_code& error) { self->OnRetry(error); });
 }
 
 void COrluneAsioTCPListener::OnRetry(const boost::system::error_code& error) {

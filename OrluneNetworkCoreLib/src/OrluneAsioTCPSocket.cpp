@@ -125,15 +125,15 @@ void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
 
 void COrluneAsioTCPSocket::AsyncAccept(boost::asio::ip::tcp::acceptor& acceptor, AcceptHandler handler) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    acceptor.async_accept(m_socket, [self = shared_from_this(), handler = std::move(handler)](
-                                        const boost::system::error_code& error) {
-        if (!error) {
-            // From here a Close by the acceptor sink has a descriptor to close.
-            std::lock_guard<std::recursive_mutex> accepted(self->m_lock);
-            self->m_bDescriptorOpen = self->m_socket.is_open();
-        }
-        handler(error);
-    });
+    acceptor.async_accept(
+        m_socket, [self = shared_from_this(), handler = std::move(handler)](const boost::system::error_code& error) {
+            if (!error) {
+                // From here a Close by the acceptor sink has a descriptor to close.
+                std::lock_guard<std::recursive_mutex> accepted(self->m_lock);
+                self->m_bDescriptorOpen = self->m_socket.is_open();
+            }
+            handler(error);
+        });
 }
 
 bool COrluneAsioTCPSocket::OnAccept() {
@@ -250,11 +250,12 @@ bool COrluneAsioTCPSocket::Receive() {
 void COrluneAsioTCPSocket::ReadChunk(ReadState state, std::uint32_t bytes) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     std::uint8_t* target = state.m_spBuffer->GetBuffer().data() + state.m_nBytes;
-    m_socket.async_read_some(boost::asio::buffer(target, bytes),
-                             MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
-                                                     const boost::system::error_code& error, std::size_t count) mutable {
-                                 self->OnReadChunk(std::move(state), error, count);
-                             }));
+    m_socket.async_read_some(
+        boost::asio::buffer(target, bytes),
+        MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
+                                const boost::system::error_code& error, std::size_t count) mutable {
+            self->OnReadChunk(std::move(state), error, count);
+        }));
 }
 
 void COrluneAsioTCPSocket::OnReadChunk(ReadState state, const boost::system::error_code& error, std::size_t bytes) {
@@ -326,9 +327,9 @@ void COrluneAsioTCPSocket::OnFramingError(ReadState& state, std::uint32_t needed
     // message, or reading on from inside it, would lose the message
     // boundaries for good.
     CancelTimer(state.m_spTimer);
-    orlune::LogWarning("COrluneAsioTCPSocket::OnReceive - message does not fit the read buffer: " +
-                       std::to_string(needed) + " more bytes requested after " + std::to_string(state.m_nBytes) +
-                       "; reading stops.");
+    orlune::LogWarning(
+        "COrluneAsioTCPSocket::OnReceive - message does not fit the read buffer: " + std::to_string(needed) +
+        " more bytes requested after " + std::to_string(state.m_nBytes) + "; reading stops.");
     HandleNetworkError(orlune::eReceive, boost::system::error_code(EMSGSIZE, boost::system::system_category()));
 }
 
@@ -411,15 +412,15 @@ void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     const std::uint8_t* source = state.m_pData + state.m_nWritten;
     const std::size_t count = state.m_nSize - state.m_nWritten;
-    m_socket.async_write_some(boost::asio::buffer(source, count),
-                              MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
-                                                      const boost::system::error_code& error, std::size_t written) mutable {
-                                  self->OnWriteChunk(std::move(state), error, written);
-                              }));
+    m_socket.async_write_some(
+        boost::asio::buffer(source, count),
+        MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
+                                const boost::system::error_code& error, std::size_t written) mutable {
+            self->OnWriteChunk(std::move(state), error, written);
+        }));
 }
 
-void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::error_code& error,
-                                        std::size_t bytes) {
+void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes) {
     try {
         state.m_nWritten += static_cast<std::uint32_t>(bytes);
         if (error || state.m_nWritten >= state.m_nSize) {
@@ -574,9 +575,8 @@ std::shared_ptr<COrluneAsioTCPSocket::Timer> COrluneAsioTCPSocket::MakeTimer(
     }
     auto timer = std::make_shared<Timer>(m_socket.get_executor());
     timer->expires_after(std::chrono::seconds(seconds));
-    timer->async_wait([self = shared_from_this(), handler](const boost::system::error_code& error) {
-        ((*self).*handler)(error);
-    });
+    timer->async_wait(
+        [self = shared_from_this(), handler](const boost::system::error_code& error) { ((*self).*handler)(error); });
     return timer;
 }
 

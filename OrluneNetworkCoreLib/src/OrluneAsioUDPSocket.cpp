@@ -173,7 +173,9 @@ std::uint32_t COrluneAsioUDPSocket::GetIPAddress(bool remote) const {
     }
 }
 
-bool COrluneAsioUDPSocket::IsOpenLocked() const { return GetSocketState() == eOpen && m_socket.is_open(); }
+bool COrluneAsioUDPSocket::IsOpenLocked() const {
+    return GetSocketState() == eOpen && m_socket.is_open();
+}
 
 bool COrluneAsioUDPSocket::openSocket(std::optional<PendingReport>& report) {
     boost::system::error_code error;
@@ -236,9 +238,10 @@ bool COrluneAsioUDPSocket::sendTo(const std::shared_ptr<COrluneBaseStorage>& sto
 void COrluneAsioUDPSocket::StartReceive() {
     m_socket.async_receive_from(
         boost::asio::buffer(m_vecReceiveBuffer), m_receiveEndpoint, 0,
-        boost::asio::bind_executor(m_strand,
-                                   [self = shared_from_this()](const boost::system::error_code& error,
-                                                               std::size_t bytes) { self->OnReceive(error, bytes); }));
+        boost::asio::bind_executor(
+            m_strand, [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
+                self->OnReceive(error, bytes);
+            }));
 }
 
 void COrluneAsioUDPSocket::OnReceive(const boost::system::error_code& error, std::size_t bytes) {

@@ -6,8 +6,8 @@
 
 COrluneBaseListenerEngine::~COrluneBaseListenerEngine() = default;
 
-bool COrluneBaseListenerEngine::StartListening(const std::shared_ptr<IOrluneAcceptorEvents>& sink,
-                                               std::uint16_t port, std::uint32_t timeout) {
+bool COrluneBaseListenerEngine::StartListening(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port,
+                                               std::uint32_t timeout) {
     try {
         if (m_spListener) {
             orlune::LogWarning("COrluneBaseListenerEngine::StartListening - close listener before starting a new one.");
@@ -43,4 +43,6 @@ bool COrluneBaseListenerEngine::StopListening() {
     }
 }
 
-bool COrluneBaseListenerEngine::IsListeningActive() const { return static_cast<bool>(m_spListener); }
+bool COrluneBaseListenerEngine::IsListeningActive() const {
+    return static_cast<bool>(m_spListener);
+}

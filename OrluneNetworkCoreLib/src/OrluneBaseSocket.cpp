@@ -9,18 +9,53 @@ namespace orlune {
 
 std::string to_string(ErrorCode code) {
     static constexpr std::array<const char*, 47> kNames = {
-        "eUnknown",          "eSuccess",           "eAccessDenied",          "eAddressFamilyNotSupported",
-        "eAddressInUse",     "eAlreadyConnected",  "eAlreadyStarted",        "eBrokenPipe",
-        "eConnectionAborted", "eConnectionRefused", "eConnectionReset",      "eBadDescriptor",
-        "eFault",            "eHostUnreachable",   "eInProgress",            "eInterrupted",
-        "eInvalidArgument",  "eMessageSize",       "eNameTooLong",           "eNetworkDown",
-        "eNetworkReset",     "eNetworkUnreachable", "eNoDescriptors",        "eNoBufferSpace",
-        "eNoMemory",         "eNoPermission",      "eNoProtocolOption",      "eNoSuchDevice",
-        "eNotConnected",     "eNotSocket",         "eOperationAborted",      "eOperationNotSupported",
-        "eShutDown",         "eTimedOut",          "eTryAgain",              "eWouldBlock",
-        "eHostNotFound",     "eHostNotFoundTryAgain", "eNoData",             "eNoRecovery",
-        "eServiceNotFound",  "eSocketTypeNotSupported", "eAlreadyOpen",      "eEOF",
-        "eNotFound",         "eFDSetFailure",      "eLocalConnectionAborted",
+        "eUnknown",
+        "eSuccess",
+        "eAccessDenied",
+        "eAddressFamilyNotSupported",
+        "eAddressInUse",
+        "eAlreadyConnected",
+        "eAlreadyStarted",
+        "eBrokenPipe",
+        "eConnectionAborted",
+        "eConnectionRefused",
+        "eConnectionReset",
+        "eBadDescriptor",
+        "eFault",
+        "eHostUnreachable",
+        "eInProgress",
+        "eInterrupted",
+        "eInvalidArgument",
+        "eMessageSize",
+        "eNameTooLong",
+        "eNetworkDown",
+        "eNetworkReset",
+        "eNetworkUnreachable",
+        "eNoDescriptors",
+        "eNoBufferSpace",
+        "eNoMemory",
+        "eNoPermission",
+        "eNoProtocolOption",
+        "eNoSuchDevice",
+        "eNotConnected",
+        "eNotSocket",
+        "eOperationAborted",
+        "eOperationNotSupported",
+        "eShutDown",
+        "eTimedOut",
+        "eTryAgain",
+        "eWouldBlock",
+        "eHostNotFound",
+        "eHostNotFoundTryAgain",
+        "eNoData",
+        "eNoRecovery",
+        "eServiceNotFound",
+        "eSocketTypeNotSupported",
+        "eAlreadyOpen",
+        "eEOF",
+        "eNotFound",
+        "eFDSetFailure",
+        "eLocalConnectionAborted",
     };
     const std::int64_t index = static_cast<std::int64_t>(code) + 1;
     if (index < 0 || index >= static_cast<std::int64_t>(kNames.size())) {
@@ -43,15 +78,33 @@ std::string to_string(NetworkErrorCategory category) {
 
 }  // namespace orlune
 
-bool COrluneBaseSocket::Connect(std::uint32_t, std::uint16_t) { return false; }
-bool COrluneBaseSocket::Listen(std::uint16_t) { return false; }
-bool COrluneBaseSocket::Close() { return false; }
-bool COrluneBaseSocket::IsOpen() const { return false; }
-bool COrluneBaseSocket::Send(const std::shared_ptr<COrluneBaseStorage>&) { return false; }
-bool COrluneBaseSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>&) { return false; }
-bool COrluneBaseSocket::SendTo(const std::shared_ptr<COrluneBaseStorage>&, std::uint32_t) { return false; }
-bool COrluneBaseSocket::StartTimer(std::uint16_t) { return false; }
-std::uint32_t COrluneBaseSocket::GetIPAddress(bool) const { return 0; }
+bool COrluneBaseSocket::Connect(std::uint32_t, std::uint16_t) {
+    return false;
+}
+bool COrluneBaseSocket::Listen(std::uint16_t) {
+    return false;
+}
+bool COrluneBaseSocket::Close() {
+    return false;
+}
+bool COrluneBaseSocket::IsOpen() const {
+    return false;
+}
+bool COrluneBaseSocket::Send(const std::shared_ptr<COrluneBaseStorage>&) {
+    return false;
+}
+bool COrluneBaseSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>&) {
+    return false;
+}
+bool COrluneBaseSocket::SendTo(const std::shared_ptr<COrluneBaseStorage>&, std::uint32_t) {
+    return false;
+}
+bool COrluneBaseSocket::StartTimer(std::uint16_t) {
+    return false;
+}
+std::uint32_t COrluneBaseSocket::GetIPAddress(bool) const {
+    return 0;
+}
 
 bool COrluneBaseSocket::AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink) {
     std::lock_guard<std::mutex> lock(m_sinkLock);
@@ -64,9 +117,13 @@ std::shared_ptr<IOrluneSocketEvents> COrluneBaseSocket::GetSocketNotify() const 
     return m_spEvents.lock();
 }
 
-void COrluneBaseSocket::SetTimeout(std::uint32_t seconds) { m_nTimeout.exchange(seconds); }
+void COrluneBaseSocket::SetTimeout(std::uint32_t seconds) {
+    m_nTimeout.exchange(seconds);
+}
 
-std::uint32_t COrluneBaseSocket::GetTimeout() const { return m_nTimeout.load(); }
+std::uint32_t COrluneBaseSocket::GetTimeout() const {
+    return m_nTimeout.load();
+}
 
 COrluneBaseSocket::SocketState COrluneBaseSocket::GetSocketState() const {
     return static_cast<SocketState>(m_eState.load());
@@ -77,7 +134,9 @@ bool COrluneBaseSocket::IsCloseState() const {
     return state == eClosing || state == eClosed;
 }
 
-void COrluneBaseSocket::SetSocketState(SocketState state) { m_eState.exchange(state); }
+void COrluneBaseSocket::SetSocketState(SocketState state) {
+    m_eState.exchange(state);
+}
 
 bool COrluneBaseSocket::ChangeSocketState(SocketState expected, SocketState desired) {
     std::int32_t current = expected;
@@ -86,12 +145,18 @@ bool COrluneBaseSocket::ChangeSocketState(SocketState expected, SocketState desi
 
 const char* COrluneBaseSocket::GetStateText(std::int32_t state) {
     switch (state) {
-        case eOpen: return "eOpen";
-        case eConnecting: return "eConnecting";
-        case eConnected: return "eConnected";
-        case eClosing: return "eClosing";
-        case eClosed: return "eClosed";
-        default: return "Unknown";
+        case eOpen:
+            return "eOpen";
+        case eConnecting:
+            return "eConnecting";
+        case eConnected:
+            return "eConnected";
+        case eClosing:
+            return "eClosing";
+        case eClosed:
+            return "eClosed";
+        default:
+            return "Unknown";
     }
 }
 
@@ -110,8 +175,8 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
             return;
         }
         const bool handled = sink->OnNetworkError(category, code, text);
-        const std::string line = prefix + " socket state [" + GetStateText(m_eState.load()) + "] for " +
-                                 categoryText + " and " + codeText + " [" + text + "].";
+        const std::string line = prefix + " socket state [" + GetStateText(m_eState.load()) + "] for " + categoryText +
+                                 " and " + codeText + " [" + text + "].";
         if (handled) {
             orlune::LogInfo(line);
         } else {

@@ -5,6 +5,10 @@ COrluneMockLayer& COrluneMockLayer::GetInstance() {
     return instance;
 }
 
-bool COrluneMockLayer::StartProcessing() { return true; }
+bool COrluneMockLayer::StartProcessing() {
+    return true;
+}
 
-bool COrluneMockLayer::StopProcessing() { return true; }
+bool COrluneMockLayer::StopProcessing() {
+    return true;
+}

@@ -28,7 +28,9 @@ bool COrluneMockSocket::Close() {
     return true;
 }
 
-bool COrluneMockSocket::IsOpen() const { return !m_bClosed; }
+bool COrluneMockSocket::IsOpen() const {
+    return !m_bClosed;
+}
 
 bool COrluneMockSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
     try {
@@ -49,4 +51,6 @@ bool COrluneMockSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage)
     }
 }
 
-bool COrluneMockSocket::StartTimer(std::uint16_t /*seconds*/) { return true; }
+bool COrluneMockSocket::StartTimer(std::uint16_t /*seconds*/) {
+    return true;
+}

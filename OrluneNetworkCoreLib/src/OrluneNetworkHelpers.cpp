@@ -7,10 +7,18 @@
 
 namespace orlune {
 
-std::uint32_t network_to_host_long(std::uint32_t value) { return ntohl(value); }
-std::uint32_t host_to_network_long(std::uint32_t value) { return htonl(value); }
-std::uint16_t network_to_host_short(std::uint16_t value) { return ntohs(value); }
-std::uint16_t host_to_network_short(std::uint16_t value) { return htons(value); }
+std::uint32_t network_to_host_long(std::uint32_t value) {
+    return ntohl(value);
+}
+std::uint32_t host_to_network_long(std::uint32_t value) {
+    return htonl(value);
+}
+std::uint16_t network_to_host_short(std::uint16_t value) {
+    return ntohs(value);
+}
+std::uint16_t host_to_network_short(std::uint16_t value) {
+    return htons(value);
+}
 
 bool GetMACAddress(std::uint32_t ip, std::uint64_t& mac) {
     try {
@@ -38,7 +46,9 @@ bool GetBestInterfaceIP(std::uint32_t& ip) {
     }
 }
 
-bool GetBestInterfaceIP(ORLUNE_IP_ADDRESS& ip) { return GetBestInterfaceIP(ip.m_nIPAddress); }
+bool GetBestInterfaceIP(ORLUNE_IP_ADDRESS& ip) {
+    return GetBestInterfaceIP(ip.m_nIPAddress);
+}
 
 bool GetComputerByName(const std::string& name, std::uint32_t& ip, std::string& text) {
     try {

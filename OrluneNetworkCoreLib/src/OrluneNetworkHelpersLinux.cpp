@@ -73,8 +73,8 @@ bool GetMACAddress_linux(std::uint32_t ip, std::uint64_t& mac) {
         }
 
         for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
-            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
-                entry->ifa_name == nullptr || device != entry->ifa_name) {
+            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET || entry->ifa_name == nullptr ||
+                device != entry->ifa_name) {
                 continue;
             }
             sockaddr_ll link;

@@ -12,8 +12,10 @@ namespace {
 
 COrluneBaseLayer* SelectLayer(orlune::QXServiceType serviceType) {
     switch (serviceType) {
-        case orlune::eAsioService: return &COrluneAsioLayer::GetInstance();
-        case orlune::eMockService: return &COrluneMockLayer::GetInstance();
+        case orlune::eAsioService:
+            return &COrluneAsioLayer::GetInstance();
+        case orlune::eMockService:
+            return &COrluneMockLayer::GetInstance();
     }
     return nullptr;
 }

@@ -99,8 +99,7 @@ TEST(AsioErrorsInfo, UnlistedSystemErrorAppendsItsNumber) {
 
 TEST(AsioErrorsInfo, GenericCategoryIsUnknownEvenForListedValues) {
     std::string text = "kept";
-    EXPECT_EQ(orlune::GetErrorInfo(error_code(ECONNRESET, boost::system::generic_category()), text),
-              orlune::eUnknown);
+    EXPECT_EQ(orlune::GetErrorInfo(error_code(ECONNRESET, boost::system::generic_category()), text), orlune::eUnknown);
     EXPECT_EQ(text, "kept");
 }
 

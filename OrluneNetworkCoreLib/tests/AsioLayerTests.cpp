@@ -127,8 +127,9 @@ TEST_F(AsioLayer, OneUsersStopLeavesTheOthersRunning) {
     EXPECT_TRUE(layer.StopProcessing());
     EXPECT_FALSE(layer.GetIOService().stopped());
     EXPECT_EQ(RunOnWorker([] { return 7; }), 7);
-    EXPECT_EQ(log.Count("INFO", "COrluneAsioLayer::StopProcessing - still in use by 1 component(s), the I/O workers "
-                                "keep running."),
+    EXPECT_EQ(log.Count("INFO",
+                        "COrluneAsioLayer::StopProcessing - still in use by 1 component(s), the I/O workers "
+                        "keep running."),
               1u);
 
     EXPECT_TRUE(layer.StopProcessing());

@@ -65,8 +65,9 @@ TEST(BaseSocket, HandledErrorReachesTheSinkAndLogsAtInfo) {
     EXPECT_EQ(sink->m_vecErrors[0].m_eCategory, orlune::eReceive);
     EXPECT_EQ(sink->m_vecErrors[0].m_eCode, orlune::eEOF);
     EXPECT_EQ(sink->m_vecErrors[0].m_strText, "End of file");
-    EXPECT_EQ(log.Count("INFO", "COrluneBaseSocket::HandleNetworkError on TCP socket socket state [eConnected] for "
-                                "NetworkErrorCategory::eReceive and ErrorCode::eEOF [End of file]."),
+    EXPECT_EQ(log.Count("INFO",
+                        "COrluneBaseSocket::HandleNetworkError on TCP socket socket state [eConnected] for "
+                        "NetworkErrorCategory::eReceive and ErrorCode::eEOF [End of file]."),
               1u);
 }
 
@@ -77,9 +78,10 @@ TEST(BaseSocket, UnhandledErrorLogsAtError) {
     socket.AdviseListener(sink);
     COrluneLogCapture log;
     socket.HandleNetworkError(orlune::eSend, "UDP socket", orlune::eNetworkUnreachable, "Network is unreachable");
-    EXPECT_EQ(log.Count("ERROR", "COrluneBaseSocket::HandleNetworkError on UDP socket socket state [eClosed] for "
-                                 "NetworkErrorCategory::eSend and ErrorCode::eNetworkUnreachable "
-                                 "[Network is unreachable]."),
+    EXPECT_EQ(log.Count("ERROR",
+                        "COrluneBaseSocket::HandleNetworkError on UDP socket socket state [eClosed] for "
+                        "NetworkErrorCategory::eSend and ErrorCode::eNetworkUnreachable "
+                        "[Network is unreachable]."),
               1u);
 }
 
@@ -91,9 +93,10 @@ TEST(BaseSocket, ErrorWithoutSinkOnlyLogs) {
     socket.SetSocketState(static_cast<COrluneBaseSocket::SocketState>(17));
     COrluneLogCapture log;
     socket.HandleNetworkError(orlune::eBind, "UDP socket", orlune::eAddressInUse, "Address already in use");
-    EXPECT_EQ(log.Count("ERROR", "COrluneBaseSocket::HandleNetworkError on UDP socket socket state [Unknown] get "
-                                 "invalid events handler for NetworkErrorCategory::eBind and "
-                                 "ErrorCode::eAddressInUse [Address already in use]."),
+    EXPECT_EQ(log.Count("ERROR",
+                        "COrluneBaseSocket::HandleNetworkError on UDP socket socket state [Unknown] get "
+                        "invalid events handler for NetworkErrorCategory::eBind and "
+                        "ErrorCode::eAddressInUse [Address already in use]."),
               1u);
     EXPECT_EQ(log.Records().size(), 1u) << "reported nowhere else";
 }

@@ -113,8 +113,9 @@ TEST_F(TcpListener, PortZeroIsRefusedButTheListenerIsHeldUntilStopped) {
     EXPECT_FALSE(component->StopListening());
     EXPECT_FALSE(component->IsListeningActive());
     EXPECT_EQ(log.Count("ERROR", "COrluneBaseListener::Start - invalid listener port."), 1u);
-    EXPECT_EQ(log.Count("WARNING", "COrluneBaseListenerEngine::StartListening - close listener before starting a new one."),
-              1u);
+    EXPECT_EQ(
+        log.Count("WARNING", "COrluneBaseListenerEngine::StartListening - close listener before starting a new one."),
+        1u);
     EXPECT_EQ(log.Count("ERROR", "COrluneAsioTCPListener::Stop - invalid TCP acceptor."), 1u);
 }
 

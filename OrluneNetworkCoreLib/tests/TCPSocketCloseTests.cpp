@@ -76,8 +76,9 @@ TEST_F(TcpClose, ThePeersCloseIsReportedForTheChunkAndThenForTheRead) {
         }
         if (!entry.m_bReset && !entry.m_bSinkCloses) {
             EXPECT_EQ(errors[0].m_strText, "End of file");
-            EXPECT_EQ(log.CountContaining("INFO", "COrluneBaseSocket::HandleNetworkError on TCP socket [local address "
-                                                  "127.0.0.1:"),
+            EXPECT_EQ(log.CountContaining("INFO",
+                                          "COrluneBaseSocket::HandleNetworkError on TCP socket [local address "
+                                          "127.0.0.1:"),
                       2u);
             EXPECT_EQ(log.CountContaining("INFO", " - remote address 127.0.0.1:" + std::to_string(peerPort) +
                                                       "] socket state [eConnected] for NetworkErrorCategory::eReceive "

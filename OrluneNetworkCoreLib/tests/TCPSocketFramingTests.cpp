@@ -82,8 +82,7 @@ TEST_F(TcpFraming, MessagesCoalescedInOneSegmentAreDeliveredOneAfterTheOther) {
     ASSERT_TRUE(WaitTraceEnds(*connection.m_spSink, "D40 C0"));
     // Each chunk asks for exactly what the message still needs, so the
     // header and the body of every message are one chunk each.
-    EXPECT_EQ(OrluneReadTrace(connection.m_spSink->Events()),
-              "C0 C11 D11 C0 C11 C25 D25 C0 C11 C40 D40 C0");
+    EXPECT_EQ(OrluneReadTrace(connection.m_spSink->Events()), "C0 C11 D11 C0 C11 C25 D25 C0 C11 C40 D40 C0");
     EXPECT_EQ(connection.m_spSink->Messages(), (std::vector<std::vector<std::uint8_t>>{first, second, third}));
     EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
 }
@@ -195,10 +194,10 @@ TEST_F(TcpFraming, ASinkAskingForNothingStopsTheReading) {
         COrluneLogCapture log;
         auto& connection = Add();
         auto& sink = *connection.m_spSink;
-        sink.SetAnswer([&sink, limit = entry.m_nAnsweredMessages](std::uint32_t bytes,
-                                                                  const std::vector<std::uint8_t>& buffer) {
-            return sink.Count(Kind::eData) < limit ? Sink::FramingRule(bytes, buffer) : 0u;
-        });
+        sink.SetAnswer(
+            [&sink, limit = entry.m_nAnsweredMessages](std::uint32_t bytes, const std::vector<std::uint8_t>& buffer) {
+                return sink.Count(Kind::eData) < limit ? Sink::FramingRule(bytes, buffer) : 0u;
+            });
         ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
         ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
         std::this_thread::sleep_for(300ms);

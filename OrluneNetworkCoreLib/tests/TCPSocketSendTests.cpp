@@ -24,7 +24,9 @@ using Sink = COrluneTestFramingSink;
 constexpr std::size_t kJammingSize = 8 * 1024 * 1024;
 constexpr int kSmallReceiveBuffer = 4096;
 
-std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value) { return std::vector<std::uint8_t>(size, value); }
+std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value) {
+    return std::vector<std::uint8_t>(size, value);
+}
 
 using TcpSend = COrluneTcpSocketTest;
 
@@ -64,8 +66,8 @@ TEST_F(TcpSend, QueuedSendsAreWrittenInOrderOneAtATimeEachFollowedByOnDataSent) 
     for (const auto& storage : storages) {
         ASSERT_TRUE(connection.m_spSocket->Send(storage));
     }
-    ASSERT_TRUE(connection.m_spSink->WaitFor(
-        [&](const Sink& s) { return s.CountLocked(Kind::eSent) == sizes.size(); }));
+    ASSERT_TRUE(
+        connection.m_spSink->WaitFor([&](const Sink& s) { return s.CountLocked(Kind::eSent) == sizes.size(); }));
     reader.join();
 
     EXPECT_TRUE(received == all);

@@ -250,9 +250,7 @@ TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
     std::atomic<bool> calledBack{false};
     // The sink calls the socket from inside the report; under the socket's
     // own (non-recursive) lock this would hang.
-    socket.m_spSink->SetOnError([&](const Sink::Error&) {
-        calledBack = !socket.m_spSocket->IsOpen();
-    });
+    socket.m_spSink->SetOnError([&](const Sink::Error&) { calledBack = !socket.m_spSocket->IsOpen(); });
     COrluneLogCapture log;
     EXPECT_FALSE(socket.m_spSocket->Listen(taken));
     EXPECT_TRUE(calledBack);
@@ -260,9 +258,10 @@ TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
     EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCategory, orlune::eBind);
     EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCode, orlune::eAddressInUse);
     EXPECT_EQ(socket.m_spSocket->GetSocketState(), COrluneBaseSocket::eClosed);
-    EXPECT_EQ(log.CountContaining("INFO", "COrluneBaseSocket::HandleNetworkError on UDP socket[local address "
-                                          "0.0.0.0:0] socket state [eClosed] for NetworkErrorCategory::eBind and "
-                                          "ErrorCode::eAddressInUse ["),
+    EXPECT_EQ(log.CountContaining("INFO",
+                                  "COrluneBaseSocket::HandleNetworkError on UDP socket[local address "
+                                  "0.0.0.0:0] socket state [eClosed] for NetworkErrorCategory::eBind and "
+                                  "ErrorCode::eAddressInUse ["),
               1u);
 
     // The descriptor was closed again: another port works.

@@ -20,8 +20,7 @@ class IOrluneMCSConnectionEvents;
 // them, every written message and every network error to its own sink.
 // Always owned by a shared pointer; the creator registers it with the
 // socket's AdviseListener.
-class COrluneMCSConnection : public IOrluneSocketEvents,
-                             public std::enable_shared_from_this<COrluneMCSConnection> {
+class COrluneMCSConnection : public IOrluneSocketEvents, public std::enable_shared_from_this<COrluneMCSConnection> {
 public:
     COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConnectionEvents>& events,
                          const std::shared_ptr<COrluneBaseSocket>& socket, bool topProvider);

@@ -20,8 +20,7 @@ public:
     virtual void OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
                                  const std::shared_ptr<COrluneMessageBase>& message) = 0;
     // A message of this type was written (0 when its header did not read back).
-    virtual void OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
-                             orlune::MessageType type) = 0;
+    virtual void OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& connection, orlune::MessageType type) = 0;
     // A network-error event; the failed link is named in it by its user id.
     virtual void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) = 0;
     // What the link calls: the same event together with the link that

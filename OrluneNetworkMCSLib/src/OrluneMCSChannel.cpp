@@ -37,4 +37,6 @@ bool COrluneMCSChannel::ExpelUsers(const std::vector<std::uint16_t>& userIds) {
     return true;
 }
 
-bool COrluneMCSChannel::IsUserAdmitted(std::uint16_t userId) const { return m_setAdmittedUsers.count(userId) != 0; }
+bool COrluneMCSChannel::IsUserAdmitted(std::uint16_t userId) const {
+    return m_setAdmittedUsers.count(userId) != 0;
+}

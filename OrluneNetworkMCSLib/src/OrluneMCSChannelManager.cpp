@@ -240,4 +240,6 @@ bool COrluneMCSChannelManager::FindChannel(std::uint16_t channelId, std::shared_
     return true;
 }
 
-bool COrluneMCSChannelManager::EraseChannel(std::uint16_t channelId) { return m_mapChannels.erase(channelId) != 0; }
+bool COrluneMCSChannelManager::EraseChannel(std::uint16_t channelId) {
+    return m_mapChannels.erase(channelId) != 0;
+}

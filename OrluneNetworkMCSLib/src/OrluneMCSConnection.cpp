@@ -139,7 +139,9 @@ bool COrluneMCSConnection::IsConnectionActive() const {
     }
 }
 
-bool COrluneMCSConnection::IsOpen() const { return IsConnectionActive(); }
+bool COrluneMCSConnection::IsOpen() const {
+    return IsConnectionActive();
+}
 
 bool COrluneMCSConnection::Send(const std::shared_ptr<COrluneMessageBase>& message) {
     try {

@@ -11,13 +11,17 @@ bool IsEmptyAddress(const orlune::_q_mcs_Connection& address) {
     return address.m_nNodeId == 0 && address.m_nUserId == orlune::kMCSNoUserId;
 }
 
-orlune::_q_mcs_Connection ByNode(std::int64_t nodeId) { return {nodeId, orlune::kMCSNoUserId}; }
+orlune::_q_mcs_Connection ByNode(std::int64_t nodeId) {
+    return {nodeId, orlune::kMCSNoUserId};
+}
 
 }  // namespace
 
 COrluneMCSConnectionManager::COrluneMCSConnectionManager() = default;
 
-COrluneMCSConnectionManager::~COrluneMCSConnectionManager() { Close(); }
+COrluneMCSConnectionManager::~COrluneMCSConnectionManager() {
+    Close();
+}
 
 bool COrluneMCSConnectionManager::InitializeConnection(std::int64_t nodeId,
                                                        const std::shared_ptr<COrluneMCSConnection>& connection,

@@ -19,7 +19,9 @@
 
 namespace {
 
-orlune::_q_mcs_Connection ByNode(std::int64_t nodeId) { return {nodeId, orlune::kMCSNoUserId}; }
+orlune::_q_mcs_Connection ByNode(std::int64_t nodeId) {
+    return {nodeId, orlune::kMCSNoUserId};
+}
 
 }  // namespace
 
@@ -240,8 +242,8 @@ bool COrluneMCSDomain::OnListNodes(const std::shared_ptr<COrluneMCSConnection>& 
                                    std::shared_ptr<COrluneMessageBase>& /*indication*/) {
     try {
         // The list itself is of no use to the top: it knows the node by its link.
-        return orlune::mcs::TakeMessage<COrluneMessageListNodes>(connection, message, "COrluneMCSDomain::OnListNodes") !=
-               nullptr;
+        return orlune::mcs::TakeMessage<COrluneMessageListNodes>(connection, message,
+                                                                 "COrluneMCSDomain::OnListNodes") != nullptr;
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;

@@ -41,16 +41,21 @@ bool COrluneMCSDomain::CreateAssignedChannel(std::uint16_t& channelId) {
     return m_channelManager.CreateAssignedChannel(channelId);
 }
 
-bool COrluneMCSDomain::RemoveChannel(std::uint16_t channelId) { return m_channelManager.RemoveChannel(channelId); }
+bool COrluneMCSDomain::RemoveChannel(std::uint16_t channelId) {
+    return m_channelManager.RemoveChannel(channelId);
+}
 
-bool COrluneMCSDomain::LeaveChannel(std::uint16_t channelId) { return m_channelManager.RemoveChannel(channelId); }
+bool COrluneMCSDomain::LeaveChannel(std::uint16_t channelId) {
+    return m_channelManager.RemoveChannel(channelId);
+}
 
 bool COrluneMCSDomain::SendDataRequest(const orlune::_q_mcs_Connection& target, std::int64_t sendingNode,
                                        std::uint16_t senderId, std::uint16_t channelId,
                                        const COrluneMemoryBuffer& data) {
     static constexpr const char* kOperation = "COrluneMCSDomain::SendDataRequest";
     try {
-        auto send = orlune::mcs::MakeMessage<COrluneMessageChannelSend>(orlune::eChannelSend, kOperation, "ChannelSend");
+        auto send =
+            orlune::mcs::MakeMessage<COrluneMessageChannelSend>(orlune::eChannelSend, kOperation, "ChannelSend");
         if (!send) {
             return false;
         }
@@ -174,8 +179,8 @@ bool COrluneMCSDomain::OnChannelJoinRequest(const std::shared_ptr<COrluneMCSConn
             // The node's own user-id channel: the link's channel from now on.
             m_connectionManager.SetChannelId(nodeId, request->m_nChannelId);
         }
-        auto response = orlune::mcs::MakeMessage<COrluneMessageChannelJoinResponse>(
-            orlune::eChannelJoinResponse, kOperation, "ChannelJoinResponse");
+        auto response = orlune::mcs::MakeMessage<COrluneMessageChannelJoinResponse>(orlune::eChannelJoinResponse,
+                                                                                    kOperation, "ChannelJoinResponse");
         if (!response) {
             return false;
         }
@@ -317,7 +322,7 @@ bool COrluneMCSDomain::OnDataContainer(const std::shared_ptr<COrluneMCSConnectio
                                        std::shared_ptr<COrluneMessageBase>& indication) {
     try {
         return orlune::mcs::PassOn<COrluneMessageDataContainer>(connection, message, indication,
-                                                                 "COrluneMCSDomain::OnDataContainer");
+                                                                "COrluneMCSDomain::OnDataContainer");
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;
@@ -329,7 +334,7 @@ bool COrluneMCSDomain::OnEventGlobal(const std::shared_ptr<COrluneMCSConnection>
                                      std::shared_ptr<COrluneMessageBase>& indication) {
     try {
         return orlune::mcs::PassOn<COrluneEventGlobal>(connection, message, indication,
-                                                        "COrluneMCSDomain::OnEventGlobal");
+                                                       "COrluneMCSDomain::OnEventGlobal");
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;

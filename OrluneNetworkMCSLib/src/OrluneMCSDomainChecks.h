@@ -50,14 +50,14 @@ bool PassOn(const std::shared_ptr<COrluneMCSConnection>& connection, const std::
 // At the top provider a lower node may speak only for itself: the node and
 // user ids a message names must be those of the link it came on. False, with
 // a WARNING, when they are not.
-inline bool NamesOwnIds(const char* operation, std::int64_t linkNode, std::uint16_t linkUser,
-                        std::int64_t claimedNode, std::uint16_t claimedUser) {
+inline bool NamesOwnIds(const char* operation, std::int64_t linkNode, std::uint16_t linkUser, std::int64_t claimedNode,
+                        std::uint16_t claimedUser) {
     if (linkNode != 0 && claimedNode == linkNode && claimedUser == linkUser) {
         return true;
     }
     LogWarning(std::string(operation) + " - node " + std::to_string(claimedNode) + " user " +
-               std::to_string(claimedUser) + " are not the connection's node " + std::to_string(linkNode) +
-               " user " + std::to_string(linkUser) + ", dropped.");
+               std::to_string(claimedUser) + " are not the connection's node " + std::to_string(linkNode) + " user " +
+               std::to_string(linkUser) + ", dropped.");
     return false;
 }
 

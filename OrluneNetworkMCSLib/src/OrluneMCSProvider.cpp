@@ -12,7 +12,9 @@
 
 namespace {
 
-void LogRefusal(const char* text) { orlune::LogError(std::string("COrluneMCSProvider::") + text); }
+void LogRefusal(const char* text) {
+    orlune::LogError(std::string("COrluneMCSProvider::") + text);
+}
 
 }  // namespace
 
@@ -21,9 +23,13 @@ COrluneMCSProvider::COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicatio
 
 COrluneMCSProvider::~COrluneMCSProvider() = default;
 
-void COrluneMCSProvider::SetTopProvider(bool topProvider) { m_bTopProvider = topProvider; }
+void COrluneMCSProvider::SetTopProvider(bool topProvider) {
+    m_bTopProvider = topProvider;
+}
 
-bool COrluneMCSProvider::GetTopProvider() const { return m_bTopProvider; }
+bool COrluneMCSProvider::GetTopProvider() const {
+    return m_bTopProvider;
+}
 
 bool COrluneMCSProvider::Initialize(std::uint16_t port, std::uint32_t timeout) {
     try {
@@ -157,9 +163,8 @@ bool COrluneMCSProvider::AttachUser(std::uint32_t domainId, std::int64_t nodeId)
 bool COrluneMCSProvider::DetachUser(std::uint32_t domainId, std::uint16_t userId) {
     try {
         // A lower node's user has no channel on this side.
-        return OnDomain(domainId, "DetachUser", "cannot remove user id", [&](COrluneMCSDomain& domain) {
-            return !m_bTopProvider || domain.RemoveChannel(userId);
-        });
+        return OnDomain(domainId, "DetachUser", "cannot remove user id",
+                        [&](COrluneMCSDomain& domain) { return !m_bTopProvider || domain.RemoveChannel(userId); });
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();
         return false;

@@ -42,19 +42,32 @@ bool IsFatal(orlune::NetworkErrorCategory category) {
 
 COrluneMCSDomain::Handler COrluneMCSProvider::GetHandler(orlune::MessageType type) {
     switch (type) {
-        case orlune::eListNodes: return &COrluneMCSDomain::OnListNodes;
-        case orlune::eUserIdRequest: return &COrluneMCSDomain::OnUserIdRequest;
-        case orlune::eUserIdResponse: return &COrluneMCSDomain::OnUserIdResponse;
-        case orlune::eChannelJoinRequest: return &COrluneMCSDomain::OnChannelJoinRequest;
-        case orlune::eChannelJoinResponse: return &COrluneMCSDomain::OnChannelJoinResponse;
-        case orlune::eDeleteListUsers: return &COrluneMCSDomain::OnDeleteListUsers;
-        case orlune::eDomainDisconnect: return &COrluneMCSDomain::OnDomainDisconnect;
-        case orlune::eChannelSend: return &COrluneMCSDomain::OnChannelSend;
-        case orlune::eChannelAdmit: return &COrluneMCSDomain::OnChannelAdmit;
-        case orlune::eChannelExpel: return &COrluneMCSDomain::OnChannelExpel;
-        case orlune::eDataContainer: return &COrluneMCSDomain::OnDataContainer;
-        case orlune::eEventGlobal: return &COrluneMCSDomain::OnEventGlobal;
-        default: return nullptr;
+        case orlune::eListNodes:
+            return &COrluneMCSDomain::OnListNodes;
+        case orlune::eUserIdRequest:
+            return &COrluneMCSDomain::OnUserIdRequest;
+        case orlune::eUserIdResponse:
+            return &COrluneMCSDomain::OnUserIdResponse;
+        case orlune::eChannelJoinRequest:
+            return &COrluneMCSDomain::OnChannelJoinRequest;
+        case orlune::eChannelJoinResponse:
+            return &COrluneMCSDomain::OnChannelJoinResponse;
+        case orlune::eDeleteListUsers:
+            return &COrluneMCSDomain::OnDeleteListUsers;
+        case orlune::eDomainDisconnect:
+            return &COrluneMCSDomain::OnDomainDisconnect;
+        case orlune::eChannelSend:
+            return &COrluneMCSDomain::OnChannelSend;
+        case orlune::eChannelAdmit:
+            return &COrluneMCSDomain::OnChannelAdmit;
+        case orlune::eChannelExpel:
+            return &COrluneMCSDomain::OnChannelExpel;
+        case orlune::eDataContainer:
+            return &COrluneMCSDomain::OnDataContainer;
+        case orlune::eEventGlobal:
+            return &COrluneMCSDomain::OnEventGlobal;
+        default:
+            return nullptr;
     }
 }
 
@@ -107,8 +120,7 @@ bool COrluneMCSProvider::PopNotAssignConnection(const std::shared_ptr<COrluneMCS
 
 bool COrluneMCSProvider::TakeNotAssignedConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
     std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
-    const auto it =
-        std::find(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(), connection);
+    const auto it = std::find(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(), connection);
     if (it == m_listNotAssignedConnections.end()) {
         return false;
     }

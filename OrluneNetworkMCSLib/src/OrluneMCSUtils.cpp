@@ -20,8 +20,7 @@ bool IsSaneFrameSize(std::uint32_t size) {
 
 }  // namespace
 
-std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received,
-                                                      const std::vector<std::uint8_t>& buffer) {
+std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received, const std::vector<std::uint8_t>& buffer) {
     try {
         const std::uint32_t headerSize = COrluneMessageBase::GetSize();
         if (received < headerSize) {
@@ -33,8 +32,8 @@ std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received,
             return 0;
         }
         if (!IsSaneFrameSize(total)) {
-            orlune::LogError("COrluneMCSUtils::GetCompletionCondition - invalid message size " +
-                             std::to_string(total) + ".");
+            orlune::LogError("COrluneMCSUtils::GetCompletionCondition - invalid message size " + std::to_string(total) +
+                             ".");
             return 0;
         }
         // Reads ask for exactly the rest of the frame, so they never run past

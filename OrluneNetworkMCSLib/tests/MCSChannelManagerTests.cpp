@@ -32,12 +32,24 @@ void RunStep(COrluneMCSChannelManager& manager, const Step& step) {
     std::uint16_t id = kUntouched;
     bool result = false;
     switch (step.m_eOp) {
-        case Op::User: result = manager.CreateUserChannel(id); break;
-        case Op::Static: result = manager.CreateStaticChannel(id); break;
-        case Op::Assigned: result = manager.CreateAssignedChannel(id); break;
-        case Op::Private: result = manager.CreatePrivateChannel(id, 1001); break;
-        case Op::Remove: result = manager.RemoveChannel(step.m_nArgument); break;
-        case Op::Admit: result = manager.ChannelAdmit(step.m_nArgument, 1001, std::uint16_t{1002}); break;
+        case Op::User:
+            result = manager.CreateUserChannel(id);
+            break;
+        case Op::Static:
+            result = manager.CreateStaticChannel(id);
+            break;
+        case Op::Assigned:
+            result = manager.CreateAssignedChannel(id);
+            break;
+        case Op::Private:
+            result = manager.CreatePrivateChannel(id, 1001);
+            break;
+        case Op::Remove:
+            result = manager.RemoveChannel(step.m_nArgument);
+            break;
+        case Op::Admit:
+            result = manager.ChannelAdmit(step.m_nArgument, 1001, std::uint16_t{1002});
+            break;
     }
     EXPECT_EQ(result, step.m_bResult);
     if (step.m_eOp != Op::Remove && step.m_eOp != Op::Admit) {
@@ -70,7 +82,9 @@ TEST(MCSChannelManagerAllocation, TakesTheLowestFreeIdOfEachRange) {
           {Op::User, 0, true, 1003},
           {Op::Assigned, 0, true, 32769}}},
         {"removing what is not there",
-         {{Op::Remove, 1001, false, 0}, {Op::User, 0, true, 1001}, {Op::Remove, 1001, true, 0},
+         {{Op::Remove, 1001, false, 0},
+          {Op::User, 0, true, 1001},
+          {Op::Remove, 1001, true, 0},
           {Op::Remove, 1001, false, 0}}},
     };
     for (const auto& scenario : scenarios) {
@@ -109,11 +123,13 @@ TEST(MCSChannelManagerAllocation, AFullRangeLogsTwoLinesAndGivesNothing) {
         const char* m_szGenerator;
         const char* m_szCreator;
     } ranges[] = {
-        {"static", Op::Static, 1, 1000, "COrluneMCSChannelManager::GenerateStaticChannelId - cannot generate channel id.",
+        {"static", Op::Static, 1, 1000,
+         "COrluneMCSChannelManager::GenerateStaticChannelId - cannot generate channel id.",
          "COrluneMCSChannelManager::CreateStaticChannel - invalid channel id."},
         {"user", Op::User, 1001, 32767, "COrluneMCSChannelManager::GenerateUserId - cannot generate channel id.",
          "COrluneMCSChannelManager::CreateUserChannel - invalid channel id."},
-        {"private", Op::Private, 32768, 65534, "COrluneMCSChannelManager::GenerateChannelId - cannot generate channel id.",
+        {"private", Op::Private, 32768, 65534,
+         "COrluneMCSChannelManager::GenerateChannelId - cannot generate channel id.",
          "COrluneMCSChannelManager::CreatePrivateChannel - invalid channel id."},
         {"assigned", Op::Assigned, 32768, 65534,
          "COrluneMCSChannelManager::GenerateChannelId - cannot generate channel id.",
@@ -182,7 +198,8 @@ TEST(MCSChannelManagerAdmission, AdmittingToAUserIdChannelFailsWithTwoLines) {
     const auto& records = log.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].strText, "COrluneMCSChannel::SetManagerId failed. Not a private channel");
-    EXPECT_EQ(records[1].strText, "COrluneMCSChannelManager::ChannelAdmit failed to admit users for channel with id 1001");
+    EXPECT_EQ(records[1].strText,
+              "COrluneMCSChannelManager::ChannelAdmit failed to admit users for channel with id 1001");
     EXPECT_FALSE(manager.IsChannelAdmitted(id));
 }
 
@@ -201,8 +218,8 @@ TEST(MCSChannelManagerAdmission, ChannelsThatAreNotPrivateAdmitAnybody) {
         bool m_bAnybody;
         bool m_bPrivate;
     } channels[] = {
-        {userChannel, true, false},     {staticChannel, true, false}, {assignedChannel, true, false},
-        {privateChannel, false, true}, {4242, false, false},          {0, false, false},
+        {userChannel, true, false},    {staticChannel, true, false}, {assignedChannel, true, false},
+        {privateChannel, false, true}, {4242, false, false},         {0, false, false},
     };
     for (const auto& channel : channels) {
         SCOPED_TRACE(channel.m_nChannel);
@@ -242,8 +259,8 @@ TEST(MCSChannelManagerAdmission, UserIdChannelsAreKnownByTheirNumberAlone) {
     const struct {
         std::uint16_t m_nId;
         bool m_bUserId;
-    } cases[] = {{0, false},     {1000, false}, {1001, true},   {1500, true},
-                 {32767, true},  {32768, false}, {65534, false}, {65535, false}};
+    } cases[] = {{0, false},    {1000, false},  {1001, true},   {1500, true},
+                 {32767, true}, {32768, false}, {65534, false}, {65535, false}};
     for (const auto& testCase : cases) {
         EXPECT_EQ(COrluneMCSChannelManager::IsUserIdChannel(testCase.m_nId), testCase.m_bUserId) << testCase.m_nId;
     }
@@ -257,8 +274,8 @@ TEST(MCSChannel, OnlyAPrivateChannelTakesAManager) {
     EXPECT_TRUE(privateChannel.SetManagerId(1002));
     EXPECT_EQ(privateChannel.GetManagerId(), 1002);
 
-    for (auto type : {COrluneMCSChannel::eStaticChannel, COrluneMCSChannel::eUserIdChannel,
-                      COrluneMCSChannel::eAssignedChannel}) {
+    for (auto type :
+         {COrluneMCSChannel::eStaticChannel, COrluneMCSChannel::eUserIdChannel, COrluneMCSChannel::eAssignedChannel}) {
         COrluneMCSChannel channel(7, type);
         COrluneLogCapture log;
         EXPECT_FALSE(channel.SetManagerId(1001));

@@ -56,7 +56,8 @@ TEST(MCSConcurrency, ConcurrentNodesGetDistinctUserIds) {
     std::vector<std::vector<std::shared_ptr<COrluneMCSConnection>>> links(kThreads);
     RunTogether([&](int t) {
         for (int i = 0; i < kPerThread; ++i) {
-            auto link = std::make_shared<COrluneMCSConnection>(events, std::make_shared<COrluneTestRecordingSocket>(), true);
+            auto link =
+                std::make_shared<COrluneMCSConnection>(events, std::make_shared<COrluneTestRecordingSocket>(), true);
             const std::int64_t node = static_cast<std::int64_t>(t) * 1000 + i + 1;
             manager.InitializeConnection(node, link, true);
             links[t].push_back(link);
@@ -91,9 +92,16 @@ TEST(MCSConcurrency, CloseRacesSafelyWithTheLinksOtherOperations) {
         RunTogether([&](int t) {
             for (int i = 0; i < 20; ++i) {
                 switch (t % 4) {
-                    case 0: link->Send(std::make_shared<COrluneMessageUserIdRequest>()); break;
-                    case 1: link->OnNetworkError(orlune::eSend, orlune::eBrokenPipe, "broken pipe"); break;
-                    case 2: link->GetIPAddress(true); link->IsOpen(); break;
+                    case 0:
+                        link->Send(std::make_shared<COrluneMessageUserIdRequest>());
+                        break;
+                    case 1:
+                        link->OnNetworkError(orlune::eSend, orlune::eBrokenPipe, "broken pipe");
+                        break;
+                    case 2:
+                        link->GetIPAddress(true);
+                        link->IsOpen();
+                        break;
                     case 3:
                         if (i == 10) {
                             link->Close();

@@ -188,18 +188,34 @@ TEST_F(MCSConnectionManager, FailedLookUpsLogWhatTheOperationSays) {
         std::vector<std::string> m_vecLog;
     } cases[] = {
         {"IsOpen, no address",
-         [&] { return m_manager.IsOpen({0, kNoUser}); },
+         [&] {
+             return m_manager.IsOpen({0, kNoUser});
+         },
          {kInvalidId, "COrluneMCSConnectionManager::IsOpen - invalid connection."}},
         {"IsOpen, unknown node",
-         [&] { return m_manager.IsOpen({6, kNoUser}); },
+         [&] {
+             return m_manager.IsOpen({6, kNoUser});
+         },
          {"COrluneMCSConnectionManager::IsOpen - invalid connection."}},
         {"Close, no address",
-         [&] { return m_manager.Close({0, kNoUser}); },
+         [&] {
+             return m_manager.Close({0, kNoUser});
+         },
          {"COrluneMCSConnectionManager::Close - invalid connection id."}},
-        {"Close, unknown node", [&] { return m_manager.Close({6, kNoUser}); }, {}},
-        {"Close, unknown user", [&] { return m_manager.Close({0, 1500}); }, {}},
+        {"Close, unknown node",
+         [&] {
+             return m_manager.Close({6, kNoUser});
+         },
+         {}},
+        {"Close, unknown user",
+         [&] {
+             return m_manager.Close({0, 1500});
+         },
+         {}},
         {"Send, unknown node",
-         [&] { return m_manager.Send({6, kNoUser}, std::make_shared<COrluneMessageUserIdRequest>()); },
+         [&] {
+             return m_manager.Send({6, kNoUser}, std::make_shared<COrluneMessageUserIdRequest>());
+         },
          {"COrluneMCSConnectionManager::Send - invalid connection."}},
         {"GetUserId, node 0",
          [&] {
@@ -309,8 +325,8 @@ TEST_F(MCSConnectionManager, GetAllConnectionsAppendsInNodeOrder) {
     auto before = MakeLink(4);
     std::list<std::shared_ptr<COrluneMCSConnection>> all{before.m_spLink};
     EXPECT_TRUE(m_manager.GetAllConnections(all));
-    EXPECT_EQ(all, (std::list<std::shared_ptr<COrluneMCSConnection>>{before.m_spLink, b.m_spLink, c.m_spLink,
-                                                                       a.m_spLink}));
+    EXPECT_EQ(all,
+              (std::list<std::shared_ptr<COrluneMCSConnection>>{before.m_spLink, b.m_spLink, c.m_spLink, a.m_spLink}));
 }
 
 TEST_F(MCSConnectionManager, CloseAllEmptiesTheManagerWhichThenTakesLinksAgain) {

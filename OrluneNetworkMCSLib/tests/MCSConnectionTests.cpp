@@ -54,7 +54,8 @@ protected:
     std::shared_ptr<COrluneTestMCSEvents> m_spEvents = std::make_shared<COrluneTestMCSEvents>();
     std::shared_ptr<COrluneTestRecordingSocket> m_spSocket =
         std::make_shared<COrluneTestRecordingSocket>(kRemoteIp, kLocalIp);
-    std::shared_ptr<COrluneMCSConnection> m_spLink = std::make_shared<COrluneMCSConnection>(m_spEvents, m_spSocket, true);
+    std::shared_ptr<COrluneMCSConnection> m_spLink =
+        std::make_shared<COrluneMCSConnection>(m_spEvents, m_spSocket, true);
     COrluneTestStreamReader m_reader;
 };
 
@@ -70,7 +71,8 @@ TEST_P(MCSConnectionChunks, BackToBackFramesArriveOnceEachAndWhole) {
     for (const auto& received : m_spEvents->m_vecReceived) {
         EXPECT_EQ(received.m_spConnection, m_spLink);
     }
-    const auto request = std::dynamic_pointer_cast<COrluneMessageUserIdRequest>(m_spEvents->m_vecReceived[0].m_spMessage);
+    const auto request =
+        std::dynamic_pointer_cast<COrluneMessageUserIdRequest>(m_spEvents->m_vecReceived[0].m_spMessage);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->m_requestingNode, 0x0000123400005678LL);
     EXPECT_EQ(request->m_userId, 1002);
@@ -286,7 +288,8 @@ TEST(MCSConnectionReentry, TheSinkMayCloseTheLinkFromInsideItsReports) {
     auto link = std::make_shared<COrluneMCSConnection>(events, socket, false);
     socket->AdviseListener(link);
     events->SetOnSent([](const COrluneTestMCSEvents::Sent& sent) { sent.m_spConnection->Close(); });
-    events->SetOnReceived([](const COrluneTestMCSEvents::Received& received) { received.m_spConnection->Send(nullptr); });
+    events->SetOnReceived(
+        [](const COrluneTestMCSEvents::Received& received) { received.m_spConnection->Send(nullptr); });
     socket->Connect(0x0100007F, 1);
     ASSERT_EQ(events->m_vecConnected.size(), 1u);
 

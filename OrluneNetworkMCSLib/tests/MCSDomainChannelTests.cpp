@@ -365,8 +365,8 @@ TEST_F(MCSDomainChannels, DataSentInAnotherStudentsNameIsRefusedAtTheTop) {
         SCOPED_TRACE(c.m_szCase);
         COrluneLogCapture log;
         MessagePtr indication;
-        EXPECT_FALSE(Handle(&COrluneMCSDomain::OnChannelSend, a, Envelope(c.m_nNode, c.m_nSender, 1002, Confirm()),
-                            indication));
+        EXPECT_FALSE(
+            Handle(&COrluneMCSDomain::OnChannelSend, a, Envelope(c.m_nNode, c.m_nSender, 1002, Confirm()), indication));
         EXPECT_FALSE(indication);
         EXPECT_EQ(log.Count("WARNING", "COrluneMCSDomain::OnChannelSend - node " + std::to_string(c.m_nNode) +
                                            " user " + std::to_string(c.m_nSender) +
@@ -483,8 +483,8 @@ TEST_F(MCSDomainChannels, DataFromTheTopArrivesAtTheLowerNode) {
     ASSERT_TRUE(demoStop);
     EXPECT_EQ(demoStop->m_nChannelId, kPrivate);
     // An empty payload still travels, and is dropped on arrival.
-    EXPECT_EQ(As<COrluneMessageChannelSend>(COrluneMessageFactory::CreateMessage(
-                  frames[1], static_cast<std::uint32_t>(frames[1].size())))
+    EXPECT_EQ(As<COrluneMessageChannelSend>(
+                  COrluneMessageFactory::CreateMessage(frames[1], static_cast<std::uint32_t>(frames[1].size())))
                   ->m_Data.GetLength(),
               0u);
     EXPECT_FALSE(received(frames[1]));

@@ -33,7 +33,9 @@ std::shared_ptr<COrluneMCSConnection> MockLink(const std::shared_ptr<COrluneTest
     return link;
 }
 
-std::int64_t NodeOf(int n) { return n + 1; }
+std::int64_t NodeOf(int n) {
+    return n + 1;
+}
 
 TEST(MCSDomainConcurrency, SendsOnManyLinksFromManyThreadsWhileLinksClose) {
     COrluneMessageCommandConfirm confirm;

@@ -110,8 +110,8 @@ TEST_F(MCSDomainUsers, UserIdRequestsThatGetNoAnswer) {
         c.m_fnPrepare();
         COrluneLogCapture log;
         MessagePtr indication;
-        EXPECT_FALSE(Handle(&COrluneMCSDomain::OnUserIdRequest, *c.m_pLink, UserIdRequest(c.m_nRequestingNode),
-                            indication));
+        EXPECT_FALSE(
+            Handle(&COrluneMCSDomain::OnUserIdRequest, *c.m_pLink, UserIdRequest(c.m_nRequestingNode), indication));
         EXPECT_FALSE(indication);
         EXPECT_EQ(log.Count(c.m_szSeverity, c.m_szLog), 1u);
     }
@@ -221,10 +221,14 @@ TEST_F(MCSDomainUsers, DeleteListUsersThatIsNotExactlyTheLinksOwnUserIsRefused) 
     } cases[] = {
         {"no entry", {}, "ERROR", kOnlyOne},
         {"two entries", {{1002, 10}, {1003, 20}}, "ERROR", kOnlyOne},
-        {"another student", {{1003, 20}}, "WARNING",
+        {"another student",
+         {{1003, 20}},
+         "WARNING",
          "COrluneMCSDomain::OnDeleteListUsers - node 20 user 1003 are not the connection's node 10 user 1002, "
          "dropped."},
-        {"another student's user", {{1003, 10}}, "WARNING",
+        {"another student's user",
+         {{1003, 10}},
+         "WARNING",
          "COrluneMCSDomain::OnDeleteListUsers - node 10 user 1003 are not the connection's node 10 user 1002, "
          "dropped."},
     };
@@ -370,8 +374,8 @@ TEST_F(MCSDomainUsers, EachSideRefusesTheOtherSidesMessages) {
          [] { return OverTheWire(COrluneMessageDataContainer()); }, 92},
         {"list nodes at a lower node", false, &COrluneMCSDomain::OnListNodes,
          [] { return OverTheWire(COrluneMessageListNodes()); }, 12},
-        {"user id request at a lower node", false, &COrluneMCSDomain::OnUserIdRequest,
-         [] { return UserIdRequest(10); }, 13},
+        {"user id request at a lower node", false, &COrluneMCSDomain::OnUserIdRequest, [] { return UserIdRequest(10); },
+         13},
         {"join request at a lower node", false, &COrluneMCSDomain::OnChannelJoinRequest,
          [] {
              COrluneMessageChannelJoinRequest m;
@@ -382,7 +386,10 @@ TEST_F(MCSDomainUsers, EachSideRefusesTheOtherSidesMessages) {
          },
          15},
         {"delete list users at a lower node", false, &COrluneMCSDomain::OnDeleteListUsers,
-         [] { return DeleteListUsers(kDomainId, {{1002, 10}}); }, 18},
+         [] {
+             return DeleteListUsers(kDomainId, {{1002, 10}});
+         },
+         18},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_szCase);
@@ -402,10 +409,10 @@ TEST_F(MCSDomainUsers, EachSideRefusesTheOtherSidesMessages) {
         MessagePtr indication;
         EXPECT_FALSE((domain.*c.m_pHandler)(link.m_spLink, c.m_fnMessage(), indication));
         EXPECT_FALSE(indication);
-        EXPECT_EQ(log.CountContaining("WARNING", " - message type " + std::to_string(c.m_nType) +
-                                                     " is not taken by a " +
-                                                     (c.m_bTop ? "top provider" : "lower node") + ", dropped."),
-                  1u);
+        EXPECT_EQ(
+            log.CountContaining("WARNING", " - message type " + std::to_string(c.m_nType) + " is not taken by a " +
+                                               (c.m_bTop ? "top provider" : "lower node") + ", dropped."),
+            1u);
 
         EXPECT_TRUE(link.Sent().empty());
         EXPECT_TRUE(other.Sent().empty());

@@ -275,9 +275,17 @@ TEST_F(MCSLoopback, MessagesWrittenByteByByteOrTogetherArriveOnceWholeAndInOrder
         bool m_bSent = false;
     };
     Direction directions[] = {
-        {"dialing end to accepted end", m_spClientSocket, m_spServerEvents, m_spServerLink, MessageFrames(1),
+        {"dialing end to accepted end",
+         m_spClientSocket,
+         m_spServerEvents,
+         m_spServerLink,
+         MessageFrames(1),
          {ChannelSendFrame(1002, 40, 3), FrameOf(COrluneMessageLockKeyboardStop()), UserIdRequestFrame(4)}},
-        {"accepted end to dialing end", m_spServerSocket, m_spClientEvents, m_spClientLink, MessageFrames(2),
+        {"accepted end to dialing end",
+         m_spServerSocket,
+         m_spClientEvents,
+         m_spClientLink,
+         MessageFrames(2),
          {UserIdRequestFrame(5), ChannelSendFrame(1003, 0, 6), ChannelSendFrame(1001, 700, 7)}},
     };
 
@@ -357,9 +365,15 @@ TEST_F(MCSLoopback, APeerCloseBecomesOneErrorEventNamingTheLinksUser) {
         });
 
         switch (entry.m_eCloser) {
-            case Closer::eAcceptedLink: m_spServerLink->Close(); break;
-            case Closer::eDialingLink: m_spClientLink->Close(); break;
-            case Closer::eRawPeerReset: m_upRawPeer->Reset(); break;
+            case Closer::eAcceptedLink:
+                m_spServerLink->Close();
+                break;
+            case Closer::eDialingLink:
+                m_spClientLink->Close();
+                break;
+            case Closer::eRawPeerReset:
+                m_upRawPeer->Reset();
+                break;
         }
         ASSERT_TRUE(events->WaitFor([](const COrluneTestMCSEvents& e) { return !e.m_vecErrors.empty(); }));
         // Closed by its sink alone; the test closes nothing on that side

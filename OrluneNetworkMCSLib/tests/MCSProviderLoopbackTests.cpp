@@ -94,8 +94,8 @@ public:
             // Noted first: the student may have the command before the send
             // returns here.
             commanded->Add(data->m_nSenderId);
-            EXPECT_TRUE(controller->SendDataRequest(kDomainId, {0, data->m_nSenderId}, controller->m_nNodeId,
-                                                    kTopUser, data->m_nChannelId, command));
+            EXPECT_TRUE(controller->SendDataRequest(kDomainId, {0, data->m_nSenderId}, controller->m_nNodeId, kTopUser,
+                                                    data->m_nChannelId, command));
         });
         m_nPort = OrluneFreeTcpPort();
         m_bStarted = m_spController->Initialize(m_nPort, timeout) && m_spController->CreateDomain(kDomainId) &&
@@ -138,8 +138,7 @@ bool Leave(COrluneTestNodeController& controller, std::uint16_t user, std::int32
     const std::int64_t node = controller.m_nNodeId;
     const bool detached =
         controller.DetachUserIndication(kDomainId, user, node) && controller.DetachUser(kDomainId, user);
-    return controller.DisconnectProvider(kDomainId, user, static_cast<orlune::q_mcs_Result_Codes>(reason)) &&
-           detached;
+    return controller.DisconnectProvider(kDomainId, user, static_cast<orlune::q_mcs_Result_Codes>(reason)) && detached;
 }
 
 // A student's side, acting on its indications as its connector does: it
@@ -279,13 +278,12 @@ TEST(MCSProviderLoopback, AClassroomFromJoiningToDismissal) {
     // data, sent after it, shows that the channel's has been dropped.
     ASSERT_TRUE(top.m_spController->ExpelUsers(kDomainId, kTopUser, channel, {a.User(), b.User()}));
     const auto late = std::make_shared<COrluneMessageControl>();
-    ASSERT_TRUE(top.m_spController->SendDataRequest(kDomainId, {0, a.User()}, top.m_spController->m_nNodeId,
-                                                    kTopUser, channel, late));
-    ASSERT_TRUE(top.m_spController->SendDataRequest(kDomainId, {0, a.User()}, top.m_spController->m_nNodeId,
-                                                    kTopUser, a.User(),
-                                                    std::make_shared<COrluneMessageDataContainer>()));
-    ASSERT_TRUE(a.m_spSink->WaitFor(
-        [](const Indications& i) { return DataOf<COrluneMessageDataContainer>(i).size() == 1; }));
+    ASSERT_TRUE(top.m_spController->SendDataRequest(kDomainId, {0, a.User()}, top.m_spController->m_nNodeId, kTopUser,
+                                                    channel, late));
+    ASSERT_TRUE(top.m_spController->SendDataRequest(kDomainId, {0, a.User()}, top.m_spController->m_nNodeId, kTopUser,
+                                                    a.User(), std::make_shared<COrluneMessageDataContainer>()));
+    ASSERT_TRUE(
+        a.m_spSink->WaitFor([](const Indications& i) { return DataOf<COrluneMessageDataContainer>(i).size() == 1; }));
     EXPECT_EQ(DataOf<COrluneMessageControl>(a.m_spSink->Snapshot()).size(), 1u);
     EXPECT_TRUE(top.m_spController->ChannelDisband(kDomainId, channel));
 
@@ -319,17 +317,14 @@ TEST(MCSProviderLoopback, AClassroomFromJoiningToDismissal) {
 
     // Everything in order, and no network error at the top. A student may
     // see its link end before it hears that its disconnect was written.
-    const std::vector<int> aTypes{orlune::eDomainConnectResponse, orlune::eUserIdResponse,
-                                  orlune::eChannelJoinResponse,   orlune::eChannelAdmit,
-                                  orlune::eChannelJoinResponse,   orlune::eEventMCSSendData,
-                                  orlune::eEventMCSSendData,      orlune::eEventGlobal};
-    const std::vector<int> bTypes{orlune::eDomainConnectResponse, orlune::eUserIdResponse,
-                                  orlune::eChannelJoinResponse,   orlune::eChannelAdmit,
-                                  orlune::eChannelJoinResponse,   orlune::eEventMCSSendData,
-                                  orlune::eDomainDisconnect,      orlune::eEventGlobal};
-    const std::vector<int> topTypes{orlune::eEventMCSSendData, orlune::eEventMCSSendData,
-                                    orlune::eEventMCSSendData, orlune::eEventMCSSendData,
-                                    orlune::eEventStudentLeave, orlune::eDomainDisconnect,
+    const std::vector<int> aTypes{
+        orlune::eDomainConnectResponse, orlune::eUserIdResponse,   orlune::eChannelJoinResponse, orlune::eChannelAdmit,
+        orlune::eChannelJoinResponse,   orlune::eEventMCSSendData, orlune::eEventMCSSendData,    orlune::eEventGlobal};
+    const std::vector<int> bTypes{
+        orlune::eDomainConnectResponse, orlune::eUserIdResponse,   orlune::eChannelJoinResponse, orlune::eChannelAdmit,
+        orlune::eChannelJoinResponse,   orlune::eEventMCSSendData, orlune::eDomainDisconnect,    orlune::eEventGlobal};
+    const std::vector<int> topTypes{orlune::eEventMCSSendData,  orlune::eEventMCSSendData,  orlune::eEventMCSSendData,
+                                    orlune::eEventMCSSendData,  orlune::eEventStudentLeave, orlune::eDomainDisconnect,
                                     orlune::eEventStudentLeave, orlune::eDomainDisconnect};
     EXPECT_EQ(a.m_spSink->Types(), aTypes);
     EXPECT_EQ(b.m_spSink->Types(), bTypes);

@@ -47,9 +47,12 @@ public:
 
     bool Save(COrluneBaseStorage& storage) const override {
         switch (m_eSave) {
-            case Saving::eHeader: return COrluneMessageBase::Save(storage);
-            case Saving::eNothing: return true;
-            case Saving::eFail: return false;
+            case Saving::eHeader:
+                return COrluneMessageBase::Save(storage);
+            case Saving::eNothing:
+                return true;
+            case Saving::eFail:
+                return false;
         }
         return false;
     }
@@ -87,7 +90,10 @@ TEST_F(MCSProviderTest, EveryOperationOnAnUnknownDomainFailsUnderItsOwnName) {
         {"AttachUser", [&] { return top->AttachUser(kOtherDomain, kStudentNode); }},
         {"DetachUser", [&] { return top->DetachUser(kOtherDomain, kTopUser); }},
         {"DetachUserIndication", [&] { return top->DetachUserIndication(kOtherDomain, kStudentUser, kStudentNode); }},
-        {"SendDataRequest", [&] { return top->SendDataRequest(kOtherDomain, {0, kStudentUser}, 1, 1001, 1001, data); }},
+        {"SendDataRequest",
+         [&] {
+             return top->SendDataRequest(kOtherDomain, {0, kStudentUser}, 1, 1001, 1001, data);
+         }},
         {"SendDataRequest",
          [&] {
              return top->SendDataRequest(kOtherDomain, {0, kStudentUser}, 1, 1001, 1001,
@@ -98,8 +104,14 @@ TEST_F(MCSProviderTest, EveryOperationOnAnUnknownDomainFailsUnderItsOwnName) {
         {"ChannelDisband", [&] { return top->ChannelDisband(kOtherDomain, 0x8000); }},
         {"AdmitUsers", [&] { return top->AdmitUsers(kOtherDomain, kTopUser, 0x8000, users); }},
         {"ExpelUsers", [&] { return top->ExpelUsers(kOtherDomain, kTopUser, 0x8000, users); }},
-        {"CheckConnection", [&] { return top->IsOpen(kOtherDomain, {0, kStudentUser}); }},
-        {"GetConnectionInfo", [&] { return top->GetIPAddress(kOtherDomain, {kStudentNode, kNoUser}, address); }},
+        {"CheckConnection",
+         [&] {
+             return top->IsOpen(kOtherDomain, {0, kStudentUser});
+         }},
+        {"GetConnectionInfo",
+         [&] {
+             return top->GetIPAddress(kOtherDomain, {kStudentNode, kNoUser}, address);
+         }},
         {"CreateConnection", [&] { return top->CreateConnection(kOtherDomain, 9, NewLink(*top, 9).m_spLink); }},
         {"CloseConnection", [&] { return top->CloseConnection(kOtherDomain, kStudentNode); }},
         {"SendNode", [&] { return top->SendNode(kOtherDomain, kStudentNode); }},
@@ -462,11 +474,9 @@ const ErrorCase kErrorCases[] = {
     {orlune::eClose, false, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Categories, MCSProviderErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) {
-                             return "Category" + std::to_string(info.param.m_eCategory) +
-                                    (info.param.m_bAssigned ? "Assigned" : "NotAssigned");
-                         });
+INSTANTIATE_TEST_SUITE_P(Categories, MCSProviderErrorTest, ::testing::ValuesIn(kErrorCases), [](const auto& info) {
+    return "Category" + std::to_string(info.param.m_eCategory) + (info.param.m_bAssigned ? "Assigned" : "NotAssigned");
+});
 
 TEST_F(MCSProviderTest, AnotherLinkOfTheSameNodeSurvivesTheOldOnesError) {
     auto top = MakeController(true);

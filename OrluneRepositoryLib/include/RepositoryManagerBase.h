@@ -20,7 +20,8 @@ public:
     bool RemoveClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
     bool RemoveClassroom(const std::string& strId) override;
     bool GetClassroom(const std::string& strId, std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
-    bool GetClassrooms(Filter eFilter, std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const override;
+    bool GetClassrooms(Filter eFilter,
+                       std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const override;
 
 protected:
     using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;

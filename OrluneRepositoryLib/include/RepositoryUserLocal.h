@@ -12,9 +12,7 @@
 // facts and the group of keys it keeps in the classroom file. The record
 // lock serialises Load, Save, Trace and SetRootKey and is always taken
 // before the student's entity locks.
-class CRepositoryUserLocal : public COrluneEntityUserImpl,
-                             public COrluneEntityInfoImpl,
-                             public IOrluneSerializable {
+class CRepositoryUserLocal : public COrluneEntityUserImpl, public COrluneEntityInfoImpl, public IOrluneSerializable {
 public:
     CRepositoryUserLocal() = default;
     ~CRepositoryUserLocal() override = default;

@@ -12,14 +12,12 @@ namespace {
 
 constexpr const char* kClassroomsBelowData = "/Zelto/Orlune/Settings/Classrooms/";
 
-std::string GetEnvironment(const char* szName)
-{
+std::string GetEnvironment(const char* szName) {
     const char* szValue = std::getenv(szName);
     return szValue != nullptr ? std::string(szValue) : std::string();
 }
 
-std::string GetHomeFolder()
-{
+std::string GetHomeFolder() {
     std::string strHome = GetEnvironment("HOME");
     if (!strHome.empty()) {
         return strHome;
@@ -37,8 +35,7 @@ std::string GetHomeFolder()
 
 }  // namespace
 
-std::string GetClassroomFolder()
-{
+std::string GetClassroomFolder() {
     std::string strData = GetEnvironment("XDG_DATA_HOME");
     if (strData.empty() || strData.front() != '/') {
         const std::string strHome = GetHomeFolder();

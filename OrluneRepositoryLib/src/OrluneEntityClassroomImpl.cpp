@@ -12,8 +12,7 @@ namespace {
 
 // A student leaving the running classroom loses its selection, presence
 // and MCS user id.
-void ResetUser(IOrluneEntityUser& user)
-{
+void ResetUser(IOrluneEntityUser& user) {
     user.SetSelected(false);
     user.SetConnected(false);
     if (auto* pInfo = dynamic_cast<IOrluneEntityInfo*>(&user)) {
@@ -22,14 +21,12 @@ void ResetUser(IOrluneEntityUser& user)
 }
 
 // One byte per UTF-16 unit, cut at the first zero byte.
-std::string TraceText(const orlune::q_string& strValue)
-{
+std::string TraceText(const orlune::q_string& strValue) {
     std::string strNarrow = orlune::q_string_To_ansi(strValue);
     return strNarrow.substr(0, strNarrow.find('\0'));
 }
 
-void AppendTraceLine(std::string& strOut, const char* szLabel, const std::string& strValue)
-{
+void AppendTraceLine(std::string& strOut, const char* szLabel, const std::string& strValue) {
     strOut += "\n| \t";
     strOut += szLabel;
     strOut += ": ";
@@ -40,38 +37,89 @@ void AppendTraceLine(std::string& strOut, const char* szLabel, const std::string
 
 COrluneEntityClassroomImpl::COrluneEntityClassroomImpl() : m_strId(orlune::CreateEntityId()) {}
 
-std::string COrluneEntityClassroomImpl::GetId() const { Lock lock(m_mutex); return m_strId; }
-void COrluneEntityClassroomImpl::SetId(const std::string& strId) { Lock lock(m_mutex); m_strId = strId; }
+std::string COrluneEntityClassroomImpl::GetId() const {
+    Lock lock(m_mutex);
+    return m_strId;
+}
+void COrluneEntityClassroomImpl::SetId(const std::string& strId) {
+    Lock lock(m_mutex);
+    m_strId = strId;
+}
 
-bool COrluneEntityClassroomImpl::GetSelected() const
-{
+bool COrluneEntityClassroomImpl::GetSelected() const {
     return false;
 }
 
-void COrluneEntityClassroomImpl::SetSelected(bool /*bSelected*/)
-{
+void COrluneEntityClassroomImpl::SetSelected(bool /*bSelected*/) {
     orlune::LogWarning("COrluneEntityClassroomImpl::SetSelected - selection is not allowed.");
 }
 
-orlune::q_string COrluneEntityClassroomImpl::GetName() const { Lock lock(m_mutex); return m_strName; }
-void COrluneEntityClassroomImpl::SetName(const orlune::q_string& strValue) { Lock lock(m_mutex); m_strName = strValue; }
-orlune::q_string COrluneEntityClassroomImpl::GetDomain() const { Lock lock(m_mutex); return m_strDomain; }
-void COrluneEntityClassroomImpl::SetDomain(const orlune::q_string& strValue) { Lock lock(m_mutex); m_strDomain = strValue; }
-orlune::q_string COrluneEntityClassroomImpl::GetDescription() const { Lock lock(m_mutex); return m_strDescription; }
-void COrluneEntityClassroomImpl::SetDescription(const orlune::q_string& strValue) { Lock lock(m_mutex); m_strDescription = strValue; }
-orlune::q_string COrluneEntityClassroomImpl::GetPassword() const { Lock lock(m_mutex); return m_strPassword; }
-void COrluneEntityClassroomImpl::SetPassword(const orlune::q_string& strValue) { Lock lock(m_mutex); m_strPassword = strValue; }
-bool COrluneEntityClassroomImpl::GetGlobal() const { Lock lock(m_mutex); return m_bGlobal; }
-void COrluneEntityClassroomImpl::SetGlobal(bool bValue) { Lock lock(m_mutex); m_bGlobal = bValue; }
-bool COrluneEntityClassroomImpl::GetOpenEnrollment() const { Lock lock(m_mutex); return m_bOpenEnrollment; }
-void COrluneEntityClassroomImpl::SetOpenEnrollment(bool bValue) { Lock lock(m_mutex); m_bOpenEnrollment = bValue; }
-std::string COrluneEntityClassroomImpl::GetCode() const { Lock lock(m_mutex); return m_strCode; }
-void COrluneEntityClassroomImpl::SetCode(const std::string& strValue) { Lock lock(m_mutex); m_strCode = strValue; }
-bool COrluneEntityClassroomImpl::GetConnected() const { Lock lock(m_mutex); return m_bConnected; }
-void COrluneEntityClassroomImpl::SetConnected(bool bValue) { Lock lock(m_mutex); m_bConnected = bValue; }
+orlune::q_string COrluneEntityClassroomImpl::GetName() const {
+    Lock lock(m_mutex);
+    return m_strName;
+}
+void COrluneEntityClassroomImpl::SetName(const orlune::q_string& strValue) {
+    Lock lock(m_mutex);
+    m_strName = strValue;
+}
+orlune::q_string COrluneEntityClassroomImpl::GetDomain() const {
+    Lock lock(m_mutex);
+    return m_strDomain;
+}
+void COrluneEntityClassroomImpl::SetDomain(const orlune::q_string& strValue) {
+    Lock lock(m_mutex);
+    m_strDomain = strValue;
+}
+orlune::q_string COrluneEntityClassroomImpl::GetDescription() const {
+    Lock lock(m_mutex);
+    return m_strDescription;
+}
+void COrluneEntityClassroomImpl::SetDescription(const orlune::q_string& strValue) {
+    Lock lock(m_mutex);
+    m_strDescription = strValue;
+}
+orlune::q_string COrluneEntityClassroomImpl::GetPassword() const {
+    Lock lock(m_mutex);
+    return m_strPassword;
+}
+void COrluneEntityClassroomImpl::SetPassword(const orlune::q_string& strValue) {
+    Lock lock(m_mutex);
+    m_strPassword = strValue;
+}
+bool COrluneEntityClassroomImpl::GetGlobal() const {
+    Lock lock(m_mutex);
+    return m_bGlobal;
+}
+void COrluneEntityClassroomImpl::SetGlobal(bool bValue) {
+    Lock lock(m_mutex);
+    m_bGlobal = bValue;
+}
+bool COrluneEntityClassroomImpl::GetOpenEnrollment() const {
+    Lock lock(m_mutex);
+    return m_bOpenEnrollment;
+}
+void COrluneEntityClassroomImpl::SetOpenEnrollment(bool bValue) {
+    Lock lock(m_mutex);
+    m_bOpenEnrollment = bValue;
+}
+std::string COrluneEntityClassroomImpl::GetCode() const {
+    Lock lock(m_mutex);
+    return m_strCode;
+}
+void COrluneEntityClassroomImpl::SetCode(const std::string& strValue) {
+    Lock lock(m_mutex);
+    m_strCode = strValue;
+}
+bool COrluneEntityClassroomImpl::GetConnected() const {
+    Lock lock(m_mutex);
+    return m_bConnected;
+}
+void COrluneEntityClassroomImpl::SetConnected(bool bValue) {
+    Lock lock(m_mutex);
+    m_bConnected = bValue;
+}
 
-bool COrluneEntityClassroomImpl::AddUser(const std::shared_ptr<IOrluneEntityUser>& spUser)
-{
+bool COrluneEntityClassroomImpl::AddUser(const std::shared_ptr<IOrluneEntityUser>& spUser) {
     try {
         Lock lock(m_mutex);
         if (!spUser) {
@@ -90,8 +138,7 @@ bool COrluneEntityClassroomImpl::AddUser(const std::shared_ptr<IOrluneEntityUser
     return false;
 }
 
-bool COrluneEntityClassroomImpl::RemoveUser(const std::shared_ptr<IOrluneEntityUser>& spUser)
-{
+bool COrluneEntityClassroomImpl::RemoveUser(const std::shared_ptr<IOrluneEntityUser>& spUser) {
     try {
         if (!spUser) {
             orlune::LogError("COrluneEntityClassroomImpl::RemoveUser - invalid parameter.");
@@ -105,8 +152,7 @@ bool COrluneEntityClassroomImpl::RemoveUser(const std::shared_ptr<IOrluneEntityU
     return false;
 }
 
-bool COrluneEntityClassroomImpl::RemoveUser(const std::string& strId)
-{
+bool COrluneEntityClassroomImpl::RemoveUser(const std::string& strId) {
     try {
         Lock lock(m_mutex);
         if (strId.empty()) {
@@ -136,8 +182,7 @@ bool COrluneEntityClassroomImpl::RemoveUser(const std::string& strId)
     return false;
 }
 
-bool COrluneEntityClassroomImpl::RemoveAllUsers()
-{
+bool COrluneEntityClassroomImpl::RemoveAllUsers() {
     try {
         Lock lock(m_mutex);
         for (auto& [strId, spUser] : m_mapUsers) {
@@ -153,8 +198,7 @@ bool COrluneEntityClassroomImpl::RemoveAllUsers()
     return false;
 }
 
-bool COrluneEntityClassroomImpl::RemoveOEUsers()
-{
+bool COrluneEntityClassroomImpl::RemoveOEUsers() {
     try {
         Lock lock(m_mutex);
         for (auto it = m_mapUsers.begin(); it != m_mapUsers.end();) {
@@ -174,8 +218,7 @@ bool COrluneEntityClassroomImpl::RemoveOEUsers()
     return false;
 }
 
-bool COrluneEntityClassroomImpl::GetUser(const std::string& strId, std::shared_ptr<IOrluneEntityUser>& spUser) const
-{
+bool COrluneEntityClassroomImpl::GetUser(const std::string& strId, std::shared_ptr<IOrluneEntityUser>& spUser) const {
     try {
         Lock lock(m_mutex);
         if (strId.empty()) {
@@ -196,8 +239,7 @@ bool COrluneEntityClassroomImpl::GetUser(const std::string& strId, std::shared_p
 }
 
 bool COrluneEntityClassroomImpl::GetUsers(orlune::ClassroomFilter eFilter,
-                                          std::vector<std::shared_ptr<IOrluneEntityUser>>& vecUsers) const
-{
+                                          std::vector<std::shared_ptr<IOrluneEntityUser>>& vecUsers) const {
     try {
         Lock lock(m_mutex);
         for (const auto& [strId, spUser] : m_mapUsers) {
@@ -212,8 +254,7 @@ bool COrluneEntityClassroomImpl::GetUsers(orlune::ClassroomFilter eFilter,
     return false;
 }
 
-void COrluneEntityClassroomImpl::Trace(std::string& strOut) const
-{
+void COrluneEntityClassroomImpl::Trace(std::string& strOut) const {
     try {
         std::string strTrace;
         {

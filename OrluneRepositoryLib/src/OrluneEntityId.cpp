@@ -4,8 +4,7 @@
 
 namespace orlune {
 
-std::string CreateEntityId()
-{
+std::string CreateEntityId() {
     return COrluneGuid(COrluneGuid::CreateGuid()).ToString();
 }
 

@@ -4,13 +4,11 @@
 
 COrluneEntityTimestampImpl::COrluneEntityTimestampImpl() : m_tpStamp(Clock::now()) {}
 
-COrluneEntityTimestampImpl::Clock::time_point COrluneEntityTimestampImpl::Now() const
-{
+COrluneEntityTimestampImpl::Clock::time_point COrluneEntityTimestampImpl::Now() const {
     return Clock::now();
 }
 
-void COrluneEntityTimestampImpl::RefreshDuration()
-{
+void COrluneEntityTimestampImpl::RefreshDuration() {
     try {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_tpStamp = Now();
@@ -19,8 +17,7 @@ void COrluneEntityTimestampImpl::RefreshDuration()
     }
 }
 
-orlune::q_int64 COrluneEntityTimestampImpl::GetDuration() const
-{
+orlune::q_int64 COrluneEntityTimestampImpl::GetDuration() const {
     try {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto usElapsed = std::chrono::duration_cast<std::chrono::microseconds>(Now() - m_tpStamp).count();

@@ -5,23 +5,21 @@
 #include "OrluneLogger.h"
 
 std::shared_ptr<IOrluneHTTPClient> COrluneHelpersImpl::CreateHTTPClient(const orlune::q_string& strFirst,
-                                                                        const orlune::q_string& strSecond) const
-{
+                                                                        const orlune::q_string& strSecond) const {
     return COrluneHTTPClientFactory::Create(strFirst, strSecond);
 }
 
-std::shared_ptr<IOrluneStorage> COrluneHelpersImpl::CreateOrluneStorage(orlune::StorageType eStorageType) const
-{
+std::shared_ptr<IOrluneStorage> COrluneHelpersImpl::CreateOrluneStorage(orlune::StorageType eStorageType) const {
     try {
         switch (eStorageType) {
-        case orlune::eStorageJson:
-            return std::make_shared<COrluneJsonStorage>();
-        case orlune::eStorageXml:
-            orlune::LogWarning("StorageFactory - CreateOrlune Storage - XML type not implemented.");
-            return nullptr;
-        default:
-            orlune::LogWarning("StorageFactory - CreateOrlune Storage - unknown type.");
-            return nullptr;
+            case orlune::eStorageJson:
+                return std::make_shared<COrluneJsonStorage>();
+            case orlune::eStorageXml:
+                orlune::LogWarning("StorageFactory - CreateOrlune Storage - XML type not implemented.");
+                return nullptr;
+            default:
+                orlune::LogWarning("StorageFactory - CreateOrlune Storage - unknown type.");
+                return nullptr;
         }
     } catch (...) {
         ORLUNE_LOG_EXCEPTION();

@@ -25,25 +25,21 @@ constexpr const char* kKeyUsers = "classroom.users";
 
 }  // namespace
 
-CRepositoryClassroomLocal::CRepositoryClassroomLocal()
-{
+CRepositoryClassroomLocal::CRepositoryClassroomLocal() {
     SetCode(GenerateCode());
 }
 
-orlune::ClassroomManagerType CRepositoryClassroomLocal::GetType() const
-{
+orlune::ClassroomManagerType CRepositoryClassroomLocal::GetType() const {
     return orlune::eClassroomManagerPersisted;
 }
 
-std::string CRepositoryClassroomLocal::GenerateCode() const
-{
+std::string CRepositoryClassroomLocal::GenerateCode() const {
     const std::string strAlphabet = std::string(orlune::charsetUpperCaseLetters) + orlune::charsetDigits;
     COrlunePasswordGenerator generator;
     return generator.GeneratePassword(kCodeLength, strAlphabet);
 }
 
-bool CRepositoryClassroomLocal::Load(std::shared_ptr<IOrluneStorage> spStorage)
-{
+bool CRepositoryClassroomLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) {
     try {
         if (!spStorage) {
             return false;
@@ -95,8 +91,7 @@ bool CRepositoryClassroomLocal::Load(std::shared_ptr<IOrluneStorage> spStorage)
     return false;
 }
 
-bool CRepositoryClassroomLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const
-{
+bool CRepositoryClassroomLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const {
     try {
         if (!spStorage) {
             return false;
@@ -119,8 +114,7 @@ bool CRepositoryClassroomLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) 
     return false;
 }
 
-void CRepositoryClassroomLocal::Trace(std::string& strOut) const
-{
+void CRepositoryClassroomLocal::Trace(std::string& strOut) const {
     try {
         Lock lock(m_mutexRecord);
         COrluneEntityClassroomImpl::Trace(strOut);
@@ -129,8 +123,7 @@ void CRepositoryClassroomLocal::Trace(std::string& strOut) const
     }
 }
 
-bool CRepositoryClassroomLocal::LoadUsers(std::shared_ptr<IOrluneStorage> spStorage)
-{
+bool CRepositoryClassroomLocal::LoadUsers(std::shared_ptr<IOrluneStorage> spStorage) {
     try {
         auto spTree = std::dynamic_pointer_cast<COrluneTreeStorage>(spStorage);
         if (!spTree) {
@@ -157,8 +150,7 @@ bool CRepositoryClassroomLocal::LoadUsers(std::shared_ptr<IOrluneStorage> spStor
     return false;
 }
 
-bool CRepositoryClassroomLocal::SaveUsers(std::shared_ptr<IOrluneStorage> spStorage) const
-{
+bool CRepositoryClassroomLocal::SaveUsers(std::shared_ptr<IOrluneStorage> spStorage) const {
     try {
         if (!spStorage) {
             return false;

@@ -1,6 +1,5 @@
 #include "RepositoryClassroomTransient.h"
 
-orlune::ClassroomManagerType CRepositoryClassroomTransient::GetType() const
-{
+orlune::ClassroomManagerType CRepositoryClassroomTransient::GetType() const {
     return orlune::eClassroomManagerTransient;
 }

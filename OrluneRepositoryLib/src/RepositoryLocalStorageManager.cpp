@@ -25,8 +25,7 @@ constexpr std::uintmax_t kMaxClassroomFileBytes = 16u * 1024u * 1024u;
 const std::string kLogPrefix = "CRepositoryLocalStorageManager::";
 
 // A classroom may hold a password: only the owner reads its files.
-void RestrictToOwner(const std::string& strPath, fs::perms ePerms)
-{
+void RestrictToOwner(const std::string& strPath, fs::perms ePerms) {
     std::error_code ec;
     fs::permissions(strPath, ePerms, fs::perm_options::replace, ec);
     if (ec) {
@@ -39,8 +38,7 @@ constexpr fs::perms kFilePerms = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms kFolderPerms = fs::perms::owner_all;
 
 template <typename StorageT>
-bool SaveRecordToFile(const std::shared_ptr<IOrluneSerializable>& spRecord, const std::string& strPath)
-{
+bool SaveRecordToFile(const std::shared_ptr<IOrluneSerializable>& spRecord, const std::string& strPath) {
     auto spStorage = std::make_shared<StorageT>();
     const bool bSaved = spRecord->Save(spStorage);
     // Written even when a value failed, so that everything else is kept;
@@ -53,28 +51,23 @@ bool SaveRecordToFile(const std::shared_ptr<IOrluneSerializable>& spRecord, cons
 }
 
 template <typename StorageT>
-bool LoadRecordFromFile(const std::shared_ptr<IOrluneSerializable>& spRecord, const std::string& strPath)
-{
+bool LoadRecordFromFile(const std::shared_ptr<IOrluneSerializable>& spRecord, const std::string& strPath) {
     auto spStorage = std::make_shared<StorageT>();
     return spStorage->DeserializeFromFile(strPath) && spRecord->Load(spStorage);
 }
 
-bool IsKnownStorageType(orlune::StorageType eType)
-{
+bool IsKnownStorageType(orlune::StorageType eType) {
     return eType == orlune::eStorageJson || eType == orlune::eStorageXml;
 }
 
 }  // namespace
 
 CRepositoryLocalStorageManager::CRepositoryLocalStorageManager()
-    : CRepositoryManagerBase("CRepositoryLocalStorageManager", true)
-{
-}
+    : CRepositoryManagerBase("CRepositoryLocalStorageManager", true) {}
 
 bool CRepositoryLocalStorageManager::InitializeStorage(const orlune::q_string& strUserFolder,
                                                        const orlune::q_string& strGlobalFolder,
-                                                       orlune::StorageType eStorageType)
-{
+                                                       orlune::StorageType eStorageType) {
     try {
         Lock lock(m_mutex);
         if (strUserFolder.empty() && strGlobalFolder.empty()) {
@@ -99,8 +92,7 @@ bool CRepositoryLocalStorageManager::InitializeStorage(const orlune::q_string& s
     return false;
 }
 
-bool CRepositoryLocalStorageManager::RefreshStorage()
-{
+bool CRepositoryLocalStorageManager::RefreshStorage() {
     try {
         Lock lock(m_mutex);
         return ListStorage();
@@ -110,8 +102,7 @@ bool CRepositoryLocalStorageManager::RefreshStorage()
     return false;
 }
 
-bool CRepositoryLocalStorageManager::CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const
-{
+bool CRepositoryLocalStorageManager::CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
     try {
         spClassroom = std::make_shared<CRepositoryClassroomLocal>();
         return true;
@@ -121,8 +112,7 @@ bool CRepositoryLocalStorageManager::CreateClassroom(std::shared_ptr<IOrluneEnti
     return false;
 }
 
-bool CRepositoryLocalStorageManager::CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const
-{
+bool CRepositoryLocalStorageManager::CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const {
     try {
         spUser = std::make_shared<CRepositoryUserLocal>();
         return true;
@@ -132,8 +122,7 @@ bool CRepositoryLocalStorageManager::CreateUser(std::shared_ptr<IOrluneEntityUse
     return false;
 }
 
-bool CRepositoryLocalStorageManager::UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
-{
+bool CRepositoryLocalStorageManager::UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) {
     try {
         Lock lock(m_mutex);
         if (!spClassroom) {
@@ -148,13 +137,11 @@ bool CRepositoryLocalStorageManager::UpdateClassroom(const std::shared_ptr<IOrlu
 }
 
 bool CRepositoryLocalStorageManager::GetConnectedClassroom(
-    std::shared_ptr<IOrluneEntityClassroom>& /*spClassroom*/) const
-{
+    std::shared_ptr<IOrluneEntityClassroom>& /*spClassroom*/) const {
     return false;
 }
 
-bool CRepositoryLocalStorageManager::ListStorage()
-{
+bool CRepositoryLocalStorageManager::ListStorage() {
     std::vector<std::string> vecFiles;
     if (!COrluneFileHelpers::Get_FilesList(m_strUserFolder, GetStorageExtension(), vecFiles)) {
         LogFailure(orlune::eError, "ListStorage", "failed to list storage.");
@@ -192,8 +179,7 @@ bool CRepositoryLocalStorageManager::ListStorage()
 }
 
 CRepositoryLocalStorageManager::ClassroomPtr CRepositoryLocalStorageManager::LoadBackupCopy(
-    const std::string& strPath) const
-{
+    const std::string& strPath) const {
     const std::string strBackup = strPath + ".bak";
     std::error_code ec;
     if (!fs::is_regular_file(strBackup, ec)) {
@@ -206,13 +192,11 @@ CRepositoryLocalStorageManager::ClassroomPtr CRepositoryLocalStorageManager::Loa
     return spClassroom;
 }
 
-bool CRepositoryLocalStorageManager::AddToStorage(const ClassroomPtr& spClassroom)
-{
+bool CRepositoryLocalStorageManager::AddToStorage(const ClassroomPtr& spClassroom) {
     return AddToStorage(spClassroom, true);
 }
 
-bool CRepositoryLocalStorageManager::AddToStorage(const ClassroomPtr& spClassroom, bool bWrite)
-{
+bool CRepositoryLocalStorageManager::AddToStorage(const ClassroomPtr& spClassroom, bool bWrite) {
     if (!spClassroom) {
         LogFailure(orlune::eWarning, "AddToStorage", "null parameter.");
         return false;
@@ -242,8 +226,7 @@ bool CRepositoryLocalStorageManager::AddToStorage(const ClassroomPtr& spClassroo
     return true;
 }
 
-bool CRepositoryLocalStorageManager::UpdateStorage(const std::string& strId)
-{
+bool CRepositoryLocalStorageManager::UpdateStorage(const std::string& strId) {
     if (!orlune::IsGuidShapedId(strId)) {
         LogFailure(orlune::eError, "UpdateStorage", "invalid GUID parameter.");
         return false;
@@ -263,8 +246,7 @@ bool CRepositoryLocalStorageManager::UpdateStorage(const std::string& strId)
     return bWritten;
 }
 
-bool CRepositoryLocalStorageManager::RemoveFromStorage(const std::string& strId)
-{
+bool CRepositoryLocalStorageManager::RemoveFromStorage(const std::string& strId) {
     if (!orlune::IsGuidShapedId(strId)) {
         LogFailure(orlune::eError, "RemoveFromStorage", "invalid GUID parameter.");
         return false;
@@ -294,8 +276,7 @@ bool CRepositoryLocalStorageManager::RemoveFromStorage(const std::string& strId)
     return bDeleted;
 }
 
-std::string CRepositoryLocalStorageManager::GetStoragePath(bool bGlobal) const
-{
+std::string CRepositoryLocalStorageManager::GetStoragePath(bool bGlobal) const {
     // Without a global folder a global classroom stays in the user folder,
     // where it is found again at the next start.
     if (bGlobal && !m_strGlobalFolder.empty()) {
@@ -304,20 +285,18 @@ std::string CRepositoryLocalStorageManager::GetStoragePath(bool bGlobal) const
     return m_strUserFolder;
 }
 
-std::string CRepositoryLocalStorageManager::GetStorageExtension() const
-{
+std::string CRepositoryLocalStorageManager::GetStorageExtension() const {
     switch (m_eStorageType) {
-    case orlune::eStorageJson:
-        return ".json";
-    case orlune::eStorageXml:
-        return ".xml";
-    default:
-        return {};
+        case orlune::eStorageJson:
+            return ".json";
+        case orlune::eStorageXml:
+            return ".xml";
+        default:
+            return {};
     }
 }
 
-std::string CRepositoryLocalStorageManager::GetStorageFilePath(bool bGlobal, const std::string& strId) const
-{
+std::string CRepositoryLocalStorageManager::GetStorageFilePath(bool bGlobal, const std::string& strId) const {
     const std::string strFolder = GetStoragePath(bGlobal);
     const std::string strExtension = GetStorageExtension();
     if (strFolder.empty() || strExtension.empty()) {
@@ -326,8 +305,7 @@ std::string CRepositoryLocalStorageManager::GetStorageFilePath(bool bGlobal, con
     return (fs::path(strFolder) / (strId + strExtension)).string();
 }
 
-bool CRepositoryLocalStorageManager::Serialize(const ClassroomPtr& spClassroom, bool bBackup) const
-{
+bool CRepositoryLocalStorageManager::Serialize(const ClassroomPtr& spClassroom, bool bBackup) const {
     const std::string strId = spClassroom->GetId();
     if (!orlune::IsGuidShapedId(strId)) {
         LogFailure(orlune::eError, "Serialize", "invalid GUID parameter.");
@@ -363,8 +341,7 @@ bool CRepositoryLocalStorageManager::Serialize(const ClassroomPtr& spClassroom, 
     return SerializeInXML(spRecord, strPath);
 }
 
-bool CRepositoryLocalStorageManager::Deserialize(const ClassroomPtr& spClassroom, const std::string& strPath) const
-{
+bool CRepositoryLocalStorageManager::Deserialize(const ClassroomPtr& spClassroom, const std::string& strPath) const {
     auto spRecord = std::dynamic_pointer_cast<IOrluneSerializable>(spClassroom);
     if (!spRecord) {
         LogFailure(orlune::eError, "Deserialize", "object is not serializable.");
@@ -386,22 +363,18 @@ bool CRepositoryLocalStorageManager::Deserialize(const ClassroomPtr& spClassroom
     return DeserializeFromXML(spRecord, strPath);
 }
 
-bool CRepositoryLocalStorageManager::SerializeInXML(const RecordPtr& spRecord, const std::string& strPath) const
-{
+bool CRepositoryLocalStorageManager::SerializeInXML(const RecordPtr& spRecord, const std::string& strPath) const {
     return SaveRecordToFile<COrluneXmlStorage>(spRecord, strPath);
 }
 
-bool CRepositoryLocalStorageManager::SerializeInJSON(const RecordPtr& spRecord, const std::string& strPath) const
-{
+bool CRepositoryLocalStorageManager::SerializeInJSON(const RecordPtr& spRecord, const std::string& strPath) const {
     return SaveRecordToFile<COrluneJsonStorage>(spRecord, strPath);
 }
 
-bool CRepositoryLocalStorageManager::DeserializeFromXML(const RecordPtr& spRecord, const std::string& strPath) const
-{
+bool CRepositoryLocalStorageManager::DeserializeFromXML(const RecordPtr& spRecord, const std::string& strPath) const {
     return LoadRecordFromFile<COrluneXmlStorage>(spRecord, strPath);
 }
 
-bool CRepositoryLocalStorageManager::DeserializeFromJSON(const RecordPtr& spRecord, const std::string& strPath) const
-{
+bool CRepositoryLocalStorageManager::DeserializeFromJSON(const RecordPtr& spRecord, const std::string& strPath) const {
     return LoadRecordFromFile<COrluneJsonStorage>(spRecord, strPath);
 }

@@ -5,18 +5,14 @@
 using Lock = std::lock_guard<std::mutex>;
 
 CRepositoryManagerBase::CRepositoryManagerBase(const char* szClassName, bool bWarnMissing)
-    : m_szClassName(szClassName), m_bWarnMissing(bWarnMissing)
-{
-}
+    : m_szClassName(szClassName), m_bWarnMissing(bWarnMissing) {}
 
 void CRepositoryManagerBase::LogFailure(orlune::log_severity_level eLevel, const char* szOperation,
-                                        const std::string& strReason) const
-{
+                                        const std::string& strReason) const {
     GetOrluneLogger()->LogMessage(std::string(m_szClassName) + "::" + szOperation + " - " + strReason, eLevel);
 }
 
-bool CRepositoryManagerBase::AddClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
-{
+bool CRepositoryManagerBase::AddClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) {
     try {
         Lock lock(m_mutex);
         if (!spClassroom) {
@@ -30,8 +26,7 @@ bool CRepositoryManagerBase::AddClassroom(const std::shared_ptr<IOrluneEntityCla
     return false;
 }
 
-bool CRepositoryManagerBase::RemoveClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
-{
+bool CRepositoryManagerBase::RemoveClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) {
     try {
         Lock lock(m_mutex);
         if (!spClassroom) {
@@ -45,8 +40,7 @@ bool CRepositoryManagerBase::RemoveClassroom(const std::shared_ptr<IOrluneEntity
     return false;
 }
 
-bool CRepositoryManagerBase::RemoveClassroom(const std::string& strId)
-{
+bool CRepositoryManagerBase::RemoveClassroom(const std::string& strId) {
     try {
         Lock lock(m_mutex);
         return RemoveFromStorage(strId);
@@ -57,8 +51,7 @@ bool CRepositoryManagerBase::RemoveClassroom(const std::string& strId)
 }
 
 bool CRepositoryManagerBase::GetClassroom(const std::string& strId,
-                                          std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const
-{
+                                          std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
     try {
         Lock lock(m_mutex);
         if (strId.empty()) {
@@ -81,8 +74,7 @@ bool CRepositoryManagerBase::GetClassroom(const std::string& strId,
 }
 
 bool CRepositoryManagerBase::GetClassrooms(Filter eFilter,
-                                           std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const
-{
+                                           std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const {
     try {
         Lock lock(m_mutex);
         for (const auto& [strId, spStored] : m_mapClassrooms) {

@@ -7,25 +7,20 @@
 using Lock = std::lock_guard<std::mutex>;
 
 CRepositoryTransientManager::CRepositoryTransientManager()
-    : CRepositoryManagerBase("CRepositoryTransientManager", false)
-{
-}
+    : CRepositoryManagerBase("CRepositoryTransientManager", false) {}
 
 bool CRepositoryTransientManager::InitializeStorage(const orlune::q_string& /*strUserFolder*/,
                                                     const orlune::q_string& /*strGlobalFolder*/,
-                                                    orlune::StorageType /*eStorageType*/)
-{
+                                                    orlune::StorageType /*eStorageType*/) {
     // Announced classrooms live in memory only: there is no store to prepare.
     return false;
 }
 
-bool CRepositoryTransientManager::RefreshStorage()
-{
+bool CRepositoryTransientManager::RefreshStorage() {
     return false;
 }
 
-bool CRepositoryTransientManager::CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const
-{
+bool CRepositoryTransientManager::CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
     try {
         spClassroom = std::make_shared<CRepositoryClassroomTransient>();
         return true;
@@ -37,8 +32,7 @@ bool CRepositoryTransientManager::CreateClassroom(std::shared_ptr<IOrluneEntityC
     return false;
 }
 
-bool CRepositoryTransientManager::CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const
-{
+bool CRepositoryTransientManager::CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const {
     try {
         spUser = std::make_shared<CRepositoryUserTransient>();
         return true;
@@ -50,14 +44,12 @@ bool CRepositoryTransientManager::CreateUser(std::shared_ptr<IOrluneEntityUser>&
     return false;
 }
 
-bool CRepositoryTransientManager::UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& /*spClassroom*/)
-{
+bool CRepositoryTransientManager::UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& /*spClassroom*/) {
     // Nothing is written anywhere, so there is nothing to update.
     return false;
 }
 
-bool CRepositoryTransientManager::GetConnectedClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const
-{
+bool CRepositoryTransientManager::GetConnectedClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
     try {
         Lock lock(m_mutex);
         for (const auto& [strId, spStored] : m_mapClassrooms) {
@@ -72,8 +64,7 @@ bool CRepositoryTransientManager::GetConnectedClassroom(std::shared_ptr<IOrluneE
     return false;
 }
 
-bool CRepositoryTransientManager::AddToStorage(const ClassroomPtr& spClassroom)
-{
+bool CRepositoryTransientManager::AddToStorage(const ClassroomPtr& spClassroom) {
     if (!spClassroom) {
         orlune::LogWarning("CRepositoryTransientManager::AddToStorage - null parameter.");
         return false;
@@ -100,8 +91,7 @@ bool CRepositoryTransientManager::AddToStorage(const ClassroomPtr& spClassroom)
     return true;
 }
 
-bool CRepositoryTransientManager::RemoveFromStorage(const std::string& strId)
-{
+bool CRepositoryTransientManager::RemoveFromStorage(const std::string& strId) {
     if (strId.empty()) {
         orlune::LogError("CRepositoryTransientManager::RemoveFromStorage - invalid GUID parameter.");
         return false;

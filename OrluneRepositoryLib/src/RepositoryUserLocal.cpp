@@ -17,8 +17,7 @@ constexpr const char* kKeyNickname = "nickname";
 
 }  // namespace
 
-bool CRepositoryUserLocal::Load(std::shared_ptr<IOrluneStorage> spStorage)
-{
+bool CRepositoryUserLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) {
     try {
         if (!spStorage) {
             return false;
@@ -82,8 +81,7 @@ bool CRepositoryUserLocal::Load(std::shared_ptr<IOrluneStorage> spStorage)
     return false;
 }
 
-bool CRepositoryUserLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const
-{
+bool CRepositoryUserLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const {
     try {
         if (!spStorage) {
             return false;
@@ -113,8 +111,7 @@ bool CRepositoryUserLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const
     return false;
 }
 
-void CRepositoryUserLocal::Trace(std::string& /*strOut*/) const
-{
+void CRepositoryUserLocal::Trace(std::string& /*strOut*/) const {
     try {
         Lock lock(m_mutexRecord);
     } catch (...) {
@@ -122,8 +119,7 @@ void CRepositoryUserLocal::Trace(std::string& /*strOut*/) const
     }
 }
 
-void CRepositoryUserLocal::SetRootKey(const std::string& strRootKey)
-{
+void CRepositoryUserLocal::SetRootKey(const std::string& strRootKey) {
     try {
         Lock lock(m_mutexRecord);
         m_strRootKey = strRootKey;

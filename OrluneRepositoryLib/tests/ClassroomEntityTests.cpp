@@ -11,8 +11,7 @@ namespace {
 
 using UserList = std::vector<std::shared_ptr<IOrluneEntityUser>>;
 
-std::string Ids(const UserList& vecUsers)
-{
+std::string Ids(const UserList& vecUsers) {
     std::string strIds;
     for (const auto& spUser : vecUsers) {
         strIds += spUser->GetId();
@@ -24,15 +23,13 @@ std::string Ids(const UserList& vecUsers)
 // added out of id order.
 class ClassroomStudents : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const struct {
             const char* szId;
             bool bPersistent, bSelected, bConnected;
         } students[] = {
-            {"H", true, true, true},    {"A", false, false, false}, {"D", false, true, true},
-            {"F", true, false, true},   {"B", false, false, true},  {"G", true, true, false},
-            {"C", false, true, false},  {"E", true, false, false},
+            {"H", true, true, true},   {"A", false, false, false}, {"D", false, true, true},  {"F", true, false, true},
+            {"B", false, false, true}, {"G", true, true, false},   {"C", false, true, false}, {"E", true, false, false},
         };
         for (const auto& s : students) {
             ASSERT_TRUE(m_classroom.AddUser(MakeUser(s.szId, s.bPersistent, s.bSelected, s.bConnected)));
@@ -49,8 +46,7 @@ struct FilterCase {
 
 class ClassroomFilterTable : public ClassroomStudents, public testing::WithParamInterface<FilterCase> {};
 
-TEST_P(ClassroomFilterTable, AppendsPassingStudentsInIdOrderWithoutClearing)
-{
+TEST_P(ClassroomFilterTable, AppendsPassingStudentsInIdOrderWithoutClearing) {
     const auto eFilter = static_cast<orlune::ClassroomFilter>(GetParam().nFilter);
     auto spEarlier = MakeUser("earlier");
     UserList vecUsers{spEarlier};
@@ -77,8 +73,7 @@ struct RemovalCase {
 
 class ClassroomRemovalRules : public testing::TestWithParam<RemovalCase> {};
 
-TEST_P(ClassroomRemovalRules, OnlyAPersistentStudentNotDismissedStaysAndEveryoneIsReset)
-{
+TEST_P(ClassroomRemovalRules, OnlyAPersistentStudentNotDismissedStaysAndEveryoneIsReset) {
     const RemovalCase& c = GetParam();
     CRepositoryClassroomTransient classroom;
     auto spUser = MakeUser("S1", c.bPersistent, true, true);
@@ -102,13 +97,13 @@ TEST_P(ClassroomRemovalRules, OnlyAPersistentStudentNotDismissedStaysAndEveryone
 }
 
 INSTANTIATE_TEST_SUITE_P(Classroom, ClassroomRemovalRules,
-                         testing::Values(RemovalCase{false, false, false, false}, RemovalCase{false, true, false, false},
-                                         RemovalCase{true, false, false, true}, RemovalCase{true, true, false, false},
-                                         RemovalCase{false, false, true, false}, RemovalCase{false, true, true, false},
-                                         RemovalCase{true, false, true, true}, RemovalCase{true, true, true, false}));
+                         testing::Values(RemovalCase{false, false, false, false},
+                                         RemovalCase{false, true, false, false}, RemovalCase{true, false, false, true},
+                                         RemovalCase{true, true, false, false}, RemovalCase{false, false, true, false},
+                                         RemovalCase{false, true, true, false}, RemovalCase{true, false, true, true},
+                                         RemovalCase{true, true, true, false}));
 
-TEST(Classroom, NewClassroomHasGuidIdNoCodeAndNoFlags)
-{
+TEST(Classroom, NewClassroomHasGuidIdNoCodeAndNoFlags) {
     CRepositoryClassroomTransient first;
     CRepositoryClassroomTransient second;
     EXPECT_EQ(first.GetId().size(), 36u);
@@ -120,8 +115,7 @@ TEST(Classroom, NewClassroomHasGuidIdNoCodeAndNoFlags)
     EXPECT_EQ(first.GetType(), orlune::eClassroomManagerTransient);
 }
 
-TEST(Classroom, SecondStudentWithSameIdIsRefusedAndFirstStays)
-{
+TEST(Classroom, SecondStudentWithSameIdIsRefusedAndFirstStays) {
     CRepositoryClassroomTransient classroom;
     auto spFirst = MakeUser("S1");
     auto spSecond = MakeUser("S1");
@@ -136,8 +130,7 @@ TEST(Classroom, SecondStudentWithSameIdIsRefusedAndFirstStays)
     EXPECT_EQ(spFound, spFirst);
 }
 
-TEST(Classroom, EmptyStudentPointerIsRefused)
-{
+TEST(Classroom, EmptyStudentPointerIsRefused) {
     CRepositoryClassroomTransient classroom;
     COrluneLogCapture log;
     EXPECT_FALSE(classroom.AddUser(nullptr));
@@ -154,8 +147,7 @@ struct LookupCase {
 
 class ClassroomLookupRefusals : public testing::TestWithParam<LookupCase> {};
 
-TEST_P(ClassroomLookupRefusals, RemoveAndGetRefuseWithTheirLogAndLeaveOutputAlone)
-{
+TEST_P(ClassroomLookupRefusals, RemoveAndGetRefuseWithTheirLogAndLeaveOutputAlone) {
     CRepositoryClassroomTransient classroom;
     auto spStudent = MakeUser("ab12");
     ASSERT_TRUE(classroom.AddUser(spStudent));
@@ -166,8 +158,11 @@ TEST_P(ClassroomLookupRefusals, RemoveAndGetRefuseWithTheirLogAndLeaveOutputAlon
     EXPECT_FALSE(classroom.GetUser(GetParam().szId, spOut));
     EXPECT_FALSE(classroom.RemoveUser(std::string(GetParam().szId)));
     EXPECT_EQ(spOut, spBefore);
-    EXPECT_EQ(log.Count(GetParam().szSeverity, std::string("COrluneEntityClassroomImpl::GetUser - ") + GetParam().szLog), 1u);
-    EXPECT_EQ(log.Count(GetParam().szSeverity, std::string("COrluneEntityClassroomImpl::RemoveUser - ") + GetParam().szLog), 1u);
+    EXPECT_EQ(
+        log.Count(GetParam().szSeverity, std::string("COrluneEntityClassroomImpl::GetUser - ") + GetParam().szLog), 1u);
+    EXPECT_EQ(
+        log.Count(GetParam().szSeverity, std::string("COrluneEntityClassroomImpl::RemoveUser - ") + GetParam().szLog),
+        1u);
 
     UserList vecAll;
     classroom.GetUsers(orlune::eClassroomFilterAll, vecAll);
@@ -179,8 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Classroom, ClassroomLookupRefusals,
                                          LookupCase{"nothere", "WARNING", "user not found."},
                                          LookupCase{"AB12", "WARNING", "user not found."}));
 
-TEST(Classroom, StudentWithoutInformationSideIsResetToo)
-{
+TEST(Classroom, StudentWithoutInformationSideIsResetToo) {
     CRepositoryClassroomTransient classroom;
     auto spBare = std::make_shared<CBareTestUser>();
     spBare->SetSelected(true);
@@ -191,8 +185,7 @@ TEST(Classroom, StudentWithoutInformationSideIsResetToo)
     EXPECT_FALSE(spBare->GetConnected());
 }
 
-TEST(Classroom, StudentStaysFiledUnderItsIdAtAddTime)
-{
+TEST(Classroom, StudentStaysFiledUnderItsIdAtAddTime) {
     CRepositoryClassroomTransient classroom;
     auto spUser = MakeUser("old");
     ASSERT_TRUE(classroom.AddUser(spUser));
@@ -204,8 +197,7 @@ TEST(Classroom, StudentStaysFiledUnderItsIdAtAddTime)
     EXPECT_FALSE(classroom.GetUser("new", spFound));
 }
 
-TEST_F(ClassroomStudents, RemoveOEUsersDropsGuestsResetAndLeavesPersistentUntouched)
-{
+TEST_F(ClassroomStudents, RemoveOEUsersDropsGuestsResetAndLeavesPersistentUntouched) {
     UserList vecAll;
     ASSERT_TRUE(m_classroom.GetUsers(orlune::eClassroomFilterAll, vecAll));
     for (const auto& spUser : vecAll) {
@@ -232,8 +224,7 @@ TEST_F(ClassroomStudents, RemoveOEUsersDropsGuestsResetAndLeavesPersistentUntouc
     EXPECT_EQ(Ids(vecSelectedConnected), "H");
 }
 
-TEST_F(ClassroomStudents, RemoveAllUsersResetsEveryoneAndEmptiesTheSet)
-{
+TEST_F(ClassroomStudents, RemoveAllUsersResetsEveryoneAndEmptiesTheSet) {
     UserList vecAll;
     ASSERT_TRUE(m_classroom.GetUsers(orlune::eClassroomFilterAll, vecAll));
 
@@ -248,8 +239,7 @@ TEST_F(ClassroomStudents, RemoveAllUsersResetsEveryoneAndEmptiesTheSet)
     }
 }
 
-TEST(Classroom, SelectionIsRefused)
-{
+TEST(Classroom, SelectionIsRefused) {
     CRepositoryClassroomTransient classroom;
     COrluneLogCapture log;
     classroom.SetSelected(true);
@@ -257,8 +247,7 @@ TEST(Classroom, SelectionIsRefused)
     EXPECT_EQ(log.Count("WARNING", "COrluneEntityClassroomImpl::SetSelected - selection is not allowed."), 1u);
 }
 
-TEST(Classroom, TraceListsFieldsButNeverThePassword)
-{
+TEST(Classroom, TraceListsFieldsButNeverThePassword) {
     CRepositoryClassroomTransient classroom;
     classroom.SetId("C1");
     classroom.SetName(u"Math\u00E9");

@@ -29,14 +29,16 @@ inline constexpr std::uint64_t kStudentMAC = 103685814950400ull;
 // indentation, no line feed at the end.
 inline const std::string kSampleFile =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<classroom><id>" + kClassroomId + "</id><name>Math</name><domain/><description/><auth/>"
-    "<global>false</global><openenrollment>false</openenrollment><users><user_" + kStudentId + "><id>" +
-    kStudentId + "</id><machine_name>Lab 1</machine_name><ip_address>10.0.0.5</ip_address>"
-    "<mac_address>103685814950400</mac_address><machine_id>" + kMachineId + "</machine_id></user_" +
-    kStudentId + "></users></classroom>";
+    "<classroom><id>" +
+    kClassroomId +
+    "</id><name>Math</name><domain/><description/><auth/>"
+    "<global>false</global><openenrollment>false</openenrollment><users><user_" +
+    kStudentId + "><id>" + kStudentId +
+    "</id><machine_name>Lab 1</machine_name><ip_address>10.0.0.5</ip_address>"
+    "<mac_address>103685814950400</mac_address><machine_id>" +
+    kMachineId + "</machine_id></user_" + kStudentId + "></users></classroom>";
 
-inline std::shared_ptr<CRepositoryUserLocal> MakeSampleStudent(const std::string& strId = kStudentId)
-{
+inline std::shared_ptr<CRepositoryUserLocal> MakeSampleStudent(const std::string& strId = kStudentId) {
     auto spUser = std::make_shared<CRepositoryUserLocal>();
     spUser->SetId(strId);
     spUser->SetPersistent(true);
@@ -47,8 +49,7 @@ inline std::shared_ptr<CRepositoryUserLocal> MakeSampleStudent(const std::string
     return spUser;
 }
 
-inline std::shared_ptr<CRepositoryClassroomLocal> MakeSampleClassroom(const std::string& strId = kClassroomId)
-{
+inline std::shared_ptr<CRepositoryClassroomLocal> MakeSampleClassroom(const std::string& strId = kClassroomId) {
     auto spClassroom = std::make_shared<CRepositoryClassroomLocal>();
     spClassroom->SetId(strId);
     spClassroom->SetName(u"Math");
@@ -56,19 +57,16 @@ inline std::shared_ptr<CRepositoryClassroomLocal> MakeSampleClassroom(const std:
     return spClassroom;
 }
 
-inline std::string ReadWholeFile(const std::filesystem::path& path)
-{
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteWholeFile(const std::filesystem::path& path, const std::string& strText)
-{
+inline void WriteWholeFile(const std::filesystem::path& path, const std::string& strText) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << strText;
 }
 
-inline unsigned FileMode(const std::filesystem::path& path)
-{
+inline unsigned FileMode(const std::filesystem::path& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777u) : 0u;
 }
@@ -77,8 +75,7 @@ inline unsigned FileMode(const std::filesystem::path& path)
 class CTempFolder {
 public:
     CTempFolder() : m_path(MakeTempFolder("orlune-classrooms-")) {}
-    ~CTempFolder()
-    {
+    ~CTempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }

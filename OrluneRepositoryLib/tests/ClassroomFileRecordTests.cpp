@@ -16,8 +16,7 @@ namespace {
 using namespace orlune::test;
 using UserList = std::vector<std::shared_ptr<IOrluneEntityUser>>;
 
-std::string SaveToText(const CRepositoryClassroomLocal& classroom, bool* pbSaved = nullptr)
-{
+std::string SaveToText(const CRepositoryClassroomLocal& classroom, bool* pbSaved = nullptr) {
     auto spStorage = std::make_shared<COrluneXmlStorage>();
     const bool bSaved = classroom.Save(spStorage);
     if (pbSaved != nullptr) {
@@ -29,8 +28,7 @@ std::string SaveToText(const CRepositoryClassroomLocal& classroom, bool* pbSaved
 }
 
 // Loads a file's text into a new record; bLoaded is Load's result.
-std::shared_ptr<CRepositoryClassroomLocal> LoadFromText(const std::string& strText, bool& bLoaded)
-{
+std::shared_ptr<CRepositoryClassroomLocal> LoadFromText(const std::string& strText, bool& bLoaded) {
     auto spStorage = std::make_shared<COrluneXmlStorage>();
     EXPECT_TRUE(spStorage->DeserializeFromString(strText)) << strText;
     auto spClassroom = std::make_shared<CRepositoryClassroomLocal>();
@@ -38,29 +36,25 @@ std::shared_ptr<CRepositoryClassroomLocal> LoadFromText(const std::string& strTe
     return spClassroom;
 }
 
-std::shared_ptr<CRepositoryClassroomLocal> LoadFromText(const std::string& strText)
-{
+std::shared_ptr<CRepositoryClassroomLocal> LoadFromText(const std::string& strText) {
     bool bLoaded = false;
     auto spClassroom = LoadFromText(strText, bLoaded);
     EXPECT_TRUE(bLoaded) << strText;
     return spClassroom;
 }
 
-std::shared_ptr<IOrluneEntityInfo> InfoOf(const std::shared_ptr<IOrluneEntityUser>& spUser)
-{
+std::shared_ptr<IOrluneEntityInfo> InfoOf(const std::shared_ptr<IOrluneEntityUser>& spUser) {
     return std::dynamic_pointer_cast<IOrluneEntityInfo>(spUser);
 }
 
-UserList AllUsers(const IOrluneEntityClassroom& classroom)
-{
+UserList AllUsers(const IOrluneEntityClassroom& classroom) {
     UserList vecUsers;
     classroom.GetUsers(orlune::eClassroomFilterAll, vecUsers);
     return vecUsers;
 }
 
 // A file of one classroom whose students' inner elements are given.
-std::string FileWithStudents(const std::vector<std::string>& vecStudents)
-{
+std::string FileWithStudents(const std::vector<std::string>& vecStudents) {
     std::string strText = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<classroom><id>" + kClassroomId +
                           "</id><name>Math</name><domain/><description/><users>";
     for (std::size_t i = 0; i < vecStudents.size(); ++i) {
@@ -71,11 +65,10 @@ std::string FileWithStudents(const std::vector<std::string>& vecStudents)
 
 const std::string kFullStudent = "<id>" + kStudentId +
                                  "</id><machine_name>Lab 1</machine_name><ip_address>10.0.0.5</ip_address>"
-                                 "<mac_address>103685814950400</mac_address><machine_id>" + kMachineId +
-                                 "</machine_id><nickname>Ann</nickname>";
+                                 "<mac_address>103685814950400</mac_address><machine_id>" +
+                                 kMachineId + "</machine_id><nickname>Ann</nickname>";
 
-TEST(ClassroomFileRecord, SampleClassroomIsWrittenByteForByteAndReadsBackEqual)
-{
+TEST(ClassroomFileRecord, SampleClassroomIsWrittenByteForByteAndReadsBackEqual) {
     auto spClassroom = MakeSampleClassroom();
     bool bSaved = false;
     const std::string strText = SaveToText(*spClassroom, &bSaved);
@@ -113,8 +106,7 @@ TEST(ClassroomFileRecord, SampleClassroomIsWrittenByteForByteAndReadsBackEqual)
     EXPECT_EQ(SaveToText(*spLoaded), kSampleFile);
 }
 
-TEST(ClassroomFileRecord, EveryRecordDrawsItsOwnEightCharacterCode)
-{
+TEST(ClassroomFileRecord, EveryRecordDrawsItsOwnEightCharacterCode) {
     const std::string strAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
     std::set<std::string> setCodes;
     for (int i = 0; i < 20; ++i) {
@@ -131,8 +123,7 @@ TEST(ClassroomFileRecord, EveryRecordDrawsItsOwnEightCharacterCode)
     EXPECT_NE(LoadFromText(kSampleFile)->GetCode(), LoadFromText(kSampleFile)->GetCode());
 }
 
-TEST(ClassroomFileRecord, OnlyPersistentStudentsAreWrittenWhateverTheirOtherFlags)
-{
+TEST(ClassroomFileRecord, OnlyPersistentStudentsAreWrittenWhateverTheirOtherFlags) {
     CRepositoryClassroomLocal classroom;
     classroom.SetId(kClassroomId);
     auto spGuest = MakeSampleStudent(kOtherStudentId);
@@ -155,8 +146,7 @@ TEST(ClassroomFileRecord, OnlyPersistentStudentsAreWrittenWhateverTheirOtherFlag
     EXPECT_EQ(strOneStudent.find(kOtherStudentId), std::string::npos);
 }
 
-TEST(ClassroomFileRecord, NicknameIsWrittenOnlyWhenSet)
-{
+TEST(ClassroomFileRecord, NicknameIsWrittenOnlyWhenSet) {
     auto spClassroom = MakeSampleClassroom();
     std::shared_ptr<IOrluneEntityUser> spUser;
     ASSERT_TRUE(spClassroom->GetUser(kStudentId, spUser));
@@ -171,8 +161,7 @@ TEST(ClassroomFileRecord, NicknameIsWrittenOnlyWhenSet)
     EXPECT_EQ(spLoaded->GetNickname(), u"Ann");
 }
 
-TEST(ClassroomFileRecord, AddressZeroIsWrittenAsDottedZeros)
-{
+TEST(ClassroomFileRecord, AddressZeroIsWrittenAsDottedZeros) {
     auto spClassroom = MakeSampleClassroom();
     std::shared_ptr<IOrluneEntityUser> spUser;
     ASSERT_TRUE(spClassroom->GetUser(kStudentId, spUser));
@@ -185,8 +174,7 @@ TEST(ClassroomFileRecord, AddressZeroIsWrittenAsDottedZeros)
     EXPECT_EQ(InfoOf(spLoaded)->GetIPAddress(), 0u);
 }
 
-TEST(ClassroomFileRecord, PasswordIsKeptInClearTextAsUtf8)
-{
+TEST(ClassroomFileRecord, PasswordIsKeptInClearTextAsUtf8) {
     auto spClassroom = MakeSampleClassroom();
     spClassroom->SetPassword(u"s\u00e9same \u03a9");
     const std::string strText = SaveToText(*spClassroom);
@@ -203,11 +191,9 @@ struct FlagCase {
 
 class ClassroomFileFlags : public testing::TestWithParam<FlagCase> {};
 
-TEST_P(ClassroomFileFlags, ReadableValuesSetTheFlagsAndOthersLeaveThemFalse)
-{
-    const std::string strText = "<classroom><id>" + kClassroomId +
-                                "</id><name>N</name><domain/><description/>" + GetParam().szElements +
-                                "</classroom>";
+TEST_P(ClassroomFileFlags, ReadableValuesSetTheFlagsAndOthersLeaveThemFalse) {
+    const std::string strText = "<classroom><id>" + kClassroomId + "</id><name>N</name><domain/><description/>" +
+                                GetParam().szElements + "</classroom>";
     bool bLoaded = false;
     auto spClassroom = LoadFromText(strText, bLoaded);
     EXPECT_TRUE(bLoaded);
@@ -234,8 +220,7 @@ struct ChainCase {
 
 class ClassroomFileChain : public testing::TestWithParam<ChainCase> {};
 
-TEST_P(ClassroomFileChain, KeysAfterAMissingOneAreNotApplied)
-{
+TEST_P(ClassroomFileChain, KeysAfterAMissingOneAreNotApplied) {
     bool bLoaded = true;
     auto spClassroom = LoadFromText(std::string("<classroom>") + GetParam().szElements + "</classroom>", bLoaded);
     EXPECT_EQ(bLoaded, GetParam().bLoaded);
@@ -245,13 +230,12 @@ TEST_P(ClassroomFileChain, KeysAfterAMissingOneAreNotApplied)
 
 INSTANTIATE_TEST_SUITE_P(
     ClassroomFileRecord, ClassroomFileChain,
-    testing::Values(
-        ChainCase{"complete", "<id>X</id><name>N</name><domain>D</domain><description>E</description>", true, u"N",
-                  u"E"},
-        ChainCase{"no_id", "<name>N</name><domain>D</domain><description>E</description>", false, u"", u""},
-        ChainCase{"no_name", "<id>X</id><domain>D</domain><description>E</description>", false, u"", u""},
-        ChainCase{"no_domain", "<id>X</id><name>N</name><description>E</description>", false, u"N", u""},
-        ChainCase{"no_description", "<id>X</id><name>N</name><domain>D</domain>", false, u"N", u""}),
+    testing::Values(ChainCase{"complete", "<id>X</id><name>N</name><domain>D</domain><description>E</description>",
+                              true, u"N", u"E"},
+                    ChainCase{"no_id", "<name>N</name><domain>D</domain><description>E</description>", false, u"", u""},
+                    ChainCase{"no_name", "<id>X</id><domain>D</domain><description>E</description>", false, u"", u""},
+                    ChainCase{"no_domain", "<id>X</id><name>N</name><description>E</description>", false, u"N", u""},
+                    ChainCase{"no_description", "<id>X</id><name>N</name><domain>D</domain>", false, u"N", u""}),
     [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.szName); });
 
 struct StudentKeysCase {
@@ -270,8 +254,7 @@ class StudentFileKeys : public testing::TestWithParam<StudentKeysCase> {};
 
 // A student with one unreadable value keeps all the others, so that saving
 // it again loses nothing more than that value.
-TEST_P(StudentFileKeys, EveryKeyThatReadsIsApplied)
-{
+TEST_P(StudentFileKeys, EveryKeyThatReadsIsApplied) {
     const auto& param = GetParam();
     auto spStorage = std::make_shared<COrluneXmlStorage>();
     ASSERT_TRUE(spStorage->DeserializeFromString("<user>" + param.strElements + "</user>"));
@@ -307,21 +290,19 @@ const std::string kNick = "<nickname>Ann</nickname>";
 
 INSTANTIATE_TEST_SUITE_P(
     ClassroomFileRecord, StudentFileKeys,
-    testing::Values(
-        StudentKeysCase{"no_id", kName + kIP + kMAC + kMachine + kNick, true, u"Lab 1", kStudentIP, kStudentMAC,
-                        kMachineId.c_str(), u"Ann"},
-        StudentKeysCase{"no_machine_name", kId + kIP + kMAC + kMachine + kNick, false, u"", kStudentIP,
-                        kStudentMAC, kMachineId.c_str(), u"Ann"},
-        StudentKeysCase{"bad_ip", kId + kName + "<ip_address>x</ip_address>" + kMAC + kMachine + kNick, false,
-                        u"Lab 1", 0u, kStudentMAC, kMachineId.c_str(), u"Ann"},
-        StudentKeysCase{"bad_mac", kId + kName + kIP + "<mac_address>-1x</mac_address>" + kMachine + kNick, false,
-                        u"Lab 1", kStudentIP, 0u, kMachineId.c_str(), u"Ann"},
-        StudentKeysCase{"no_machine_id", kId + kName + kIP + kMAC + kNick, false, u"Lab 1", kStudentIP,
-                        kStudentMAC, "", u"Ann"}),
+    testing::Values(StudentKeysCase{"no_id", kName + kIP + kMAC + kMachine + kNick, true, u"Lab 1", kStudentIP,
+                                    kStudentMAC, kMachineId.c_str(), u"Ann"},
+                    StudentKeysCase{"no_machine_name", kId + kIP + kMAC + kMachine + kNick, false, u"", kStudentIP,
+                                    kStudentMAC, kMachineId.c_str(), u"Ann"},
+                    StudentKeysCase{"bad_ip", kId + kName + "<ip_address>x</ip_address>" + kMAC + kMachine + kNick,
+                                    false, u"Lab 1", 0u, kStudentMAC, kMachineId.c_str(), u"Ann"},
+                    StudentKeysCase{"bad_mac", kId + kName + kIP + "<mac_address>-1x</mac_address>" + kMachine + kNick,
+                                    false, u"Lab 1", kStudentIP, 0u, kMachineId.c_str(), u"Ann"},
+                    StudentKeysCase{"no_machine_id", kId + kName + kIP + kMAC + kNick, false, u"Lab 1", kStudentIP,
+                                    kStudentMAC, "", u"Ann"}),
     [](const testing::TestParamInfo<StudentKeysCase>& info) { return std::string(info.param.szName); });
 
-TEST(ClassroomFileRecord, StudentWithAllKeysLoadsTrueAndNicknameIsOptional)
-{
+TEST(ClassroomFileRecord, StudentWithAllKeysLoadsTrueAndNicknameIsOptional) {
     for (const std::string& strElements : {kFullStudent, kId + kName + kIP + kMAC + kMachine}) {
         auto spStorage = std::make_shared<COrluneXmlStorage>();
         ASSERT_TRUE(spStorage->DeserializeFromString("<user>" + strElements + "</user>"));
@@ -333,20 +314,18 @@ TEST(ClassroomFileRecord, StudentWithAllKeysLoadsTrueAndNicknameIsOptional)
     }
 }
 
-TEST(ClassroomFileRecord, SavingAPartlyReadStudentKeepsTheValuesThatRead)
-{
+TEST(ClassroomFileRecord, SavingAPartlyReadStudentKeepsTheValuesThatRead) {
     auto spClassroom =
         LoadFromText(FileWithStudents({kId + kName + "<ip_address>bad</ip_address>" + kMAC + kMachine + kNick}));
     const std::string strText = SaveToText(*spClassroom);
     EXPECT_NE(strText.find("<machine_name>Lab 1</machine_name><ip_address>0.0.0.0</ip_address>"
-                           "<mac_address>103685814950400</mac_address><machine_id>" + kMachineId +
-                           "</machine_id><nickname>Ann</nickname>"),
+                           "<mac_address>103685814950400</mac_address><machine_id>" +
+                           kMachineId + "</machine_id><nickname>Ann</nickname>"),
               std::string::npos)
         << strText;
 }
 
-TEST(ClassroomFileRecord, EveryChildOfUsersIsAStudentAndADuplicateIdIsDropped)
-{
+TEST(ClassroomFileRecord, EveryChildOfUsersIsAStudentAndADuplicateIdIsDropped) {
     const std::string strSecond = kId + "<machine_name>Second</machine_name>" + kIP + kMAC + kMachine;
     COrluneLogCapture log;
     auto spClassroom = LoadFromText(FileWithStudents({kFullStudent, strSecond}));
@@ -356,10 +335,9 @@ TEST(ClassroomFileRecord, EveryChildOfUsersIsAStudentAndADuplicateIdIsDropped)
     EXPECT_EQ(log.Count("WARNING", "COrluneEntityClassroomImpl::AddUser - user allready added."), 1u);
 }
 
-TEST(ClassroomFileRecord, StudentsWithUnsafeIdsInTheFileAreDropped)
-{
-    const std::vector<std::string> vecIds = {"a.b", "x&lt;y", "../etc", "", "0F8FAD5B_D9CB_469F_A165_70867728950E",
-                                             kStudentId + "0"};
+TEST(ClassroomFileRecord, StudentsWithUnsafeIdsInTheFileAreDropped) {
+    const std::vector<std::string> vecIds = {
+        "a.b", "x&lt;y", "../etc", "", "0F8FAD5B_D9CB_469F_A165_70867728950E", kStudentId + "0"};
     std::vector<std::string> vecStudents;
     for (const auto& strId : vecIds) {
         vecStudents.push_back("<id>" + strId + "</id>" + kName + kIP + kMAC + kMachine);
@@ -377,8 +355,7 @@ TEST(ClassroomFileRecord, StudentsWithUnsafeIdsInTheFileAreDropped)
 
 // A student id becomes an element name: one that is not a GUID would split
 // the key path or break the file's markup.
-TEST(ClassroomFileRecord, StudentWithAnUnsafeIdIsNotWrittenAndFailsTheSave)
-{
+TEST(ClassroomFileRecord, StudentWithAnUnsafeIdIsNotWrittenAndFailsTheSave) {
     auto spClassroom = MakeSampleClassroom();
     const std::vector<std::string> vecBadIds = {"a.b", "x<y", "../z", "", "user id"};
     for (const auto& strId : vecBadIds) {
@@ -396,8 +373,7 @@ TEST(ClassroomFileRecord, StudentWithAnUnsafeIdIsNotWrittenAndFailsTheSave)
     EXPECT_EQ(AllUsers(*LoadFromText(strText)).size(), 1u);
 }
 
-TEST(ClassroomFileRecord, StudentWithoutAFileSideFailsTheSaveAndTheOthersAreWritten)
-{
+TEST(ClassroomFileRecord, StudentWithoutAFileSideFailsTheSaveAndTheOthersAreWritten) {
     auto spClassroom = MakeSampleClassroom();
     auto spTransient = std::make_shared<CRepositoryUserTransient>();
     spTransient->SetId("00000000-0000-0000-0000-000000000001");  // sorts before the sample student
@@ -423,8 +399,7 @@ class ClassroomFileTextValues : public testing::TestWithParam<TextValueCase> {};
 
 // Machine names come from the students' own reports; no value may make the
 // file unreadable.
-TEST_P(ClassroomFileTextValues, ValuesSurviveOrLoseOnlyWhatAFileCannotHold)
-{
+TEST_P(ClassroomFileTextValues, ValuesSurviveOrLoseOnlyWhatAFileCannotHold) {
     const auto& param = GetParam();
     auto spClassroom = MakeSampleClassroom();
     spClassroom->SetName(param.strWritten);
@@ -448,19 +423,18 @@ TEST_P(ClassroomFileTextValues, ValuesSurviveOrLoseOnlyWhatAFileCannotHold)
 
 INSTANTIATE_TEST_SUITE_P(
     ClassroomFileRecord, ClassroomFileTextValues,
-    testing::Values(
-        TextValueCase{"markup", u"Lab \"7\" <B> & 'C' Gr\u00fcn \u00e9l\u00e8ve \u4e2d \U0001F600",
-                      u"Lab \"7\" <B> & 'C' Gr\u00fcn \u00e9l\u00e8ve \u4e2d \U0001F600"},
-        TextValueCase{"controls",
-                      orlune::q_string{u'A', 0x01, u'B', 0x1F, u'C', 0x08, u'D', 0x0B, u'E', 0x00, u'F', 0x7F},
-                      orlune::q_string{u'A', u'B', u'C', u'D', u'E', u'F', 0x7F}},
-        TextValueCase{"kept_white_space", u"A\tB\r\nC", u"A\tB\r\nC"},
-        TextValueCase{"unpaired_surrogates", orlune::q_string(u"A") + char16_t(0xD800) + u"B" + char16_t(0xDC00),
-                      u"AB"}),
+    testing::Values(TextValueCase{"markup", u"Lab \"7\" <B> & 'C' Gr\u00fcn \u00e9l\u00e8ve \u4e2d \U0001F600",
+                                  u"Lab \"7\" <B> & 'C' Gr\u00fcn \u00e9l\u00e8ve \u4e2d \U0001F600"},
+                    TextValueCase{
+                        "controls",
+                        orlune::q_string{u'A', 0x01, u'B', 0x1F, u'C', 0x08, u'D', 0x0B, u'E', 0x00, u'F', 0x7F},
+                        orlune::q_string{u'A', u'B', u'C', u'D', u'E', u'F', 0x7F}},
+                    TextValueCase{"kept_white_space", u"A\tB\r\nC", u"A\tB\r\nC"},
+                    TextValueCase{"unpaired_surrogates",
+                                  orlune::q_string(u"A") + char16_t(0xD800) + u"B" + char16_t(0xDC00), u"AB"}),
     [](const testing::TestParamInfo<TextValueCase>& info) { return std::string(info.param.szName); });
 
-TEST(ClassroomFileRecord, ControlCharactersOfAMachineIdAreDropped)
-{
+TEST(ClassroomFileRecord, ControlCharactersOfAMachineIdAreDropped) {
     auto spClassroom = MakeSampleClassroom();
     std::shared_ptr<IOrluneEntityUser> spUser;
     ASSERT_TRUE(spClassroom->GetUser(kStudentId, spUser));
@@ -471,8 +445,7 @@ TEST(ClassroomFileRecord, ControlCharactersOfAMachineIdAreDropped)
     EXPECT_EQ(InfoOf(spLoaded)->GetMachineId(), "M-1");
 }
 
-TEST(ClassroomFileRecord, TraceDescribesTheClassroomWithoutItsPassword)
-{
+TEST(ClassroomFileRecord, TraceDescribesTheClassroomWithoutItsPassword) {
     auto spClassroom = MakeSampleClassroom();
     spClassroom->SetPassword(u"secret");
     std::string strTrace = "before";
@@ -488,8 +461,7 @@ TEST(ClassroomFileRecord, TraceDescribesTheClassroomWithoutItsPassword)
     EXPECT_TRUE(strUserTrace.empty());
 }
 
-TEST(ClassroomFileRecord, StoragesOtherThanTreesAndEmptyOnesAreRefused)
-{
+TEST(ClassroomFileRecord, StoragesOtherThanTreesAndEmptyOnesAreRefused) {
     auto spClassroom = MakeSampleClassroom();
     EXPECT_FALSE(spClassroom->Load(nullptr));
     EXPECT_FALSE(spClassroom->Save(nullptr));

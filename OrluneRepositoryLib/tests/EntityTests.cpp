@@ -10,14 +10,12 @@
 
 namespace {
 
-bool IsGuidText(const std::string& strId)
-{
+bool IsGuidText(const std::string& strId) {
     static const std::regex guid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
     return std::regex_match(strId, guid);
 }
 
-TEST(EntityUser, NewStudentsGetDistinctUpperCaseGuidIds)
-{
+TEST(EntityUser, NewStudentsGetDistinctUpperCaseGuidIds) {
     COrluneEntityUserImpl first;
     COrluneEntityUserImpl second;
     EXPECT_TRUE(IsGuidText(first.GetId())) << first.GetId();
@@ -25,8 +23,7 @@ TEST(EntityUser, NewStudentsGetDistinctUpperCaseGuidIds)
     EXPECT_NE(first.GetId(), second.GetId());
 }
 
-TEST(EntityUser, NewStudentHasEveryFlagFalseAndEveryTextEmpty)
-{
+TEST(EntityUser, NewStudentHasEveryFlagFalseAndEveryTextEmpty) {
     COrluneEntityUserImpl user;
     EXPECT_FALSE(user.GetSelected());
     EXPECT_FALSE(user.GetPersistent());
@@ -40,8 +37,7 @@ TEST(EntityUser, NewStudentHasEveryFlagFalseAndEveryTextEmpty)
     EXPECT_TRUE(user.GetPassword().empty());
 }
 
-TEST(EntityUser, ValuesAreStoredUnchanged)
-{
+TEST(EntityUser, ValuesAreStoredUnchanged) {
     COrluneEntityUserImpl user;
     const orlune::q_string strOdd{u'\0', u'a', char16_t(0xD800), u' ', u'b'};
     user.SetId("not-a-guid");
@@ -52,8 +48,7 @@ TEST(EntityUser, ValuesAreStoredUnchanged)
     EXPECT_EQ(user.GetPassword(), u"secret");
 }
 
-TEST(EntityInfo, NewInformationIsAllZeroAndEmpty)
-{
+TEST(EntityInfo, NewInformationIsAllZeroAndEmpty) {
     COrluneEntityInfoImpl info;
     EXPECT_EQ(info.GetMCSId(), 0);
     EXPECT_EQ(info.GetIPAddress(), 0u);
@@ -64,8 +59,7 @@ TEST(EntityInfo, NewInformationIsAllZeroAndEmpty)
     EXPECT_TRUE(info.GetMachineId().empty());
 }
 
-TEST(EntityInfo, KeepsFullWidthValuesAndUnknownApplicationTypes)
-{
+TEST(EntityInfo, KeepsFullWidthValuesAndUnknownApplicationTypes) {
     COrluneEntityInfoImpl info;
     info.SetMCSId(0xFFFF);
     info.SetIPAddress(0xFFFFFFFFu);
@@ -89,8 +83,7 @@ struct DurationCase {
 
 class TimestampDuration : public testing::TestWithParam<DurationCase> {};
 
-TEST_P(TimestampDuration, TruncatesToWholeMilliseconds)
-{
+TEST_P(TimestampDuration, TruncatesToWholeMilliseconds) {
     CSteppedClassroom classroom;
     classroom.Advance(std::chrono::microseconds(GetParam().nElapsedMicroseconds));
     EXPECT_EQ(classroom.GetDuration(), GetParam().nExpectedMilliseconds);
@@ -101,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Entity, TimestampDuration,
                                          DurationCase{1999, 1}, DurationCase{2000, 2},
                                          DurationCase{180'000'999, 180'000}));
 
-TEST(EntityTimestamp, RefreshRestartsTheStamp)
-{
+TEST(EntityTimestamp, RefreshRestartsTheStamp) {
     CSteppedClassroom classroom;
     classroom.Advance(std::chrono::seconds(7));
     EXPECT_EQ(classroom.GetDuration(), 7000);
@@ -112,8 +104,7 @@ TEST(EntityTimestamp, RefreshRestartsTheStamp)
     EXPECT_EQ(classroom.GetDuration(), 1);
 }
 
-TEST(EntityTimestamp, RealClockStartsNearZeroAndNeverRunsBackwards)
-{
+TEST(EntityTimestamp, RealClockStartsNearZeroAndNeverRunsBackwards) {
     COrluneEntityTimestampImpl stamp;
     const auto nFirst = stamp.GetDuration();
     EXPECT_GE(nFirst, 0);

@@ -14,8 +14,7 @@
 
 namespace {
 
-TEST(OrluneHelpers, JsonStorageIsEmptyAndUsableAtOnce)
-{
+TEST(OrluneHelpers, JsonStorageIsEmptyAndUsableAtOnce) {
     const COrluneHelpersImpl helpers;
     auto spStorage = helpers.CreateOrluneStorage(orlune::eStorageJson);
     ASSERT_TRUE(spStorage);
@@ -28,8 +27,7 @@ TEST(OrluneHelpers, JsonStorageIsEmptyAndUsableAtOnce)
     EXPECT_NE(helpers.CreateOrluneStorage(orlune::eStorageJson), spStorage);
 }
 
-TEST(OrluneHelpers, OtherStorageKindsAreRefusedWithAWarning)
-{
+TEST(OrluneHelpers, OtherStorageKindsAreRefusedWithAWarning) {
     const COrluneHelpersImpl helpers;
     COrluneLogCapture log;
     EXPECT_FALSE(helpers.CreateOrluneStorage(orlune::eStorageXml));
@@ -38,8 +36,7 @@ TEST(OrluneHelpers, OtherStorageKindsAreRefusedWithAWarning)
     EXPECT_EQ(log.Count("WARNING", "StorageFactory - CreateOrlune Storage - unknown type."), 1u);
 }
 
-TEST(OrluneHelpers, NoHttpClientIsMade)
-{
+TEST(OrluneHelpers, NoHttpClientIsMade) {
     const COrluneHelpersImpl helpers;
     EXPECT_FALSE(helpers.CreateHTTPClient(u"", u""));
     EXPECT_FALSE(helpers.CreateHTTPClient(u"https://collect.example", u"agent"));
@@ -49,8 +46,7 @@ TEST(OrluneHelpers, NoHttpClientIsMade)
 // Sets or unsets an environment variable while it lives.
 class CEnvironmentValue {
 public:
-    CEnvironmentValue(const char* szName, const char* szValue) : m_strName(szName)
-    {
+    CEnvironmentValue(const char* szName, const char* szValue) : m_strName(szName) {
         if (const char* szOld = ::getenv(szName)) {
             m_optOld = szOld;
         }
@@ -60,8 +56,7 @@ public:
             ::unsetenv(szName);
         }
     }
-    ~CEnvironmentValue()
-    {
+    ~CEnvironmentValue() {
         if (m_optOld) {
             ::setenv(m_strName.c_str(), m_optOld->c_str(), 1);
         } else {
@@ -81,8 +76,7 @@ struct FolderCase {
     const char* szExpected;
 };
 
-TEST(ClassroomFolder, FollowsTheDataHomeOrFallsBackToTheHomeFolder)
-{
+TEST(ClassroomFolder, FollowsTheDataHomeOrFallsBackToTheHomeFolder) {
     CEnvironmentValue home("HOME", "/home/teacher");
     const FolderCase cases[] = {
         {"/data", "/data/Zelto/Orlune/Settings/Classrooms/"},
@@ -99,8 +93,7 @@ TEST(ClassroomFolder, FollowsTheDataHomeOrFallsBackToTheHomeFolder)
     }
 }
 
-TEST(ClassroomFolder, WithoutHomeTheUsersEntryIsUsed)
-{
+TEST(ClassroomFolder, WithoutHomeTheUsersEntryIsUsed) {
     CEnvironmentValue home("HOME", nullptr);
     CEnvironmentValue dataHome("XDG_DATA_HOME", nullptr);
     const std::string strFolder = orlune::GetClassroomFolder();

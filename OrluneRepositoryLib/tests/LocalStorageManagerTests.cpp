@@ -30,8 +30,7 @@ const std::string kThirdId = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
 const std::string kLogPrefix = "CRepositoryLocalStorageManager::";
 
 // Every path below root (relative), to see that nothing else was touched.
-std::set<std::string> TreeOf(const fs::path& root)
-{
+std::set<std::string> TreeOf(const fs::path& root) {
     std::set<std::string> setPaths;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         setPaths.insert(fs::relative(entry.path(), root).string());
@@ -39,8 +38,7 @@ std::set<std::string> TreeOf(const fs::path& root)
     return setPaths;
 }
 
-std::string Ids(const ClassroomList& vecClassrooms)
-{
+std::string Ids(const ClassroomList& vecClassrooms) {
     std::string strIds;
     for (const auto& spClassroom : vecClassrooms) {
         strIds += (strIds.empty() ? "" : ",") + spClassroom->GetId();
@@ -52,29 +50,25 @@ class LocalStorageManager : public testing::Test {
 protected:
     // The user folder, given with a trailing "/" as the application does.
     std::string UserFolder() const { return m_pathFolder.string() + "/"; }
-    fs::path FileOf(const std::string& strId, const char* szExtension = ".xml") const
-    {
+    fs::path FileOf(const std::string& strId, const char* szExtension = ".xml") const {
         return m_pathFolder / (strId + szExtension);
     }
 
     std::shared_ptr<CRepositoryLocalStorageManager> MakeManager(orlune::StorageType eType = orlune::eStorageXml,
-                                                                const std::string& strGlobal = {})
-    {
+                                                                const std::string& strGlobal = {}) {
         auto spManager = std::make_shared<CRepositoryLocalStorageManager>();
         EXPECT_TRUE(spManager->InitializeStorage(orlune::utf8_To_q_string(UserFolder()),
                                                  orlune::utf8_To_q_string(strGlobal), eType));
         return spManager;
     }
 
-    static ClassroomList All(const IOrluneClassroomManager& manager)
-    {
+    static ClassroomList All(const IOrluneClassroomManager& manager) {
         ClassroomList vecClassrooms;
         EXPECT_TRUE(manager.GetClassrooms(IOrluneClassroomManager::eFilterAll, vecClassrooms));
         return vecClassrooms;
     }
 
-    static ClassroomPtr Find(const IOrluneClassroomManager& manager, const std::string& strId)
-    {
+    static ClassroomPtr Find(const IOrluneClassroomManager& manager, const std::string& strId) {
         ClassroomPtr spClassroom;
         manager.GetClassroom(strId, spClassroom);
         return spClassroom;
@@ -84,16 +78,14 @@ protected:
     fs::path m_pathFolder = m_temp.Path() / "Zelto" / "Orlune" / "Settings" / "Classrooms";
 };
 
-TEST_F(LocalStorageManager, BothFoldersEmptyAreRefused)
-{
+TEST_F(LocalStorageManager, BothFoldersEmptyAreRefused) {
     CRepositoryLocalStorageManager manager;
     COrluneLogCapture log;
     EXPECT_FALSE(manager.InitializeStorage(u"", u"", orlune::eStorageXml));
     EXPECT_EQ(log.Count("ERROR", kLogPrefix + "InitializeStorage - invalid parameters."), 1u);
 }
 
-TEST_F(LocalStorageManager, EmptyUserFolderFailsAndLeavesTheStoreUnusableForFiles)
-{
+TEST_F(LocalStorageManager, EmptyUserFolderFailsAndLeavesTheStoreUnusableForFiles) {
     CRepositoryLocalStorageManager manager;
     COrluneLogCapture log;
     EXPECT_FALSE(manager.InitializeStorage(u"", orlune::utf8_To_q_string(m_temp.Path().string()), orlune::eStorageXml));
@@ -107,8 +99,7 @@ TEST_F(LocalStorageManager, EmptyUserFolderFailsAndLeavesTheStoreUnusableForFile
     EXPECT_TRUE(TreeOf(m_temp.Path()).empty());
 }
 
-TEST_F(LocalStorageManager, UninitialisedManagerWritesNoFile)
-{
+TEST_F(LocalStorageManager, UninitialisedManagerWritesNoFile) {
     CRepositoryLocalStorageManager manager;
     COrluneLogCapture log;
     auto spClassroom = MakeSampleClassroom();
@@ -121,22 +112,19 @@ TEST_F(LocalStorageManager, UninitialisedManagerWritesNoFile)
     EXPECT_FALSE(fs::exists(kClassroomId + ".xml"));
 }
 
-TEST_F(LocalStorageManager, UserFolderThatIsAFileCannotBeListed)
-{
+TEST_F(LocalStorageManager, UserFolderThatIsAFileCannotBeListed) {
     fs::create_directories(m_pathFolder.parent_path());
     WriteWholeFile(m_pathFolder, "not a folder");
     CRepositoryLocalStorageManager manager;
     COrluneLogCapture log;
-    EXPECT_FALSE(manager.InitializeStorage(orlune::utf8_To_q_string(m_pathFolder.string()), u"",
-                                           orlune::eStorageXml));
+    EXPECT_FALSE(manager.InitializeStorage(orlune::utf8_To_q_string(m_pathFolder.string()), u"", orlune::eStorageXml));
     // With a trailing "/" the path does not resolve and creating it fails.
     EXPECT_FALSE(manager.InitializeStorage(orlune::utf8_To_q_string(UserFolder()), u"", orlune::eStorageXml));
     EXPECT_EQ(log.Count("ERROR", kLogPrefix + "ListStorage - failed to list storage."), 1u);
     EXPECT_EQ(ReadWholeFile(m_pathFolder), "not a folder");
 }
 
-TEST_F(LocalStorageManager, FolderIsCreatedForTheOwnerOnlyAndSoAreTheFiles)
-{
+TEST_F(LocalStorageManager, FolderIsCreatedForTheOwnerOnlyAndSoAreTheFiles) {
     auto spManager = MakeManager();
     ASSERT_TRUE(fs::is_directory(m_pathFolder));
     EXPECT_EQ(FileMode(m_pathFolder), 0700u);
@@ -149,8 +137,7 @@ TEST_F(LocalStorageManager, FolderIsCreatedForTheOwnerOnlyAndSoAreTheFiles)
     EXPECT_EQ(FileMode(FileOf(kClassroomId, ".xml.bak")), 0600u);
 }
 
-TEST_F(LocalStorageManager, SampleClassroomIsWrittenByteForByteAndLoadsBackEqual)
-{
+TEST_F(LocalStorageManager, SampleClassroomIsWrittenByteForByteAndLoadsBackEqual) {
     auto spManager = MakeManager();
     auto spClassroom = MakeSampleClassroom();
     spClassroom->SetConnected(true);
@@ -179,8 +166,7 @@ TEST_F(LocalStorageManager, SampleClassroomIsWrittenByteForByteAndLoadsBackEqual
     EXPECT_TRUE(spUser->GetPersistent());
 }
 
-TEST_F(LocalStorageManager, JsonStoreWritesIndentedJsonAndReadsItBack)
-{
+TEST_F(LocalStorageManager, JsonStoreWritesIndentedJsonAndReadsItBack) {
     auto spManager = MakeManager(orlune::eStorageJson);
     ASSERT_TRUE(spManager->AddClassroom(MakeSampleClassroom()));
     const std::string strText = ReadWholeFile(FileOf(kClassroomId, ".json"));
@@ -196,8 +182,7 @@ TEST_F(LocalStorageManager, JsonStoreWritesIndentedJsonAndReadsItBack)
     EXPECT_TRUE(All(*MakeManager()).empty());
 }
 
-TEST_F(LocalStorageManager, OnlyReadableClassroomFilesOfTheExactExtensionAreLoaded)
-{
+TEST_F(LocalStorageManager, OnlyReadableClassroomFilesOfTheExactExtensionAreLoaded) {
     auto spWriter = MakeManager();
     ASSERT_TRUE(spWriter->AddClassroom(MakeSampleClassroom()));
     const std::string strOther = [&] {
@@ -219,18 +204,17 @@ TEST_F(LocalStorageManager, OnlyReadableClassroomFilesOfTheExactExtensionAreLoad
     COrluneLogCapture log;
     auto spManager = MakeManager();
     EXPECT_EQ(Ids(All(*spManager)), kClassroomId);
-    EXPECT_EQ(log.Count("WARNING", kLogPrefix + "ListStorage - failed to deserialize class from " +
-                                       pathGarbage.string()),
-              1u);
-    EXPECT_EQ(log.Count("WARNING", kLogPrefix + "ListStorage - failed to deserialize class from " +
-                                       pathIncomplete.string()),
-              1u);
+    EXPECT_EQ(
+        log.Count("WARNING", kLogPrefix + "ListStorage - failed to deserialize class from " + pathGarbage.string()),
+        1u);
+    EXPECT_EQ(
+        log.Count("WARNING", kLogPrefix + "ListStorage - failed to deserialize class from " + pathIncomplete.string()),
+        1u);
     EXPECT_EQ(log.CountContaining("WARNING", ""), 2u);
     EXPECT_EQ(ReadWholeFile(pathGarbage), "\x01\x02 not a classroom");
 }
 
-TEST_F(LocalStorageManager, OversizedFileIsNotRead)
-{
+TEST_F(LocalStorageManager, OversizedFileIsNotRead) {
     auto spManager = MakeManager();
     const fs::path pathHuge = FileOf(kSecondId);
     WriteWholeFile(pathHuge, "<classroom>");
@@ -242,8 +226,7 @@ TEST_F(LocalStorageManager, OversizedFileIsNotRead)
     EXPECT_EQ(log.Count("ERROR", kLogPrefix + "Deserialize - file too large: " + pathHuge.string()), 1u);
 }
 
-TEST_F(LocalStorageManager, AddingTheHeldObjectAgainWritesNothingAndAnotherObjectIsRefused)
-{
+TEST_F(LocalStorageManager, AddingTheHeldObjectAgainWritesNothingAndAnotherObjectIsRefused) {
     auto spManager = MakeManager();
     auto spFirst = MakeSampleClassroom();
     ASSERT_TRUE(spManager->AddClassroom(spFirst));
@@ -260,8 +243,7 @@ TEST_F(LocalStorageManager, AddingTheHeldObjectAgainWritesNothingAndAnotherObjec
     EXPECT_FALSE(fs::exists(FileOf(kClassroomId, ".xml.bak")));
 }
 
-TEST_F(LocalStorageManager, ClassroomWhoseWriteFailedIsStillHeld)
-{
+TEST_F(LocalStorageManager, ClassroomWhoseWriteFailedIsStillHeld) {
     auto spManager = MakeManager();
     fs::remove_all(m_pathFolder);
     WriteWholeFile(m_pathFolder, "the folder is gone");
@@ -271,8 +253,7 @@ TEST_F(LocalStorageManager, ClassroomWhoseWriteFailedIsStillHeld)
     EXPECT_EQ(Find(*spManager, kClassroomId), spClassroom);
 }
 
-TEST_F(LocalStorageManager, ClassroomWithoutAFileSideIsHeldButNotWritten)
-{
+TEST_F(LocalStorageManager, ClassroomWithoutAFileSideIsHeldButNotWritten) {
     auto spManager = MakeManager();
     auto spAnnounced = std::make_shared<CRepositoryClassroomTransient>();
     spAnnounced->SetId(kClassroomId);
@@ -284,8 +265,7 @@ TEST_F(LocalStorageManager, ClassroomWithoutAFileSideIsHeldButNotWritten)
     EXPECT_TRUE(TreeOf(m_pathFolder).empty());
 }
 
-TEST_F(LocalStorageManager, TwoUpdatesLeaveTheFirstUpdatesContentInTheBackup)
-{
+TEST_F(LocalStorageManager, TwoUpdatesLeaveTheFirstUpdatesContentInTheBackup) {
     auto spManager = MakeManager();
     auto spClassroom = MakeSampleClassroom();
     ASSERT_TRUE(spManager->AddClassroom(spClassroom));
@@ -307,16 +287,14 @@ TEST_F(LocalStorageManager, TwoUpdatesLeaveTheFirstUpdatesContentInTheBackup)
 // it lives.
 class CFileSizeLimit {
 public:
-    explicit CFileSizeLimit(rlim_t nBytes)
-    {
+    explicit CFileSizeLimit(rlim_t nBytes) {
         ::getrlimit(RLIMIT_FSIZE, &m_saved);
         m_previousHandler = ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_saved;
         limit.rlim_cur = nBytes;
         m_bActive = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    ~CFileSizeLimit()
-    {
+    ~CFileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &m_saved);
         ::signal(SIGXFSZ, m_previousHandler);
     }
@@ -330,8 +308,7 @@ private:
     bool m_bActive = false;
 };
 
-TEST_F(LocalStorageManager, WriteInterruptedBeforeTheRenameLeavesTheOldFileIntact)
-{
+TEST_F(LocalStorageManager, WriteInterruptedBeforeTheRenameLeavesTheOldFileIntact) {
     auto spManager = MakeManager();
     auto spClassroom = MakeSampleClassroom();
     ASSERT_TRUE(spManager->AddClassroom(spClassroom));
@@ -361,8 +338,7 @@ TEST_F(LocalStorageManager, WriteInterruptedBeforeTheRenameLeavesTheOldFileIntac
     EXPECT_EQ(vecUsers.size(), 41u);
 }
 
-TEST_F(LocalStorageManager, DamagedFileWithAGoodBackupLoadsTheBackupAndKeepsIt)
-{
+TEST_F(LocalStorageManager, DamagedFileWithAGoodBackupLoadsTheBackupAndKeepsIt) {
     fs::create_directories(m_pathFolder);
     const std::string strDamaged = kSampleFile.substr(0, kSampleFile.size() / 2);
     WriteWholeFile(FileOf(kClassroomId), strDamaged);
@@ -373,8 +349,8 @@ TEST_F(LocalStorageManager, DamagedFileWithAGoodBackupLoadsTheBackupAndKeepsIt)
     auto spClassroom = Find(*spManager, kClassroomId);
     ASSERT_TRUE(spClassroom);
     EXPECT_EQ(spClassroom->GetName(), u"Math");
-    EXPECT_EQ(log.Count("WARNING", kLogPrefix + "ListStorage - failed to deserialize class from " +
-                                       FileOf(kClassroomId).string()),
+    EXPECT_EQ(log.Count("WARNING",
+                        kLogPrefix + "ListStorage - failed to deserialize class from " + FileOf(kClassroomId).string()),
               1u);
     EXPECT_EQ(log.Count("ERROR", kLogPrefix + "ListStorage - " + FileOf(kClassroomId).string() +
                                      " is damaged; loaded its backup copy."),
@@ -393,8 +369,7 @@ TEST_F(LocalStorageManager, DamagedFileWithAGoodBackupLoadsTheBackupAndKeepsIt)
     EXPECT_EQ(ReadWholeFile(FileOf(kClassroomId, ".xml.bak")), strRepaired);
 }
 
-TEST_F(LocalStorageManager, DamagedFileWithoutAGoodBackupIsSkippedAndLeftAlone)
-{
+TEST_F(LocalStorageManager, DamagedFileWithoutAGoodBackupIsSkippedAndLeftAlone) {
     fs::create_directories(m_pathFolder);
     WriteWholeFile(FileOf(kClassroomId), "<classroom><id>");
     WriteWholeFile(FileOf(kClassroomId, ".xml.bak"), "also damaged");
@@ -407,8 +382,7 @@ TEST_F(LocalStorageManager, DamagedFileWithoutAGoodBackupIsSkippedAndLeftAlone)
     EXPECT_EQ(ReadWholeFile(FileOf(kClassroomId, ".xml.bak")), "also damaged");
 }
 
-TEST_F(LocalStorageManager, UpdatingAClassroomThatIsNotHeldWritesNothing)
-{
+TEST_F(LocalStorageManager, UpdatingAClassroomThatIsNotHeldWritesNothing) {
     auto spManager = MakeManager();
     COrluneLogCapture log;
     EXPECT_FALSE(spManager->UpdateClassroom(MakeSampleClassroom()));
@@ -418,8 +392,7 @@ TEST_F(LocalStorageManager, UpdatingAClassroomThatIsNotHeldWritesNothing)
     EXPECT_TRUE(TreeOf(m_pathFolder).empty());
 }
 
-TEST_F(LocalStorageManager, RemovingDeletesTheFileAndItsBackupAlsoWhenTheFileIsGone)
-{
+TEST_F(LocalStorageManager, RemovingDeletesTheFileAndItsBackupAlsoWhenTheFileIsGone) {
     auto spManager = MakeManager();
     auto spFirst = MakeSampleClassroom();
     auto spSecond = MakeSampleClassroom(kSecondId);
@@ -447,12 +420,10 @@ struct UnsafeIdCase {
     friend void PrintTo(const UnsafeIdCase& testCase, std::ostream* pOut) { *pOut << testCase.szName; }
 };
 
-class LocalStorageManagerUnsafeIds : public LocalStorageManager,
-                                     public testing::WithParamInterface<UnsafeIdCase> {};
+class LocalStorageManagerUnsafeIds : public LocalStorageManager, public testing::WithParamInterface<UnsafeIdCase> {};
 
 // Ids become file names: one that is not a GUID could name a file anywhere.
-TEST_P(LocalStorageManagerUnsafeIds, CallersIdsAreRefusedAndNothingOutsideIsTouched)
-{
+TEST_P(LocalStorageManagerUnsafeIds, CallersIdsAreRefusedAndNothingOutsideIsTouched) {
     auto spManager = MakeManager();
     WriteWholeFile(m_temp.Path() / "victim.xml", "keep");
     WriteWholeFile(m_pathFolder.parent_path() / "victim.xml", "keep");
@@ -472,8 +443,7 @@ TEST_P(LocalStorageManagerUnsafeIds, CallersIdsAreRefusedAndNothingOutsideIsTouc
 }
 
 // The same ids inside a file found in the folder.
-TEST_P(LocalStorageManagerUnsafeIds, IdsFromAFileAreRefusedAndNothingOutsideIsTouched)
-{
+TEST_P(LocalStorageManagerUnsafeIds, IdsFromAFileAreRefusedAndNothingOutsideIsTouched) {
     fs::create_directories(m_pathFolder);
     std::string strText = kSampleFile;
     strText.replace(strText.find(kClassroomId), kClassroomId.size(), GetParam().strId);
@@ -492,19 +462,20 @@ TEST_P(LocalStorageManagerUnsafeIds, IdsFromAFileAreRefusedAndNothingOutsideIsTo
     EXPECT_EQ(TreeOf(m_temp.Path()), setBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LocalStorageManager, LocalStorageManagerUnsafeIds,
-    testing::Values(UnsafeIdCase{"empty", ""}, UnsafeIdCase{"parent", "../victim"},
-                    UnsafeIdCase{"grandparent", "../../victim"}, UnsafeIdCase{"absolute", "/tmp/victim"},
-                    UnsafeIdCase{"slash", "6B29FC40-CA47-1067-B31D-00DD01066/DA"},
-                    UnsafeIdCase{"nul", std::string("6B29FC40-CA47-1067-B31D-00DD010662D") + '\0'},
-                    UnsafeIdCase{"not_a_guid", "classroom"},
-                    UnsafeIdCase{"too_long", "6B29FC40-CA47-1067-B31D-00DD010662DA0"},
-                    UnsafeIdCase{"no_hyphens", "6B29FC40CA471067B31D00DD010662DAXXXX"}),
-    [](const testing::TestParamInfo<UnsafeIdCase>& info) { return std::string(info.param.szName); });
+INSTANTIATE_TEST_SUITE_P(LocalStorageManager, LocalStorageManagerUnsafeIds,
+                         testing::Values(UnsafeIdCase{"empty", ""}, UnsafeIdCase{"parent", "../victim"},
+                                         UnsafeIdCase{"grandparent", "../../victim"},
+                                         UnsafeIdCase{"absolute", "/tmp/victim"},
+                                         UnsafeIdCase{"slash", "6B29FC40-CA47-1067-B31D-00DD01066/DA"},
+                                         UnsafeIdCase{"nul", std::string("6B29FC40-CA47-1067-B31D-00DD010662D") + '\0'},
+                                         UnsafeIdCase{"not_a_guid", "classroom"},
+                                         UnsafeIdCase{"too_long", "6B29FC40-CA47-1067-B31D-00DD010662DA0"},
+                                         UnsafeIdCase{"no_hyphens", "6B29FC40CA471067B31D00DD010662DAXXXX"}),
+                         [](const testing::TestParamInfo<UnsafeIdCase>& info) {
+                             return std::string(info.param.szName);
+                         });
 
-TEST_F(LocalStorageManager, LowerCaseGuidIsAnIdOfItsOwn)
-{
+TEST_F(LocalStorageManager, LowerCaseGuidIsAnIdOfItsOwn) {
     auto spManager = MakeManager();
     std::string strLower = kClassroomId;
     for (char& ch : strLower) {
@@ -516,8 +487,7 @@ TEST_F(LocalStorageManager, LowerCaseGuidIsAnIdOfItsOwn)
     EXPECT_EQ(All(*MakeManager()).size(), 2u);
 }
 
-TEST_F(LocalStorageManager, AHeldClassroomWhoseIdTurnedUnsafeIsNeitherWrittenNorDeleted)
-{
+TEST_F(LocalStorageManager, AHeldClassroomWhoseIdTurnedUnsafeIsNeitherWrittenNorDeleted) {
     auto spManager = MakeManager();
     auto spClassroom = MakeSampleClassroom();
     ASSERT_TRUE(spManager->AddClassroom(spClassroom));
@@ -534,8 +504,7 @@ TEST_F(LocalStorageManager, AHeldClassroomWhoseIdTurnedUnsafeIsNeitherWrittenNor
     EXPECT_EQ(TreeOf(m_temp.Path()), setBefore);
 }
 
-TEST_F(LocalStorageManager, GlobalClassroomWithoutAGlobalFolderStaysInTheUserFolder)
-{
+TEST_F(LocalStorageManager, GlobalClassroomWithoutAGlobalFolderStaysInTheUserFolder) {
     auto spManager = MakeManager();
     auto spClassroom = MakeSampleClassroom();
     spClassroom->SetGlobal(true);
@@ -548,8 +517,7 @@ TEST_F(LocalStorageManager, GlobalClassroomWithoutAGlobalFolderStaysInTheUserFol
     EXPECT_TRUE(spLoaded->GetGlobal());
 }
 
-TEST_F(LocalStorageManager, GlobalClassroomGoesToTheGlobalFolderWhichIsNotListed)
-{
+TEST_F(LocalStorageManager, GlobalClassroomGoesToTheGlobalFolderWhichIsNotListed) {
     const fs::path pathGlobal = m_temp.Path() / "global";
     fs::create_directories(pathGlobal);
     auto spManager = MakeManager(orlune::eStorageXml, pathGlobal.string());
@@ -563,8 +531,7 @@ TEST_F(LocalStorageManager, GlobalClassroomGoesToTheGlobalFolderWhichIsNotListed
     EXPECT_TRUE(TreeOf(pathGlobal).empty());
 }
 
-TEST_F(LocalStorageManager, UserFolderWithoutTrailingSlashIsJoinedWithOne)
-{
+TEST_F(LocalStorageManager, UserFolderWithoutTrailingSlashIsJoinedWithOne) {
     auto spManager = std::make_shared<CRepositoryLocalStorageManager>();
     const orlune::q_string strFolder = orlune::utf8_To_q_string(m_pathFolder.string());
     ASSERT_TRUE(spManager->InitializeStorage(strFolder, u"", orlune::eStorageXml));
@@ -576,8 +543,7 @@ TEST_F(LocalStorageManager, UserFolderWithoutTrailingSlashIsJoinedWithOne)
     EXPECT_EQ(Ids(All(reloaded)), kClassroomId);
 }
 
-TEST_F(LocalStorageManager, FileOfAnotherNameIsLoadedUnderTheIdItHolds)
-{
+TEST_F(LocalStorageManager, FileOfAnotherNameIsLoadedUnderTheIdItHolds) {
     fs::create_directories(m_pathFolder);
     WriteWholeFile(m_pathFolder / "renamed.xml", kSampleFile);
     auto spManager = MakeManager();
@@ -589,8 +555,7 @@ TEST_F(LocalStorageManager, FileOfAnotherNameIsLoadedUnderTheIdItHolds)
     EXPECT_EQ(ReadWholeFile(m_pathFolder / "renamed.xml"), kSampleFile);
 }
 
-TEST_F(LocalStorageManager, RefreshKeepsHeldClassroomsAsTheyAreAndAddsNewFilesQuietly)
-{
+TEST_F(LocalStorageManager, RefreshKeepsHeldClassroomsAsTheyAreAndAddsNewFilesQuietly) {
     auto spManager = MakeManager();
     auto spHeld = MakeSampleClassroom();
     ASSERT_TRUE(spManager->AddClassroom(spHeld));
@@ -613,8 +578,7 @@ TEST_F(LocalStorageManager, RefreshKeepsHeldClassroomsAsTheyAreAndAddsNewFilesQu
     EXPECT_EQ(log.CountContaining("ERROR", ""), 0u);
 }
 
-TEST_F(LocalStorageManager, SecondInitialisationKeepsTheHeldClassroomsAndAddsTheNewFolders)
-{
+TEST_F(LocalStorageManager, SecondInitialisationKeepsTheHeldClassroomsAndAddsTheNewFolders) {
     auto spManager = MakeManager();
     ASSERT_TRUE(spManager->AddClassroom(MakeSampleClassroom()));
 
@@ -624,13 +588,12 @@ TEST_F(LocalStorageManager, SecondInitialisationKeepsTheHeldClassroomsAndAddsThe
     strText.replace(strText.find(kClassroomId), kClassroomId.size(), kSecondId);
     WriteWholeFile(pathOther / (kSecondId + ".xml"), strText);
 
-    ASSERT_TRUE(spManager->InitializeStorage(orlune::utf8_To_q_string(pathOther.string() + "/"), u"",
-                                             orlune::eStorageXml));
+    ASSERT_TRUE(
+        spManager->InitializeStorage(orlune::utf8_To_q_string(pathOther.string() + "/"), u"", orlune::eStorageXml));
     EXPECT_EQ(Ids(All(*spManager)), kClassroomId + "," + kSecondId);
 }
 
-TEST_F(LocalStorageManager, ListingAppendsInIdOrderWithoutClearingAndFiltersLikeEveryRepository)
-{
+TEST_F(LocalStorageManager, ListingAppendsInIdOrderWithoutClearingAndFiltersLikeEveryRepository) {
     auto spManager = MakeManager();
     // (open enrolment, connected): second none, sample connected, third open.
     auto spSample = MakeSampleClassroom();
@@ -666,8 +629,7 @@ TEST_F(LocalStorageManager, ListingAppendsInIdOrderWithoutClearingAndFiltersLike
     EXPECT_FALSE(spConnected);
 }
 
-TEST_F(LocalStorageManager, LookupOfAnEmptyOrUnknownIdFails)
-{
+TEST_F(LocalStorageManager, LookupOfAnEmptyOrUnknownIdFails) {
     auto spManager = MakeManager();
     auto spBefore = MakeSampleClassroom();
     ClassroomPtr spOut = spBefore;
@@ -676,12 +638,10 @@ TEST_F(LocalStorageManager, LookupOfAnEmptyOrUnknownIdFails)
     EXPECT_FALSE(spManager->GetClassroom(kSecondId, spOut));
     EXPECT_EQ(spOut, spBefore);
     EXPECT_EQ(log.Count("ERROR", kLogPrefix + "GetClassroom - invalid GUID parameter."), 1u);
-    EXPECT_EQ(log.Count("WARNING", kLogPrefix + "GetClassroom - class with ID " + kSecondId + " was not found."),
-              1u);
+    EXPECT_EQ(log.Count("WARNING", kLogPrefix + "GetClassroom - class with ID " + kSecondId + " was not found."), 1u);
 }
 
-TEST_F(LocalStorageManager, CreatedRecordsArePersistedKindsAndAreNotStored)
-{
+TEST_F(LocalStorageManager, CreatedRecordsArePersistedKindsAndAreNotStored) {
     auto spManager = MakeManager();
     ClassroomPtr spClassroom;
     ASSERT_TRUE(spManager->CreateClassroom(spClassroom));
@@ -709,8 +669,7 @@ struct MachineNameCase {
 class LocalStorageManagerMachineNames : public LocalStorageManager,
                                         public testing::WithParamInterface<MachineNameCase> {};
 
-TEST_P(LocalStorageManagerMachineNames, MachineNameSurvivesTheFileWithoutWhatItCannotHold)
-{
+TEST_P(LocalStorageManagerMachineNames, MachineNameSurvivesTheFileWithoutWhatItCannotHold) {
     auto spManager = MakeManager();
     auto spClassroom = MakeSampleClassroom();
     std::shared_ptr<IOrluneEntityUser> spUser;
@@ -731,8 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
     LocalStorageManager, LocalStorageManagerMachineNames,
     testing::Values(MachineNameCase{"markup_and_letters", u"\"Lab\" <7> & Gr\u00fc\u00dfe \u00c9cole \u5b66",
                                     u"\"Lab\" <7> & Gr\u00fc\u00dfe \u00c9cole \u5b66"},
-                    MachineNameCase{"controls",
-                                    orlune::q_string{u'L', 0x00, u'a', 0x07, u'b', 0x1B, u' ', u'1', 0x1F},
+                    MachineNameCase{"controls", orlune::q_string{u'L', 0x00, u'a', 0x07, u'b', 0x1B, u' ', u'1', 0x1F},
                                     u"Lab 1"}),
     [](const testing::TestParamInfo<MachineNameCase>& info) { return std::string(info.param.szName); });
 

@@ -20,8 +20,7 @@ namespace {
 constexpr int kThreads = 6;
 constexpr int kRounds = 200;
 
-void RunTogether(const std::vector<std::function<void()>>& vecWork)
-{
+void RunTogether(const std::vector<std::function<void()>>& vecWork) {
     std::atomic<bool> bGo{false};
     std::vector<std::thread> vecThreads;
     for (const auto& work : vecWork) {
@@ -38,16 +37,14 @@ void RunTogether(const std::vector<std::function<void()>>& vecWork)
     }
 }
 
-std::string StudentId(int nThread, int nRound)
-{
+std::string StudentId(int nThread, int nRound) {
     return "S" + std::to_string(nThread) + "-" + std::to_string(nRound);
 }
 
 // Writers add, flag and remove their own students while readers list and
 // look up, and one thread drops the guests; persistent students that were
 // never dismissed must remain, everyone else must be gone.
-TEST(RepositoryConcurrency, StudentsAddedListedAndRemovedFromSeveralThreads)
-{
+TEST(RepositoryConcurrency, StudentsAddedListedAndRemovedFromSeveralThreads) {
     auto spClassroom = std::make_shared<CRepositoryClassroomTransient>();
     std::vector<std::function<void()>> vecWork;
     for (int t = 0; t < kThreads; ++t) {
@@ -113,8 +110,7 @@ TEST(RepositoryConcurrency, StudentsAddedListedAndRemovedFromSeveralThreads)
 
 // Several threads announce, refresh, connect, list and age out classrooms
 // of one manager at the same time.
-TEST(RepositoryConcurrency, ClassroomsAddedListedAndRemovedFromSeveralThreads)
-{
+TEST(RepositoryConcurrency, ClassroomsAddedListedAndRemovedFromSeveralThreads) {
     auto spManager = std::make_shared<CRepositoryTransientManager>();
     std::vector<std::function<void()>> vecWork;
     for (int t = 0; t < kThreads; ++t) {
@@ -137,7 +133,8 @@ TEST(RepositoryConcurrency, ClassroomsAddedListedAndRemovedFromSeveralThreads)
         vecWork.emplace_back([spManager] {
             for (int r = 0; r < kRounds; ++r) {
                 std::vector<std::shared_ptr<IOrluneEntityClassroom>> vecClassrooms;
-                EXPECT_TRUE(spManager->GetClassrooms(static_cast<IOrluneClassroomManager::Filter>(r % 6), vecClassrooms));
+                EXPECT_TRUE(
+                    spManager->GetClassrooms(static_cast<IOrluneClassroomManager::Filter>(r % 6), vecClassrooms));
                 for (const auto& spClassroom : vecClassrooms) {
                     (void)std::dynamic_pointer_cast<IOrluneEntityTimestamp>(spClassroom)->GetDuration();
                     std::dynamic_pointer_cast<IOrluneEntityInfo>(spClassroom)->SetIPAddress(0x0100007Fu);
@@ -161,8 +158,7 @@ TEST(RepositoryConcurrency, ClassroomsAddedListedAndRemovedFromSeveralThreads)
 }
 
 // Several threads read and write the fields of one student at once.
-TEST(RepositoryConcurrency, EntityFieldsReadAndWrittenFromSeveralThreads)
-{
+TEST(RepositoryConcurrency, EntityFieldsReadAndWrittenFromSeveralThreads) {
     auto spUser = MakeUser("S");
     std::vector<std::function<void()>> vecWork;
     for (int t = 0; t < kThreads; ++t) {
@@ -186,8 +182,7 @@ TEST(RepositoryConcurrency, EntityFieldsReadAndWrittenFromSeveralThreads)
 // Writers add, change, save and remove their own classrooms while readers
 // list, trace and re-read the folder and one thread renames the students
 // being saved; the folder must end up holding exactly the kept classrooms.
-TEST(RepositoryConcurrency, PersistedClassroomsSavedListedAndRemovedFromSeveralThreads)
-{
+TEST(RepositoryConcurrency, PersistedClassroomsSavedListedAndRemovedFromSeveralThreads) {
     constexpr int kWriters = 4;
     constexpr int kFileRounds = 15;
     orlune::test::CTempFolder folder;

@@ -24,8 +24,7 @@ private:
 };
 
 inline std::shared_ptr<CRepositoryUserTransient> MakeUser(const std::string& strId, bool bPersistent = false,
-                                                          bool bSelected = false, bool bConnected = false)
-{
+                                                          bool bSelected = false, bool bConnected = false) {
     auto spUser = std::make_shared<CRepositoryUserTransient>();
     spUser->SetId(strId);
     spUser->SetPersistent(bPersistent);

@@ -18,8 +18,7 @@ namespace {
 using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
 using ClassroomList = std::vector<ClassroomPtr>;
 
-ClassroomPtr MakeClassroom(const std::string& strId, bool bOpenEnrollment = false, bool bConnected = false)
-{
+ClassroomPtr MakeClassroom(const std::string& strId, bool bOpenEnrollment = false, bool bConnected = false) {
     auto spClassroom = std::make_shared<CRepositoryClassroomTransient>();
     spClassroom->SetId(strId);
     spClassroom->SetOpenEnrollment(bOpenEnrollment);
@@ -27,8 +26,7 @@ ClassroomPtr MakeClassroom(const std::string& strId, bool bOpenEnrollment = fals
     return spClassroom;
 }
 
-std::string Ids(const ClassroomList& vecClassrooms)
-{
+std::string Ids(const ClassroomList& vecClassrooms) {
     std::string strIds;
     for (const auto& spClassroom : vecClassrooms) {
         strIds += spClassroom->GetId();
@@ -36,8 +34,7 @@ std::string Ids(const ClassroomList& vecClassrooms)
     return strIds;
 }
 
-TEST(TransientManager, NewManagerIsEmptyAndHasNoStore)
-{
+TEST(TransientManager, NewManagerIsEmptyAndHasNoStore) {
     CRepositoryTransientManager manager;
     ClassroomList vecClassrooms;
     for (std::uint32_t nFilter : {0u, 1u, 2u, 3u, 4u, 7u}) {
@@ -55,8 +52,7 @@ TEST(TransientManager, NewManagerIsEmptyAndHasNoStore)
     EXPECT_FALSE(manager.UpdateClassroom(spBefore));
 }
 
-TEST(TransientManager, CreatedObjectsHaveTheTransientSidesAndAreNotStored)
-{
+TEST(TransientManager, CreatedObjectsHaveTheTransientSidesAndAreNotStored) {
     CRepositoryTransientManager manager;
     ClassroomPtr spClassroom;
     ASSERT_TRUE(manager.CreateClassroom(spClassroom));
@@ -82,8 +78,7 @@ TEST(TransientManager, CreatedObjectsHaveTheTransientSidesAndAreNotStored)
     EXPECT_EQ(spFound, spClassroom);
 }
 
-TEST(TransientManager, EmptyPointerIsRefused)
-{
+TEST(TransientManager, EmptyPointerIsRefused) {
     CRepositoryTransientManager manager;
     COrluneLogCapture log;
     EXPECT_FALSE(manager.AddClassroom(nullptr));
@@ -92,8 +87,7 @@ TEST(TransientManager, EmptyPointerIsRefused)
     EXPECT_EQ(log.Count("ERROR", "CRepositoryTransientManager::RemoveClassroom - invalid parameter."), 1u);
 }
 
-TEST(TransientManager, AddingTheStoredObjectAgainSucceedsWithoutChange)
-{
+TEST(TransientManager, AddingTheStoredObjectAgainSucceedsWithoutChange) {
     CRepositoryTransientManager manager;
     auto spClassroom = MakeClassroom("C1");
     ASSERT_TRUE(manager.AddClassroom(spClassroom));
@@ -107,8 +101,7 @@ TEST(TransientManager, AddingTheStoredObjectAgainSucceedsWithoutChange)
     EXPECT_EQ(vecAll.size(), 1u);
 }
 
-TEST(TransientManager, AnotherObjectUnderAStoredIdIsRefusedAndTheFirstStays)
-{
+TEST(TransientManager, AnotherObjectUnderAStoredIdIsRefusedAndTheFirstStays) {
     CRepositoryTransientManager manager;
     auto spFirst = MakeClassroom("C1");
     auto spSecond = MakeClassroom("C1");
@@ -125,8 +118,7 @@ TEST(TransientManager, AnotherObjectUnderAStoredIdIsRefusedAndTheFirstStays)
     EXPECT_FALSE(manager.GetConnectedClassroom(spFound));
 }
 
-TEST(TransientManager, ClassroomWithEmptyIdIsNotStored)
-{
+TEST(TransientManager, ClassroomWithEmptyIdIsNotStored) {
     CRepositoryTransientManager manager;
     auto spClassroom = MakeClassroom("", false, true);
 
@@ -150,8 +142,7 @@ struct IdRefusalCase {
 
 class TransientManagerIdRefusals : public testing::TestWithParam<IdRefusalCase> {};
 
-TEST_P(TransientManagerIdRefusals, LookupAndRemovalRefuseAndKeepTheStore)
-{
+TEST_P(TransientManagerIdRefusals, LookupAndRemovalRefuseAndKeepTheStore) {
     CRepositoryTransientManager manager;
     ASSERT_TRUE(manager.AddClassroom(MakeClassroom("c1")));
     auto spBefore = MakeClassroom("before");
@@ -177,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(TransientManager, TransientManagerIdRefusals,
                                          IdRefusalCase{"unknown", "WARNING", "classroom not found.", false},
                                          IdRefusalCase{"C1", "WARNING", "classroom not found.", false}));
 
-TEST(TransientManager, RemovingTwiceSucceedsOnceAndDropsOnlyTheManagersShare)
-{
+TEST(TransientManager, RemovingTwiceSucceedsOnceAndDropsOnlyTheManagersShare) {
     CRepositoryTransientManager manager;
     auto spClassroom = MakeClassroom("C1");
     ASSERT_TRUE(manager.AddClassroom(spClassroom));
@@ -188,8 +178,7 @@ TEST(TransientManager, RemovingTwiceSucceedsOnceAndDropsOnlyTheManagersShare)
     EXPECT_EQ(spClassroom.use_count(), 1);
 }
 
-TEST(TransientManager, ConnectedClassroomIsTheFirstConnectedInIdOrder)
-{
+TEST(TransientManager, ConnectedClassroomIsTheFirstConnectedInIdOrder) {
     CRepositoryTransientManager manager;
     auto spB = MakeClassroom("b", false, true);
     auto spUpperZ = MakeClassroom("Z", false, false);
@@ -215,8 +204,7 @@ struct ClassroomFilterCase {
 
 class TransientManagerFilterTable : public testing::TestWithParam<ClassroomFilterCase> {};
 
-TEST_P(TransientManagerFilterTable, AppendsPassingClassroomsInIdOrderWithoutClearing)
-{
+TEST_P(TransientManagerFilterTable, AppendsPassingClassroomsInIdOrderWithoutClearing) {
     CRepositoryTransientManager manager;
     // (open enrolment, connected): A none, B connected, C open, D both.
     ASSERT_TRUE(manager.AddClassroom(MakeClassroom("D", true, true)));
@@ -239,8 +227,7 @@ INSTANTIATE_TEST_SUITE_P(TransientManager, TransientManagerFilterTable,
                                          ClassroomFilterCase{4, "AC"}, ClassroomFilterCase{5, "ABCD"},
                                          ClassroomFilterCase{7, "ABCD"}, ClassroomFilterCase{0xFFFFFFFFu, "ABCD"}));
 
-TEST(TransientManager, ChangesThroughHandedOutPointersAreSeenByTheStore)
-{
+TEST(TransientManager, ChangesThroughHandedOutPointersAreSeenByTheStore) {
     CRepositoryTransientManager manager;
     ClassroomPtr spCreated;
     ASSERT_TRUE(manager.CreateClassroom(spCreated));
@@ -259,8 +246,7 @@ TEST(TransientManager, ChangesThroughHandedOutPointersAreSeenByTheStore)
 
 // The student core drops a classroom once its age exceeds a limit; the
 // age it reads is whole milliseconds, truncated.
-TEST(TransientManager, AgeingReadsTruncatedMillisecondsOfEachClassroom)
-{
+TEST(TransientManager, AgeingReadsTruncatedMillisecondsOfEachClassroom) {
     CRepositoryTransientManager manager;
     auto spFresh = std::make_shared<CSteppedClassroom>();
     auto spStale = std::make_shared<CSteppedClassroom>();
@@ -292,8 +278,7 @@ TEST(TransientManager, AgeingReadsTruncatedMillisecondsOfEachClassroom)
     EXPECT_EQ(spFresh->GetDuration(), 0);
 }
 
-TEST(TransientManager, ItsRecordsCannotBeSaved)
-{
+TEST(TransientManager, ItsRecordsCannotBeSaved) {
     CRepositoryTransientManager manager;
     std::shared_ptr<IOrluneEntityUser> spUser;
     ASSERT_TRUE(manager.CreateUser(spUser));
@@ -303,8 +288,7 @@ TEST(TransientManager, ItsRecordsCannotBeSaved)
     EXPECT_FALSE(std::dynamic_pointer_cast<IOrluneSerializable>(spClassroom));
 }
 
-TEST(TransientManager, AcceptsAPersistedClassroomWhichKeepsItsKind)
-{
+TEST(TransientManager, AcceptsAPersistedClassroomWhichKeepsItsKind) {
     CRepositoryTransientManager manager;
     auto spPersisted = std::make_shared<CRepositoryClassroomLocal>();
     ASSERT_TRUE(manager.AddClassroom(spPersisted));

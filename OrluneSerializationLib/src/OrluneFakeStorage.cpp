@@ -16,20 +16,46 @@ bool COrluneFakeStorage::Count(std::uint64_t bytes) {
     return true;
 }
 
-bool COrluneFakeStorage::IsSerializable() { return false; }
+bool COrluneFakeStorage::IsSerializable() {
+    return false;
+}
 
-bool COrluneFakeStorage::WriteBYTE(std::uint8_t) { return Count(1); }
-bool COrluneFakeStorage::WriteCHAR(std::int8_t) { return Count(1); }
-bool COrluneFakeStorage::WriteWORD(std::uint16_t) { return Count(2); }
-bool COrluneFakeStorage::WriteSHORT(std::int16_t) { return Count(2); }
-bool COrluneFakeStorage::WriteLONG(std::int32_t) { return Count(4); }
-bool COrluneFakeStorage::WriteLONG(std::int64_t) { return Count(8); }
-bool COrluneFakeStorage::WriteDWORD(std::uint32_t) { return Count(4); }
-bool COrluneFakeStorage::WriteQWORD(std::uint64_t) { return Count(8); }
-bool COrluneFakeStorage::WriteFloat(float) { return Count(4); }
-bool COrluneFakeStorage::WriteDouble(double) { return Count(8); }
-bool COrluneFakeStorage::WriteBytes(const void*, std::uint32_t length) { return Count(length); }
-bool COrluneFakeStorage::WriteBool(bool) { return Count(1); }
+bool COrluneFakeStorage::WriteBYTE(std::uint8_t) {
+    return Count(1);
+}
+bool COrluneFakeStorage::WriteCHAR(std::int8_t) {
+    return Count(1);
+}
+bool COrluneFakeStorage::WriteWORD(std::uint16_t) {
+    return Count(2);
+}
+bool COrluneFakeStorage::WriteSHORT(std::int16_t) {
+    return Count(2);
+}
+bool COrluneFakeStorage::WriteLONG(std::int32_t) {
+    return Count(4);
+}
+bool COrluneFakeStorage::WriteLONG(std::int64_t) {
+    return Count(8);
+}
+bool COrluneFakeStorage::WriteDWORD(std::uint32_t) {
+    return Count(4);
+}
+bool COrluneFakeStorage::WriteQWORD(std::uint64_t) {
+    return Count(8);
+}
+bool COrluneFakeStorage::WriteFloat(float) {
+    return Count(4);
+}
+bool COrluneFakeStorage::WriteDouble(double) {
+    return Count(8);
+}
+bool COrluneFakeStorage::WriteBytes(const void*, std::uint32_t length) {
+    return Count(length);
+}
+bool COrluneFakeStorage::WriteBool(bool) {
+    return Count(1);
+}
 
 bool COrluneFakeStorage::WriteStrLen(std::uint32_t length) {
     if (length <= 254) {

@@ -52,15 +52,16 @@ std::uint8_t* COrluneMemStorage::ReallocBuffer(std::uint8_t* buffer, std::uint32
     return static_cast<std::uint8_t*>(std::realloc(buffer, newSize));
 }
 
-void COrluneMemStorage::FreeBuffer(std::uint8_t* buffer) noexcept { std::free(buffer); }
+void COrluneMemStorage::FreeBuffer(std::uint8_t* buffer) noexcept {
+    std::free(buffer);
+}
 
 bool COrluneMemStorage::GrowBuffer(std::uint32_t amount) noexcept {
     const std::uint32_t growth = amount != 0 ? amount : m_nStep;
     if (std::uint64_t{m_nCapacity} + growth > kMaxCount) {
         return false;
     }
-    std::uint8_t* grown =
-        m_pData != nullptr ? ReallocBuffer(m_pData, m_nCapacity + growth) : AllocBuffer(growth);
+    std::uint8_t* grown = m_pData != nullptr ? ReallocBuffer(m_pData, m_nCapacity + growth) : AllocBuffer(growth);
     if (grown == nullptr) {
         return false;
     }
@@ -88,8 +89,7 @@ bool COrluneMemStorage::WriteFixed(T value) noexcept {
     if (!MakeRoom(sizeof(T), 0)) {
         return false;
     }
-    boost::endian::endian_store<T, sizeof(T), boost::endian::order::little>(m_pData + m_nWrittenCount,
-                                                                              value);
+    boost::endian::endian_store<T, sizeof(T), boost::endian::order::little>(m_pData + m_nWrittenCount, value);
     m_nWrittenCount += sizeof(T);
     return true;
 }
@@ -104,30 +104,64 @@ bool COrluneMemStorage::ReadFixed(T& value) noexcept {
     return true;
 }
 
-bool COrluneMemStorage::WriteBYTE(std::uint8_t value) noexcept { return WriteFixed(value); }
-bool COrluneMemStorage::WriteCHAR(std::int8_t value) noexcept { return WriteFixed(value); }
-bool COrluneMemStorage::WriteWORD(std::uint16_t value) noexcept { return WriteFixed(value); }
-bool COrluneMemStorage::WriteSHORT(std::int16_t value) noexcept { return WriteFixed(value); }
-bool COrluneMemStorage::WriteLONG(std::int32_t value) noexcept { return WriteFixed(value); }
-bool COrluneMemStorage::WriteLONG(std::int64_t value) noexcept { return WriteFixed(value); }
-bool COrluneMemStorage::WriteDWORD(std::uint32_t value) noexcept { return WriteFixed(value); }
-bool COrluneMemStorage::WriteQWORD(std::uint64_t value) noexcept { return WriteFixed(value); }
+bool COrluneMemStorage::WriteBYTE(std::uint8_t value) noexcept {
+    return WriteFixed(value);
+}
+bool COrluneMemStorage::WriteCHAR(std::int8_t value) noexcept {
+    return WriteFixed(value);
+}
+bool COrluneMemStorage::WriteWORD(std::uint16_t value) noexcept {
+    return WriteFixed(value);
+}
+bool COrluneMemStorage::WriteSHORT(std::int16_t value) noexcept {
+    return WriteFixed(value);
+}
+bool COrluneMemStorage::WriteLONG(std::int32_t value) noexcept {
+    return WriteFixed(value);
+}
+bool COrluneMemStorage::WriteLONG(std::int64_t value) noexcept {
+    return WriteFixed(value);
+}
+bool COrluneMemStorage::WriteDWORD(std::uint32_t value) noexcept {
+    return WriteFixed(value);
+}
+bool COrluneMemStorage::WriteQWORD(std::uint64_t value) noexcept {
+    return WriteFixed(value);
+}
 bool COrluneMemStorage::WriteFloat(float value) noexcept {
     return WriteFixed(std::bit_cast<std::uint32_t>(value));
 }
 bool COrluneMemStorage::WriteDouble(double value) noexcept {
     return WriteFixed(std::bit_cast<std::uint64_t>(value));
 }
-bool COrluneMemStorage::WriteBool(bool value) noexcept { return WriteFixed(static_cast<std::uint8_t>(value ? 1 : 0)); }
+bool COrluneMemStorage::WriteBool(bool value) noexcept {
+    return WriteFixed(static_cast<std::uint8_t>(value ? 1 : 0));
+}
 
-bool COrluneMemStorage::ReadBYTE(std::uint8_t& value) noexcept { return ReadFixed(value); }
-bool COrluneMemStorage::ReadCHAR(std::int8_t& value) noexcept { return ReadFixed(value); }
-bool COrluneMemStorage::ReadWORD(std::uint16_t& value) noexcept { return ReadFixed(value); }
-bool COrluneMemStorage::ReadSHORT(std::int16_t& value) noexcept { return ReadFixed(value); }
-bool COrluneMemStorage::ReadLONG(std::int32_t& value) noexcept { return ReadFixed(value); }
-bool COrluneMemStorage::ReadLONG(std::int64_t& value) noexcept { return ReadFixed(value); }
-bool COrluneMemStorage::ReadDWORD(std::uint32_t& value) noexcept { return ReadFixed(value); }
-bool COrluneMemStorage::ReadQWORD(std::uint64_t& value) noexcept { return ReadFixed(value); }
+bool COrluneMemStorage::ReadBYTE(std::uint8_t& value) noexcept {
+    return ReadFixed(value);
+}
+bool COrluneMemStorage::ReadCHAR(std::int8_t& value) noexcept {
+    return ReadFixed(value);
+}
+bool COrluneMemStorage::ReadWORD(std::uint16_t& value) noexcept {
+    return ReadFixed(value);
+}
+bool COrluneMemStorage::ReadSHORT(std::int16_t& value) noexcept {
+    return ReadFixed(value);
+}
+bool COrluneMemStorage::ReadLONG(std::int32_t& value) noexcept {
+    return ReadFixed(value);
+}
+bool COrluneMemStorage::ReadLONG(std::int64_t& value) noexcept {
+    return ReadFixed(value);
+}
+bool COrluneMemStorage::ReadDWORD(std::uint32_t& value) noexcept {
+    return ReadFixed(value);
+}
+bool COrluneMemStorage::ReadQWORD(std::uint64_t& value) noexcept {
+    return ReadFixed(value);
+}
 
 bool COrluneMemStorage::ReadFloat(float& value) noexcept {
     std::uint32_t bits = 0;
@@ -329,7 +363,9 @@ bool COrluneMemStorage::ReadWstring(orlune::q_string& value) noexcept {
 
 // ---- Counters and buffer ownership --------------------------------------
 
-std::uint8_t* COrluneMemStorage::GetAsMemoryBuffer() noexcept { return m_pData; }
+std::uint8_t* COrluneMemStorage::GetAsMemoryBuffer() noexcept {
+    return m_pData;
+}
 
 bool COrluneMemStorage::GetReadBytesCount(std::uint32_t& count) const noexcept {
     count = m_nReadPosition;
@@ -387,4 +423,6 @@ std::uint8_t* COrluneMemStorage::Detach() noexcept {
     return data;
 }
 
-std::uint32_t COrluneMemStorage::GetAvailableDataSize() const noexcept { return UnreadBytes(); }
+std::uint32_t COrluneMemStorage::GetAvailableDataSize() const noexcept {
+    return UnreadBytes();
+}

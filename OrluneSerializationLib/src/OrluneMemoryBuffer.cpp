@@ -15,7 +15,9 @@ COrluneMemoryBuffer::COrluneMemoryBuffer(std::uint32_t initialCapacity) {
     }
 }
 
-COrluneMemoryBuffer::COrluneMemoryBuffer(const COrluneMemoryBuffer& other) { *this = other; }
+COrluneMemoryBuffer::COrluneMemoryBuffer(const COrluneMemoryBuffer& other) {
+    *this = other;
+}
 
 COrluneMemoryBuffer& COrluneMemoryBuffer::operator=(const COrluneMemoryBuffer& other) {
     if (this != &other) {
@@ -40,7 +42,9 @@ COrluneMemoryBuffer& COrluneMemoryBuffer::operator=(COrluneMemoryBuffer&& other)
     return *this;
 }
 
-COrluneMemoryBuffer::~COrluneMemoryBuffer() { Release(); }
+COrluneMemoryBuffer::~COrluneMemoryBuffer() {
+    Release();
+}
 
 void COrluneMemoryBuffer::Release() noexcept {
     std::free(m_pData);

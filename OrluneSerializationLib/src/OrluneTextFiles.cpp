@@ -13,7 +13,9 @@ namespace orlune {
 
 namespace {
 
-[[noreturn]] void ThrowErrno(const char* what) { throw std::system_error(errno, std::system_category(), what); }
+[[noreturn]] void ThrowErrno(const char* what) {
+    throw std::system_error(errno, std::system_category(), what);
+}
 
 // Owns the new file until it has been renamed over the target.
 class CPendingFile {

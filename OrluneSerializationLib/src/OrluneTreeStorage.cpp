@@ -142,17 +142,39 @@ bool COrluneTreeStorage::ReadValue(const std::string& name, T& value) {
     }
 }
 
-bool COrluneTreeStorage::WritePair(const std::string& name, bool value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, std::int8_t value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, std::uint8_t value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, std::int16_t value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, std::uint16_t value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, std::int32_t value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, std::uint32_t value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, std::int64_t value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, std::uint64_t value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, float value) { return WriteValue(name, value); }
-bool COrluneTreeStorage::WritePair(const std::string& name, double value) { return WriteValue(name, value); }
+bool COrluneTreeStorage::WritePair(const std::string& name, bool value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, std::int8_t value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, std::uint8_t value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, std::int16_t value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, std::uint16_t value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, std::int32_t value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, std::uint32_t value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, std::int64_t value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, std::uint64_t value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, float value) {
+    return WriteValue(name, value);
+}
+bool COrluneTreeStorage::WritePair(const std::string& name, double value) {
+    return WriteValue(name, value);
+}
 
 bool COrluneTreeStorage::WritePair(const std::string& name, const std::string& value) {
     try {
@@ -183,17 +205,39 @@ bool COrluneTreeStorage::HasPair(const std::string& name) {
     return m_pTree != nullptr && FindChild(*m_pTree, name) != nullptr;
 }
 
-bool COrluneTreeStorage::ReadPair(const std::string& name, bool& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, std::int8_t& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, std::uint8_t& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, std::int16_t& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, std::uint16_t& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, std::int32_t& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, std::uint32_t& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, std::int64_t& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, std::uint64_t& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, float& value) { return ReadValue(name, value); }
-bool COrluneTreeStorage::ReadPair(const std::string& name, double& value) { return ReadValue(name, value); }
+bool COrluneTreeStorage::ReadPair(const std::string& name, bool& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, std::int8_t& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, std::uint8_t& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, std::int16_t& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, std::uint16_t& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, std::int32_t& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, std::uint32_t& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, std::int64_t& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, std::uint64_t& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, float& value) {
+    return ReadValue(name, value);
+}
+bool COrluneTreeStorage::ReadPair(const std::string& name, double& value) {
+    return ReadValue(name, value);
+}
 
 bool COrluneTreeStorage::ReadPair(const std::string& name, std::string& value) {
     try {

@@ -32,20 +32,71 @@ std::vector<SBaseCase> BaseOperations() {
         {"WritePair string", [](COrluneBaseStorage& s) { return s.WritePair("k", std::string("v")); }},
         {"WritePair q_string", [](COrluneBaseStorage& s) { return s.WritePair("k", orlune::q_string(u"v")); }},
         {"HasPair", [](COrluneBaseStorage& s) { return s.HasPair("k"); }},
-        {"ReadPair bool", [](COrluneBaseStorage& s) { bool v = true; return s.ReadPair("k", v) || !v; }},
-        {"ReadPair int8", [](COrluneBaseStorage& s) { std::int8_t v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair uint8", [](COrluneBaseStorage& s) { std::uint8_t v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair int16", [](COrluneBaseStorage& s) { std::int16_t v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair uint16", [](COrluneBaseStorage& s) { std::uint16_t v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair int32", [](COrluneBaseStorage& s) { std::int32_t v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair uint32", [](COrluneBaseStorage& s) { std::uint32_t v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair int64", [](COrluneBaseStorage& s) { std::int64_t v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair uint64", [](COrluneBaseStorage& s) { std::uint64_t v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair float", [](COrluneBaseStorage& s) { float v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair double", [](COrluneBaseStorage& s) { double v = 7; return s.ReadPair("k", v) || v != 7; }},
-        {"ReadPair string", [](COrluneBaseStorage& s) { std::string v = "x"; return s.ReadPair("k", v) || v != "x"; }},
+        {"ReadPair bool",
+         [](COrluneBaseStorage& s) {
+             bool v = true;
+             return s.ReadPair("k", v) || !v;
+         }},
+        {"ReadPair int8",
+         [](COrluneBaseStorage& s) {
+             std::int8_t v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair uint8",
+         [](COrluneBaseStorage& s) {
+             std::uint8_t v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair int16",
+         [](COrluneBaseStorage& s) {
+             std::int16_t v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair uint16",
+         [](COrluneBaseStorage& s) {
+             std::uint16_t v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair int32",
+         [](COrluneBaseStorage& s) {
+             std::int32_t v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair uint32",
+         [](COrluneBaseStorage& s) {
+             std::uint32_t v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair int64",
+         [](COrluneBaseStorage& s) {
+             std::int64_t v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair uint64",
+         [](COrluneBaseStorage& s) {
+             std::uint64_t v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair float",
+         [](COrluneBaseStorage& s) {
+             float v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair double",
+         [](COrluneBaseStorage& s) {
+             double v = 7;
+             return s.ReadPair("k", v) || v != 7;
+         }},
+        {"ReadPair string",
+         [](COrluneBaseStorage& s) {
+             std::string v = "x";
+             return s.ReadPair("k", v) || v != "x";
+         }},
         {"ReadPair q_string",
-         [](COrluneBaseStorage& s) { orlune::q_string v = u"x"; return s.ReadPair("k", v) || v != u"x"; }},
+         [](COrluneBaseStorage& s) {
+             orlune::q_string v = u"x";
+             return s.ReadPair("k", v) || v != u"x";
+         }},
         {"WriteBYTE", [](COrluneBaseStorage& s) { return s.WriteBYTE(1); }},
         {"WriteCHAR", [](COrluneBaseStorage& s) { return s.WriteCHAR(1); }},
         {"WriteWORD", [](COrluneBaseStorage& s) { return s.WriteWORD(1); }},
@@ -63,16 +114,56 @@ std::vector<SBaseCase> BaseOperations() {
         {"WriteItem int8", [](COrluneBaseStorage& s) { return s.WriteItem(std::int8_t{1}); }},
         {"WriteItem uint64", [](COrluneBaseStorage& s) { return s.WriteItem(std::uint64_t{1}); }},
         {"WriteItem bool", [](COrluneBaseStorage& s) { return s.WriteItem(true); }},
-        {"ReadBYTE", [](COrluneBaseStorage& s) { std::uint8_t v = 7; return s.ReadBYTE(v) || v != 7; }},
-        {"ReadCHAR", [](COrluneBaseStorage& s) { std::int8_t v = 7; return s.ReadCHAR(v) || v != 7; }},
-        {"ReadWORD", [](COrluneBaseStorage& s) { std::uint16_t v = 7; return s.ReadWORD(v) || v != 7; }},
-        {"ReadSHORT", [](COrluneBaseStorage& s) { std::int16_t v = 7; return s.ReadSHORT(v) || v != 7; }},
-        {"ReadLONG 32", [](COrluneBaseStorage& s) { std::int32_t v = 7; return s.ReadLONG(v) || v != 7; }},
-        {"ReadLONG 64", [](COrluneBaseStorage& s) { std::int64_t v = 7; return s.ReadLONG(v) || v != 7; }},
-        {"ReadDWORD", [](COrluneBaseStorage& s) { std::uint32_t v = 7; return s.ReadDWORD(v) || v != 7; }},
-        {"ReadQWORD", [](COrluneBaseStorage& s) { std::uint64_t v = 7; return s.ReadQWORD(v) || v != 7; }},
-        {"ReadFloat", [](COrluneBaseStorage& s) { float v = 7; return s.ReadFloat(v) || v != 7; }},
-        {"ReadDouble", [](COrluneBaseStorage& s) { double v = 7; return s.ReadDouble(v) || v != 7; }},
+        {"ReadBYTE",
+         [](COrluneBaseStorage& s) {
+             std::uint8_t v = 7;
+             return s.ReadBYTE(v) || v != 7;
+         }},
+        {"ReadCHAR",
+         [](COrluneBaseStorage& s) {
+             std::int8_t v = 7;
+             return s.ReadCHAR(v) || v != 7;
+         }},
+        {"ReadWORD",
+         [](COrluneBaseStorage& s) {
+             std::uint16_t v = 7;
+             return s.ReadWORD(v) || v != 7;
+         }},
+        {"ReadSHORT",
+         [](COrluneBaseStorage& s) {
+             std::int16_t v = 7;
+             return s.ReadSHORT(v) || v != 7;
+         }},
+        {"ReadLONG 32",
+         [](COrluneBaseStorage& s) {
+             std::int32_t v = 7;
+             return s.ReadLONG(v) || v != 7;
+         }},
+        {"ReadLONG 64",
+         [](COrluneBaseStorage& s) {
+             std::int64_t v = 7;
+             return s.ReadLONG(v) || v != 7;
+         }},
+        {"ReadDWORD",
+         [](COrluneBaseStorage& s) {
+             std::uint32_t v = 7;
+             return s.ReadDWORD(v) || v != 7;
+         }},
+        {"ReadQWORD",
+         [](COrluneBaseStorage& s) {
+             std::uint64_t v = 7;
+             return s.ReadQWORD(v) || v != 7;
+         }},
+        {"ReadFloat",
+         [](COrluneBaseStorage& s) {
+             float v = 7;
+             return s.ReadFloat(v) || v != 7;
+         }},
+        {"ReadDouble",
+         [](COrluneBaseStorage& s) {
+             double v = 7;
+             return s.ReadDouble(v) || v != 7;
+         }},
         {"ReadBytes copy",
          [](COrluneBaseStorage& s) {
              char v[2] = {'x', 'y'};
@@ -84,17 +175,47 @@ std::vector<SBaseCase> BaseOperations() {
              const std::uint8_t* p = &marker;
              return s.ReadBytes(&p, 2) || p != &marker;
          }},
-        {"ReadString", [](COrluneBaseStorage& s) { std::string v = "x"; return s.ReadString(v) || v != "x"; }},
-        {"ReadWstring", [](COrluneBaseStorage& s) { orlune::q_string v = u"x"; return s.ReadWstring(v) || v != u"x"; }},
-        {"ReadBool", [](COrluneBaseStorage& s) { bool v = true; return s.ReadBool(v) || !v; }},
-        {"ReadItem int32", [](COrluneBaseStorage& s) { std::int32_t v = 7; return s.ReadItem(v) || v != 7; }},
-        {"ReadItem double", [](COrluneBaseStorage& s) { double v = 7; return s.ReadItem(v) || v != 7; }},
-        {"ReadItem bool", [](COrluneBaseStorage& s) { bool v = true; return s.ReadItem(v) || !v; }},
+        {"ReadString",
+         [](COrluneBaseStorage& s) {
+             std::string v = "x";
+             return s.ReadString(v) || v != "x";
+         }},
+        {"ReadWstring",
+         [](COrluneBaseStorage& s) {
+             orlune::q_string v = u"x";
+             return s.ReadWstring(v) || v != u"x";
+         }},
+        {"ReadBool",
+         [](COrluneBaseStorage& s) {
+             bool v = true;
+             return s.ReadBool(v) || !v;
+         }},
+        {"ReadItem int32",
+         [](COrluneBaseStorage& s) {
+             std::int32_t v = 7;
+             return s.ReadItem(v) || v != 7;
+         }},
+        {"ReadItem double",
+         [](COrluneBaseStorage& s) {
+             double v = 7;
+             return s.ReadItem(v) || v != 7;
+         }},
+        {"ReadItem bool",
+         [](COrluneBaseStorage& s) {
+             bool v = true;
+             return s.ReadItem(v) || !v;
+         }},
         {"GetReadBytesCount",
-         [](COrluneBaseStorage& s) { std::uint32_t v = 7; return s.GetReadBytesCount(v) || v != 7; }},
+         [](COrluneBaseStorage& s) {
+             std::uint32_t v = 7;
+             return s.GetReadBytesCount(v) || v != 7;
+         }},
         {"SetReadBytesCount", [](COrluneBaseStorage& s) { return s.SetReadBytesCount(0); }},
         {"GetWrittenBytesCount",
-         [](COrluneBaseStorage& s) { std::uint32_t v = 7; return s.GetWrittenBytesCount(v) || v != 7; }},
+         [](COrluneBaseStorage& s) {
+             std::uint32_t v = 7;
+             return s.GetWrittenBytesCount(v) || v != 7;
+         }},
         {"SetWrittenBytesCount", [](COrluneBaseStorage& s) { return s.SetWrittenBytesCount(0); }},
     };
 }
@@ -162,17 +283,61 @@ TEST(BaseStorage, ItemFormsForwardToTheTypedOperationOfTheSameWidthAndSign) {
         {"WriteFloat", [](COrluneBaseStorage& s) { return s.WriteItem(1.5f); }},
         {"WriteDouble", [](COrluneBaseStorage& s) { return s.WriteItem(1.5); }},
         {"WriteBool", [](COrluneBaseStorage& s) { return s.WriteItem(true); }},
-        {"ReadCHAR", [](COrluneBaseStorage& s) { std::int8_t v; return s.ReadItem(v); }},
-        {"ReadBYTE", [](COrluneBaseStorage& s) { std::uint8_t v; return s.ReadItem(v); }},
-        {"ReadSHORT", [](COrluneBaseStorage& s) { std::int16_t v; return s.ReadItem(v); }},
-        {"ReadWORD", [](COrluneBaseStorage& s) { std::uint16_t v; return s.ReadItem(v); }},
-        {"ReadLONG32", [](COrluneBaseStorage& s) { std::int32_t v; return s.ReadItem(v); }},
-        {"ReadDWORD", [](COrluneBaseStorage& s) { std::uint32_t v; return s.ReadItem(v); }},
-        {"ReadLONG64", [](COrluneBaseStorage& s) { std::int64_t v; return s.ReadItem(v); }},
-        {"ReadQWORD", [](COrluneBaseStorage& s) { std::uint64_t v; return s.ReadItem(v); }},
-        {"ReadFloat", [](COrluneBaseStorage& s) { float v; return s.ReadItem(v); }},
-        {"ReadDouble", [](COrluneBaseStorage& s) { double v; return s.ReadItem(v); }},
-        {"ReadBool", [](COrluneBaseStorage& s) { bool v; return s.ReadItem(v); }},
+        {"ReadCHAR",
+         [](COrluneBaseStorage& s) {
+             std::int8_t v;
+             return s.ReadItem(v);
+         }},
+        {"ReadBYTE",
+         [](COrluneBaseStorage& s) {
+             std::uint8_t v;
+             return s.ReadItem(v);
+         }},
+        {"ReadSHORT",
+         [](COrluneBaseStorage& s) {
+             std::int16_t v;
+             return s.ReadItem(v);
+         }},
+        {"ReadWORD",
+         [](COrluneBaseStorage& s) {
+             std::uint16_t v;
+             return s.ReadItem(v);
+         }},
+        {"ReadLONG32",
+         [](COrluneBaseStorage& s) {
+             std::int32_t v;
+             return s.ReadItem(v);
+         }},
+        {"ReadDWORD",
+         [](COrluneBaseStorage& s) {
+             std::uint32_t v;
+             return s.ReadItem(v);
+         }},
+        {"ReadLONG64",
+         [](COrluneBaseStorage& s) {
+             std::int64_t v;
+             return s.ReadItem(v);
+         }},
+        {"ReadQWORD",
+         [](COrluneBaseStorage& s) {
+             std::uint64_t v;
+             return s.ReadItem(v);
+         }},
+        {"ReadFloat",
+         [](COrluneBaseStorage& s) {
+             float v;
+             return s.ReadItem(v);
+         }},
+        {"ReadDouble",
+         [](COrluneBaseStorage& s) {
+             double v;
+             return s.ReadItem(v);
+         }},
+        {"ReadBool",
+         [](COrluneBaseStorage& s) {
+             bool v;
+             return s.ReadItem(v);
+         }},
     };
     for (bool result : {true, false}) {
         for (const auto& c : cases) {

@@ -32,8 +32,7 @@ TEST(FakeStorage, HasNoMemoryBufferAndSaysSo) {
     ASSERT_TRUE(capture.IsCapturing());
     COrluneFakeStorage fake;
     EXPECT_EQ(fake.GetAsMemoryBuffer(), nullptr);
-    EXPECT_EQ(capture.Count("ERROR",
-                            "COrluneFakeStorage::GetAsMemoryBuffer - FakeStorage don't have memory buffer."),
+    EXPECT_EQ(capture.Count("ERROR", "COrluneFakeStorage::GetAsMemoryBuffer - FakeStorage don't have memory buffer."),
               1u);
 }
 

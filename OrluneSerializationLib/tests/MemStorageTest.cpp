@@ -76,7 +76,9 @@ std::vector<SEncodingCase> EncodingCases() {
         FixedCase("Double", -2.5, {0, 0, 0, 0, 0, 0, 0x04, 0xC0}),
         FixedCase("Bool true", true, {0x01}),
         FixedCase("Bool false", false, {0x00}),
-        {"Bytes", [](IOrluneStorage& s) { return s.WriteBytes("\x01\x02\x03", 3); }, {1, 2, 3},
+        {"Bytes",
+         [](IOrluneStorage& s) { return s.WriteBytes("\x01\x02\x03", 3); },
+         {1, 2, 3},
          [](IOrluneStorage& s) {
              std::uint8_t read[3] = {};
              return s.ReadBytes(static_cast<void*>(read), 3) && read[0] == 1 && read[2] == 3;
@@ -234,9 +236,7 @@ public:
     bool failWord = false;
     bool failDword = false;
     bool failBlock = false;
-    bool WriteWORD(std::uint16_t value) noexcept override {
-        return !failWord && COrluneMemStorage::WriteWORD(value);
-    }
+    bool WriteWORD(std::uint16_t value) noexcept override { return !failWord && COrluneMemStorage::WriteWORD(value); }
     bool WriteDWORD(std::uint32_t value) noexcept override {
         return !failDword && COrluneMemStorage::WriteDWORD(value);
     }

@@ -46,7 +46,8 @@ TEST(OrluneJsonStorage, NestedObjectsAndNumbersAsStrings) {
 
 TEST(OrluneJsonStorage, EscapesControlsAndPassesUtf8) {
     COrluneJsonStorage storage;
-    ASSERT_TRUE(storage.WritePair("s", std::string("q\"b\\\b\t\n\f\r\x01\x1F" "\xC3\xA9")));
+    ASSERT_TRUE(storage.WritePair("s", std::string("q\"b\\\b\t\n\f\r\x01\x1F"
+                                                   "\xC3\xA9")));
     EXPECT_EQ(TextOf(storage),
               "{\n"
               "    \"s\": \"q\\\"b\\\\\\b\\t\\n\\f\\r\\u0001\\u001F\xC3\xA9\"\n"

@@ -168,8 +168,7 @@ TEST(OrluneTreeStorage, ReadingConvertsOrFailsWithOutputUnchanged) {
                             std::int8_t{9});
     CheckReads<std::uint8_t>({{"200", true, 200}, {"255", true, 255}, {"256", false, 0}, {"a", false, 0}},
                              std::uint8_t{9});
-    CheckReads<double>({{" 2.5 ", true, 2.5}, {"1e3", true, 1000.0}, {"2.5.1", false, 0}, {"1,5", false, 0}},
-                       7.0);
+    CheckReads<double>({{" 2.5 ", true, 2.5}, {"1e3", true, 1000.0}, {"2.5.1", false, 0}, {"1,5", false, 0}}, 7.0);
 }
 
 TEST(OrluneTreeStorage, MissingNamesFailWithOneErrorLine) {

@@ -64,14 +64,14 @@ TEST(OrluneXmlStorage, EscapedValuesSurviveARoundTrip) {
 
 TEST(OrluneXmlStorage, LoadsAClassroomFile) {
     COrluneXmlStorage storage;
-    ASSERT_TRUE(storage.DeserializeFromString(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<classroom version=\"2\">\n"
-        "  <!-- saved -->\n"
-        "  <name>Math &amp; &#233;</name>\n"
-        "  <code><![CDATA[<raw>]]></code>\n"
-        "  <users/>\n"
-        "</classroom>\n"));
+    ASSERT_TRUE(
+        storage.DeserializeFromString("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                      "<classroom version=\"2\">\n"
+                                      "  <!-- saved -->\n"
+                                      "  <name>Math &amp; &#233;</name>\n"
+                                      "  <code><![CDATA[<raw>]]></code>\n"
+                                      "  <users/>\n"
+                                      "</classroom>\n"));
     EXPECT_TRUE(storage.HasPair("classroom"));
     EXPECT_FALSE(storage.HasPair("classroom.name"));
     EXPECT_EQ(ValueAt(storage, "classroom.name"), "Math & \xC3\xA9");

@@ -21,8 +21,7 @@ public:
     // Full paths of the folder's regular files (links followed, one level)
     // whose extension is byte for byte extension, skipping "._" companions;
     // false when folder is missing or not a folder.
-    static bool Get_FilesList(const std::string& folder, const std::string& extension,
-                              std::vector<std::string>& files);
+    static bool Get_FilesList(const std::string& folder, const std::string& extension, std::vector<std::string>& files);
     // True when anything exists at path.
     static bool VerifyFolderExists(const std::string& path);
     // Creates the folder and its missing parents; false when it existed.

@@ -14,7 +14,9 @@ namespace {
 constexpr std::uint32_t kBase = 36;
 constexpr std::size_t kAddressDigits = 7;
 
-bool IsBase36Digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+bool IsBase36Digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 

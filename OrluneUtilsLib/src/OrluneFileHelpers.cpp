@@ -12,7 +12,9 @@ bool COrluneFileHelpers::Delete_File(const std::string& path) {
     return fs::remove(path);
 }
 
-bool COrluneFileHelpers::Delete_Backup_File(const std::string& path) { return Delete_File(path + ".bak"); }
+bool COrluneFileHelpers::Delete_Backup_File(const std::string& path) {
+    return Delete_File(path + ".bak");
+}
 
 bool COrluneFileHelpers::Backup_File(const std::string& path) {
     boost::system::error_code error;
@@ -46,6 +48,10 @@ bool COrluneFileHelpers::Get_FilesList(const std::string& folder, const std::str
     return true;
 }
 
-bool COrluneFileHelpers::VerifyFolderExists(const std::string& path) { return fs::exists(fs::status(path)); }
+bool COrluneFileHelpers::VerifyFolderExists(const std::string& path) {
+    return fs::exists(fs::status(path));
+}
 
-bool COrluneFileHelpers::CreateFolder(const std::string& path) { return fs::create_directories(path); }
+bool COrluneFileHelpers::CreateFolder(const std::string& path) {
+    return fs::create_directories(path);
+}

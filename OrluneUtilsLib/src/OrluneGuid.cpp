@@ -14,8 +14,8 @@ bool operator==(const q_GUID& left, const q_GUID& right) {
 }
 
 void convertUUID2GUID(const q_UUID_bytes& uuid, q_GUID& guid) {
-    guid.Data1 = (std::uint32_t{uuid[0]} << 24) | (std::uint32_t{uuid[1]} << 16) |
-                 (std::uint32_t{uuid[2]} << 8) | std::uint32_t{uuid[3]};
+    guid.Data1 = (std::uint32_t{uuid[0]} << 24) | (std::uint32_t{uuid[1]} << 16) | (std::uint32_t{uuid[2]} << 8) |
+                 std::uint32_t{uuid[3]};
     guid.Data2 = static_cast<std::uint16_t>((uuid[4] << 8) | uuid[5]);
     guid.Data3 = static_cast<std::uint16_t>((uuid[6] << 8) | uuid[7]);
     for (std::size_t i = 0; i < 8; ++i) {

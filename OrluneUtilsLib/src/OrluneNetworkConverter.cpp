@@ -30,4 +30,3 @@ std::uint32_t string_to_ip_address(const std::string& text) {
 }
 
 }  // namespace orlune
-

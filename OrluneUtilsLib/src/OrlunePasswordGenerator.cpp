@@ -1,7 +1,6 @@
 #include "OrlunePasswordGenerator.h"
 
-COrlunePasswordGenerator::COrlunePasswordGenerator()
-    : m_randomDevice("/dev/urandom"), m_engine(m_randomDevice()) {}
+COrlunePasswordGenerator::COrlunePasswordGenerator() : m_randomDevice("/dev/urandom"), m_engine(m_randomDevice()) {}
 
 std::string COrlunePasswordGenerator::GeneratePassword(std::size_t count, const std::string& alphabet) {
     std::string result;

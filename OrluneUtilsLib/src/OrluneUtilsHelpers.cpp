@@ -36,8 +36,8 @@ bool VerifyCode(const std::string& code) {
         // The first octet sits in the least significant byte.
         const std::uint32_t first = address & 0xFFu;
         const std::uint32_t second = (address >> 8) & 0xFFu;
-        const bool isPrivate = first == 10 || (first == 192 && second == 168) ||
-                               (first == 172 && (second & 0xF0u) == 0x10u);
+        const bool isPrivate =
+            first == 10 || (first == 192 && second == 168) || (first == 172 && (second & 0xF0u) == 0x10u);
         const std::string text = "orlune::VerifyCode - decoded IP address is " + ip_address_to_string(address);
         if (isPrivate) {
             LogInfo(text);

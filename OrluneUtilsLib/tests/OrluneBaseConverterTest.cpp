@@ -93,13 +93,13 @@ TEST(OrluneBaseConverter, DecodeEdgeCases) {
 
 TEST(OrluneBaseConverter, DecodeRefusesTyposAndOverflow) {
     const char* const cases[] = {
-        "K02RY9Q!",         // punctuation
-        "K02 Y9Q8",         // blank
-        "-02RY9Q8",         // first character outside the alphabet
-        "K02RY9Q8\n",       // trailing control character
-        "K1Z141Z4",         // 2^32
-        "K100000000",       // far above 32 bits
-        "K1Z141Z30",        // longer than any address
+        "K02RY9Q!",    // punctuation
+        "K02 Y9Q8",    // blank
+        "-02RY9Q8",    // first character outside the alphabet
+        "K02RY9Q8\n",  // trailing control character
+        "K1Z141Z4",    // 2^32
+        "K100000000",  // far above 32 bits
+        "K1Z141Z30",   // longer than any address
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -134,8 +134,8 @@ TEST(OrluneBaseConverter, VerifyCodeAcceptsPrivateAddressesOnly) {
         std::string code;
         ASSERT_TRUE(orlune::Base36IPEncode(c.address, code));
         // A private address is reported at INFO, any other at WARNING.
-        const std::string expected = std::string(c.isPrivate ? "INFO" : "WARNING") +
-                                     " orlune::VerifyCode - decoded IP address is " + c.text;
+        const std::string expected =
+            std::string(c.isPrivate ? "INFO" : "WARNING") + " orlune::VerifyCode - decoded IP address is " + c.text;
         COrluneLogCapture capture;
         EXPECT_EQ(orlune::VerifyCode(code), c.isPrivate);
         EXPECT_EQ(LogLines(capture), std::vector<std::string>{expected});

@@ -25,8 +25,8 @@ TEST(OrluneNetworkConverter, DottedText) {
 }
 
 TEST(OrluneNetworkConverter, BadTextThrowsInvalidArgument) {
-    const std::string cases[] = {"", "1.2.3", "256.1.1.1", "a.b.c.d", "1.2.3.4 ", "::1",
-                                 std::string("1.2.3.4") + '\0' + "5"};
+    const std::string cases[] = {
+        "", "1.2.3", "256.1.1.1", "a.b.c.d", "1.2.3.4 ", "::1", std::string("1.2.3.4") + '\0' + "5"};
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
         try {

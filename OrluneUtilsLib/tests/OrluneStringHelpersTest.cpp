@@ -53,7 +53,10 @@ TEST(OrluneStringHelpers, Utf8ToUtf16) {
         {"ascii", "abc", u"abc", true},
         {"two bytes", "\xC3\xA9", u"\u00E9", true},
         {"four bytes", "\xF0\x9F\x98\x80", u"\U0001F600", true},
-        {"byte-order mark kept", "\xEF\xBB\xBF" "a", u"\uFEFFa", true},
+        {"byte-order mark kept",
+         "\xEF\xBB\xBF"
+         "a",
+         u"\uFEFFa", true},
         {"stops at NUL", std::string("abc\0def", 7), u"abc", true},
         {"byte FF", "a\xFF", u"", false},
         {"cut two-byte sequence", "a\xC3", u"", false},

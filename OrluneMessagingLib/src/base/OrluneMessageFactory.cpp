@@ -94,80 +94,147 @@ COrluneReadOnlyMemStorage ViewOf(const std::vector<std::uint8_t>& bytes, std::ui
 std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(orlune::MessageType type) {
     using namespace orlune;
     switch (type) {
-        case eTeacherAnnounce: return std::make_shared<COrluneMessageTeacherAnnounce>();
-        case eStudentAnnounce: return std::make_shared<COrluneMessageStudentAnnounce>();
-        case eTeacherLeaving: return std::make_shared<COrluneMessageTeacherLeaving>();
-        case eStudentLeaving: return std::make_shared<COrluneMessageStudentLeaving>();
-        case eStudentConnectRequest: return std::make_shared<COrluneMessageStudentConnectRequest>();
-        case eTeacherConnectRequest: return std::make_shared<COrluneMessageTeacherConnectRequest>();
+        case eTeacherAnnounce:
+            return std::make_shared<COrluneMessageTeacherAnnounce>();
+        case eStudentAnnounce:
+            return std::make_shared<COrluneMessageStudentAnnounce>();
+        case eTeacherLeaving:
+            return std::make_shared<COrluneMessageTeacherLeaving>();
+        case eStudentLeaving:
+            return std::make_shared<COrluneMessageStudentLeaving>();
+        case eStudentConnectRequest:
+            return std::make_shared<COrluneMessageStudentConnectRequest>();
+        case eTeacherConnectRequest:
+            return std::make_shared<COrluneMessageTeacherConnectRequest>();
 
-        case eDomainConnectRequest: return std::make_shared<COrluneMessageDomainConnectRequest>();
-        case eDomainConnectResponse: return std::make_shared<COrluneMessageDomainConnectResponse>();
-        case eListNodes: return std::make_shared<COrluneMessageListNodes>();
-        case eUserIdRequest: return std::make_shared<COrluneMessageUserIdRequest>();
-        case eUserIdResponse: return std::make_shared<COrluneMessageUserIdResponse>();
-        case eChannelJoinRequest: return std::make_shared<COrluneMessageChannelJoinRequest>();
-        case eChannelJoinResponse: return std::make_shared<COrluneMessageChannelJoinResponse>();
-        case eDeleteListUsers: return std::make_shared<COrluneMessageDeleteListUsers>();
-        case eDomainDisconnect: return std::make_shared<COrluneMessageDomainDisconnect>();
-        case eChannelSend: return std::make_shared<COrluneMessageChannelSend>();
-        case eChannelAdmit: return std::make_shared<COrluneMessageChannelAdmit>();
-        case eChannelExpel: return std::make_shared<COrluneMessageChannelExpel>();
+        case eDomainConnectRequest:
+            return std::make_shared<COrluneMessageDomainConnectRequest>();
+        case eDomainConnectResponse:
+            return std::make_shared<COrluneMessageDomainConnectResponse>();
+        case eListNodes:
+            return std::make_shared<COrluneMessageListNodes>();
+        case eUserIdRequest:
+            return std::make_shared<COrluneMessageUserIdRequest>();
+        case eUserIdResponse:
+            return std::make_shared<COrluneMessageUserIdResponse>();
+        case eChannelJoinRequest:
+            return std::make_shared<COrluneMessageChannelJoinRequest>();
+        case eChannelJoinResponse:
+            return std::make_shared<COrluneMessageChannelJoinResponse>();
+        case eDeleteListUsers:
+            return std::make_shared<COrluneMessageDeleteListUsers>();
+        case eDomainDisconnect:
+            return std::make_shared<COrluneMessageDomainDisconnect>();
+        case eChannelSend:
+            return std::make_shared<COrluneMessageChannelSend>();
+        case eChannelAdmit:
+            return std::make_shared<COrluneMessageChannelAdmit>();
+        case eChannelExpel:
+            return std::make_shared<COrluneMessageChannelExpel>();
 
-        case eLockKeyboard: return std::make_shared<COrluneMessageLockKeyboard>();
-        case eLockKeyboardStop: return std::make_shared<COrluneMessageLockKeyboardStop>();
-        case eBlankScreenText: return std::make_shared<COrluneMessageBlankScreenText>();
-        case eBlankScreenImage: return std::make_shared<COrluneMessageBlankScreenImage>();
-        case eBlankScreenStop: return std::make_shared<COrluneMessageBlankScreenStop>();
-        case eWebFilterStart: return std::make_shared<COrluneMessageWebFilterStart>();
-        case eWebFilterStop: return std::make_shared<COrluneMessageWebFilterStop>();
+        case eLockKeyboard:
+            return std::make_shared<COrluneMessageLockKeyboard>();
+        case eLockKeyboardStop:
+            return std::make_shared<COrluneMessageLockKeyboardStop>();
+        case eBlankScreenText:
+            return std::make_shared<COrluneMessageBlankScreenText>();
+        case eBlankScreenImage:
+            return std::make_shared<COrluneMessageBlankScreenImage>();
+        case eBlankScreenStop:
+            return std::make_shared<COrluneMessageBlankScreenStop>();
+        case eWebFilterStart:
+            return std::make_shared<COrluneMessageWebFilterStart>();
+        case eWebFilterStop:
+            return std::make_shared<COrluneMessageWebFilterStop>();
 
-        case eFrameRequest: return std::make_shared<COrluneMessageFrameRequest>();
-        case eFrameSend: return std::make_shared<COrluneMessageFrameSend>();
-        case eLiveViewStart: return std::make_shared<COrluneMessageLiveViewStart>();
-        case eLiveViewStop: return std::make_shared<COrluneMessageLiveViewStop>();
-        case eLiveViewFrameSend: return std::make_shared<COrluneMessageLiveViewFrameSend>();
+        case eFrameRequest:
+            return std::make_shared<COrluneMessageFrameRequest>();
+        case eFrameSend:
+            return std::make_shared<COrluneMessageFrameSend>();
+        case eLiveViewStart:
+            return std::make_shared<COrluneMessageLiveViewStart>();
+        case eLiveViewStop:
+            return std::make_shared<COrluneMessageLiveViewStop>();
+        case eLiveViewFrameSend:
+            return std::make_shared<COrluneMessageLiveViewFrameSend>();
 
-        case eDemoStart: return std::make_shared<COrluneMessageDemoStart>();
-        case eDemoStop: return std::make_shared<COrluneMessageDemoStop>();
-        case eDemoSetPreferences: return std::make_shared<COrluneMessageDemoSetPreferences>();
-        case eDemoActivate: return std::make_shared<COrluneMessageDemoActivate>();
-        case eDemoMoveCursor: return std::make_shared<COrluneMessageDemoMoveCursor>();
-        case eDemoFrameEnd: return std::make_shared<COrluneMessageDemoFrameEnd>();
-        case eDemoTile: return std::make_shared<COrluneMessageDemoTile>();
-        case eShowcaseStart: return std::make_shared<COrluneMessageShowcaseStart>();
-        case eShowcaseStop: return std::make_shared<COrluneMessageShowcaseStop>();
-        case eRemoteControlStart: return std::make_shared<COrluneMessageRemoteControlStart>();
-        case eRemoteControlStop: return std::make_shared<COrluneMessageRemoteControlStop>();
-        case eRemoteControlUpdateTiles: return std::make_shared<COrluneMessageRemoteControlUpdateTiles>();
-        case eRemoteControlHookCommand: return std::make_shared<COrluneMessageRemoteControlHookCommand>();
-        case eRemoteControlActivate: return std::make_shared<COrluneMessageRemoteControlActivate>();
-        case eRemoteControlFrameEnd: return std::make_shared<COrluneMessageRemoteControlFrameEnd>();
-        case eHandShake: return std::make_shared<COrluneMessageHandShake>();
+        case eDemoStart:
+            return std::make_shared<COrluneMessageDemoStart>();
+        case eDemoStop:
+            return std::make_shared<COrluneMessageDemoStop>();
+        case eDemoSetPreferences:
+            return std::make_shared<COrluneMessageDemoSetPreferences>();
+        case eDemoActivate:
+            return std::make_shared<COrluneMessageDemoActivate>();
+        case eDemoMoveCursor:
+            return std::make_shared<COrluneMessageDemoMoveCursor>();
+        case eDemoFrameEnd:
+            return std::make_shared<COrluneMessageDemoFrameEnd>();
+        case eDemoTile:
+            return std::make_shared<COrluneMessageDemoTile>();
+        case eShowcaseStart:
+            return std::make_shared<COrluneMessageShowcaseStart>();
+        case eShowcaseStop:
+            return std::make_shared<COrluneMessageShowcaseStop>();
+        case eRemoteControlStart:
+            return std::make_shared<COrluneMessageRemoteControlStart>();
+        case eRemoteControlStop:
+            return std::make_shared<COrluneMessageRemoteControlStop>();
+        case eRemoteControlUpdateTiles:
+            return std::make_shared<COrluneMessageRemoteControlUpdateTiles>();
+        case eRemoteControlHookCommand:
+            return std::make_shared<COrluneMessageRemoteControlHookCommand>();
+        case eRemoteControlActivate:
+            return std::make_shared<COrluneMessageRemoteControlActivate>();
+        case eRemoteControlFrameEnd:
+            return std::make_shared<COrluneMessageRemoteControlFrameEnd>();
+        case eHandShake:
+            return std::make_shared<COrluneMessageHandShake>();
 
-        case eFileTransfer: return std::make_shared<COrluneMessageFileTransfer>();
-        case eFileTransferStart: return std::make_shared<COrluneMessageFileTransferStart>();
-        case eFileTransferStop: return std::make_shared<COrluneMessageFileTransferStop>();
-        case eFileTransferRequest: return std::make_shared<COrluneMessageFileTransferRequest>();
+        case eFileTransfer:
+            return std::make_shared<COrluneMessageFileTransfer>();
+        case eFileTransferStart:
+            return std::make_shared<COrluneMessageFileTransferStart>();
+        case eFileTransferStop:
+            return std::make_shared<COrluneMessageFileTransferStop>();
+        case eFileTransferRequest:
+            return std::make_shared<COrluneMessageFileTransferRequest>();
 
-        case eStudentData: return std::make_shared<COrluneMessageStudentData>();
-        case eCommandConfirm: return std::make_shared<COrluneMessageCommandConfirm>();
-        case eDataContainer: return std::make_shared<COrluneMessageDataContainer>();
-        case eControl: return std::make_shared<COrluneMessageControl>();
-        case eConnectRequest: return std::make_shared<COrluneMessageConnectRequest>();
+        case eStudentData:
+            return std::make_shared<COrluneMessageStudentData>();
+        case eCommandConfirm:
+            return std::make_shared<COrluneMessageCommandConfirm>();
+        case eDataContainer:
+            return std::make_shared<COrluneMessageDataContainer>();
+        case eControl:
+            return std::make_shared<COrluneMessageControl>();
+        case eConnectRequest:
+            return std::make_shared<COrluneMessageConnectRequest>();
 
-        case eEventGlobal: return std::make_shared<COrluneEventGlobal>();
-        case eEventLocal: return std::make_shared<COrluneEventLocal>();
-        case eEventMemoryStorage: return std::make_shared<COrluneEventMemoryStorage>();
-        case eEventNetworkError: return std::make_shared<COrluneEventNetworkError>();
-        case eEventConnectionState: return std::make_shared<COrluneEventConnectionState>();
-        case eEventMCSSendData: return std::make_shared<COrluneEventMCSSendData>();
-        case eEventStudentLeave: return std::make_shared<COrluneEventStudentLeave>();
-        case eEventStudentDismissed: return std::make_shared<COrluneEventStudentDismissed>();
-        case eEventFileProgress: return std::make_shared<COrluneEventFileProgress>();
-        case eEventFileTask: return std::make_shared<COrluneEventFileTask>();
-        case eEventUpdateFrame: return std::make_shared<COrluneEventUpdateFrame>();
-        case eEventWakeOnLAN: return std::make_shared<COrluneEventWakeOnLAN>();
+        case eEventGlobal:
+            return std::make_shared<COrluneEventGlobal>();
+        case eEventLocal:
+            return std::make_shared<COrluneEventLocal>();
+        case eEventMemoryStorage:
+            return std::make_shared<COrluneEventMemoryStorage>();
+        case eEventNetworkError:
+            return std::make_shared<COrluneEventNetworkError>();
+        case eEventConnectionState:
+            return std::make_shared<COrluneEventConnectionState>();
+        case eEventMCSSendData:
+            return std::make_shared<COrluneEventMCSSendData>();
+        case eEventStudentLeave:
+            return std::make_shared<COrluneEventStudentLeave>();
+        case eEventStudentDismissed:
+            return std::make_shared<COrluneEventStudentDismissed>();
+        case eEventFileProgress:
+            return std::make_shared<COrluneEventFileProgress>();
+        case eEventFileTask:
+            return std::make_shared<COrluneEventFileTask>();
+        case eEventUpdateFrame:
+            return std::make_shared<COrluneEventUpdateFrame>();
+        case eEventWakeOnLAN:
+            return std::make_shared<COrluneEventWakeOnLAN>();
 
         case eUnknownMessage:
             break;
@@ -226,8 +293,8 @@ orlune::MessageType COrluneMessageFactory::GetMessageType(COrluneBaseStorage& st
     }
 }
 
-std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(
-    const std::vector<std::uint8_t>& bytes, std::uint32_t count) {
+std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(const std::vector<std::uint8_t>& bytes,
+                                                                         std::uint32_t count) {
     try {
         // Fewer bytes than a header hold no message; more than the vector
         // holds would read past it.
@@ -242,8 +309,7 @@ std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(
     }
 }
 
-std::uint32_t COrluneMessageFactory::GetMessageSize(const std::vector<std::uint8_t>& bytes,
-                                                    std::uint32_t count) {
+std::uint32_t COrluneMessageFactory::GetMessageSize(const std::vector<std::uint8_t>& bytes, std::uint32_t count) {
     try {
         if (count < COrluneMessageBase::GetSize() || count > bytes.size()) {
             orlune::LogError("COrluneMessageFactory::GetMessageSize - invalid storage size.");

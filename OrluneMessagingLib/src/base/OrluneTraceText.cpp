@@ -20,9 +20,13 @@ std::string TraceNarrow(const q_string& value) {
     return narrow;
 }
 
-std::string TraceText(const std::string& value) { return value.substr(0, value.find('\0')); }
+std::string TraceText(const std::string& value) {
+    return value.substr(0, value.find('\0'));
+}
 
-std::string TraceRawByte(std::uint8_t value) { return std::string(1, static_cast<char>(value)); }
+std::string TraceRawByte(std::uint8_t value) {
+    return std::string(1, static_cast<char>(value));
+}
 
 std::string TraceHex(std::uint32_t value) {
     char digits[16];

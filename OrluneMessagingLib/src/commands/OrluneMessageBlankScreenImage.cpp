@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageBlankScreenImage::COrluneMessageBlankScreenImage()
-    : COrluneMessageBase(orlune::eBlankScreenImage, 1) {}
+COrluneMessageBlankScreenImage::COrluneMessageBlankScreenImage() : COrluneMessageBase(orlune::eBlankScreenImage, 1) {}
 
 bool COrluneMessageBlankScreenImage::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

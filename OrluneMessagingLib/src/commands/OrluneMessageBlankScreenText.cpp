@@ -4,8 +4,7 @@
 #include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageBlankScreenText::COrluneMessageBlankScreenText()
-    : COrluneMessageBase(orlune::eBlankScreenText, 1) {}
+COrluneMessageBlankScreenText::COrluneMessageBlankScreenText() : COrluneMessageBase(orlune::eBlankScreenText, 1) {}
 
 bool COrluneMessageBlankScreenText::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageCommandConfirm::COrluneMessageCommandConfirm()
-    : COrluneMessageBase(orlune::eCommandConfirm, 1) {}
+COrluneMessageCommandConfirm::COrluneMessageCommandConfirm() : COrluneMessageBase(orlune::eCommandConfirm, 1) {}
 
 bool COrluneMessageCommandConfirm::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

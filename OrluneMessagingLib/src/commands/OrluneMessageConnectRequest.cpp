@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageConnectRequest::COrluneMessageConnectRequest()
-    : COrluneMessageBase(orlune::eConnectRequest, 1) {}
+COrluneMessageConnectRequest::COrluneMessageConnectRequest() : COrluneMessageBase(orlune::eConnectRequest, 1) {}
 
 bool COrluneMessageConnectRequest::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

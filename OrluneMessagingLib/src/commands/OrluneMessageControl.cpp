@@ -4,8 +4,7 @@
 #include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageControl::COrluneMessageControl()
-    : COrluneMessageBase(orlune::eControl, 1) {}
+COrluneMessageControl::COrluneMessageControl() : COrluneMessageBase(orlune::eControl, 1) {}
 
 bool COrluneMessageControl::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

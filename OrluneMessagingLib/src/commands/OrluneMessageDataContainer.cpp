@@ -4,8 +4,7 @@
 #include "OrluneMemoryBuffer.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageDataContainer::COrluneMessageDataContainer()
-    : COrluneMessageBase(orlune::eDataContainer, 1) {}
+COrluneMessageDataContainer::COrluneMessageDataContainer() : COrluneMessageBase(orlune::eDataContainer, 1) {}
 
 bool COrluneMessageDataContainer::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {
@@ -38,7 +37,9 @@ std::string COrluneMessageDataContainer::GetMessageName() const {
     return "COrluneMessageDataContainer";
 }
 
-std::uint32_t COrluneMessageDataContainer::GetType() const { return m_nType; }
+std::uint32_t COrluneMessageDataContainer::GetType() const {
+    return m_nType;
+}
 
 std::uint32_t COrluneMessageDataContainer::GetSize() const {
     return m_spData ? m_spData->GetLength() : 0;
@@ -52,9 +53,13 @@ bool COrluneMessageDataContainer::GetData(std::shared_ptr<const COrluneMemoryBuf
     return true;
 }
 
-std::string COrluneMessageDataContainer::GetId() const { return m_strId; }
+std::string COrluneMessageDataContainer::GetId() const {
+    return m_strId;
+}
 
-void COrluneMessageDataContainer::SetType(std::uint32_t type) { m_nType = type; }
+void COrluneMessageDataContainer::SetType(std::uint32_t type) {
+    m_nType = type;
+}
 
 bool COrluneMessageDataContainer::SetData(const std::shared_ptr<COrluneMemoryBuffer>& data) {
     m_spData = data;
@@ -69,8 +74,14 @@ bool COrluneMessageDataContainer::SetData(std::uint32_t size, const void* data) 
     return m_spData->WriteBytes(data, size) && m_spData->GetLength() == size;
 }
 
-void COrluneMessageDataContainer::SetId(const std::string& id) { m_strId = id; }
+void COrluneMessageDataContainer::SetId(const std::string& id) {
+    m_strId = id;
+}
 
-std::uint16_t COrluneMessageDataContainer::GetMCSId() const { return m_nMCSId; }
+std::uint16_t COrluneMessageDataContainer::GetMCSId() const {
+    return m_nMCSId;
+}
 
-void COrluneMessageDataContainer::SetMCSId(std::uint16_t mcsId) { m_nMCSId = mcsId; }
+void COrluneMessageDataContainer::SetMCSId(std::uint16_t mcsId) {
+    m_nMCSId = mcsId;
+}

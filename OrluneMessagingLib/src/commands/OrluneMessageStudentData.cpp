@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageStudentData::COrluneMessageStudentData()
-    : COrluneMessageBase(orlune::eStudentData, 1) {}
+COrluneMessageStudentData::COrluneMessageStudentData() : COrluneMessageBase(orlune::eStudentData, 1) {}
 
 bool COrluneMessageStudentData::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

@@ -1,7 +1,6 @@
 #include "OrluneMessageWebFilterStart.h"
 
-COrluneMessageWebFilterStart::COrluneMessageWebFilterStart()
-    : COrluneMessageBase(orlune::eWebFilterStart, 1) {}
+COrluneMessageWebFilterStart::COrluneMessageWebFilterStart() : COrluneMessageBase(orlune::eWebFilterStart, 1) {}
 
 std::string COrluneMessageWebFilterStart::GetMessageName() const {
     return "COrluneMessageWebFilterStart";

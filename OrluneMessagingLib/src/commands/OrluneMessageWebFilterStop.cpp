@@ -1,7 +1,6 @@
 #include "OrluneMessageWebFilterStop.h"
 
-COrluneMessageWebFilterStop::COrluneMessageWebFilterStop()
-    : COrluneMessageBase(orlune::eWebFilterStop, 1) {}
+COrluneMessageWebFilterStop::COrluneMessageWebFilterStop() : COrluneMessageBase(orlune::eWebFilterStop, 1) {}
 
 std::string COrluneMessageWebFilterStop::GetMessageName() const {
     return "COrluneMessageWebFilterStop";

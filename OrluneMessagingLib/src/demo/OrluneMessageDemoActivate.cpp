@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageDemoActivate::COrluneMessageDemoActivate()
-    : COrluneMessageBase(orlune::eDemoActivate, 1) {}
+COrluneMessageDemoActivate::COrluneMessageDemoActivate() : COrluneMessageBase(orlune::eDemoActivate, 1) {}
 
 bool COrluneMessageDemoActivate::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

@@ -1,7 +1,6 @@
 #include "OrluneMessageDemoFrameEnd.h"
 
-COrluneMessageDemoFrameEnd::COrluneMessageDemoFrameEnd()
-    : COrluneMessageBase(orlune::eDemoFrameEnd, 1) {}
+COrluneMessageDemoFrameEnd::COrluneMessageDemoFrameEnd() : COrluneMessageBase(orlune::eDemoFrameEnd, 1) {}
 
 std::string COrluneMessageDemoFrameEnd::GetMessageName() const {
     return "COrluneMessageDemoFrameEnd";

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageDemoMoveCursor::COrluneMessageDemoMoveCursor()
-    : COrluneMessageBase(orlune::eDemoMoveCursor, 1) {}
+COrluneMessageDemoMoveCursor::COrluneMessageDemoMoveCursor() : COrluneMessageBase(orlune::eDemoMoveCursor, 1) {}
 
 bool COrluneMessageDemoMoveCursor::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageDemoStart::COrluneMessageDemoStart()
-    : COrluneMessageBase(orlune::eDemoStart, 1) {}
+COrluneMessageDemoStart::COrluneMessageDemoStart() : COrluneMessageBase(orlune::eDemoStart, 1) {}
 
 bool COrluneMessageDemoStart::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

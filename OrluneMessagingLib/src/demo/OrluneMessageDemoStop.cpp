@@ -2,8 +2,7 @@
 
 #include "OrluneTraceText.h"
 
-COrluneMessageDemoStop::COrluneMessageDemoStop()
-    : COrluneMessageBase(orlune::eDemoStop, 1) {}
+COrluneMessageDemoStop::COrluneMessageDemoStop() : COrluneMessageBase(orlune::eDemoStop, 1) {}
 
 void COrluneMessageDemoStop::Trace(std::string& text) const {
     COrluneMessageBase::Trace(text);

@@ -1,7 +1,6 @@
 #include "OrluneMessageDemoTile.h"
 
-COrluneMessageDemoTile::COrluneMessageDemoTile()
-    : COrluneTileMessage(orlune::eDemoTile) {}
+COrluneMessageDemoTile::COrluneMessageDemoTile() : COrluneTileMessage(orlune::eDemoTile) {}
 
 std::string COrluneMessageDemoTile::GetMessageName() const {
     return "COrluneMessageDemoTile";

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageHandShake::COrluneMessageHandShake()
-    : COrluneMessageBase(orlune::eHandShake, 1) {}
+COrluneMessageHandShake::COrluneMessageHandShake() : COrluneMessageBase(orlune::eHandShake, 1) {}
 
 bool COrluneMessageHandShake::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

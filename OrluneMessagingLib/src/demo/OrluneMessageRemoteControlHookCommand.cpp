@@ -49,8 +49,7 @@ std::string COrluneMessageRemoteControlHookCommand::GetMessageName() const {
 void COrluneMessageRemoteControlHookCommand::SetMouseXYPos(std::int16_t x, std::int16_t y) {
     // Through the unsigned 16-bit forms, so that a negative x does not spread
     // its sign into y's half.
-    m_nMousePos = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16) |
-                  static_cast<std::uint16_t>(x);
+    m_nMousePos = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16) | static_cast<std::uint16_t>(x);
 }
 
 std::int16_t COrluneMessageRemoteControlHookCommand::GetMouseXPos() const {

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageShowcaseStart::COrluneMessageShowcaseStart()
-    : COrluneStreamStartMessage(orlune::eShowcaseStart) {}
+COrluneMessageShowcaseStart::COrluneMessageShowcaseStart() : COrluneStreamStartMessage(orlune::eShowcaseStart) {}
 
 bool COrluneMessageShowcaseStart::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

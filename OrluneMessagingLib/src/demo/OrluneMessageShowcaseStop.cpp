@@ -1,7 +1,6 @@
 #include "OrluneMessageShowcaseStop.h"
 
-COrluneMessageShowcaseStop::COrluneMessageShowcaseStop()
-    : COrluneMessageBase(orlune::eShowcaseStop, 1) {}
+COrluneMessageShowcaseStop::COrluneMessageShowcaseStop() : COrluneMessageBase(orlune::eShowcaseStop, 1) {}
 
 std::string COrluneMessageShowcaseStop::GetMessageName() const {
     return "COrluneMessageShowcaseStop";

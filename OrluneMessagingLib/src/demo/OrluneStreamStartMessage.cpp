@@ -4,8 +4,7 @@
 #include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
-COrluneStreamStartMessage::COrluneStreamStartMessage(orlune::MessageType type)
-    : COrluneMessageBase(type, 1) {}
+COrluneStreamStartMessage::COrluneStreamStartMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
 bool COrluneStreamStartMessage::SaveStreamStart(COrluneBaseStorage& storage) const {
     bool result = storage.WriteItem(m_nIpAddress);

@@ -96,10 +96,11 @@ void COrluneTileMessage::Trace(std::string& text) const {
                             orlune::TraceRawByte(static_cast<std::uint8_t>(tile.GetGridCol())));
     orlune::AppendTraceLine(text, "m_spTile->GetWidth()", tile.GetWidth());
     orlune::AppendTraceLine(text, "m_spTile->GetHeight()", tile.GetHeight());
-    orlune::AppendTraceLine(text, "m_spTile->GetPixelDepth()",
-                            orlune::TraceRawByte(tile.GetPixelDepth()));
+    orlune::AppendTraceLine(text, "m_spTile->GetPixelDepth()", orlune::TraceRawByte(tile.GetPixelDepth()));
     const std::shared_ptr<COrluneMemoryBuffer> pixels = tile.GetPixelData();
     orlune::AppendTraceLine(text, "m_DataSize", pixels ? pixels->GetLength() : 0u);
 }
 
-void COrluneTileMessage::SetTile(const std::shared_ptr<IOrluneTile>& tile) { m_spTile = tile; }
+void COrluneTileMessage::SetTile(const std::shared_ptr<IOrluneTile>& tile) {
+    m_spTile = tile;
+}

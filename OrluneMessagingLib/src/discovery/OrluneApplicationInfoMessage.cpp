@@ -4,8 +4,7 @@
 #include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
-COrluneApplicationInfoMessage::COrluneApplicationInfoMessage(orlune::MessageType type)
-    : COrluneMessageBase(type, 1) {}
+COrluneApplicationInfoMessage::COrluneApplicationInfoMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
 bool COrluneApplicationInfoMessage::SaveApplicationInfo(COrluneBaseStorage& storage) const {
     bool result = storage.WriteString(m_strAppVersion);

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageStudentLeaving::COrluneMessageStudentLeaving()
-    : COrluneMessageBase(orlune::eStudentLeaving, 1) {}
+COrluneMessageStudentLeaving::COrluneMessageStudentLeaving() : COrluneMessageBase(orlune::eStudentLeaving, 1) {}
 
 bool COrluneMessageStudentLeaving::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

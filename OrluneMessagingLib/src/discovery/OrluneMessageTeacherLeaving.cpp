@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageTeacherLeaving::COrluneMessageTeacherLeaving()
-    : COrluneMessageBase(orlune::eTeacherLeaving, 1) {}
+COrluneMessageTeacherLeaving::COrluneMessageTeacherLeaving() : COrluneMessageBase(orlune::eTeacherLeaving, 1) {}
 
 bool COrluneMessageTeacherLeaving::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

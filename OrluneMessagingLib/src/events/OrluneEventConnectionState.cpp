@@ -2,12 +2,15 @@
 
 #include "OrluneTraceText.h"
 
-COrluneEventConnectionState::COrluneEventConnectionState()
-    : COrluneMessageBase(orlune::eEventConnectionState, 0) {}
+COrluneEventConnectionState::COrluneEventConnectionState() : COrluneMessageBase(orlune::eEventConnectionState, 0) {}
 
-bool COrluneEventConnectionState::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventConnectionState::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventConnectionState::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventConnectionState::Load(COrluneBaseStorage&) {
+    return false;
+}
 
 void COrluneEventConnectionState::Trace(std::string& text) const {
     COrluneMessageBase::Trace(text);

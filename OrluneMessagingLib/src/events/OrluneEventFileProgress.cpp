@@ -5,9 +5,13 @@
 
 COrluneEventFileProgress::COrluneEventFileProgress() : COrluneMessageBase(orlune::eEventFileProgress, 0) {}
 
-bool COrluneEventFileProgress::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventFileProgress::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventFileProgress::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventFileProgress::Load(COrluneBaseStorage&) {
+    return false;
+}
 
 void COrluneEventFileProgress::Trace(std::string& text) const {
     try {
@@ -25,4 +29,6 @@ void COrluneEventFileProgress::Trace(std::string& text) const {
     }
 }
 
-std::string COrluneEventFileProgress::GetMessageName() const { return "COrluneEventFileProgress"; }
+std::string COrluneEventFileProgress::GetMessageName() const {
+    return "COrluneEventFileProgress";
+}

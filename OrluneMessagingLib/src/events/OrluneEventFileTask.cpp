@@ -5,9 +5,13 @@
 
 COrluneEventFileTask::COrluneEventFileTask() : COrluneMessageBase(orlune::eEventFileTask, 1) {}
 
-bool COrluneEventFileTask::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventFileTask::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventFileTask::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventFileTask::Load(COrluneBaseStorage&) {
+    return false;
+}
 
 void COrluneEventFileTask::Trace(std::string& text) const {
     try {
@@ -24,4 +28,6 @@ void COrluneEventFileTask::Trace(std::string& text) const {
     }
 }
 
-std::string COrluneEventFileTask::GetMessageName() const { return "COrluneEventFileTask"; }
+std::string COrluneEventFileTask::GetMessageName() const {
+    return "COrluneEventFileTask";
+}

@@ -4,9 +4,13 @@
 
 COrluneEventMCSSendData::COrluneEventMCSSendData() : COrluneMessageBase(orlune::eEventMCSSendData, 0) {}
 
-bool COrluneEventMCSSendData::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventMCSSendData::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventMCSSendData::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventMCSSendData::Load(COrluneBaseStorage&) {
+    return false;
+}
 
 void COrluneEventMCSSendData::Trace(std::string& text) const {
     COrluneMessageBase::Trace(text);
@@ -18,7 +22,9 @@ void COrluneEventMCSSendData::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_nSegmentation", m_nSegmentation);
 }
 
-std::string COrluneEventMCSSendData::GetMessageName() const { return "COrluneEventMCSSendData"; }
+std::string COrluneEventMCSSendData::GetMessageName() const {
+    return "COrluneEventMCSSendData";
+}
 
 void COrluneEventMCSSendData::SetDataMessage(const std::shared_ptr<COrluneMessageBase>& message) {
     m_spDataMessage = message;

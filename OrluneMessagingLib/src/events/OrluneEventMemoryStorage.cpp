@@ -10,15 +10,23 @@ constexpr std::uint32_t kStorageStep = 128;
 COrluneEventMemoryStorage::COrluneEventMemoryStorage()
     : COrluneMessageBase(orlune::eEventMemoryStorage, 0), COrluneMemStorage(kStorageStep) {}
 
-bool COrluneEventMemoryStorage::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventMemoryStorage::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventMemoryStorage::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventMemoryStorage::Load(COrluneBaseStorage&) {
+    return false;
+}
 
 void COrluneEventMemoryStorage::Trace(std::string& text) const {
     COrluneMessageBase::Trace(text);
     orlune::AppendTraceLine(text, "m_nType", m_nType);
 }
 
-std::string COrluneEventMemoryStorage::GetMessageName() const { return "COrluneEventMemoryStorage"; }
+std::string COrluneEventMemoryStorage::GetMessageName() const {
+    return "COrluneEventMemoryStorage";
+}
 
-std::uint32_t COrluneEventMemoryStorage::GetType() const { return m_nType; }
+std::uint32_t COrluneEventMemoryStorage::GetType() const {
+    return m_nType;
+}

@@ -3,12 +3,15 @@
 #include "OrluneLogger.h"
 #include "OrluneTraceText.h"
 
-COrluneEventNetworkError::COrluneEventNetworkError()
-    : COrluneMessageBase(orlune::eEventNetworkError, 0) {}
+COrluneEventNetworkError::COrluneEventNetworkError() : COrluneMessageBase(orlune::eEventNetworkError, 0) {}
 
-bool COrluneEventNetworkError::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventNetworkError::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventNetworkError::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventNetworkError::Load(COrluneBaseStorage&) {
+    return false;
+}
 
 void COrluneEventNetworkError::Trace(std::string& text) const {
     try {
@@ -23,7 +26,9 @@ void COrluneEventNetworkError::Trace(std::string& text) const {
     }
 }
 
-std::string COrluneEventNetworkError::GetMessageName() const { return "COrluneEventNetworkError"; }
+std::string COrluneEventNetworkError::GetMessageName() const {
+    return "COrluneEventNetworkError";
+}
 
 std::string COrluneEventNetworkError::GetErrorSourceDescription() const {
     switch (m_eErrorSource) {

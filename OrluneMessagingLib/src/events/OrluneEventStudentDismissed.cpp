@@ -2,12 +2,15 @@
 
 #include "OrluneTraceText.h"
 
-COrluneEventStudentDismissed::COrluneEventStudentDismissed()
-    : COrluneMessageBase(orlune::eEventStudentDismissed, 0) {}
+COrluneEventStudentDismissed::COrluneEventStudentDismissed() : COrluneMessageBase(orlune::eEventStudentDismissed, 0) {}
 
-bool COrluneEventStudentDismissed::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventStudentDismissed::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventStudentDismissed::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventStudentDismissed::Load(COrluneBaseStorage&) {
+    return false;
+}
 
 void COrluneEventStudentDismissed::Trace(std::string& text) const {
     COrluneMessageBase::Trace(text);

@@ -4,9 +4,13 @@
 
 COrluneEventStudentLeave::COrluneEventStudentLeave() : COrluneMessageBase(orlune::eEventStudentLeave, 0) {}
 
-bool COrluneEventStudentLeave::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventStudentLeave::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventStudentLeave::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventStudentLeave::Load(COrluneBaseStorage&) {
+    return false;
+}
 
 void COrluneEventStudentLeave::Trace(std::string& text) const {
     COrluneMessageBase::Trace(text);
@@ -15,4 +19,6 @@ void COrluneEventStudentLeave::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_nodeId", m_nodeId);
 }
 
-std::string COrluneEventStudentLeave::GetMessageName() const { return "COrluneEventStudentLeave"; }
+std::string COrluneEventStudentLeave::GetMessageName() const {
+    return "COrluneEventStudentLeave";
+}

@@ -2,8 +2,14 @@
 
 COrluneEventUpdateFrame::COrluneEventUpdateFrame() : COrluneMessageBase(orlune::eEventUpdateFrame, 0) {}
 
-bool COrluneEventUpdateFrame::Save(COrluneBaseStorage&) const { return false; }
+bool COrluneEventUpdateFrame::Save(COrluneBaseStorage&) const {
+    return false;
+}
 
-bool COrluneEventUpdateFrame::Load(COrluneBaseStorage&) { return false; }
+bool COrluneEventUpdateFrame::Load(COrluneBaseStorage&) {
+    return false;
+}
 
-std::string COrluneEventUpdateFrame::GetMessageName() const { return "COrluneEventUpdateFrame"; }
+std::string COrluneEventUpdateFrame::GetMessageName() const {
+    return "COrluneEventUpdateFrame";
+}

@@ -4,8 +4,7 @@
 #include "OrluneLogger.h"
 #include "OrluneTraceText.h"
 
-COrluneFileNameMessage::COrluneFileNameMessage(orlune::MessageType type)
-    : COrluneMessageBase(type, 1) {}
+COrluneFileNameMessage::COrluneFileNameMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
 bool COrluneFileNameMessage::Save(COrluneBaseStorage& storage) const {
     try {

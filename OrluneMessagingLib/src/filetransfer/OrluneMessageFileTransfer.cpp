@@ -5,8 +5,7 @@
 #include "OrluneMemoryBuffer.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageFileTransfer::COrluneMessageFileTransfer()
-    : COrluneMessageBase(orlune::eFileTransfer, 1) {}
+COrluneMessageFileTransfer::COrluneMessageFileTransfer() : COrluneMessageBase(orlune::eFileTransfer, 1) {}
 
 bool COrluneMessageFileTransfer::Save(COrluneBaseStorage& storage) const {
     try {

@@ -1,7 +1,6 @@
 #include "OrluneMessageFileTransferStop.h"
 
-COrluneMessageFileTransferStop::COrluneMessageFileTransferStop()
-    : COrluneFileNameMessage(orlune::eFileTransferStop) {}
+COrluneMessageFileTransferStop::COrluneMessageFileTransferStop() : COrluneFileNameMessage(orlune::eFileTransferStop) {}
 
 std::string COrluneMessageFileTransferStop::GetMessageName() const {
     return "COrluneMessageFileTransferStop";

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneChannelJoinMessage::COrluneChannelJoinMessage(orlune::MessageType type)
-    : COrluneMessageBase(type, 1) {}
+COrluneChannelJoinMessage::COrluneChannelJoinMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
 bool COrluneChannelJoinMessage::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

@@ -3,8 +3,7 @@
 #include "OrluneFieldIO.h"
 #include "OrluneTraceText.h"
 
-COrluneChannelUsersMessage::COrluneChannelUsersMessage(orlune::MessageType type)
-    : COrluneMessageBase(type, 1) {}
+COrluneChannelUsersMessage::COrluneChannelUsersMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
 bool COrluneChannelUsersMessage::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {
@@ -14,8 +13,7 @@ bool COrluneChannelUsersMessage::Save(COrluneBaseStorage& storage) const {
     result &= storage.WriteItem(m_owner_id);
     result &= storage.WriteItem(m_Channel_id);
     result &= storage.WriteItem(m_reason);
-    result &= orlune::WriteList(storage, m_vecUserIds,
-                                [&storage](std::uint16_t id) { return storage.WriteItem(id); });
+    result &= orlune::WriteList(storage, m_vecUserIds, [&storage](std::uint16_t id) { return storage.WriteItem(id); });
     return result;
 }
 
@@ -30,8 +28,8 @@ bool COrluneChannelUsersMessage::Load(COrluneBaseStorage& storage) {
     result &= storage.ReadItem(m_owner_id);
     result &= storage.ReadItem(m_Channel_id);
     result &= storage.ReadItem(m_reason);
-    result = result && orlune::ReadList(storage, m_vecUserIds,
-                                        [&storage](std::uint16_t& id) { return storage.ReadItem(id); });
+    result = result &&
+             orlune::ReadList(storage, m_vecUserIds, [&storage](std::uint16_t& id) { return storage.ReadItem(id); });
     return result;
 }
 

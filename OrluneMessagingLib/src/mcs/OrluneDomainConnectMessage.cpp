@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneDomainConnectMessage::COrluneDomainConnectMessage(orlune::MessageType type)
-    : COrluneMessageBase(type, 1) {}
+COrluneDomainConnectMessage::COrluneDomainConnectMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
 bool COrluneDomainConnectMessage::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

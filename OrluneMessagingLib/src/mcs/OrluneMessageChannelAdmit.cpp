@@ -1,7 +1,6 @@
 #include "OrluneMessageChannelAdmit.h"
 
-COrluneMessageChannelAdmit::COrluneMessageChannelAdmit()
-    : COrluneChannelUsersMessage(orlune::eChannelAdmit) {}
+COrluneMessageChannelAdmit::COrluneMessageChannelAdmit() : COrluneChannelUsersMessage(orlune::eChannelAdmit) {}
 
 std::string COrluneMessageChannelAdmit::GetMessageName() const {
     return "COrluneMessageChannelAdmit";

@@ -1,7 +1,6 @@
 #include "OrluneMessageChannelExpel.h"
 
-COrluneMessageChannelExpel::COrluneMessageChannelExpel()
-    : COrluneChannelUsersMessage(orlune::eChannelExpel) {}
+COrluneMessageChannelExpel::COrluneMessageChannelExpel() : COrluneChannelUsersMessage(orlune::eChannelExpel) {}
 
 std::string COrluneMessageChannelExpel::GetMessageName() const {
     return "COrluneMessageChannelExpel";

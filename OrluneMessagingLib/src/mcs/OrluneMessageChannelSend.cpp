@@ -62,4 +62,6 @@ void COrluneMessageChannelSend::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_DataSize", m_Data.GetLength());
 }
 
-std::string COrluneMessageChannelSend::GetMessageName() const { return "COrluneMessageChannelSend"; }
+std::string COrluneMessageChannelSend::GetMessageName() const {
+    return "COrluneMessageChannelSend";
+}

@@ -4,8 +4,7 @@
 #include "OrluneLogger.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageDeleteListUsers::COrluneMessageDeleteListUsers()
-    : COrluneMessageBase(orlune::eDeleteListUsers, 1) {}
+COrluneMessageDeleteListUsers::COrluneMessageDeleteListUsers() : COrluneMessageBase(orlune::eDeleteListUsers, 1) {}
 
 bool COrluneMessageDeleteListUsers::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {
@@ -53,8 +52,7 @@ void COrluneMessageDeleteListUsers::AddUserInfo(std::uint16_t userId, std::int64
     m_vecUserInfo.push_back(UserInfoEntry{userId, nodeId});
 }
 
-bool COrluneMessageDeleteListUsers::GetUserInfo(std::size_t index, std::uint16_t& userId,
-                                                std::int64_t& nodeId) const {
+bool COrluneMessageDeleteListUsers::GetUserInfo(std::size_t index, std::uint16_t& userId, std::int64_t& nodeId) const {
     if (index >= m_vecUserInfo.size()) {
         orlune::LogError("COrluneMessageDeleteListUsers::GetUserInfo - invalid index.");
         return false;
@@ -64,4 +62,6 @@ bool COrluneMessageDeleteListUsers::GetUserInfo(std::size_t index, std::uint16_t
     return true;
 }
 
-std::size_t COrluneMessageDeleteListUsers::GetCount() const { return m_vecUserInfo.size(); }
+std::size_t COrluneMessageDeleteListUsers::GetCount() const {
+    return m_vecUserInfo.size();
+}

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageDomainDisconnect::COrluneMessageDomainDisconnect()
-    : COrluneMessageBase(orlune::eDomainDisconnect, 1) {}
+COrluneMessageDomainDisconnect::COrluneMessageDomainDisconnect() : COrluneMessageBase(orlune::eDomainDisconnect, 1) {}
 
 bool COrluneMessageDomainDisconnect::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

@@ -10,8 +10,7 @@ bool COrluneMessageListNodes::Save(COrluneBaseStorage& storage) const {
         return false;
     }
     bool result = storage.WriteItem(m_domain);
-    result &= orlune::WriteList(storage, m_vecIds,
-                                [&storage](std::uint64_t id) { return storage.WriteItem(id); });
+    result &= orlune::WriteList(storage, m_vecIds, [&storage](std::uint64_t id) { return storage.WriteItem(id); });
     return result;
 }
 
@@ -41,4 +40,6 @@ void COrluneMessageListNodes::Trace(std::string& text) const {
     }
 }
 
-std::string COrluneMessageListNodes::GetMessageName() const { return "COrluneMessageListNodes"; }
+std::string COrluneMessageListNodes::GetMessageName() const {
+    return "COrluneMessageListNodes";
+}

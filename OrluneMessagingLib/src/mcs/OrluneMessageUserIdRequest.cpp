@@ -1,7 +1,6 @@
 #include "OrluneMessageUserIdRequest.h"
 
-COrluneMessageUserIdRequest::COrluneMessageUserIdRequest()
-    : COrluneUserIdMessage(orlune::eUserIdRequest) {}
+COrluneMessageUserIdRequest::COrluneMessageUserIdRequest() : COrluneUserIdMessage(orlune::eUserIdRequest) {}
 
 std::string COrluneMessageUserIdRequest::GetMessageName() const {
     return "COrluneMessageUserIdRequest";

@@ -1,7 +1,6 @@
 #include "OrluneMessageUserIdResponse.h"
 
-COrluneMessageUserIdResponse::COrluneMessageUserIdResponse()
-    : COrluneUserIdMessage(orlune::eUserIdResponse) {}
+COrluneMessageUserIdResponse::COrluneMessageUserIdResponse() : COrluneUserIdMessage(orlune::eUserIdResponse) {}
 
 std::string COrluneMessageUserIdResponse::GetMessageName() const {
     return "COrluneMessageUserIdResponse";

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneUserIdMessage::COrluneUserIdMessage(orlune::MessageType type)
-    : COrluneMessageBase(type, 1) {}
+COrluneUserIdMessage::COrluneUserIdMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
 bool COrluneUserIdMessage::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

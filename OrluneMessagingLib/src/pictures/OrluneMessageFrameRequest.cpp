@@ -7,8 +7,7 @@ namespace {
 constexpr std::uint32_t kMaxPictureSide = 0xFFFF;
 }
 
-COrluneMessageFrameRequest::COrluneMessageFrameRequest()
-    : COrluneMessageBase(orlune::eFrameRequest, 1) {}
+COrluneMessageFrameRequest::COrluneMessageFrameRequest() : COrluneMessageBase(orlune::eFrameRequest, 1) {}
 
 bool COrluneMessageFrameRequest::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

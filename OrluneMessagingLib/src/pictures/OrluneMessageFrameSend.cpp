@@ -33,15 +33,21 @@ void COrluneMessageFrameSend::Trace(std::string& text) const {
     orlune::AppendTraceLine(text, "m_DataSize", m_spImageBuffer ? m_spImageBuffer->GetLength() : 0u);
 }
 
-std::string COrluneMessageFrameSend::GetMessageName() const { return "COrluneMessageFrameSend"; }
+std::string COrluneMessageFrameSend::GetMessageName() const {
+    return "COrluneMessageFrameSend";
+}
 
-std::uint16_t COrluneMessageFrameSend::GetMCSId() const { return m_nMCSId; }
+std::uint16_t COrluneMessageFrameSend::GetMCSId() const {
+    return m_nMCSId;
+}
 
 std::shared_ptr<COrluneMemoryBuffer> COrluneMessageFrameSend::GetImageBuffer() const {
     return m_spImageBuffer;
 }
 
-std::string COrluneMessageFrameSend::GetId() const { return m_strId; }
+std::string COrluneMessageFrameSend::GetId() const {
+    return m_strId;
+}
 
 void COrluneMessageFrameSend::SetImageBuffer(const std::shared_ptr<COrluneMemoryBuffer>& buffer) {
     m_spImageBuffer = buffer;

@@ -44,17 +44,25 @@ std::string COrluneMessageLiveViewFrameSend::GetMessageName() const {
     return "COrluneMessageLiveViewFrameSend";
 }
 
-std::uint32_t COrluneMessageLiveViewFrameSend::GetWidth() const { return m_nWidth; }
+std::uint32_t COrluneMessageLiveViewFrameSend::GetWidth() const {
+    return m_nWidth;
+}
 
-std::uint32_t COrluneMessageLiveViewFrameSend::GetHeight() const { return m_nHeight; }
+std::uint32_t COrluneMessageLiveViewFrameSend::GetHeight() const {
+    return m_nHeight;
+}
 
-std::uint16_t COrluneMessageLiveViewFrameSend::GetMCSId() const { return m_nMCSId; }
+std::uint16_t COrluneMessageLiveViewFrameSend::GetMCSId() const {
+    return m_nMCSId;
+}
 
 std::shared_ptr<COrluneMemoryBuffer> COrluneMessageLiveViewFrameSend::GetImageBuffer() const {
     return m_spImageBuffer;
 }
 
-std::string COrluneMessageLiveViewFrameSend::GetId() const { return m_strId; }
+std::string COrluneMessageLiveViewFrameSend::GetId() const {
+    return m_strId;
+}
 
 void COrluneMessageLiveViewFrameSend::SetImageBuffer(const std::shared_ptr<COrluneMemoryBuffer>& buffer) {
     m_spImageBuffer = buffer;

@@ -3,8 +3,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneTraceText.h"
 
-COrluneMessageLiveViewStart::COrluneMessageLiveViewStart()
-    : COrluneMessageBase(orlune::eLiveViewStart, 1) {}
+COrluneMessageLiveViewStart::COrluneMessageLiveViewStart() : COrluneMessageBase(orlune::eLiveViewStart, 1) {}
 
 bool COrluneMessageLiveViewStart::Save(COrluneBaseStorage& storage) const {
     if (!COrluneMessageBase::Save(storage)) {

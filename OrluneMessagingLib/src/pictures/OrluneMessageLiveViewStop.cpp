@@ -1,7 +1,6 @@
 #include "OrluneMessageLiveViewStop.h"
 
-COrluneMessageLiveViewStop::COrluneMessageLiveViewStop()
-    : COrluneMessageBase(orlune::eLiveViewStop, 1) {}
+COrluneMessageLiveViewStop::COrluneMessageLiveViewStop() : COrluneMessageBase(orlune::eLiveViewStop, 1) {}
 
 std::string COrluneMessageLiveViewStop::GetMessageName() const {
     return "COrluneMessageLiveViewStop";

@@ -14,15 +14,25 @@ std::uint32_t COrluneTestFramingSink::FramingRule(std::uint32_t bytesSoFar, cons
     return COrluneMessageFactory::GetMessageSize(buffer, bytesSoFar) - bytesSoFar;
 }
 
-void COrluneTestFramingSink::SetStartReceive(bool start) { m_recorder.Set(m_bStartReceive, start); }
+void COrluneTestFramingSink::SetStartReceive(bool start) {
+    m_recorder.Set(m_bStartReceive, start);
+}
 
-void COrluneTestFramingSink::SetAnswer(Answer answer) { m_recorder.Set(m_answer, std::move(answer)); }
+void COrluneTestFramingSink::SetAnswer(Answer answer) {
+    m_recorder.Set(m_answer, std::move(answer));
+}
 
-void COrluneTestFramingSink::SetOnData(DataAction action) { m_recorder.Set(m_onData, std::move(action)); }
+void COrluneTestFramingSink::SetOnData(DataAction action) {
+    m_recorder.Set(m_onData, std::move(action));
+}
 
-void COrluneTestFramingSink::SetOnSent(SentAction action) { m_recorder.Set(m_onSent, std::move(action)); }
+void COrluneTestFramingSink::SetOnSent(SentAction action) {
+    m_recorder.Set(m_onSent, std::move(action));
+}
 
-void COrluneTestFramingSink::SetOnError(ErrorAction action) { m_recorder.Set(m_onError, std::move(action)); }
+void COrluneTestFramingSink::SetOnError(ErrorAction action) {
+    m_recorder.Set(m_onError, std::move(action));
+}
 
 void COrluneTestFramingSink::OnConnect(bool& startReceive) {
     startReceive = m_recorder.Get(m_bStartReceive);

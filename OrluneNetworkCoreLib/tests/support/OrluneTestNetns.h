@@ -10,10 +10,10 @@ inline bool OrluneInPrivateNetns() {
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-#define ORLUNE_REQUIRE_PRIVATE_NETNS()                                                       \
-    do {                                                                                     \
-        if (!OrluneInPrivateNetns()) {                                                       \
+#define ORLUNE_REQUIRE_PRIVATE_NETNS()                                                            \
+    do {                                                                                          \
+        if (!OrluneInPrivateNetns()) {                                                            \
             GTEST_SKIP() << "needs the private network namespace: run through scripts/netns-run " \
-                            "(ORLUNE_TEST_NETNS=1)";                                          \
-        }                                                                                    \
+                            "(ORLUNE_TEST_NETNS=1)";                                              \
+        }                                                                                         \
     } while (0)

@@ -4,7 +4,9 @@ void COrluneTestSocketSink::OnConnect(bool& /*startReceive*/) {
     m_recorder.Record([&] { ++m_nConnects; });
 }
 
-std::uint32_t COrluneTestSocketSink::OnReceiveCompletion(std::uint32_t, const std::vector<std::uint8_t>&) { return 0; }
+std::uint32_t COrluneTestSocketSink::OnReceiveCompletion(std::uint32_t, const std::vector<std::uint8_t>&) {
+    return 0;
+}
 
 bool COrluneTestSocketSink::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                                            const std::shared_ptr<COrluneBaseSocket>& socket) {
@@ -44,9 +46,13 @@ bool COrluneTestSocketSink::OnNetworkError(orlune::NetworkErrorCategory category
     return handled;
 }
 
-void COrluneTestSocketSink::SetErrorResult(bool handled) { m_recorder.Set(m_bErrorResult, handled); }
+void COrluneTestSocketSink::SetErrorResult(bool handled) {
+    m_recorder.Set(m_bErrorResult, handled);
+}
 
-void COrluneTestSocketSink::SetOnTimer(std::function<void()> action) { m_recorder.Set(m_onTimer, std::move(action)); }
+void COrluneTestSocketSink::SetOnTimer(std::function<void()> action) {
+    m_recorder.Set(m_onTimer, std::move(action));
+}
 
 void COrluneTestSocketSink::SetOnError(std::function<void(const Error&)> action) {
     m_recorder.Set(m_onError, std::move(action));

@@ -12,7 +12,8 @@ using boost::asio::ip::tcp;
 namespace {
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -28,7 +29,9 @@ COrluneTestTcpPeer::COrluneTestTcpPeer(int receiveBuffer) : m_acceptor(m_io), m_
     m_acceptor.non_blocking(true);
 }
 
-std::uint16_t COrluneTestTcpPeer::Port() const { return m_acceptor.local_endpoint().port(); }
+std::uint16_t COrluneTestTcpPeer::Port() const {
+    return m_acceptor.local_endpoint().port();
+}
 
 bool COrluneTestTcpPeer::Accept(Milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -19,7 +19,9 @@ inline std::uint16_t OrluneFreeUdpPort() {
     return probe.local_endpoint().port();
 }
 
-inline std::uint32_t OrluneLoopbackIp() { return htonl(INADDR_LOOPBACK); }
+inline std::uint32_t OrluneLoopbackIp() {
+    return htonl(INADDR_LOOPBACK);
+}
 
 // Occupies every I/O worker until Release(), so that work posted meanwhile
 // (a socket's close) is held back deterministically.

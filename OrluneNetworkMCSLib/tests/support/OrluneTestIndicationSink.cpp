@@ -62,7 +62,6 @@ std::vector<int> COrluneTestIndicationSink::Types(bool withNetworkErrors) const 
 }
 
 std::size_t COrluneTestIndicationSink::CountOf(const Indications& indications, orlune::MessageType type) {
-    return static_cast<std::size_t>(std::count_if(indications.begin(), indications.end(), [type](const auto& m) {
-        return m && m->GetMsgType() == type;
-    }));
+    return static_cast<std::size_t>(std::count_if(indications.begin(), indications.end(),
+                                                  [type](const auto& m) { return m && m->GetMsgType() == type; }));
 }

@@ -11,7 +11,9 @@ bool COrluneTestRecordingSocket::Close() {
     return true;
 }
 
-bool COrluneTestRecordingSocket::IsOpen() const { return m_bOpen; }
+bool COrluneTestRecordingSocket::IsOpen() const {
+    return m_bOpen;
+}
 
 bool COrluneTestRecordingSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
     if (!IsOpen()) {
@@ -29,7 +31,9 @@ std::uint32_t COrluneTestRecordingSocket::GetIPAddress(bool remote) const {
     return remote ? m_nRemoteIp : m_nLocalIp;
 }
 
-void COrluneTestRecordingSocket::SetOpen(bool open) { m_bOpen = open; }
+void COrluneTestRecordingSocket::SetOpen(bool open) {
+    m_bOpen = open;
+}
 
 std::vector<std::vector<std::uint8_t>> COrluneTestRecordingSocket::SentFrames() const {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -24,8 +24,8 @@ std::size_t COrluneTestStreamReader::Feed(IOrluneSocketEvents& sink, const std::
             if (m_nConsumed == stream.size()) {
                 return reads;
             }
-            const std::size_t take = std::min({static_cast<std::size_t>(need), chunk, stream.size() - m_nConsumed,
-                                               m_vecBuffer.size() - received});
+            const std::size_t take = std::min(
+                {static_cast<std::size_t>(need), chunk, stream.size() - m_nConsumed, m_vecBuffer.size() - received});
             std::memcpy(m_vecBuffer.data() + received, stream.data() + m_nConsumed, take);
             received += take;
             m_nConsumed += take;
