@@ -18,4 +18,12 @@ void LogException(const char* file, int line) {
     }
 }
 
+void LogException(const char* file, int line, const char* what) {
+    LogException(file, line);
+    try {
+        LogError(std::string("Exception message: ") + (what != nullptr ? what : ""));
+    } catch (...) {
+    }
+}
+
 }  // namespace orlune

@@ -6,10 +6,12 @@
 #include <iterator>
 #include <filesystem>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "OrluneGuard.h"
 #include "OrluneLoggerTestFixture.h"
 
 namespace {
@@ -135,8 +137,8 @@ TEST_F(CLoggerTest, ThreadIdIsThatOfTheCallingThread) {
 
 TEST_F(CLoggerTest, LogExceptionWritesFileBaseNameAndLineAtError) {
     ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
+    const int nLine = __LINE__ + 1;
     ORLUNE_LOG_EXCEPTION();
-    const int nLine = __LINE__;
     orlune::LogException(nullptr, 7);
 
     const auto vecRecords = StopAndRead(m_pathLogs);
@@ -144,6 +146,31 @@ TEST_F(CLoggerTest, LogExceptionWritesFileBaseNameAndLineAtError) {
     EXPECT_EQ(vecRecords[0].strSeverity, "ERROR");
     EXPECT_EQ(vecRecords[0].strText, "Exception caught: {OrluneLoggerFormatTests.cpp:" + std::to_string(nLine) + "}");
     EXPECT_EQ(vecRecords[1].strText, "Exception caught: {:7}");
+}
+
+TEST_F(CLoggerTest, GuardedHandsBackTheResultOrTheFallbackWithTheCatchLine) {
+    ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
+    EXPECT_EQ(ORLUNE_GUARDED(0, [] { return 5; }), 5);
+    const int nLine = __LINE__ + 1;
+    EXPECT_EQ(ORLUNE_GUARDED(-1, []() -> int { throw std::runtime_error("disk gone"); }), -1);
+    EXPECT_EQ(ORLUNE_GUARDED(std::string("fallback"), []() -> std::string { throw 7; }), "fallback");
+    bool bRan = false;
+    ORLUNE_GUARDED_VOID([&] { bRan = true; });
+    ORLUNE_GUARDED_VOID([] { throw std::bad_alloc(); });
+    EXPECT_TRUE(bRan);
+
+    std::vector<std::string> vecSeen;
+    for (const auto& record : StopAndRead(m_pathLogs)) {
+        vecSeen.push_back(record.strSeverity + ":" + record.strText);
+    }
+    const std::string strAt = "ERROR:Exception caught: {OrluneLoggerFormatTests.cpp:";
+    EXPECT_EQ(vecSeen, (std::vector<std::string>{
+                           strAt + std::to_string(nLine) + "}",
+                           "ERROR:Exception message: disk gone",
+                           strAt + std::to_string(nLine + 1) + "}",
+                           strAt + std::to_string(nLine + 4) + "}",
+                           "ERROR:Exception message: std::bad_alloc",
+                       }));
 }
 
 TEST_F(CLoggerTest, HelpersLogAtTheirSeverity) {
