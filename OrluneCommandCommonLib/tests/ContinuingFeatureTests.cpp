@@ -2,6 +2,7 @@
 
 #include "FeatureTestFixture.h"
 #include "OrluneFeatureBlankScreen.h"
+#include "OrluneFeatureBlockWeb.h"
 #include "OrluneLogCapture.h"
 #include "OrluneMessageBlankScreenImage.h"
 #include "OrluneMessageBlankScreenText.h"
@@ -122,6 +123,18 @@ TEST_F(FeatureTest, StopWithoutTeacherManagerStaysStarted) {
     EXPECT_FALSE(spFeature->Stop());
     EXPECT_EQ(spFeature->GetRunningState(), static_cast<std::uint32_t>(orlune::eStarted));
     EXPECT_EQ(log.Count("ERROR", "COrluneFeatureBlankScreen::Stop - teacher manager object is invalid."), 1u);
+}
+
+TEST_F(FeatureTest, FeatureNotOwnedBySharedPointerCannotHandItselfOut) {
+    SetClassroom({{kA, false, true}});
+    COrluneFeatureBlockWeb feature(m_spTeacher, m_spClassroom);
+    COrluneLogCapture log;
+    EXPECT_FALSE(feature.Run());
+    EXPECT_EQ(feature.GetRunningState(), static_cast<std::uint32_t>(orlune::eStarted));
+    EXPECT_FALSE(feature.AddUser(MakeStudent({kB, false, true})));
+    EXPECT_FALSE(feature.Stop());
+    EXPECT_EQ(log.CountContaining("ERROR", "Exception caught: {"), 3u);
+    EXPECT_EQ(m_spTeacher->Count(), 0u);
 }
 
 struct BlankScreenCase {
