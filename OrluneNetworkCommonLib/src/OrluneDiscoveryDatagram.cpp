@@ -36,10 +36,31 @@ bool COrluneDiscoveryDatagram::FitNames(const COrluneMessageBase& message,
         if (longest == nullptr || longest->empty()) {
             return false;
         }
+        // The longest name gives way, but not below the next longest, so
+        // that long names end up about equally long instead of one vanishing.
+        std::size_t nextLength = 0;
+        std::size_t tied = 0;
+        for (orlune::q_string* name : names) {
+            if (name == nullptr) {
+                continue;
+            }
+            if (name->size() == longest->size()) {
+                ++tied;
+            } else if (name->size() > nextLength) {
+                nextLength = name->size();
+            }
+        }
         // Two bytes per unit; the length prefix may shrink as well, which
         // only helps.
         const std::size_t excessUnits = (size - kMaxSize + 1) / 2;
-        CutAt(*longest, longest->size() > excessUnits ? longest->size() - excessUnits : 0);
+        std::size_t length = longest->size() > excessUnits ? longest->size() - excessUnits : 0;
+        if (tied > 1) {
+            const std::size_t share = (excessUnits + tied - 1) / tied;
+            length = longest->size() > share ? longest->size() - share : 0;
+        } else if (length < nextLength) {
+            length = nextLength;
+        }
+        CutAt(*longest, length);
         shortened = true;
         if (!message.GetSerializationSize(size)) {
             return false;
