@@ -232,17 +232,20 @@ TEST(Resolver, StartWhileRunningChangesNothingAndStartAfterStopTakesTheNewValues
     resolver.Start(second.m_spClassroom, 0, 100);
     ASSERT_TRUE(probe.WaitForLookups(2));
     resolver.Stop();
+    // Slices cost nothing here, so more passes may have run before the stop.
+    const std::size_t beforeRestart = probe.Lookups().size();
     const long stoppedAt = probe.Slices();
     resolver.Start(second.m_spClassroom, 300, 60000);
-    ASSERT_TRUE(probe.WaitForLookups(3));
+    ASSERT_TRUE(probe.WaitForLookups(beforeRestart + 1));
     resolver.Stop();
 
     const auto lookups = probe.Lookups();
-    EXPECT_EQ(lookups[0].name, "first");
-    EXPECT_EQ(lookups[1].name, "first");
-    EXPECT_EQ(lookups[1].slice, 600);
-    EXPECT_EQ(lookups[2].name, "second");
-    EXPECT_EQ(lookups[2].slice, stoppedAt + 3);
+    for (std::size_t i = 0; i < beforeRestart; ++i) {
+        EXPECT_EQ(lookups[i].name, "first") << i;
+        EXPECT_EQ(lookups[i].slice, static_cast<long>(600 * i)) << i;
+    }
+    EXPECT_EQ(lookups[beforeRestart].name, "second");
+    EXPECT_EQ(lookups[beforeRestart].slice, stoppedAt + 3);
 }
 
 TEST(Resolver, ANullClassroomIsRefused) {
