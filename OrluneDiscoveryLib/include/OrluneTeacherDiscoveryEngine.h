@@ -57,7 +57,8 @@ public:
     // socket closes here.
     bool Stop(bool silently);
     bool IsStarted();
-    // A socket is held and open (running or draining).
+    // A socket is held and open (running or draining). Takes the mutex:
+    // completions drop the socket on I/O threads.
     bool IsConnectionActive() const;
 
     // IOrluneSocketEvents, called by the socket on an I/O thread.
@@ -72,6 +73,7 @@ public:
 
 private:
     // Each runs with m_mutex held by its caller.
+    bool IsSocketOpen() const;
     bool SendTeacherConnectRequest() const;
     bool SendTeacherAnnounce() const;
     bool SendTeacherLeaving() const;

@@ -46,7 +46,7 @@ bool COrluneTeacherDiscoveryEngine::Start(const std::shared_ptr<IOrluneEntityCla
             orlune::LogError("COrluneTeacherDiscoveryEngine::Start - Invalid active classroom object.");
             return false;
         }
-        if (IsConnectionActive()) {
+        if (IsSocketOpen()) {
             orlune::LogWarning("COrluneTeacherDiscoveryEngine::Start - connection is still alive; stop it first");
             return false;
         }
@@ -83,7 +83,7 @@ bool COrluneTeacherDiscoveryEngine::Start(const std::shared_ptr<IOrluneEntityCla
 bool COrluneTeacherDiscoveryEngine::Stop(bool silently) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!IsConnectionActive()) {
+        if (!IsSocketOpen()) {
             orlune::LogInfo("COrluneTeacherDiscoveryEngine::Stop() - no running socket");
             return true;
         }
@@ -112,12 +112,19 @@ bool COrluneTeacherDiscoveryEngine::Stop(bool silently) {
 bool COrluneTeacherDiscoveryEngine::IsStarted() {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return IsConnectionActive();
+        return IsSocketOpen();
     });
 }
 
 bool COrluneTeacherDiscoveryEngine::IsConnectionActive() const {
-    return ORLUNE_GUARDED(false, [&] { return m_spSocket && m_spSocket->IsOpen(); });
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return IsSocketOpen();
+    });
+}
+
+bool COrluneTeacherDiscoveryEngine::IsSocketOpen() const {
+    return m_spSocket && m_spSocket->IsOpen();
 }
 
 void COrluneTeacherDiscoveryEngine::OnConnect(bool& /*startReceive*/) {}
@@ -310,7 +317,7 @@ bool COrluneTeacherDiscoveryEngine::SendTeacherLeaving() const {
 
 bool COrluneTeacherDiscoveryEngine::SendMessage(const std::shared_ptr<COrluneMemStorage>& storage,
                                                 std::uint32_t ip) const {
-    if (!IsConnectionActive()) {
+    if (!IsSocketOpen()) {
         orlune::LogError("COrluneTeacherDiscoveryEngine::SendMessage - no connection.");
         return false;
     }
