@@ -1,8 +1,10 @@
 // How the TCP socket cuts the byte stream into messages, paced by its sink.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +30,19 @@ std::vector<std::uint8_t> Concat(const std::vector<std::vector<std::uint8_t>>& p
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
+}
+
+// Waits until the logger, which writes on its own thread, has put the
+// record into the capture's files.
+bool WaitLogged(const COrluneLogCapture& log, std::string_view severity, std::string_view text) {
+    return OrluneWaitUntil(
+        [&] {
+            const auto records = orlune::test::ReadLogRecords(log.GetFolder());
+            return std::any_of(records.begin(), records.end(), [&](const COrluneLogRecord& record) {
+                return record.strSeverity == severity && record.strText == text;
+            });
+        },
+        10s);
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -162,8 +177,8 @@ TEST_F(TcpFraming, StatedSizesThatDoNotFitTheBufferStopReadingWithAMessageSizeEr
             continue;
         }
         ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountLocked(Kind::eError) == 1; }));
-        // Whatever else might come would come now.
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(connection.m_spSocket->IsOpen()) << "the owner decides about closing";
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
         const auto events = sink.Events();
         std::vector<Sink::Event> errors;
         for (const auto& event : events) {
@@ -176,7 +191,6 @@ TEST_F(TcpFraming, StatedSizesThatDoNotFitTheBufferStopReadingWithAMessageSizeEr
         EXPECT_EQ(errors[0].m_eCode, orlune::eMessageSize);
         EXPECT_EQ(sink.Count(Kind::eData), 0u);
         EXPECT_EQ(OrluneReadTrace(events), "C0 C11") << "nothing is read past the header";
-        EXPECT_TRUE(connection.m_spSocket->IsOpen()) << "the owner decides about closing";
     }
 }
 
@@ -200,11 +214,14 @@ TEST_F(TcpFraming, ASinkAskingForNothingStopsTheReading) {
             });
         ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
         ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(sink.Count(Kind::eData), entry.m_nAnsweredMessages);
-        EXPECT_EQ(sink.Count(Kind::eCompletion), entry.m_nAnsweredMessages * 3 + 1);
-        EXPECT_EQ(sink.Count(Kind::eError), 0u);
+        const std::size_t completions = entry.m_nAnsweredMessages * 3 + 1;
+        EXPECT_TRUE(sink.WaitFor([&](const Sink& s) { return s.CountLocked(Kind::eCompletion) >= completions; }));
+        ASSERT_TRUE(WaitLogged(log, "INFO", kReadingStops));
         EXPECT_TRUE(connection.m_spSocket->IsOpen());
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
+        EXPECT_EQ(sink.Count(Kind::eData), entry.m_nAnsweredMessages);
+        EXPECT_EQ(sink.Count(Kind::eCompletion), completions);
+        EXPECT_EQ(sink.Count(Kind::eError), 0u);
         EXPECT_EQ(log.Count("INFO", kReadingStops), 1u);
     }
 }
@@ -217,13 +234,11 @@ TEST_F(TcpFraming, ASinkThatIsGoneStopsTheReading) {
     std::weak_ptr<Sink> gone = connection.m_spSink;
     connection.m_spSink.reset();
     // The socket may still be inside its first call to the sink.
-    for (int i = 0; i < 500 && !gone.expired(); ++i) {
-        std::this_thread::sleep_for(2ms);
-    }
-    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return gone.expired(); }));
     ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitLogged(log, "INFO", kReadingStops));
     EXPECT_TRUE(connection.m_spSocket->IsOpen());
+    ASSERT_TRUE(OrluneCloseAndSettle(connection));
     EXPECT_EQ(log.Count("INFO", kReadingStops), 1u);
 }
 
