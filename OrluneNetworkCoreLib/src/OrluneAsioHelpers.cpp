@@ -5,12 +5,13 @@
 
 #include <boost/asio/ip/udp.hpp>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 
 namespace orlune {
 
 std::uint32_t GetIPAddress(const boost::asio::ip::address& address) {
-    try {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         if (!address.is_v4()) {
             LogWarning("orlune::GetIPAddress - can't handle v6 socket type.");
             return 0;
@@ -20,21 +21,15 @@ std::uint32_t GetIPAddress(const boost::asio::ip::address& address) {
         static_assert(sizeof(ip) == sizeof(bytes));
         std::memcpy(&ip, bytes.data(), sizeof(ip));
         return ip;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return 0;
-    }
+    });
 }
 
 std::string GetStringAddress(const boost::asio::ip::address& address, std::uint16_t port) {
-    try {
+    return ORLUNE_GUARDED(std::string(), [&] {
         std::ostringstream text;
         text << boost::asio::ip::udp::endpoint(address, port);
         return text.str();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return {};
-    }
+    });
 }
 
 boost::asio::ip::address_v4 MakeAddressV4(std::uint32_t ip) {

@@ -1,5 +1,6 @@
 #include "OrluneAsioLayer.h"
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 
 namespace {
@@ -23,12 +24,10 @@ COrluneAsioLayer::COrluneAsioLayer() {
 }
 
 COrluneAsioLayer::~COrluneAsioLayer() {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         std::lock_guard<std::mutex> lock(m_lock);
         StopIOWorkerThreads();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 boost::asio::io_context& COrluneAsioLayer::GetIOService() {
@@ -36,7 +35,7 @@ boost::asio::io_context& COrluneAsioLayer::GetIOService() {
 }
 
 bool COrluneAsioLayer::StartProcessing() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (IsWorkerThread()) {
             // The service is running this very thread; a restart from here
             // is impossible and not needed.
@@ -50,14 +49,11 @@ bool COrluneAsioLayer::StartProcessing() {
             StartIOWorkerThreads();
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneAsioLayer::StopProcessing() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (IsWorkerThread()) {
             ReleaseUser();
             orlune::LogError("COrluneAsioLayer::StopProcessing - refused on an I/O worker thread.");
@@ -72,21 +68,16 @@ bool COrluneAsioLayer::StopProcessing() {
         }
         StopIOWorkerThreads();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneAsioLayer::StartIOWorkerThreads() {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         m_spWork = std::make_shared<WorkGuard>(boost::asio::make_work_guard(m_ioService));
         for (unsigned i = 0; i < kWorkerThreadCount; ++i) {
             m_vecThreads.emplace_back(&COrluneAsioLayer::WorkerThreadMain, std::ref(m_ioService));
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneAsioLayer::StopIOWorkerThreads() {
@@ -124,18 +115,17 @@ bool COrluneAsioLayer::IsWorkerThread() {
 
 void COrluneAsioLayer::WorkerThreadMain(boost::asio::io_context& ioService) {
     t_bIOWorkerThread = true;
-    for (;;) {
-        try {
+    // A handler that lets an exception escape is logged and the thread
+    // keeps serving: the other handlers of the process must not be lost with it.
+    bool stopped = false;
+    while (!stopped) {
+        stopped = ORLUNE_GUARDED(false, [&] {
             boost::system::error_code error;
             ioService.run(error);
             if (error) {
                 orlune::LogError("COrluneAsioLayer::WorkerThreadMain - ioService.run failed with: " + error.message());
             }
-            return;
-        } catch (...) {
-            // A handler let an exception escape: log it and keep serving,
-            // the other handlers of the process must not be lost with it.
-            ORLUNE_LOG_EXCEPTION();
-        }
+            return true;
+        });
     }
 }

@@ -4,6 +4,7 @@
 
 #include "OrluneAsioLayer.h"
 #include "OrluneAsioTCPSocket.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketFactory.h"
 
@@ -48,17 +49,14 @@ COrluneAsioTCPListener::~COrluneAsioTCPListener() = default;
 
 bool COrluneAsioTCPListener::Start(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port,
                                    std::uint32_t timeout) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!COrluneBaseListener::Start(sink, port, timeout)) {
             return false;
         }
         m_bStopped = false;
         return Listen();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneAsioTCPListener::Listen() {
@@ -69,7 +67,7 @@ bool COrluneAsioTCPListener::Listen() {
         return false;
     }
     tcpSocket->SetTimeout(GetSocketTimeout());
-    try {
+    const bool listening = ORLUNE_GUARDED(false, [&] {
         if (!m_spAcceptor) {
             using boost::asio::ip::tcp;
             auto acceptor = std::make_shared<tcp::acceptor>(COrluneAsioLayer::GetInstance().GetIOService());
@@ -79,8 +77,9 @@ bool COrluneAsioTCPListener::Listen() {
             acceptor->listen(boost::asio::socket_base::max_listen_connections);
             m_spAcceptor = acceptor;
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
+        return true;
+    });
+    if (!listening) {
         return false;
     }
     tcpSocket->AsyncAccept(*m_spAcceptor, [self = shared_from_this(), socket](const boost::system::error_code& error) {
@@ -91,7 +90,7 @@ bool COrluneAsioTCPListener::Listen() {
 
 bool COrluneAsioTCPListener::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket,
                                       const boost::system::error_code& error) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         if (error) {
             const bool cancelled = error.category() == boost::system::system_category() && error.value() == ECANCELED;
@@ -121,10 +120,7 @@ bool COrluneAsioTCPListener::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
             orlune::LogError("COrluneAsioTCPListener::OnAccept - failed to put TCP socket in receive mode.");
         }
         return Listen();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneAsioTCPListener::ScheduleRetry() {
@@ -138,19 +134,17 @@ void COrluneAsioTCPListener::ScheduleRetry() {
 }
 
 void COrluneAsioTCPListener::OnRetry(const boost::system::error_code& error) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         std::lock_guard<std::mutex> lock(m_lock);
         if (error || m_bStopped) {
             return;
         }
         Listen();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 bool COrluneAsioTCPListener::Stop() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bStopped = true;
         if (m_spRetryTimer) {
@@ -168,8 +162,5 @@ bool COrluneAsioTCPListener::Stop() {
             return false;
         }
         return result;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }

@@ -10,6 +10,7 @@
 #include "OrluneAsioErrorsInfo.h"
 #include "OrluneAsioHelpers.h"
 #include "OrluneBaseStorage.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketEvents.h"
 
@@ -67,7 +68,7 @@ COrluneAsioTCPSocket::COrluneAsioTCPSocket(boost::asio::io_context& ioService)
 COrluneAsioTCPSocket::~COrluneAsioTCPSocket() = default;
 
 bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         SetSocketState(eConnecting);
         boost::system::error_code error;
@@ -98,14 +99,11 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
             self->OnConnect(result);
         });
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (error) {
             HandleNetworkError(orlune::eConnect, error);
             return;
@@ -118,9 +116,7 @@ void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
         if (startReceive) {
             Receive();
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneAsioTCPSocket::AsyncAccept(boost::asio::ip::tcp::acceptor& acceptor, AcceptHandler handler) {
@@ -137,7 +133,7 @@ void COrluneAsioTCPSocket::AsyncAccept(boost::asio::ip::tcp::acceptor& acceptor,
 }
 
 bool COrluneAsioTCPSocket::OnAccept() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             m_bWriteFailed = false;
@@ -148,14 +144,11 @@ bool COrluneAsioTCPSocket::OnAccept() {
             }
         }
         return Receive();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneAsioTCPSocket::Close() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         // An accepted connection is still eClosed while its acceptor sink
         // runs, but it already has a descriptor to close.
         const SocketState state = GetSocketState();
@@ -165,18 +158,15 @@ bool COrluneAsioTCPSocket::Close() {
         SetSocketState(eClosing);
         boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneAsioTCPSocket::OnClose() {
-    try {
+    const bool closed = ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (!m_socket.is_open()) {
             SetSocketState(eClosed);
-            return;
+            return true;
         }
         boost::system::error_code error;
         m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
@@ -191,8 +181,9 @@ void COrluneAsioTCPSocket::OnClose() {
             HandleNetworkError(orlune::eClose, error);
         }
         SetSocketState(eClosed);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
+        return true;
+    });
+    if (!closed) {
         SetSocketState(eClosed);
     }
 }
@@ -202,7 +193,7 @@ bool COrluneAsioTCPSocket::IsOpen() const {
 }
 
 std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
-    try {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (!IsOpen()) {
             orlune::LogWarning("COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
@@ -216,10 +207,7 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
             return 0;
         }
         return orlune::GetIPAddress(endpoint.address());
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return 0;
-    }
+    });
 }
 
 // ---------------------------------------------------------------- reading
@@ -259,7 +247,7 @@ void COrluneAsioTCPSocket::ReadChunk(ReadState state, std::uint32_t bytes) {
 }
 
 void COrluneAsioTCPSocket::OnReadChunk(ReadState state, const boost::system::error_code& error, std::size_t bytes) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         state.m_nBytes += static_cast<std::uint32_t>(bytes);
         const std::uint32_t needed = OnReceiveCompletion(error, state);
         if (needed == 0 || error || bytes == 0) {
@@ -278,9 +266,7 @@ void COrluneAsioTCPSocket::OnReadChunk(ReadState state, const boost::system::err
             return;
         }
         ReadChunk(std::move(state), needed);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::error_code& error,
@@ -334,21 +320,19 @@ void COrluneAsioTCPSocket::OnFramingError(ReadState& state, std::uint32_t needed
 }
 
 void COrluneAsioTCPSocket::OnReceiveTimedOut(const boost::system::error_code& error) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (!error) {
             HandleNetworkError(orlune::eReceiveTimedOut, boost::system::error_code());
         } else if (!IsSystemError(error, ECANCELED)) {
             orlune::LogError("COrluneAsioTCPSocket::OnReceiveTimedOut - called with error: " + ErrorDetails(error));
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 // ---------------------------------------------------------------- writing
 
 bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!IsOpen()) {
             orlune::LogWarning("COrluneAsioTCPSocket::Send - socket is closed.");
             return false;
@@ -367,14 +351,11 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
             self->SendImpl(std::move(entry));
         });
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneAsioTCPSocket::SendImpl(SendEntry entry) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         bool startWrite = false;
         if (!Deque_PushBack(std::move(entry), startWrite)) {
             orlune::LogWarning("COrluneAsioTCPSocket::SendImpl - an earlier write failed; the data is dropped.");
@@ -383,9 +364,7 @@ void COrluneAsioTCPSocket::SendImpl(SendEntry entry) {
         if (startWrite) {
             Write();
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneAsioTCPSocket::Write() {
@@ -421,7 +400,7 @@ void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
 }
 
 void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         state.m_nWritten += static_cast<std::uint32_t>(bytes);
         if (error || state.m_nWritten >= state.m_nSize) {
             OnSend(error, state);
@@ -434,9 +413,7 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
             return;
         }
         WriteChunk(std::move(state));
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneAsioTCPSocket::OnSend(const boost::system::error_code& error, WriteState& state) {
@@ -471,28 +448,22 @@ void COrluneAsioTCPSocket::ReportSendFailure(const boost::system::error_code& er
     // for SendImpl, which drops them. The report queues up behind them, so
     // once the sink hears of the failure the socket holds none of them.
     boost::asio::post(m_strand, [self = shared_from_this(), error] {
-        try {
-            self->HandleNetworkError(orlune::eSend, error);
-        } catch (...) {
-            ORLUNE_LOG_EXCEPTION();
-        }
+        ORLUNE_GUARDED_VOID([&] { self->HandleNetworkError(orlune::eSend, error); });
     });
 }
 
 void COrluneAsioTCPSocket::OnSendTimedOut(const boost::system::error_code& error) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (!error) {
             HandleNetworkError(orlune::eSendTimedOut, boost::system::error_code());
         } else if (!IsSystemError(error, ECANCELED)) {
             orlune::LogError("COrluneAsioTCPSocket::OnSendTimedOut - called with: " + ErrorDetails(error));
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& storage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (!IsOpen()) {
             orlune::LogWarning("COrluneAsioTCPSocket::SendSync - socket is closed.");
@@ -518,10 +489,7 @@ bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& s
         orlune::LogError("COrluneAsioTCPSocket::SendSync - failed with: " + ErrorDetails(error));
         HandleNetworkError(orlune::eSend, error);
         return false;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 // ---------------------------------------------------------------- queue

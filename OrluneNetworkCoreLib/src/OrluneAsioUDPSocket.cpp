@@ -10,6 +10,7 @@
 #include "OrluneAsioHelpers.h"
 #include "OrluneAsioWriteBuffer.h"
 #include "OrluneBaseStorage.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketEvents.h"
 
@@ -38,21 +39,11 @@ COrluneAsioUDPSocket::COrluneAsioUDPSocket(boost::asio::io_context& ioService)
 COrluneAsioUDPSocket::~COrluneAsioUDPSocket() = default;
 
 bool COrluneAsioUDPSocket::Connect(std::uint32_t /*ip*/, std::uint16_t port) {
-    try {
-        return Open("COrluneAsioUDPSocket::Connect", port, false);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return Open("COrluneAsioUDPSocket::Connect", port, false); });
 }
 
 bool COrluneAsioUDPSocket::Listen(std::uint16_t port) {
-    try {
-        return Open("COrluneAsioUDPSocket::Listen", port, true);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return Open("COrluneAsioUDPSocket::Listen", port, true); });
 }
 
 bool COrluneAsioUDPSocket::Open(const char* operation, std::uint16_t port, bool receive) {
@@ -88,7 +79,7 @@ bool COrluneAsioUDPSocket::bindSocket(std::optional<PendingReport>& report) {
 }
 
 bool COrluneAsioUDPSocket::Close() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         if (IsOpenLocked()) {
             SetSocketState(eClosing);
@@ -98,44 +89,32 @@ bool COrluneAsioUDPSocket::Close() {
             boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneAsioUDPSocket::IsOpen() const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         return IsOpenLocked();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneAsioUDPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         return sendTo(storage, kLimitedBroadcast);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneAsioUDPSocket::SendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         return sendTo(storage, ip);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneAsioUDPSocket::StartTimer(std::uint16_t seconds) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         SetTimeout(seconds);
         if (seconds == 0) {
@@ -147,14 +126,11 @@ bool COrluneAsioUDPSocket::StartTimer(std::uint16_t seconds) {
         m_timer.expires_after(std::chrono::seconds(seconds));
         ArmTimer(m_nTimerGeneration);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 std::uint32_t COrluneAsioUDPSocket::GetIPAddress(bool remote) const {
-    try {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!IsOpenLocked()) {
             orlune::LogWarning("COrluneAsioUDPSocket::GetIPAddress - socket is closed.");
@@ -170,10 +146,7 @@ std::uint32_t COrluneAsioUDPSocket::GetIPAddress(bool remote) const {
             return 0;
         }
         return orlune::GetIPAddress(local.address());
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return 0;
-    }
+    });
 }
 
 bool COrluneAsioUDPSocket::IsOpenLocked() const {
@@ -248,7 +221,7 @@ void COrluneAsioUDPSocket::StartReceive() {
 }
 
 void COrluneAsioUDPSocket::OnReceive(const boost::system::error_code& error, std::size_t bytes) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (error) {
             // A refused or reset report is an ICMP answer to one of our own
             // sends, and an aborted receive is our own close: none of them
@@ -275,14 +248,12 @@ void COrluneAsioUDPSocket::OnReceive(const boost::system::error_code& error, std
         if (IsOpenLocked()) {
             StartReceive();
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneAsioUDPSocket::OnSend(const boost::system::error_code& error, std::size_t bytes,
                                   const std::shared_ptr<COrluneBaseStorage>& storage, const Endpoint& destination) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (error) {
             std::optional<PendingReport> report;
             {
@@ -295,13 +266,11 @@ void COrluneAsioUDPSocket::OnSend(const boost::system::error_code& error, std::s
         if (auto sink = GetSocketNotify()) {
             sink->OnDataSent(static_cast<std::uint32_t>(bytes), storage);
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneAsioUDPSocket::OnClose() {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         std::lock_guard<std::mutex> lock(m_lock);
         const SocketState state = GetSocketState();
         if (state != eClosing) {
@@ -313,9 +282,7 @@ void COrluneAsioUDPSocket::OnClose() {
             StopTimer();
         }
         closeSocket();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneAsioUDPSocket::ArmTimer(std::uint64_t generation) {
@@ -336,7 +303,7 @@ bool COrluneAsioUDPSocket::StopTimer() {
 }
 
 void COrluneAsioUDPSocket::OnTimer(const boost::system::error_code& error, std::uint64_t generation) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (IsAborted(error)) {
             return;
         }
@@ -363,9 +330,7 @@ void COrluneAsioUDPSocket::OnTimer(const boost::system::error_code& error, std::
             m_timer.expires_after(std::chrono::seconds(period));
             ArmTimer(generation);
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 std::string COrluneAsioUDPSocket::GetSocketInfo(const std::optional<Endpoint>& remote) const {

@@ -2,6 +2,7 @@
 
 #include "OrluneAcceptorEvents.h"
 #include "OrluneBaseSocket.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 
 bool COrluneBaseListener::Start(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port,
@@ -17,7 +18,7 @@ bool COrluneBaseListener::Start(const std::shared_ptr<IOrluneAcceptorEvents>& si
 }
 
 bool COrluneBaseListener::Stop() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         for (const auto& socket : m_lstSockets) {
             if (socket && socket->IsOpen()) {
                 socket->Close();
@@ -28,10 +29,7 @@ bool COrluneBaseListener::Stop() {
         m_nPort = 0;
         m_nTimeout = 0;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneBaseListener::Accept(const std::shared_ptr<COrluneBaseSocket>& socket) {

@@ -1,6 +1,7 @@
 #include "OrluneBaseListenerEngine.h"
 
 #include "OrluneBaseListener.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketFactory.h"
 
@@ -8,7 +9,7 @@ COrluneBaseListenerEngine::~COrluneBaseListenerEngine() = default;
 
 bool COrluneBaseListenerEngine::StartListening(const std::shared_ptr<IOrluneAcceptorEvents>& sink, std::uint16_t port,
                                                std::uint32_t timeout) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (m_spListener) {
             orlune::LogWarning("COrluneBaseListenerEngine::StartListening - close listener before starting a new one.");
             return false;
@@ -19,14 +20,11 @@ bool COrluneBaseListenerEngine::StartListening(const std::shared_ptr<IOrluneAcce
         }
         m_spListener = listener;
         return listener->Start(sink, port, timeout);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneBaseListenerEngine::StopListening() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!m_spListener) {
             orlune::LogInfo("COrluneBaseListenerEngine::StopListening - listener is not started.");
             return true;
@@ -37,10 +35,7 @@ bool COrluneBaseListenerEngine::StopListening() {
         const auto listener = std::move(m_spListener);
         m_spListener.reset();
         return listener->Stop();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneBaseListenerEngine::IsListeningActive() const {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketEvents.h"
 
@@ -162,7 +163,7 @@ const char* COrluneBaseSocket::GetStateText(std::int32_t state) {
 
 void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category, const std::string& description,
                                            orlune::ErrorCode code, const std::string& text) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         const std::string categoryText = orlune::to_string(category);
         const std::string codeText = orlune::to_string(code);
         const std::string prefix = "COrluneBaseSocket::HandleNetworkError on " + description;
@@ -182,7 +183,5 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
         } else {
             orlune::LogError(line);
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }

@@ -1,21 +1,19 @@
 #include "OrluneMockSocket.h"
 
 #include "OrluneBaseStorage.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketEvents.h"
 
 bool COrluneMockSocket::Connect(std::uint32_t /*ip*/, std::uint16_t /*port*/) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         m_bClosed = false;
         if (auto sink = GetSocketNotify()) {
             bool startReceive = true;
             sink->OnConnect(startReceive);
         }
         return IsOpen();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMockSocket::Listen(std::uint16_t /*port*/) {
@@ -33,7 +31,7 @@ bool COrluneMockSocket::IsOpen() const {
 }
 
 bool COrluneMockSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!IsOpen()) {
             return false;
         }
@@ -45,10 +43,7 @@ bool COrluneMockSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage)
             sink->OnDataSent(count, storage);
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMockSocket::StartTimer(std::uint16_t /*seconds*/) {

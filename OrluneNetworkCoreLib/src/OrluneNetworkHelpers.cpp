@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneNetworkHelpersLinux.h"
 
@@ -21,16 +22,13 @@ std::uint16_t host_to_network_short(std::uint16_t value) {
 }
 
 bool GetMACAddress(std::uint32_t ip, std::uint64_t& mac) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (ip == 0) {
             LogError("orlune::GetMACAddress - invalid IP address parameter");
             return false;
         }
         return GetMACAddress_linux(ip, mac);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool GetMACAddress(const ORLUNE_IP_ADDRESS& ip, ORLUNE_MAC_ADDRESS& mac) {
@@ -38,12 +36,7 @@ bool GetMACAddress(const ORLUNE_IP_ADDRESS& ip, ORLUNE_MAC_ADDRESS& mac) {
 }
 
 bool GetBestInterfaceIP(std::uint32_t& ip) {
-    try {
-        return GetBestInterfaceIP_linux(ip);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return GetBestInterfaceIP_linux(ip); });
 }
 
 bool GetBestInterfaceIP(ORLUNE_IP_ADDRESS& ip) {
@@ -51,12 +44,7 @@ bool GetBestInterfaceIP(ORLUNE_IP_ADDRESS& ip) {
 }
 
 bool GetComputerByName(const std::string& name, std::uint32_t& ip, std::string& text) {
-    try {
-        return GetComputerByName_linux(name, ip, text);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return GetComputerByName_linux(name, ip, text); });
 }
 
 }  // namespace orlune

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::uint64_t MakeMACValue(const std::uint8_t* octets, std::size_t length) {
 }
 
 bool GetMACAddress_linux(std::uint32_t ip, std::uint64_t& mac) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         ifaddrs* raw = nullptr;
         if (getifaddrs(&raw) != 0) {
             LogError("GetMACAddress_linux - get interface addresses failed");
@@ -86,10 +87,7 @@ bool GetMACAddress_linux(std::uint32_t ip, std::uint64_t& mac) {
             return true;
         }
         return false;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool GetBestInterfaceIP_linux(std::uint32_t& ip) {

@@ -4,6 +4,7 @@
 #include "OrluneAsioTCPListener.h"
 #include "OrluneAsioTCPSocket.h"
 #include "OrluneAsioUDPSocket.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMockLayer.h"
 #include "OrluneMockSocket.h"
@@ -36,7 +37,8 @@ std::shared_ptr<COrluneBaseSocket> CreateAsioSocket(orlune::QXConnectionType con
 
 std::shared_ptr<COrluneBaseSocket> COrluneSocketFactory::CreateSocket(orlune::QXSocketType socketType,
                                                                       orlune::QXConnectionType connectionType) {
-    try {
+    using Result = std::shared_ptr<COrluneBaseSocket>;
+    return ORLUNE_GUARDED(Result(), [&]() -> Result {
         if (socketType == orlune::eAsioSocket) {
             return CreateAsioSocket(connectionType);
         }
@@ -44,41 +46,32 @@ std::shared_ptr<COrluneBaseSocket> COrluneSocketFactory::CreateSocket(orlune::QX
             return std::make_shared<COrluneMockSocket>();
         }
         return {};
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return {};
-    }
+    });
 }
 
 std::shared_ptr<COrluneBaseListener> COrluneSocketFactory::CreateListener(orlune::QXSocketType socketType,
                                                                           orlune::QXConnectionType connectionType) {
-    try {
+    using Result = std::shared_ptr<COrluneBaseListener>;
+    return ORLUNE_GUARDED(Result(), [&]() -> Result {
         if (socketType == orlune::eAsioSocket && connectionType == orlune::eTCPConnection) {
             return std::make_shared<COrluneAsioTCPListener>();
         }
         return {};
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return {};
-    }
+    });
 }
 
 void COrluneSocketFactory::StartIOService(orlune::QXServiceType serviceType) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (auto* layer = SelectLayer(serviceType)) {
             layer->StartProcessing();
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneSocketFactory::StopIOService(orlune::QXServiceType serviceType) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (auto* layer = SelectLayer(serviceType)) {
             layer->StopProcessing();
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
