@@ -65,6 +65,11 @@ TEST_F(TcpClose, ThePeersCloseIsReportedForTheChunkAndThenForTheRead) {
         } else {
             EXPECT_EQ(connection.m_spSocket->GetSocketState(), COrluneBaseSocket::eConnected);
         }
+        if (!entry.m_bReset && !entry.m_bSinkCloses) {
+            // The read's report is logged once the sink returned; the close
+            // must not overtake it, or the state logged is the close's.
+            EXPECT_TRUE(OrluneWaitLogged(log, "INFO", "for NetworkErrorCategory::eReceive and"));
+        }
         ASSERT_TRUE(OrluneCloseAndSettle(connection));
         const auto errors = connection.m_spSink->Errors();
         ASSERT_EQ(errors.size(), entry.m_vecCategories.size());

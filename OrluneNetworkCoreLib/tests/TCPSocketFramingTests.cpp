@@ -1,10 +1,8 @@
 // How the TCP socket cuts the byte stream into messages, paced by its sink.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,19 +28,6 @@ std::vector<std::uint8_t> Concat(const std::vector<std::vector<std::uint8_t>>& p
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
-}
-
-// Waits until the logger, which writes on its own thread, has put the
-// record into the capture's files.
-bool WaitLogged(const COrluneLogCapture& log, std::string_view severity, std::string_view text) {
-    return OrluneWaitUntil(
-        [&] {
-            const auto records = orlune::test::ReadLogRecords(log.GetFolder());
-            return std::any_of(records.begin(), records.end(), [&](const COrluneLogRecord& record) {
-                return record.strSeverity == severity && record.strText == text;
-            });
-        },
-        10s);
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -216,7 +201,7 @@ TEST_F(TcpFraming, ASinkAskingForNothingStopsTheReading) {
         ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
         const std::size_t completions = entry.m_nAnsweredMessages * 3 + 1;
         EXPECT_TRUE(sink.WaitFor([&](const Sink& s) { return s.CountLocked(Kind::eCompletion) >= completions; }));
-        ASSERT_TRUE(WaitLogged(log, "INFO", kReadingStops));
+        ASSERT_TRUE(OrluneWaitLogged(log, "INFO", kReadingStops));
         EXPECT_TRUE(connection.m_spSocket->IsOpen());
         ASSERT_TRUE(OrluneCloseAndSettle(connection));
         EXPECT_EQ(sink.Count(Kind::eData), entry.m_nAnsweredMessages);
@@ -236,7 +221,7 @@ TEST_F(TcpFraming, ASinkThatIsGoneStopsTheReading) {
     // The socket may still be inside its first call to the sink.
     ASSERT_TRUE(OrluneWaitUntil([&] { return gone.expired(); }));
     ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
-    ASSERT_TRUE(WaitLogged(log, "INFO", kReadingStops));
+    ASSERT_TRUE(OrluneWaitLogged(log, "INFO", kReadingStops));
     EXPECT_TRUE(connection.m_spSocket->IsOpen());
     ASSERT_TRUE(OrluneCloseAndSettle(connection));
     EXPECT_EQ(log.Count("INFO", kReadingStops), 1u);

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <boost/asio/steady_timer.hpp>
 
 #include "OrluneAsioLayer.h"
+#include "OrluneLogCapture.h"
 
 // Waits until holds() is true, looking again every millisecond; false when
 // the time ran out first. Only for conditions that nothing signals: a
@@ -49,4 +52,19 @@ inline bool OrluneWaitIoMarker(std::chrono::milliseconds after,
     });
     std::unique_lock<std::mutex> lock(fired->m_lock);
     return fired->m_changed.wait_for(lock, after + watchdog, [&] { return fired->m_bFired; });
+}
+
+// Waits until the capture's files hold a record of that severity whose text
+// contains fragment: the logger writes on its own thread, so a record may
+// come after the event that caused it was seen.
+inline bool OrluneWaitLogged(const COrluneLogCapture& log, std::string_view severity, std::string_view fragment,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return OrluneWaitUntil(
+        [&] {
+            const auto records = orlune::test::ReadLogRecords(log.GetFolder());
+            return std::any_of(records.begin(), records.end(), [&](const COrluneLogRecord& record) {
+                return record.strSeverity == severity && record.strText.find(fragment) != std::string::npos;
+            });
+        },
+        timeout);
 }
