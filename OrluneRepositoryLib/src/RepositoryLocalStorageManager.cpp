@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "OrluneFileHelpers.h"
+#include "OrluneGuard.h"
 #include "OrluneJsonStorage.h"
 #include "OrluneLogger.h"
 #include "OrluneStringHelpers.h"
@@ -37,17 +38,15 @@ void RestrictToOwner(const std::string& strPath, fs::perms ePerms) {
 constexpr fs::perms kFilePerms = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms kFolderPerms = fs::perms::owner_all;
 
+// The record's text in the storage's format; false, after its log line, when
+// it cannot be written as text at all.
 template <typename StorageT>
-bool SaveRecordToFile(const std::shared_ptr<IOrluneSerializable>& spRecord, const std::string& strPath) {
+bool RecordText(const std::shared_ptr<IOrluneSerializable>& spRecord, std::string& strText, bool& bComplete) {
     auto spStorage = std::make_shared<StorageT>();
-    const bool bSaved = spRecord->Save(spStorage);
     // Written even when a value failed, so that everything else is kept;
     // the failure is still reported.
-    const bool bWritten = spStorage->SerializeToFile(strPath);
-    if (bWritten) {
-        RestrictToOwner(strPath, kFilePerms);
-    }
-    return bSaved && bWritten;
+    bComplete = spRecord->Save(spStorage);
+    return spStorage->SerializeToString(strText);
 }
 
 template <typename StorageT>
@@ -68,7 +67,7 @@ CRepositoryLocalStorageManager::CRepositoryLocalStorageManager()
 bool CRepositoryLocalStorageManager::InitializeStorage(const orlune::q_string& strUserFolder,
                                                        const orlune::q_string& strGlobalFolder,
                                                        orlune::StorageType eStorageType) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (strUserFolder.empty() && strGlobalFolder.empty()) {
             LogFailure(orlune::eError, "InitializeStorage", "invalid parameters.");
@@ -86,54 +85,39 @@ bool CRepositoryLocalStorageManager::InitializeStorage(const orlune::q_string& s
         m_strGlobalFolder = orlune::q_string_To_utf8(strGlobalFolder);
         m_eStorageType = eStorageType;
         return ListStorage();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::RefreshStorage() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         return ListStorage();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         spClassroom = std::make_shared<CRepositoryClassroomLocal>();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         spUser = std::make_shared<CRepositoryUserLocal>();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (!spClassroom) {
             LogFailure(orlune::eError, "UpdateClassroom", "invalid parameter type.");
             return false;
         }
         return UpdateStorage(spClassroom->GetId());
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::GetConnectedClassroom(
@@ -142,40 +126,63 @@ bool CRepositoryLocalStorageManager::GetConnectedClassroom(
 }
 
 bool CRepositoryLocalStorageManager::ListStorage() {
+    RemoveTemporaryFiles();
     std::vector<std::string> vecFiles;
-    if (!COrluneFileHelpers::Get_FilesList(m_strUserFolder, GetStorageExtension(), vecFiles)) {
+    std::vector<std::string> vecOthers;
+    if (!COrluneFileHelpers::Get_FilesList(m_strUserFolder, GetStorageExtension(), vecFiles) ||
+        !COrluneFileHelpers::Get_OtherEntriesList(m_strUserFolder, GetStorageExtension(), vecOthers)) {
         LogFailure(orlune::eError, "ListStorage", "failed to list storage.");
         return false;
     }
     for (const auto& strPath : vecFiles) {
-        ClassroomPtr spClassroom;
-        if (!CreateClassroom(spClassroom)) {
-            continue;
-        }
-        bool bFromBackup = false;
-        if (!Deserialize(spClassroom, strPath)) {
-            LogFailure(orlune::eWarning, "ListStorage", "failed to deserialize class from " + strPath);
-            spClassroom = LoadBackupCopy(strPath);
-            if (!spClassroom) {
-                continue;
-            }
-            bFromBackup = true;
-        }
-        if (!AddToStorage(spClassroom, false)) {
-            LogFailure(orlune::eWarning, "ListStorage",
-                       "failed to add class " + orlune::q_string_To_ansi(spClassroom->GetName()) + " to storage");
-            continue;
-        }
-        if (bFromBackup) {
-            const std::string strId = spClassroom->GetId();
-            auto it = m_mapClassrooms.find(strId);
-            if (it != m_mapClassrooms.end() && it->second == spClassroom) {
-                m_setRestoredFromBackup.insert(strId);
-                LogFailure(orlune::eError, "ListStorage", strPath + " is damaged; loaded its backup copy.");
-            }
-        }
+        LoadFile(strPath, true);
+    }
+    for (const auto& strPath : vecOthers) {
+        LoadFile(strPath, false);
     }
     return true;
+}
+
+void CRepositoryLocalStorageManager::RemoveTemporaryFiles() const {
+    std::vector<std::string> vecRemoved;
+    // A folder that cannot be read is reported by the listing that follows.
+    ORLUNE_GUARDED_VOID(
+        [&] { COrluneFileHelpers::Remove_Temporary_Files(m_strUserFolder, GetStorageExtension(), vecRemoved); });
+    for (const auto& strPath : vecRemoved) {
+        LogFailure(orlune::eInfo, "ListStorage", "removed " + strPath + ", left by an interrupted save.");
+    }
+}
+
+void CRepositoryLocalStorageManager::LoadFile(const std::string& strPath, bool bRegular) {
+    ClassroomPtr spClassroom;
+    bool bFromBackup = false;
+    if (!bRegular) {
+        LogFailure(orlune::eError, "ListStorage", strPath + " is not a regular file; trying its backup copy.");
+        spClassroom = LoadBackupCopy(strPath);
+        bFromBackup = true;
+    } else if (!CreateClassroom(spClassroom)) {
+        return;
+    } else if (!Deserialize(spClassroom, strPath)) {
+        LogFailure(orlune::eWarning, "ListStorage", "failed to deserialize class from " + strPath);
+        spClassroom = LoadBackupCopy(strPath);
+        bFromBackup = true;
+    }
+    if (!spClassroom) {
+        return;
+    }
+    if (!AddToStorage(spClassroom, false)) {
+        LogFailure(orlune::eWarning, "ListStorage",
+                   "failed to add class " + orlune::q_string_To_ansi(spClassroom->GetName()) + " to storage");
+        return;
+    }
+    if (bFromBackup) {
+        const std::string strId = spClassroom->GetId();
+        auto it = m_mapClassrooms.find(strId);
+        if (it != m_mapClassrooms.end() && it->second == spClassroom) {
+            m_setRestoredFromBackup.insert(strId);
+            LogFailure(orlune::eError, "ListStorage", strPath + " is damaged; loaded its backup copy.");
+        }
+    }
 }
 
 CRepositoryLocalStorageManager::ClassroomPtr CRepositoryLocalStorageManager::LoadBackupCopy(
@@ -258,7 +265,7 @@ bool CRepositoryLocalStorageManager::RemoveFromStorage(const std::string& strId)
     }
     bool bDeleted = false;
     // The table entry goes whatever happens to the files.
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         const std::string strFileId = it->second->GetId();
         const std::string strPath = GetStorageFilePath(it->second->GetGlobal(), strFileId);
         if (!orlune::IsGuidShapedId(strFileId)) {
@@ -268,9 +275,7 @@ bool CRepositoryLocalStorageManager::RemoveFromStorage(const std::string& strId)
         } else {
             bDeleted = COrluneFileHelpers::Delete_File(strPath) && COrluneFileHelpers::Delete_Backup_File(strPath);
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
     m_setRestoredFromBackup.erase(strId);
     m_mapClassrooms.erase(it);
     return bDeleted;
@@ -325,20 +330,34 @@ bool CRepositoryLocalStorageManager::Serialize(const ClassroomPtr& spClassroom, 
         LogFailure(orlune::eError, "Serialize", "invalid storage path.");
         return false;
     }
-    if (bBackup) {
-        if (COrluneFileHelpers::Backup_File(strPath)) {
-            std::error_code ec;
-            if (fs::exists(strPath + ".bak", ec)) {
-                RestrictToOwner(strPath + ".bak", kFilePerms);
-            }
-        } else {
-            LogFailure(orlune::eWarning, "Serialize", "failed to make a backup of the storage.");
-        }
+    std::string strText;
+    bool bComplete = false;
+    const bool bText = m_eStorageType == orlune::eStorageJson
+                           ? RecordText<COrluneJsonStorage>(spRecord, strText, bComplete)
+                           : RecordText<COrluneXmlStorage>(spRecord, strText, bComplete);
+    if (!bText) {
+        return false;
     }
-    if (m_eStorageType == orlune::eStorageJson) {
-        return SerializeInJSON(spRecord, strPath);
+    // A file the next start would refuse to read is not written at all.
+    if (strText.size() > kMaxClassroomFileBytes) {
+        LogFailure(orlune::eError, "Serialize",
+                   strPath + " not written: " + std::to_string(strText.size()) + " bytes, more than the " +
+                       std::to_string(kMaxClassroomFileBytes) + " a classroom file may hold.");
+        return false;
     }
-    return SerializeInXML(spRecord, strPath);
+    bool bBackedUp = true;
+    const bool bWritten = ORLUNE_GUARDED(false, [&] {
+        bBackedUp = COrluneFileHelpers::Replace_File(strPath, strText, bBackup);
+        return true;
+    });
+    if (!bWritten) {
+        return false;
+    }
+    RestrictToOwner(strPath, kFilePerms);
+    if (!bBackedUp) {
+        LogFailure(orlune::eWarning, "Serialize", "failed to make a backup of the storage.");
+    }
+    return bComplete;
 }
 
 bool CRepositoryLocalStorageManager::Deserialize(const ClassroomPtr& spClassroom, const std::string& strPath) const {
@@ -361,14 +380,6 @@ bool CRepositoryLocalStorageManager::Deserialize(const ClassroomPtr& spClassroom
         return DeserializeFromJSON(spRecord, strPath);
     }
     return DeserializeFromXML(spRecord, strPath);
-}
-
-bool CRepositoryLocalStorageManager::SerializeInXML(const RecordPtr& spRecord, const std::string& strPath) const {
-    return SaveRecordToFile<COrluneXmlStorage>(spRecord, strPath);
-}
-
-bool CRepositoryLocalStorageManager::SerializeInJSON(const RecordPtr& spRecord, const std::string& strPath) const {
-    return SaveRecordToFile<COrluneJsonStorage>(spRecord, strPath);
 }
 
 bool CRepositoryLocalStorageManager::DeserializeFromXML(const RecordPtr& spRecord, const std::string& strPath) const {
