@@ -13,6 +13,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/phoenix/bind/bind_function.hpp>
 
+#include "OrluneGuard.h"
 #include "OrluneLogAttributes.h"
 
 namespace expr = boost::log::expressions;
@@ -119,7 +120,7 @@ bool COrluneBoostLogger::StartConsoleLogging(orlune::log_severity_level level) {
     if (m_spConsoleSink) {
         return true;
     }
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto spBackend = boost::make_shared<sinks::text_ostream_backend>();
         spBackend->add_stream(boost::shared_ptr<std::ostream>(&std::clog, boost::null_deleter()));
         spBackend->auto_flush(true);
@@ -133,10 +134,7 @@ bool COrluneBoostLogger::StartConsoleLogging(orlune::log_severity_level level) {
         m_spConsoleSink = std::move(spSink);
         UpdateStartedFlag();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool COrluneBoostLogger::StopConsoleLogging() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OrluneLogCapture.h"
@@ -16,14 +17,27 @@ inline std::vector<std::string> LogLines(COrluneLogCapture& capture) {
     return lines;
 }
 
+// The lines without the "Exception message: <what>" line that follows a
+// caught failure which carried a message; ends the capture.
+inline std::vector<std::string> LogLinesWithoutMessages(COrluneLogCapture& capture) {
+    std::vector<std::string> lines;
+    for (std::string& line : LogLines(capture)) {
+        if (line.rfind("ERROR Exception message: ", 0) != 0) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
 // The line a public operation logs for a failure it caught.
 inline bool IsCaughtFailureLine(const std::string& line) {
     return line.rfind("ERROR Exception caught: {", 0) == 0;
 }
 
-// Exactly one line was logged, in the form of a caught failure.
+// Exactly one caught failure was logged (with its message line when the
+// failure carried one) and nothing else.
 inline void ExpectOneFailureLine(COrluneLogCapture& capture) {
-    const auto lines = LogLines(capture);
+    const auto lines = LogLinesWithoutMessages(capture);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
 }

@@ -1,11 +1,12 @@
 #include "OrluneClassroomManagerFactory.h"
 
-#include "OrluneLogger.h"
+#include "OrluneGuard.h"
 #include "RepositoryLocalStorageManager.h"
 #include "RepositoryTransientManager.h"
 
 std::shared_ptr<IOrluneClassroomManager> COrluneClassroomManagerFactory::Create(orlune::ClassroomManagerType eType) {
-    try {
+    using Manager = std::shared_ptr<IOrluneClassroomManager>;
+    return ORLUNE_GUARDED(Manager(), [&]() -> Manager {
         switch (eType) {
             case orlune::eClassroomManagerPersisted:
                 return std::make_shared<CRepositoryLocalStorageManager>();
@@ -14,8 +15,5 @@ std::shared_ptr<IOrluneClassroomManager> COrluneClassroomManagerFactory::Create(
             default:
                 return nullptr;
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return nullptr;
+    });
 }

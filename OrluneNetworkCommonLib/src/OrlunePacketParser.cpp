@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageChannelSend.h"
 #include "OrluneMessageCommandConfirm.h"
@@ -126,7 +127,7 @@ void FillFromEnvelope(const std::shared_ptr<COrluneMessageBase>& message, std::u
 
 bool COrlunePacketParser::ParsePacket(std::shared_ptr<COrluneMessageBase>& message, std::uint32_t ipAddress,
                                       std::uint32_t length, const std::vector<std::uint8_t>& bytes) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (length > bytes.size()) {
             return false;
         }
@@ -137,15 +138,12 @@ bool COrlunePacketParser::ParsePacket(std::shared_ptr<COrluneMessageBase>& messa
         FillFromDatagram(parsed, ipAddress);
         message = std::move(parsed);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrlunePacketParser::ParsePacket(std::shared_ptr<COrluneMessageBase>& message, std::uint32_t ipAddress,
                                       const std::shared_ptr<COrluneMessageBase>& channelSend) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!channelSend || channelSend->GetMsgType() != orlune::eChannelSend) {
             return false;
         }
@@ -162,8 +160,5 @@ bool COrlunePacketParser::ParsePacket(std::shared_ptr<COrluneMessageBase>& messa
         FillFromEnvelope(parsed, ipAddress, *envelope);
         message = std::move(parsed);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }

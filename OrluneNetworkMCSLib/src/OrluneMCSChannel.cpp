@@ -1,5 +1,6 @@
 #include "OrluneMCSChannel.h"
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSTypes.h"
 
@@ -7,27 +8,21 @@ COrluneMCSChannel::COrluneMCSChannel(std::uint16_t channelId, ChannelType type)
     : m_nChannelId(channelId), m_eChannelType(type), m_nManagerId(orlune::kMCSNoUserId) {}
 
 bool COrluneMCSChannel::SetManagerId(std::uint16_t managerId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (m_eChannelType != ePrivateChannel) {
             orlune::LogError("COrluneMCSChannel::SetManagerId failed. Not a private channel");
             return false;
         }
         m_nManagerId = managerId;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannel::AdmitUsers(const std::vector<std::uint16_t>& userIds) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         m_setAdmittedUsers.insert(userIds.begin(), userIds.end());
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannel::ExpelUsers(const std::vector<std::uint16_t>& userIds) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSTypes.h"
 
@@ -10,52 +11,40 @@ COrluneMCSChannelManager::COrluneMCSChannelManager() = default;
 COrluneMCSChannelManager::~COrluneMCSChannelManager() = default;
 
 bool COrluneMCSChannelManager::CreateUserChannel(std::uint16_t& userId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         return CreateNewChannel(COrluneMCSChannel::eUserIdChannel, orlune::kMCSNoUserId, GenerateUserId(),
                                 "COrluneMCSChannelManager::CreateUserChannel - invalid channel id.", userId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::CreateStaticChannel(std::uint16_t& channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         return CreateNewChannel(COrluneMCSChannel::eStaticChannel, orlune::kMCSNoUserId, GenerateStaticChannelId(),
                                 "COrluneMCSChannelManager::CreateStaticChannel - invalid channel id.", channelId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::CreateAssignedChannel(std::uint16_t& channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         return CreateNewChannel(COrluneMCSChannel::eAssignedChannel, orlune::kMCSNoUserId, GenerateChannelId(),
                                 "COrluneMCSChannelManager::CreateAssignedChannel - invalid channel id.", channelId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::CreatePrivateChannel(std::uint16_t& channelId, std::uint16_t managerId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         return CreateNewChannel(COrluneMCSChannel::ePrivateChannel, managerId, GenerateChannelId(),
                                 "COrluneMCSChannelManager::CreatePrivateChannel - invalid channel id.", channelId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::ChannelAdmit(std::uint16_t channelId, std::uint16_t managerId,
                                             const std::vector<std::uint16_t>& userIds) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         std::shared_ptr<COrluneMCSChannel> channel;
         if (!FindChannel(channelId, channel)) {
@@ -78,23 +67,16 @@ bool COrluneMCSChannelManager::ChannelAdmit(std::uint16_t channelId, std::uint16
         orlune::LogError("COrluneMCSChannelManager::ChannelAdmit failed to admit users for channel with id " +
                          std::to_string(channelId));
         return false;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::ChannelAdmit(std::uint16_t channelId, std::uint16_t managerId, std::uint16_t userId) {
-    try {
-        return ChannelAdmit(channelId, managerId, std::vector<std::uint16_t>{userId});
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false,
+                          [&] { return ChannelAdmit(channelId, managerId, std::vector<std::uint16_t>{userId}); });
 }
 
 bool COrluneMCSChannelManager::ChannelExpel(std::uint16_t channelId, const std::vector<std::uint16_t>& userIds) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         std::shared_ptr<COrluneMCSChannel> channel;
         if (!FindChannel(channelId, channel)) {
@@ -109,24 +91,18 @@ bool COrluneMCSChannelManager::ChannelExpel(std::uint16_t channelId, const std::
             result = EraseChannel(channelId) && result;
         }
         return result;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::RemoveChannel(std::uint16_t channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         return EraseChannel(channelId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::IsUserAdmitted(std::uint16_t channelId, std::uint16_t userId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         std::shared_ptr<COrluneMCSChannel> channel;
         if (!FindChannel(channelId, channel)) {
@@ -136,21 +112,15 @@ bool COrluneMCSChannelManager::IsUserAdmitted(std::uint16_t channelId, std::uint
             return true;
         }
         return channel->IsUserAdmitted(userId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::IsChannelAdmitted(std::uint16_t channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
         std::shared_ptr<COrluneMCSChannel> channel;
         return FindChannel(channelId, channel) && channel->GetChannelType() == COrluneMCSChannel::ePrivateChannel;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSChannelManager::IsUserIdChannel(std::uint16_t id) {

@@ -3,6 +3,7 @@
 #include "OrluneBaseSocket.h"
 #include "OrluneBaseStorage.h"
 #include "OrluneEventNetworkError.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnectionEvents.h"
 #include "OrluneMCSUtils.h"
@@ -15,14 +16,12 @@ COrluneMCSConnection::COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConne
 COrluneMCSConnection::~COrluneMCSConnection() = default;
 
 void COrluneMCSConnection::OnConnect(bool& /*startReceive*/) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         // The flag stays as the socket set it: reading starts on return.
         if (auto sink = m_wpEvents.lock()) {
             sink->OnConnectedEvent(shared_from_this());
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 std::uint32_t COrluneMCSConnection::OnReceiveCompletion(std::uint32_t bytesSoFar,
@@ -32,7 +31,7 @@ std::uint32_t COrluneMCSConnection::OnReceiveCompletion(std::uint32_t bytesSoFar
 
 bool COrluneMCSConnection::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                                           const std::shared_ptr<COrluneBaseSocket>& /*socket*/) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto sink = m_wpEvents.lock();
         if (!sink) {
             return true;
@@ -53,14 +52,11 @@ bool COrluneMCSConnection::OnDataReceived(std::uint32_t bytes, const std::vector
         }
         sink->OnReceivedEvent(shared_from_this(), message);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnection::OnDataSent(std::uint32_t /*bytes*/, const std::shared_ptr<COrluneBaseStorage>& storage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto sink = m_wpEvents.lock();
         if (!sink) {
             return true;
@@ -71,24 +67,18 @@ bool COrluneMCSConnection::OnDataSent(std::uint32_t /*bytes*/, const std::shared
         }
         sink->OnSentEvent(shared_from_this(), type);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneMCSConnection::OnTimer() {}
 
 bool COrluneMCSConnection::OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
                                           const std::string& text) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         // What follows an error is the sink's decision.
         ReportError(category, code, text);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneMCSConnection::ReportError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
@@ -110,7 +100,7 @@ void COrluneMCSConnection::ReportError(orlune::NetworkErrorCategory category, or
 }
 
 void COrluneMCSConnection::Close() {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         std::shared_ptr<COrluneBaseSocket> socket;
         {
             std::lock_guard<std::mutex> lock(m_mutexSocket);
@@ -124,19 +114,14 @@ void COrluneMCSConnection::Close() {
         if (socket) {
             socket->Close();
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 bool COrluneMCSConnection::IsConnectionActive() const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto socket = GetSocket();
         return socket && socket->IsOpen();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnection::IsOpen() const {
@@ -144,29 +129,23 @@ bool COrluneMCSConnection::IsOpen() const {
 }
 
 bool COrluneMCSConnection::Send(const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto socket = GetSocket();
         if (!socket || !socket->IsOpen()) {
             return false;
         }
         return COrluneMCSUtils::SendPacket(std::move(socket), message);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 std::uint32_t COrluneMCSConnection::GetIPAddress(bool remote) const {
-    try {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         const auto socket = GetSocket();
         if (!socket || !socket->IsOpen()) {
             return 0;
         }
         return socket->GetIPAddress(remote);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return 0;
-    }
+    });
 }
 
 std::shared_ptr<COrluneBaseSocket> COrluneMCSConnection::GetSocket() const {

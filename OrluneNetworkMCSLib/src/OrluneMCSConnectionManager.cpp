@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 
@@ -26,7 +27,7 @@ COrluneMCSConnectionManager::~COrluneMCSConnectionManager() {
 bool COrluneMCSConnectionManager::InitializeConnection(std::int64_t nodeId,
                                                        const std::shared_ptr<COrluneMCSConnection>& connection,
                                                        bool topProvider) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!connection) {
             return false;
         }
@@ -49,28 +50,22 @@ bool COrluneMCSConnectionManager::InitializeConnection(std::int64_t nodeId,
         connection->m_nUserId = userId;
         connection->m_nNodeId = nodeId;
         return m_mapConnections.emplace(nodeId, connection).second;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::Close() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         for (const auto& entry : m_mapConnections) {
             entry.second->Close();
         }
         m_mapConnections.clear();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::Close(const orlune::_q_mcs_Connection& address) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (IsEmptyAddress(address)) {
             orlune::LogError("COrluneMCSConnectionManager::Close - invalid connection id.");
             return false;
@@ -89,14 +84,11 @@ bool COrluneMCSConnectionManager::Close(const orlune::_q_mcs_Connection& address
             }
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::Remove(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!connection) {
             return false;
         }
@@ -109,14 +101,11 @@ bool COrluneMCSConnectionManager::Remove(const std::shared_ptr<COrluneMCSConnect
             }
         }
         return false;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::IsOpen(const orlune::_q_mcs_Connection& address) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(address, connection)) {
@@ -124,15 +113,12 @@ bool COrluneMCSConnectionManager::IsOpen(const orlune::_q_mcs_Connection& addres
             return false;
         }
         return connection->IsOpen();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::FindConnection(const orlune::_q_mcs_Connection& address,
                                                  std::shared_ptr<COrluneMCSConnection>& connection) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (address.m_nNodeId != 0) {
             const auto it = m_mapConnections.find(address.m_nNodeId);
             if (it == m_mapConnections.end()) {
@@ -153,15 +139,12 @@ bool COrluneMCSConnectionManager::FindConnection(const orlune::_q_mcs_Connection
             }
         }
         return false;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::GetIPAddress(const orlune::_q_mcs_Connection& address, bool remote,
                                                std::uint32_t& ipAddress) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(address, connection)) {
@@ -170,15 +153,12 @@ bool COrluneMCSConnectionManager::GetIPAddress(const orlune::_q_mcs_Connection& 
         }
         ipAddress = connection->GetIPAddress(remote);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::Send(const orlune::_q_mcs_Connection& address,
                                        const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::shared_ptr<COrluneMCSConnection> connection;
         {
             std::lock_guard<std::mutex> lock(m_mutexConnections);
@@ -190,14 +170,11 @@ bool COrluneMCSConnectionManager::Send(const orlune::_q_mcs_Connection& address,
         // Sent outside the lock: a socket may report the write to the link's
         // sink before Send returns, and the sink may come back here.
         return connection->Send(message);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::GetNodeId(std::uint16_t userId, std::int64_t& nodeId) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection({0, userId}, connection)) {
@@ -205,14 +182,11 @@ bool COrluneMCSConnectionManager::GetNodeId(std::uint16_t userId, std::int64_t& 
         }
         nodeId = connection->m_nNodeId;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::GetUserId(std::int64_t nodeId, std::uint16_t& userId) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(ByNode(nodeId), connection)) {
@@ -220,14 +194,11 @@ bool COrluneMCSConnectionManager::GetUserId(std::int64_t nodeId, std::uint16_t& 
         }
         userId = connection->m_nUserId;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::SetChannelId(std::int64_t nodeId, std::uint16_t channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(ByNode(nodeId), connection)) {
@@ -235,14 +206,11 @@ bool COrluneMCSConnectionManager::SetChannelId(std::int64_t nodeId, std::uint16_
         }
         connection->m_nChannelId = channelId;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::GetChannelId(std::int64_t nodeId, std::uint16_t& channelId) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(ByNode(nodeId), connection)) {
@@ -250,23 +218,17 @@ bool COrluneMCSConnectionManager::GetChannelId(std::int64_t nodeId, std::uint16_
         }
         channelId = connection->m_nChannelId;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSConnectionManager::GetAllConnections(std::list<std::shared_ptr<COrluneMCSConnection>>& connections) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         for (const auto& entry : m_mapConnections) {
             connections.push_back(entry.second);
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 std::uint16_t COrluneMCSConnectionManager::GenerateUserId() const {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrluneEventStudentLeave.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSDomainChecks.h"
@@ -30,17 +31,12 @@ COrluneMCSDomain::COrluneMCSDomain(std::uint32_t domainId) : m_nDomainId(domainI
 COrluneMCSDomain::~COrluneMCSDomain() = default;
 
 bool COrluneMCSDomain::CreateUserId(std::uint16_t& userId) {
-    try {
-        return m_channelManager.CreateUserChannel(userId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return m_channelManager.CreateUserChannel(userId); });
 }
 
 bool COrluneMCSDomain::CreateConnection(std::int64_t nodeId, const std::shared_ptr<COrluneMCSConnection>& connection,
                                         bool topProvider) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!connection) {
             orlune::LogError("COrluneMCSDomain::CreateConnection - null connection.");
             return false;
@@ -57,60 +53,32 @@ bool COrluneMCSDomain::CreateConnection(std::int64_t nodeId, const std::shared_p
             return false;
         }
         return m_connectionManager.InitializeConnection(nodeId, connection, topProvider);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::CloseConnection(std::int64_t nodeId) {
-    try {
-        return m_connectionManager.Close(ByNode(nodeId));
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.Close(ByNode(nodeId)); });
 }
 
 bool COrluneMCSDomain::RemoveConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
-        return m_connectionManager.Remove(connection);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.Remove(connection); });
 }
 
 bool COrluneMCSDomain::Disconnect(const orlune::_q_mcs_Connection& address,
                                   const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
-        return m_connectionManager.Send(address, message);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.Send(address, message); });
 }
 
 bool COrluneMCSDomain::IsOpen(const orlune::_q_mcs_Connection& address) {
-    try {
-        return m_connectionManager.IsOpen(address);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.IsOpen(address); });
 }
 
 bool COrluneMCSDomain::GetIPAddress(const orlune::_q_mcs_Connection& address, std::uint32_t& ipAddress) {
-    try {
-        return m_connectionManager.GetIPAddress(address, false, ipAddress);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.GetIPAddress(address, false, ipAddress); });
 }
 
 bool COrluneMCSDomain::DoUserIdRequest(std::int64_t nodeId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto request = orlune::mcs::MakeMessage<COrluneMessageUserIdRequest>(
             orlune::eUserIdRequest, "COrluneMCSDomain::DoUserIdRequest", "UserIdRequest");
         if (!request) {
@@ -120,14 +88,11 @@ bool COrluneMCSDomain::DoUserIdRequest(std::int64_t nodeId) {
         request->m_requestingNode = nodeId;
         // A lower node registered its one link under its own node id.
         return m_connectionManager.Send(ByNode(nodeId), request);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::DoListNodes(std::int64_t nodeId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto list = orlune::mcs::MakeMessage<COrluneMessageListNodes>(orlune::eListNodes,
                                                                       "COrluneMCSDomain::DoListNodes", "ListNodes");
         if (!list) {
@@ -136,14 +101,11 @@ bool COrluneMCSDomain::DoListNodes(std::int64_t nodeId) {
         list->m_domain = m_nDomainId;
         list->m_vecIds.push_back(static_cast<std::uint64_t>(nodeId));
         return m_connectionManager.Send(ByNode(nodeId), list);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::DoDeleteListUsers(std::uint16_t userId, std::int64_t nodeId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto list = orlune::mcs::MakeMessage<COrluneMessageDeleteListUsers>(
             orlune::eDeleteListUsers, "COrluneMCSDomain::DoDeleteListUsers", "DeleteListUsers");
         if (!list) {
@@ -152,15 +114,12 @@ bool COrluneMCSDomain::DoDeleteListUsers(std::uint16_t userId, std::int64_t node
         list->m_domain = m_nDomainId;
         list->AddUserInfo(userId, nodeId);
         return m_connectionManager.Send(ByNode(nodeId), list);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::DoChannelJoinRequest(const std::shared_ptr<COrluneMCSConnection>& connection,
                                             std::uint16_t channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!connection) {
             orlune::LogError("COrluneMCSDomain::DoChannelJoinRequest - null connection.");
             return false;
@@ -175,17 +134,14 @@ bool COrluneMCSDomain::DoChannelJoinRequest(const std::shared_ptr<COrluneMCSConn
         request->m_nUserId = connection->m_nUserId;
         request->m_nChannelId = channelId;
         return connection->Send(request);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnUserIdRequest(const std::shared_ptr<COrluneMCSConnection>& connection,
                                        const std::shared_ptr<COrluneMessageBase>& message,
                                        std::shared_ptr<COrluneMessageBase>& /*indication*/) {
     static constexpr const char* kOperation = "COrluneMCSDomain::OnUserIdRequest";
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto request = orlune::mcs::TakeMessage<COrluneMessageUserIdRequest>(connection, message, kOperation);
         if (!request) {
             return false;
@@ -211,16 +167,13 @@ bool COrluneMCSDomain::OnUserIdRequest(const std::shared_ptr<COrluneMCSConnectio
         response->m_domain = request->m_domain;
         response->m_userHandle = request->m_userHandle;
         return connection->Send(response);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnUserIdResponse(const std::shared_ptr<COrluneMCSConnection>& connection,
                                         const std::shared_ptr<COrluneMessageBase>& message,
                                         std::shared_ptr<COrluneMessageBase>& indication) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto response = orlune::mcs::TakeMessage<COrluneMessageUserIdResponse>(
             connection, message, "COrluneMCSDomain::OnUserIdResponse");
         if (!response) {
@@ -231,30 +184,24 @@ bool COrluneMCSDomain::OnUserIdResponse(const std::shared_ptr<COrluneMCSConnecti
         // The node joins its own user-id channel at once; the owner hears of
         // the id only when that join went out.
         return DoChannelJoinRequest(connection, response->m_userId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnListNodes(const std::shared_ptr<COrluneMCSConnection>& connection,
                                    const std::shared_ptr<COrluneMessageBase>& message,
                                    std::shared_ptr<COrluneMessageBase>& /*indication*/) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         // The list itself is of no use to the top: it knows the node by its link.
         return orlune::mcs::TakeMessage<COrluneMessageListNodes>(connection, message,
                                                                  "COrluneMCSDomain::OnListNodes") != nullptr;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnDeleteListUsers(const std::shared_ptr<COrluneMCSConnection>& connection,
                                          const std::shared_ptr<COrluneMessageBase>& message,
                                          std::shared_ptr<COrluneMessageBase>& indication) {
     static constexpr const char* kOperation = "COrluneMCSDomain::OnDeleteListUsers";
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto list = orlune::mcs::TakeMessage<COrluneMessageDeleteListUsers>(connection, message, kOperation);
         if (!list) {
             return false;
@@ -281,17 +228,14 @@ bool COrluneMCSDomain::OnDeleteListUsers(const std::shared_ptr<COrluneMCSConnect
         event->m_nodeId = nodeId;
         indication = event;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnDomainDisconnect(const std::shared_ptr<COrluneMCSConnection>& connection,
                                           const std::shared_ptr<COrluneMessageBase>& message,
                                           std::shared_ptr<COrluneMessageBase>& indication) {
     static constexpr const char* kOperation = "COrluneMCSDomain::OnDomainDisconnect";
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto disconnect =
             orlune::mcs::TakeMessage<COrluneMessageDomainDisconnect>(connection, message, kOperation);
         if (!disconnect) {
@@ -312,8 +256,5 @@ bool COrluneMCSDomain::OnDomainDisconnect(const std::shared_ptr<COrluneMCSConnec
         const bool closed = m_connectionManager.Close(ByNode(nodeId));
         indication = message;
         return closed;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }

@@ -9,6 +9,7 @@
 
 #include "OrluneEventGlobal.h"
 #include "OrluneEventMCSSendData.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSDomainChecks.h"
@@ -53,7 +54,7 @@ bool COrluneMCSDomain::SendDataRequest(const orlune::_q_mcs_Connection& target, 
                                        std::uint16_t senderId, std::uint16_t channelId,
                                        const COrluneMemoryBuffer& data) {
     static constexpr const char* kOperation = "COrluneMCSDomain::SendDataRequest";
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto send =
             orlune::mcs::MakeMessage<COrluneMessageChannelSend>(orlune::eChannelSend, kOperation, "ChannelSend");
         if (!send) {
@@ -73,37 +74,28 @@ bool COrluneMCSDomain::SendDataRequest(const orlune::_q_mcs_Connection& target, 
             return false;
         }
         return m_connectionManager.Send(target, send);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::DoChannelConvene(std::uint16_t ownerId, std::uint16_t& channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (CreatePrivateChannel(channelId, ownerId)) {
             return true;
         }
         orlune::LogError("COrluneMCSDomain::DoChannelConvene failed. Cannot create channel.");
         return false;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::DoChannelDisband(std::uint16_t channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (m_channelManager.RemoveChannel(channelId)) {
             return true;
         }
         orlune::LogError("COrluneMCSDomain::DoChannelDisband failed. Cannot remove channel with id " +
                          std::to_string(channelId));
         return false;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::DoAdmitUsers(std::uint16_t ownerId, std::uint16_t channelId,
@@ -121,7 +113,7 @@ bool COrluneMCSDomain::DoExpelUsers(std::uint16_t ownerId, std::uint16_t channel
 bool COrluneMCSDomain::SendChannelUsers(orlune::MessageType type, std::uint16_t ownerId, std::uint16_t channelId,
                                         const std::vector<std::uint16_t>& userIds, const char* operation,
                                         const char* failure) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::list<std::shared_ptr<COrluneMCSConnection>> connections;
         if (!m_connectionManager.GetAllConnections(connections)) {
             orlune::LogError(std::string(operation) + " failed to get connections");
@@ -146,10 +138,7 @@ bool COrluneMCSDomain::SendChannelUsers(orlune::MessageType type, std::uint16_t 
             }
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::IsPresent(std::uint16_t userId, const std::vector<std::uint16_t>& userIds) {
@@ -160,7 +149,7 @@ bool COrluneMCSDomain::OnChannelJoinRequest(const std::shared_ptr<COrluneMCSConn
                                             const std::shared_ptr<COrluneMessageBase>& message,
                                             std::shared_ptr<COrluneMessageBase>& /*indication*/) {
     static constexpr const char* kOperation = "COrluneMCSDomain::OnChannelJoinRequest";
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto request =
             orlune::mcs::TakeMessage<COrluneMessageChannelJoinRequest>(connection, message, kOperation);
         if (!request) {
@@ -191,16 +180,13 @@ bool COrluneMCSDomain::OnChannelJoinRequest(const std::shared_ptr<COrluneMCSConn
         response->m_nOwnerId = request->m_nOwnerId;
         response->m_nResult = 0;
         return connection->Send(response);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnChannelJoinResponse(const std::shared_ptr<COrluneMCSConnection>& connection,
                                              const std::shared_ptr<COrluneMessageBase>& message,
                                              std::shared_ptr<COrluneMessageBase>& indication) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto response = orlune::mcs::TakeMessage<COrluneMessageChannelJoinResponse>(
             connection, message, "COrluneMCSDomain::OnChannelJoinResponse");
         if (!response) {
@@ -212,17 +198,14 @@ bool COrluneMCSDomain::OnChannelJoinResponse(const std::shared_ptr<COrluneMCSCon
         connection->m_nChannelId.compare_exchange_strong(unjoined, response->m_nChannelId);
         indication = message;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnChannelSend(const std::shared_ptr<COrluneMCSConnection>& connection,
                                      const std::shared_ptr<COrluneMessageBase>& message,
                                      std::shared_ptr<COrluneMessageBase>& indication) {
     static constexpr const char* kOperation = "COrluneMCSDomain::OnChannelSend";
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto send = orlune::mcs::TakeMessage<COrluneMessageChannelSend>(connection, message, kOperation);
         if (!send) {
             return false;
@@ -265,16 +248,13 @@ bool COrluneMCSDomain::OnChannelSend(const std::shared_ptr<COrluneMCSConnection>
         event->SetDataMessage(data);
         indication = event;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnChannelAdmit(const std::shared_ptr<COrluneMCSConnection>& connection,
                                       const std::shared_ptr<COrluneMessageBase>& message,
                                       std::shared_ptr<COrluneMessageBase>& indication) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto admit = orlune::mcs::TakeMessage<COrluneMessageChannelAdmit>(connection, message,
                                                                                 "COrluneMCSDomain::OnChannelAdmit");
         if (!admit) {
@@ -291,16 +271,13 @@ bool COrluneMCSDomain::OnChannelAdmit(const std::shared_ptr<COrluneMCSConnection
             return DoChannelJoinRequest(connection, admit->m_Channel_id);
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnChannelExpel(const std::shared_ptr<COrluneMCSConnection>& connection,
                                       const std::shared_ptr<COrluneMessageBase>& message,
                                       std::shared_ptr<COrluneMessageBase>& /*indication*/) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto expel = orlune::mcs::TakeMessage<COrluneMessageChannelExpel>(connection, message,
                                                                                 "COrluneMCSDomain::OnChannelExpel");
         if (!expel) {
@@ -311,32 +288,23 @@ bool COrluneMCSDomain::OnChannelExpel(const std::shared_ptr<COrluneMCSConnection
             return true;
         }
         return m_channelManager.ChannelExpel(expel->m_Channel_id, userIds);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnDataContainer(const std::shared_ptr<COrluneMCSConnection>& connection,
                                        const std::shared_ptr<COrluneMessageBase>& message,
                                        std::shared_ptr<COrluneMessageBase>& indication) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         return orlune::mcs::PassOn<COrluneMessageDataContainer>(connection, message, indication,
                                                                 "COrluneMCSDomain::OnDataContainer");
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSDomain::OnEventGlobal(const std::shared_ptr<COrluneMCSConnection>& connection,
                                      const std::shared_ptr<COrluneMessageBase>& message,
                                      std::shared_ptr<COrluneMessageBase>& indication) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         return orlune::mcs::PassOn<COrluneEventGlobal>(connection, message, indication,
                                                        "COrluneMCSDomain::OnEventGlobal");
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }

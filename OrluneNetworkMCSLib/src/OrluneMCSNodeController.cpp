@@ -7,6 +7,7 @@
 
 #include "OrluneBaseSocket.h"
 #include "OrluneEventGlobal.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSMessageRoles.h"
@@ -49,33 +50,27 @@ std::int64_t COrluneMCSNodeController::MakeNodeId(std::uint32_t processId, std::
 }
 
 bool COrluneMCSNodeController::Initialize(std::uint16_t port, std::uint32_t timeout) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto processId = static_cast<std::uint32_t>(::getpid());
         std::random_device device;
         const auto random = static_cast<std::uint32_t>(device());
         m_nProcessId = processId;
         m_nNodeId = MakeNodeId(processId, random);
         return COrluneMCSProvider::Initialize(port, timeout);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSNodeController::Uninitialize() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         m_nProcessId = 0;
         m_nNodeId = 0;
         return COrluneMCSProvider::Uninitialize();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSNodeController::ConnectProvider(std::uint32_t domainId, std::uint32_t ipAddress, std::uint16_t port,
                                                std::uint32_t timeout) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto socket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
         if (!socket) {
             LogFailure("ConnectProvider", "failed to create TCP socket.");
@@ -94,15 +89,12 @@ bool COrluneMCSNodeController::ConnectProvider(std::uint32_t domainId, std::uint
             return false;
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSNodeController::DisconnectProvider(std::uint32_t domainId, std::uint16_t userId,
                                                   orlune::q_mcs_Result_Codes reason) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto disconnect = Make<COrluneMessageDomainDisconnect>(orlune::eDomainDisconnect);
         if (!disconnect) {
             LogFailure("DisconnectProvider", "can't create DomainDisconnect message.");
@@ -112,28 +104,23 @@ bool COrluneMCSNodeController::DisconnectProvider(std::uint32_t domainId, std::u
         disconnect->m_nCallingDomain = domainId;
         disconnect->m_nReason = static_cast<std::int32_t>(reason);
         return Disconnect(domainId, userId, disconnect);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneMCSNodeController::OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (!connection) {
             return;
         }
         COrluneMCSProvider::OnConnectedEvent(connection);
         CreateConnection(connection->m_nDomainId, m_nNodeId, connection);
         DoDomainConnectRequest(connection);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneMCSNodeController::OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
                                                const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (!message) {
             return;
         }
@@ -152,14 +139,12 @@ void COrluneMCSNodeController::OnReceivedEvent(const std::shared_ptr<COrluneMCSC
         } else {
             OnDomainConnectResponse(connection, message);
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneMCSNodeController::OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
                                            orlune::MessageType type) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         switch (type) {
             case orlune::eDomainConnectRequest:
             case orlune::eDomainConnectResponse:
@@ -171,13 +156,11 @@ void COrluneMCSNodeController::OnSentEvent(const std::shared_ptr<COrluneMCSConne
                 COrluneMCSProvider::OnSentEvent(connection, type);
                 return;
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 bool COrluneMCSNodeController::DoDomainConnectRequest(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!connection) {
             LogFailure("DoDomainConnectRequest", "null connection.");
             return false;
@@ -194,16 +177,13 @@ bool COrluneMCSNodeController::DoDomainConnectRequest(const std::shared_ptr<COrl
         request->m_up_connection = kUpConnection;
         request->m_segmentation = kWholeMessage;
         return connection->Send(request);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSNodeController::OnDomainConnectRequest(const std::shared_ptr<COrluneMCSConnection>& connection,
                                                       const std::shared_ptr<COrluneMessageBase>& message) {
     static constexpr const char* kOperation = "OnDomainConnectRequest";
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto request = std::dynamic_pointer_cast<COrluneMessageDomainConnectRequest>(message);
         if (!request || !connection) {
             LogFailure(kOperation, "null message.");
@@ -229,15 +209,12 @@ bool COrluneMCSNodeController::OnDomainConnectRequest(const std::shared_ptr<COrl
             return false;
         }
         return DoDomainConnectResponse(connection, message);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSNodeController::DoDomainConnectResponse(const std::shared_ptr<COrluneMCSConnection>& connection,
                                                        const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto request = std::dynamic_pointer_cast<COrluneMessageDomainConnectRequest>(message);
         if (!request || !connection) {
             LogFailure("DoDomainConnectResponse", "null message.");
@@ -254,15 +231,12 @@ bool COrluneMCSNodeController::DoDomainConnectResponse(const std::shared_ptr<COr
         response->m_up_connection = request->m_up_connection;
         response->m_segmentation = request->m_segmentation;
         return connection->Send(response);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSNodeController::OnDomainConnectResponse(const std::shared_ptr<COrluneMCSConnection>& /*connection*/,
                                                        const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto response = std::dynamic_pointer_cast<COrluneMessageDomainConnectResponse>(message);
         if (!response) {
             LogFailure("OnDomainConnectResponse", "null message.");
@@ -271,14 +245,11 @@ bool COrluneMCSNodeController::OnDomainConnectResponse(const std::shared_ptr<COr
         // The top learns of the node before the owner starts attaching.
         SendNode(response->m_called_domain, m_nNodeId);
         return DispatchIndicationEvent(message);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSNodeController::DoCloseConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!connection) {
             LogFailure("DoCloseConnection", "null connection.");
             return false;
@@ -296,8 +267,5 @@ bool COrluneMCSNodeController::DoCloseConnection(const std::shared_ptr<COrluneMC
         event->nType = kConnectionClosed;
         const bool dispatched = DispatchIndicationEvent(event);
         return closed && dispatched;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }

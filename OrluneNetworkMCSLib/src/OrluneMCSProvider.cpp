@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSIndicationEvents.h"
@@ -32,27 +33,21 @@ bool COrluneMCSProvider::GetTopProvider() const {
 }
 
 bool COrluneMCSProvider::Initialize(std::uint16_t port, std::uint32_t timeout) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!m_bTopProvider) {
             return true;
         }
         return StartListening(shared_from_this(), port, timeout);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::Uninitialize() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!m_bTopProvider) {
             return true;
         }
         return StopListening();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::FindDomain(std::uint32_t domainId, std::shared_ptr<COrluneMCSDomain>& domain) const {
@@ -89,7 +84,7 @@ bool COrluneMCSProvider::OnDomain(std::uint32_t domainId, const char* label, con
 }
 
 bool COrluneMCSProvider::CreateDomain(std::uint32_t domainId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexDomains);
         if (m_mapDomains.count(domainId) != 0) {
             LogRefusal("CreateDomain - domain already exists.");
@@ -102,14 +97,11 @@ bool COrluneMCSProvider::CreateDomain(std::uint32_t domainId) {
         }
         m_mapDomains.emplace(domainId, std::move(domain));
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::DeleteDomain(std::uint32_t domainId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::shared_ptr<COrluneMCSDomain> removed;
         {
             std::lock_guard<std::mutex> lock(m_mutexDomains);
@@ -125,14 +117,11 @@ bool COrluneMCSProvider::DeleteDomain(std::uint32_t domainId) {
         // links, and a closing link may report to this provider.
         removed.reset();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::AttachUser(std::uint32_t domainId, std::uint16_t& userId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         userId = orlune::kMCSNoUserId;
         return OnDomain(domainId, "AttachUser", "cannot create user id", [&](COrluneMCSDomain& domain) {
             if (domain.CreateUserId(userId)) {
@@ -141,70 +130,52 @@ bool COrluneMCSProvider::AttachUser(std::uint32_t domainId, std::uint16_t& userI
             userId = orlune::kMCSNoUserId;
             return false;
         });
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::AttachUser(std::uint32_t domainId, std::int64_t nodeId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (m_bTopProvider) {
             orlune::LogWarning("COrluneMCSProvider::AttachUser - should not call this for top domain.");
         }
         const auto domain = DomainFor(domainId, "AttachUser");
         return domain && domain->DoUserIdRequest(nodeId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::DetachUser(std::uint32_t domainId, std::uint16_t userId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         // A lower node's user has no channel on this side.
         return OnDomain(domainId, "DetachUser", "cannot remove user id",
                         [&](COrluneMCSDomain& domain) { return !m_bTopProvider || domain.RemoveChannel(userId); });
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::DetachUserIndication(std::uint32_t domainId, std::uint16_t userId, std::int64_t nodeId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         return OnDomain(domainId, "DetachUserIndication", "cannot send detach indication",
                         [&](COrluneMCSDomain& domain) { return domain.DoDeleteListUsers(userId, nodeId); });
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_q_mcs_Connection& target,
                                          std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
                                          const COrluneMemoryBuffer& data) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto domain = DomainFor(domainId, "SendDataRequest");
         return domain && domain->SendDataRequest(target, sendingNode, senderId, channelId, data);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::LeaveChannel(std::uint32_t domainId, std::uint16_t channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         return OnDomain(domainId, "LeaveChannel", "cannot leave the channel",
                         [&](COrluneMCSDomain& domain) { return domain.LeaveChannel(channelId); });
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::ChannelConvene(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t& channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         return OnDomain(domainId, "ChannelConvene", "cannot create channel.", [&](COrluneMCSDomain& domain) {
             if (domain.DoChannelConvene(ownerId, channelId)) {
                 return true;
@@ -212,57 +183,42 @@ bool COrluneMCSProvider::ChannelConvene(std::uint32_t domainId, std::uint16_t ow
             channelId = orlune::kMCSNoUserId;
             return false;
         });
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::ChannelDisband(std::uint32_t domainId, std::uint16_t channelId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         return OnDomain(domainId, "ChannelDisband", "cannot disband channel.",
                         [&](COrluneMCSDomain& domain) { return domain.DoChannelDisband(channelId); });
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::AdmitUsers(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t channelId,
                                     const std::vector<std::uint16_t>& userIds) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         return OnDomain(domainId, "AdmitUsers", "cannot admit users.",
                         [&](COrluneMCSDomain& domain) { return domain.DoAdmitUsers(ownerId, channelId, userIds); });
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::ExpelUsers(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t channelId,
                                     const std::vector<std::uint16_t>& userIds) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         return OnDomain(domainId, "ExpelUsers", "cannot expel users.",
                         [&](COrluneMCSDomain& domain) { return domain.DoExpelUsers(ownerId, channelId, userIds); });
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::IsOpen(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto domain = DomainFor(domainId, "CheckConnection");
         return domain && domain->IsOpen(connection);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::GetIPAddress(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection,
                                       std::uint32_t& address) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto domain = DomainFor(domainId, "GetConnectionInfo");
         std::uint32_t found = 0;
         if (!domain || !domain->GetIPAddress(connection, found)) {
@@ -270,15 +226,12 @@ bool COrluneMCSProvider::GetIPAddress(std::uint32_t domainId, const orlune::_q_m
         }
         address = found;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::CreateConnection(std::uint32_t domainId, std::int64_t nodeId,
                                           const std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto domain = DomainFor(domainId, "CreateConnection");
         if (!domain) {
             return false;
@@ -287,39 +240,27 @@ bool COrluneMCSProvider::CreateConnection(std::uint32_t domainId, std::int64_t n
             connection->m_nDomainId = domainId;
         }
         return domain->CreateConnection(nodeId, connection, m_bTopProvider);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::CloseConnection(std::uint32_t domainId, std::int64_t nodeId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto domain = DomainFor(domainId, "CloseConnection");
         return domain && domain->CloseConnection(nodeId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::SendNode(std::uint32_t domainId, std::int64_t nodeId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto domain = DomainFor(domainId, "SendNode");
         return domain && domain->DoListNodes(nodeId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::Disconnect(std::uint32_t domainId, std::uint16_t userId,
                                     const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const auto domain = DomainFor(domainId, "Disconnect");
         return domain && domain->Disconnect({0, userId}, message);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }

@@ -9,6 +9,7 @@
 
 #include "OrluneBaseSocket.h"
 #include "OrluneEventNetworkError.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSIndicationEvents.h"
@@ -72,19 +73,17 @@ COrluneMCSDomain::Handler COrluneMCSProvider::GetHandler(orlune::MessageType typ
 }
 
 void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!CreateNotAssignedConnection(socket, connection)) {
             orlune::LogError("COrluneMCSProvider::OnAccept - can't create MCS connection.");
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 bool COrluneMCSProvider::CreateNotAssignedConnection(const std::shared_ptr<COrluneBaseSocket>& socket,
                                                      std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::shared_ptr<COrluneMCSProvider> self = shared_from_this();
         std::shared_ptr<COrluneMCSConnection> created;
         if (socket) {
@@ -98,19 +97,14 @@ bool COrluneMCSProvider::CreateNotAssignedConnection(const std::shared_ptr<COrlu
         socket->AdviseListener(created);
         PushNotAssignedConnection(created);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneMCSProvider::PushNotAssignedConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
         m_listNotAssignedConnections.push_back(connection);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 bool COrluneMCSProvider::PopNotAssignConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
@@ -155,16 +149,12 @@ void COrluneMCSProvider::DropConnection(const std::shared_ptr<COrluneMCSConnecti
 }
 
 void COrluneMCSProvider::OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    try {
-        PopNotAssignConnection(connection);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    ORLUNE_GUARDED_VOID([&] { PopNotAssignConnection(connection); });
 }
 
 void COrluneMCSProvider::OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
                                          const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         if (!connection || !message) {
             return;
         }
@@ -186,25 +176,19 @@ void COrluneMCSProvider::OnReceivedEvent(const std::shared_ptr<COrluneMCSConnect
         if ((domain.get()->*handler)(connection, message, indication) && indication) {
             DispatchIndicationEvent(indication);
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 void COrluneMCSProvider::OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& /*connection*/,
                                      orlune::MessageType /*type*/) {}
 
 void COrluneMCSProvider::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
-    try {
-        DispatchIndicationEvent(event);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    ORLUNE_GUARDED_VOID([&] { DispatchIndicationEvent(event); });
 }
 
 void COrluneMCSProvider::OnConnectionErrorEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
                                                 const std::shared_ptr<COrluneMessageBase>& event) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         // The owner hears of it first, while the link still carries its ids.
         OnErrorEvent(event);
         const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
@@ -225,13 +209,11 @@ void COrluneMCSProvider::OnConnectionErrorEvent(const std::shared_ptr<COrluneMCS
                         std::to_string(connection->m_nUserId.load()) + " after " +
                         error->GetErrorCategoryDescription() + ".");
         DropConnection(connection);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 bool COrluneMCSProvider::DispatchIndicationEvent(const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!message) {
             orlune::LogWarning("COrluneMCSProvider::DispatchIndicationEvent - null message.");
             return false;
@@ -241,16 +223,13 @@ bool COrluneMCSProvider::DispatchIndicationEvent(const std::shared_ptr<COrluneMe
             return false;
         }
         return sink->OnIndicationEvent(message);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_q_mcs_Connection& target,
                                          std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
                                          const std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         COrluneMemStorage storage(kMessageGrowStep);
         if (!message || !message->Save(storage)) {
             orlune::LogError("COrluneMCSProvider::SendDataRequest - failed to save message.");
@@ -267,8 +246,5 @@ bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_
             return false;
         }
         return SendDataRequest(domainId, target, sendingNode, senderId, channelId, data);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }

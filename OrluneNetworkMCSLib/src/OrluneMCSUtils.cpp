@@ -3,6 +3,7 @@
 #include <string>
 
 #include "OrluneBaseSocket.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMessageBase.h"
@@ -21,7 +22,7 @@ bool IsSaneFrameSize(std::uint32_t size) {
 }  // namespace
 
 std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received, const std::vector<std::uint8_t>& buffer) {
-    try {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         const std::uint32_t headerSize = COrluneMessageBase::GetSize();
         if (received < headerSize) {
             return headerSize - received;
@@ -42,14 +43,11 @@ std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received, co
             return 0;
         }
         return total - received;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return 0;
-    }
+    });
 }
 
 bool COrluneMCSUtils::IsCompleteFrame(std::uint32_t received, const std::vector<std::uint8_t>& buffer) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (received < COrluneMessageBase::GetSize() || received > buffer.size()) {
             return false;
         }
@@ -58,15 +56,12 @@ bool COrluneMCSUtils::IsCompleteFrame(std::uint32_t received, const std::vector<
         std::uint32_t size = 0;
         return header.ReadDWORD(signature) && signature == COrluneMessageBase::GetSignature() &&
                header.ReadDWORD(size) && IsSaneFrameSize(size) && size == received;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSUtils::ReceivePacket(std::uint32_t received, const std::vector<std::uint8_t>& buffer,
                                     std::shared_ptr<COrluneMessageBase>& message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::shared_ptr<COrluneMessageBase> built = COrluneMessageFactory::CreateMessage(buffer, received);
         if (!built) {
             orlune::LogError("COrluneMCSUtils::ReceivePacket - failed to create message from storage.");
@@ -74,15 +69,12 @@ bool COrluneMCSUtils::ReceivePacket(std::uint32_t received, const std::vector<st
         }
         message = std::move(built);
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMCSUtils::SendPacket(std::shared_ptr<COrluneBaseSocket> socket,
                                  std::shared_ptr<COrluneMessageBase> message) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!message) {
             orlune::LogError("COrluneMCSUtils::SendPacket - invalid transport message.");
             return false;
@@ -105,8 +97,5 @@ bool COrluneMCSUtils::SendPacket(std::shared_ptr<COrluneBaseSocket> socket,
             return false;
         }
         return socket->Send(storage);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }

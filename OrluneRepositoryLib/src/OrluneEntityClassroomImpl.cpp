@@ -2,6 +2,7 @@
 
 #include "IOrluneEntityInfo.h"
 #include "OrluneEntityId.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneStringHelpers.h"
 #include "RepositoryFilters.h"
@@ -120,7 +121,7 @@ void COrluneEntityClassroomImpl::SetConnected(bool bValue) {
 }
 
 bool COrluneEntityClassroomImpl::AddUser(const std::shared_ptr<IOrluneEntityUser>& spUser) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (!spUser) {
             orlune::LogWarning("COrluneEntityClassroomImpl::AddUser - invalid parameter.");
@@ -132,28 +133,22 @@ bool COrluneEntityClassroomImpl::AddUser(const std::shared_ptr<IOrluneEntityUser
             return false;
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool COrluneEntityClassroomImpl::RemoveUser(const std::shared_ptr<IOrluneEntityUser>& spUser) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!spUser) {
             orlune::LogError("COrluneEntityClassroomImpl::RemoveUser - invalid parameter.");
             return false;
         }
         // The classroom lock is not recursive: the removal by id takes it.
         return RemoveUser(spUser->GetId());
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool COrluneEntityClassroomImpl::RemoveUser(const std::string& strId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (strId.empty()) {
             orlune::LogError("COrluneEntityClassroomImpl::RemoveUser - invalid GUID parameter.");
@@ -176,14 +171,11 @@ bool COrluneEntityClassroomImpl::RemoveUser(const std::string& strId) {
             m_mapUsers.erase(it);
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool COrluneEntityClassroomImpl::RemoveAllUsers() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         for (auto& [strId, spUser] : m_mapUsers) {
             if (spUser) {
@@ -192,14 +184,11 @@ bool COrluneEntityClassroomImpl::RemoveAllUsers() {
         }
         m_mapUsers.clear();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool COrluneEntityClassroomImpl::RemoveOEUsers() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         for (auto it = m_mapUsers.begin(); it != m_mapUsers.end();) {
             if (!it->second) {
@@ -212,14 +201,11 @@ bool COrluneEntityClassroomImpl::RemoveOEUsers() {
             }
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool COrluneEntityClassroomImpl::GetUser(const std::string& strId, std::shared_ptr<IOrluneEntityUser>& spUser) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (strId.empty()) {
             orlune::LogError("COrluneEntityClassroomImpl::GetUser - invalid GUID parameter.");
@@ -232,15 +218,12 @@ bool COrluneEntityClassroomImpl::GetUser(const std::string& strId, std::shared_p
         }
         spUser = it->second;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool COrluneEntityClassroomImpl::GetUsers(orlune::ClassroomFilter eFilter,
                                           std::vector<std::shared_ptr<IOrluneEntityUser>>& vecUsers) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         for (const auto& [strId, spUser] : m_mapUsers) {
             if (spUser && orlune::PassesUserFilter(eFilter, *spUser)) {
@@ -248,14 +231,11 @@ bool COrluneEntityClassroomImpl::GetUsers(orlune::ClassroomFilter eFilter,
             }
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 void COrluneEntityClassroomImpl::Trace(std::string& strOut) const {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         std::string strTrace;
         {
             Lock lock(m_mutex);
@@ -269,7 +249,5 @@ void COrluneEntityClassroomImpl::Trace(std::string& strOut) const {
             AppendTraceLine(strTrace, "m_bConnected", m_bConnected ? "1" : "0");
         }
         strOut += strTrace;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }

@@ -1,5 +1,6 @@
 #include "OrluneHelpersImpl.h"
 
+#include "OrluneGuard.h"
 #include "OrluneHTTPClientFactory.h"
 #include "OrluneJsonStorage.h"
 #include "OrluneLogger.h"
@@ -10,7 +11,7 @@ std::shared_ptr<IOrluneHTTPClient> COrluneHelpersImpl::CreateHTTPClient(const or
 }
 
 std::shared_ptr<IOrluneStorage> COrluneHelpersImpl::CreateOrluneStorage(orlune::StorageType eStorageType) const {
-    try {
+    return ORLUNE_GUARDED(std::shared_ptr<IOrluneStorage>(), [&]() -> std::shared_ptr<IOrluneStorage> {
         switch (eStorageType) {
             case orlune::eStorageJson:
                 return std::make_shared<COrluneJsonStorage>();
@@ -21,8 +22,5 @@ std::shared_ptr<IOrluneStorage> COrluneHelpersImpl::CreateOrluneStorage(orlune::
                 orlune::LogWarning("StorageFactory - CreateOrlune Storage - unknown type.");
                 return nullptr;
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return nullptr;
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrlunePasswordGenerator.h"
 #include "OrluneTreeStorage.h"
@@ -40,7 +41,7 @@ std::string CRepositoryClassroomLocal::GenerateCode() const {
 }
 
 bool CRepositoryClassroomLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!spStorage) {
             return false;
         }
@@ -85,14 +86,11 @@ bool CRepositoryClassroomLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) 
 
         LoadUsers(spStorage);
         return bResult;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryClassroomLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!spStorage) {
             return false;
         }
@@ -108,23 +106,18 @@ bool CRepositoryClassroomLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) 
         bResult &= spStorage->WritePair(kKeyOpenEnrollment, GetOpenEnrollment());
         bResult &= SaveUsers(spStorage);
         return bResult;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 void CRepositoryClassroomLocal::Trace(std::string& strOut) const {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         Lock lock(m_mutexRecord);
         COrluneEntityClassroomImpl::Trace(strOut);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 bool CRepositoryClassroomLocal::LoadUsers(std::shared_ptr<IOrluneStorage> spStorage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         auto spTree = std::dynamic_pointer_cast<COrluneTreeStorage>(spStorage);
         if (!spTree) {
             return false;
@@ -144,14 +137,11 @@ bool CRepositoryClassroomLocal::LoadUsers(std::shared_ptr<IOrluneStorage> spStor
             AddUser(spUser);
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryClassroomLocal::SaveUsers(std::shared_ptr<IOrluneStorage> spStorage) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!spStorage) {
             return false;
         }
@@ -175,8 +165,5 @@ bool CRepositoryClassroomLocal::SaveUsers(std::shared_ptr<IOrluneStorage> spStor
             bResult &= spRecord->Save(spStorage);
         }
         return bResult;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "OrluneFileHelpers.h"
+#include "OrluneGuard.h"
 #include "OrluneJsonStorage.h"
 #include "OrluneLogger.h"
 #include "OrluneStringHelpers.h"
@@ -68,7 +69,7 @@ CRepositoryLocalStorageManager::CRepositoryLocalStorageManager()
 bool CRepositoryLocalStorageManager::InitializeStorage(const orlune::q_string& strUserFolder,
                                                        const orlune::q_string& strGlobalFolder,
                                                        orlune::StorageType eStorageType) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (strUserFolder.empty() && strGlobalFolder.empty()) {
             LogFailure(orlune::eError, "InitializeStorage", "invalid parameters.");
@@ -86,54 +87,39 @@ bool CRepositoryLocalStorageManager::InitializeStorage(const orlune::q_string& s
         m_strGlobalFolder = orlune::q_string_To_utf8(strGlobalFolder);
         m_eStorageType = eStorageType;
         return ListStorage();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::RefreshStorage() {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         return ListStorage();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         spClassroom = std::make_shared<CRepositoryClassroomLocal>();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         spUser = std::make_shared<CRepositoryUserLocal>();
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (!spClassroom) {
             LogFailure(orlune::eError, "UpdateClassroom", "invalid parameter type.");
             return false;
         }
         return UpdateStorage(spClassroom->GetId());
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryLocalStorageManager::GetConnectedClassroom(
@@ -258,7 +244,7 @@ bool CRepositoryLocalStorageManager::RemoveFromStorage(const std::string& strId)
     }
     bool bDeleted = false;
     // The table entry goes whatever happens to the files.
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         const std::string strFileId = it->second->GetId();
         const std::string strPath = GetStorageFilePath(it->second->GetGlobal(), strFileId);
         if (!orlune::IsGuidShapedId(strFileId)) {
@@ -268,9 +254,7 @@ bool CRepositoryLocalStorageManager::RemoveFromStorage(const std::string& strId)
         } else {
             bDeleted = COrluneFileHelpers::Delete_File(strPath) && COrluneFileHelpers::Delete_Backup_File(strPath);
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
     m_setRestoredFromBackup.erase(strId);
     m_mapClassrooms.erase(it);
     return bDeleted;

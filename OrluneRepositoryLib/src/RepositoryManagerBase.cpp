@@ -1,5 +1,6 @@
 #include "RepositoryManagerBase.h"
 
+#include "OrluneGuard.h"
 #include "RepositoryFilters.h"
 
 using Lock = std::lock_guard<std::mutex>;
@@ -13,46 +14,37 @@ void CRepositoryManagerBase::LogFailure(orlune::log_severity_level eLevel, const
 }
 
 bool CRepositoryManagerBase::AddClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (!spClassroom) {
             LogFailure(orlune::eError, "AddClassroom", "invalid parameter type.");
             return false;
         }
         return AddToStorage(spClassroom);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryManagerBase::RemoveClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (!spClassroom) {
             LogFailure(orlune::eError, "RemoveClassroom", "invalid parameter.");
             return false;
         }
         return RemoveFromStorage(spClassroom->GetId());
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryManagerBase::RemoveClassroom(const std::string& strId) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         return RemoveFromStorage(strId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryManagerBase::GetClassroom(const std::string& strId,
                                           std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         if (strId.empty()) {
             LogFailure(orlune::eError, "GetClassroom", "invalid GUID parameter.");
@@ -67,15 +59,12 @@ bool CRepositoryManagerBase::GetClassroom(const std::string& strId,
         }
         spClassroom = it->second;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryManagerBase::GetClassrooms(Filter eFilter,
                                            std::vector<std::shared_ptr<IOrluneEntityClassroom>>& vecClassrooms) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         for (const auto& [strId, spStored] : m_mapClassrooms) {
             if (spStored && orlune::PassesClassroomFilter(eFilter, *spStored)) {
@@ -83,8 +72,5 @@ bool CRepositoryManagerBase::GetClassrooms(Filter eFilter,
             }
         }
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }

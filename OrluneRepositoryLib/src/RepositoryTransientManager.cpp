@@ -1,5 +1,6 @@
 #include "RepositoryTransientManager.h"
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "RepositoryClassroomTransient.h"
 #include "RepositoryUserTransient.h"
@@ -21,25 +22,27 @@ bool CRepositoryTransientManager::RefreshStorage() {
 }
 
 bool CRepositoryTransientManager::CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
-    try {
+    const bool bCreated = ORLUNE_GUARDED(false, [&] {
         spClassroom = std::make_shared<CRepositoryClassroomTransient>();
         return true;
-    } catch (...) {
-        // Only a failed allocation or id draw gets here: no object results.
-        ORLUNE_LOG_EXCEPTION();
+    });
+    if (bCreated) {
+        return true;
     }
+    // Only a failed allocation or id draw gets here: no object results.
     orlune::LogError("CRepositoryTransientManager::CreateClassroom - can't create classroom.");
     return false;
 }
 
 bool CRepositoryTransientManager::CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const {
-    try {
+    const bool bCreated = ORLUNE_GUARDED(false, [&] {
         spUser = std::make_shared<CRepositoryUserTransient>();
         return true;
-    } catch (...) {
-        // Only a failed allocation or id draw gets here: no object results.
-        ORLUNE_LOG_EXCEPTION();
+    });
+    if (bCreated) {
+        return true;
     }
+    // Only a failed allocation or id draw gets here: no object results.
     orlune::LogError("CRepositoryTransientManager::CreateUser - can't create user.");
     return false;
 }
@@ -50,7 +53,7 @@ bool CRepositoryTransientManager::UpdateClassroom(const std::shared_ptr<IOrluneE
 }
 
 bool CRepositoryTransientManager::GetConnectedClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         Lock lock(m_mutex);
         for (const auto& [strId, spStored] : m_mapClassrooms) {
             if (spStored && spStored->GetConnected()) {
@@ -58,10 +61,8 @@ bool CRepositoryTransientManager::GetConnectedClassroom(std::shared_ptr<IOrluneE
                 return true;
             }
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+        return false;
+    });
 }
 
 bool CRepositoryTransientManager::AddToStorage(const ClassroomPtr& spClassroom) {

@@ -1,5 +1,6 @@
 #include "RepositoryUserLocal.h"
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneNetworkConverter.h"
 #include "RepositoryFileValues.h"
@@ -18,7 +19,7 @@ constexpr const char* kKeyNickname = "nickname";
 }  // namespace
 
 bool CRepositoryUserLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!spStorage) {
             return false;
         }
@@ -41,12 +42,11 @@ bool CRepositoryUserLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) {
 
         std::string strIPAddress;
         if (spStorage->ReadPair(kKeyIPAddress, strIPAddress)) {
-            try {
+            const bool bIPAddress = ORLUNE_GUARDED(false, [&] {
                 SetIPAddress(orlune::string_to_ip_address(strIPAddress));
-            } catch (...) {
-                ORLUNE_LOG_EXCEPTION();
-                bResult = false;
-            }
+                return true;
+            });
+            bResult = bResult && bIPAddress;
         } else {
             bResult = false;
         }
@@ -75,14 +75,11 @@ bool CRepositoryUserLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) {
             }
         }
         return bResult;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 bool CRepositoryUserLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!spStorage) {
             return false;
         }
@@ -105,25 +102,16 @@ bool CRepositoryUserLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const
             bResult &= spStorage->WritePair(strPrefix + kKeyNickname, orlune::CleanFileValue(strNickname));
         }
         return bResult;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
-    return false;
+    });
 }
 
 void CRepositoryUserLocal::Trace(std::string& /*strOut*/) const {
-    try {
-        Lock lock(m_mutexRecord);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    ORLUNE_GUARDED_VOID([&] { Lock lock(m_mutexRecord); });
 }
 
 void CRepositoryUserLocal::SetRootKey(const std::string& strRootKey) {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         Lock lock(m_mutexRecord);
         m_strRootKey = strRootKey;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }

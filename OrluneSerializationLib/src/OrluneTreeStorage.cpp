@@ -6,6 +6,7 @@
 #include <locale>
 #include <utility>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneStringHelpers.h"
 #include "OrluneTextFiles.h"
@@ -70,13 +71,10 @@ bool ReportFailure() {
 // throws.
 template <typename Action>
 bool RunLogged(Action action, const char* szFile, int nLine) {
-    try {
+    return orlune::Guarded(szFile, nLine, false, [&] {
         action();
         return true;
-    } catch (...) {
-        orlune::LogException(szFile, nLine);
-        return false;
-    }
+    });
 }
 
 }  // namespace
@@ -115,18 +113,16 @@ Tree& COrluneTreeStorage::FindOrCreateNode(const std::string& path) {
 
 template <typename T>
 bool COrluneTreeStorage::WriteValue(const std::string& name, const T& value) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::string text = ToText(value);
         FindOrCreateNode(name).data() = std::move(text);
         return true;
-    } catch (...) {
-        return ReportFailure();
-    }
+    });
 }
 
 template <typename T>
 bool COrluneTreeStorage::ReadValue(const std::string& name, T& value) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const Tree* node = FindNode(name);
         if (node == nullptr) {
             return ReportFailure();
@@ -137,9 +133,7 @@ bool COrluneTreeStorage::ReadValue(const std::string& name, T& value) {
         }
         value = *converted;
         return true;
-    } catch (...) {
-        return ReportFailure();
-    }
+    });
 }
 
 bool COrluneTreeStorage::WritePair(const std::string& name, bool value) {
@@ -177,16 +171,14 @@ bool COrluneTreeStorage::WritePair(const std::string& name, double value) {
 }
 
 bool COrluneTreeStorage::WritePair(const std::string& name, const std::string& value) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         FindOrCreateNode(name).data() = value;
         return true;
-    } catch (...) {
-        return ReportFailure();
-    }
+    });
 }
 
 bool COrluneTreeStorage::WritePair(const std::string& name, const orlune::q_string& value) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::string text = orlune::q_string_To_utf8(value);
         // Only an unconvertible text gives an empty result for non-empty
         // input; storing "" would silently lose the value, so refuse it (the
@@ -196,9 +188,7 @@ bool COrluneTreeStorage::WritePair(const std::string& name, const orlune::q_stri
         }
         FindOrCreateNode(name).data() = std::move(text);
         return true;
-    } catch (...) {
-        return ReportFailure();
-    }
+    });
 }
 
 bool COrluneTreeStorage::HasPair(const std::string& name) {
@@ -240,57 +230,49 @@ bool COrluneTreeStorage::ReadPair(const std::string& name, double& value) {
 }
 
 bool COrluneTreeStorage::ReadPair(const std::string& name, std::string& value) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const Tree* node = FindNode(name);
         if (node == nullptr) {
             return ReportFailure();
         }
         value = node->data();
         return true;
-    } catch (...) {
-        return ReportFailure();
-    }
+    });
 }
 
 bool COrluneTreeStorage::ReadPair(const std::string& name, orlune::q_string& value) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         const Tree* node = FindNode(name);
         if (node == nullptr) {
             return ReportFailure();
         }
         value = orlune::utf8_To_q_string(node->data());
         return true;
-    } catch (...) {
-        return ReportFailure();
-    }
+    });
 }
 
 std::vector<std::shared_ptr<IOrluneCollection>> COrluneTreeStorage::GetCollection() {
     std::vector<std::shared_ptr<IOrluneCollection>> children;
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         for (auto& child : *m_pTree) {
             children.push_back(std::make_shared<COrluneTreeStorage>(&child.second));
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
     return children;
 }
 
 std::vector<std::shared_ptr<COrluneTreeStorage>> COrluneTreeStorage::GetChildren(const std::string& path) {
     std::vector<std::shared_ptr<COrluneTreeStorage>> children;
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         Tree* node = FindNode(path);
         if (node == nullptr) {
             orlune::LogInfo("Key <" + path + "> not found");
-            return children;
+            return;
         }
         for (auto& child : *node) {
             children.push_back(std::make_shared<COrluneTreeStorage>(&child.second));
         }
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
     return children;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrlunePasswordGenerator.h"
 
@@ -43,7 +44,7 @@ std::uint32_t ConvertFromBase36(const std::string& text) {
 }
 
 bool Base36IPEncode(std::uint32_t address, std::string& code) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (address == 0) {
             LogError("orlune::Base36IPEncode - invalid IP parameter");
             return false;
@@ -55,15 +56,12 @@ bool Base36IPEncode(std::uint32_t address, std::string& code) {
         COrlunePasswordGenerator generator;
         code = generator.GeneratePassword(1, charsetBase36) + digits;
         return true;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool Base36IPDecode(std::uint32_t& address, const std::string& code) {
     address = 0;
-    try {
+    const bool bDecoded = ORLUNE_GUARDED(false, [&] {
         if (code.size() <= kAddressDigits) {
             LogError("orlune::Base36IPDecode - invalid code parameter");
             return false;
@@ -91,11 +89,11 @@ bool Base36IPDecode(std::uint32_t& address, const std::string& code) {
         }
         address = ConvertFromBase36(digits);
         return true;
-    } catch (...) {
+    });
+    if (!bDecoded) {
         address = 0;
-        ORLUNE_LOG_EXCEPTION();
-        return false;
     }
+    return bDecoded;
 }
 
 }  // namespace orlune

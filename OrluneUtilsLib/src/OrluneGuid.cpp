@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 
 namespace orlune {
@@ -48,22 +49,21 @@ constexpr std::size_t kGuidTextLength = 36;
 COrluneGuid::COrluneGuid(const orlune::q_GUID& guid) : m_guid(guid) {}
 
 COrluneGuid::COrluneGuid(const std::string& text) : m_guid(orlune::q_GUID_NULL) {
-    try {
+    m_guid = ORLUNE_GUARDED(orlune::q_GUID_NULL, [&] {
         // uuid_parse reads a C string, so a NUL inside the text would hide
         // what follows it; only an exact 36-character text can be valid.
         uuid_t bytes;
         if (text.size() != kGuidTextLength || text.find('\0') != std::string::npos ||
             uuid_parse(text.c_str(), bytes) != 0) {
             orlune::LogError("COrluneGuid failed to create GUID from string");
-            return;
+            return orlune::q_GUID_NULL;
         }
         orlune::q_UUID_bytes uuid;
         std::memcpy(uuid.data(), bytes, uuid.size());
-        orlune::convertUUID2GUID(uuid, m_guid);
-    } catch (...) {
-        m_guid = orlune::q_GUID_NULL;
-        ORLUNE_LOG_EXCEPTION();
-    }
+        orlune::q_GUID guid;
+        orlune::convertUUID2GUID(uuid, guid);
+        return guid;
+    });
 }
 
 COrluneGuid& COrluneGuid::operator=(const orlune::q_GUID& guid) {
@@ -72,7 +72,7 @@ COrluneGuid& COrluneGuid::operator=(const orlune::q_GUID& guid) {
 }
 
 orlune::q_GUID COrluneGuid::CreateGuid() {
-    try {
+    return ORLUNE_GUARDED(orlune::q_GUID_NULL, [&] {
         uuid_t bytes;
         uuid_generate(bytes);
         orlune::q_UUID_bytes uuid;
@@ -80,16 +80,13 @@ orlune::q_GUID COrluneGuid::CreateGuid() {
         orlune::q_GUID guid;
         orlune::convertUUID2GUID(uuid, guid);
         return guid;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return orlune::q_GUID_NULL;
-    }
+    });
 }
 
 std::string COrluneGuid::ToString() const {
-    try {
+    return ORLUNE_GUARDED(std::string(orlune::q_str_GUID_NULL), [&] {
         if (IsNull()) {
-            return orlune::q_str_GUID_NULL;
+            return std::string(orlune::q_str_GUID_NULL);
         }
         orlune::q_UUID_bytes uuid;
         orlune::convertUUID2GUID(m_guid, uuid);
@@ -98,8 +95,5 @@ std::string COrluneGuid::ToString() const {
         char text[kGuidTextLength + 1] = {};
         uuid_unparse_upper(bytes, text);
         return std::string(text, kGuidTextLength);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return orlune::q_str_GUID_NULL;
-    }
+    });
 }

@@ -4,26 +4,24 @@
 
 #include <algorithm>
 
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 
 namespace orlune {
 
 std::string q_string_To_ansi(const q_string& text) {
-    try {
+    return ORLUNE_GUARDED(std::string(), [&] {
         std::string result;
         result.reserve(text.size());
         for (const char16_t unit : text) {
             result.push_back(static_cast<char>(static_cast<std::uint8_t>(unit & 0xFFu)));
         }
         return result;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return {};
-    }
+    });
 }
 
 q_string ansi_To_q_string(const std::string& text) {
-    try {
+    return ORLUNE_GUARDED(q_string(), [&] {
         q_string result;
         result.reserve(text.size());
         for (const char c : text) {
@@ -31,28 +29,17 @@ q_string ansi_To_q_string(const std::string& text) {
             result.push_back(static_cast<char16_t>(widened));
         }
         return result;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return {};
-    }
+    });
 }
 
 std::string q_string_To_utf8(const q_string& text) {
-    try {
-        return boost::locale::conv::utf_to_utf<char>(text, boost::locale::conv::stop);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return {};
-    }
+    return ORLUNE_GUARDED(std::string(),
+                          [&] { return boost::locale::conv::utf_to_utf<char>(text, boost::locale::conv::stop); });
 }
 
 q_string utf8_To_q_string(const std::string& text) {
-    try {
-        return boost::locale::conv::utf_to_utf<char16_t>(text.c_str(), boost::locale::conv::stop);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return {};
-    }
+    return ORLUNE_GUARDED(
+        q_string(), [&] { return boost::locale::conv::utf_to_utf<char16_t>(text.c_str(), boost::locale::conv::stop); });
 }
 
 bool SecureStringCopy(char16_t* dst, std::size_t dstUnits, const char16_t* src, std::size_t srcUnits) {
@@ -72,14 +59,11 @@ std::uint32_t q_string_To_q_uint32(const q_string& text) {
     if (text.empty()) {
         return 0;
     }
-    try {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&] {
         // std::stoull follows strtoull and throws when no digit can be read
         // or the number does not fit in 64 bits.
         return static_cast<std::uint32_t>(std::stoull(q_string_To_ansi(text), nullptr, 10));
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return 0;
-    }
+    });
 }
 
 }  // namespace orlune

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "OrluneBaseConverter.h"
+#include "OrluneGuard.h"
 #include "OrluneGuid.h"
 #include "OrluneLogger.h"
 #include "OrluneNetworkConverter.h"
@@ -10,25 +11,15 @@
 namespace orlune {
 
 std::string GenerateGUID() {
-    try {
-        return COrluneGuid(COrluneGuid::CreateGuid()).ToString();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return {};
-    }
+    return ORLUNE_GUARDED(std::string(), [&] { return COrluneGuid(COrluneGuid::CreateGuid()).ToString(); });
 }
 
 bool VerifyGUID(const std::string& text) {
-    try {
-        return !COrluneGuid(text).IsNull();
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    return ORLUNE_GUARDED(false, [&] { return !COrluneGuid(text).IsNull(); });
 }
 
 bool VerifyCode(const std::string& code) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         std::uint32_t address = 0;
         if (!Base36IPDecode(address, code) || address == 0) {
             return false;
@@ -45,10 +36,7 @@ bool VerifyCode(const std::string& code) {
             LogWarning(text);
         }
         return isPrivate;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 }  // namespace orlune

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "OrluneBaseStorage.h"
+#include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneReadOnlyMemStorage.h"
 
@@ -243,7 +244,7 @@ std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(orlune:
 }
 
 std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(COrluneBaseStorage& storage) {
-    try {
+    return ORLUNE_GUARDED(std::shared_ptr<COrluneMessageBase>(), [&]() -> std::shared_ptr<COrluneMessageBase> {
         const orlune::MessageType type = GetMessageType(storage);
         if (type == orlune::eUnknownMessage) {
             return nullptr;
@@ -259,14 +260,11 @@ std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(COrlune
             return nullptr;
         }
         return message;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return nullptr;
-    }
+    });
 }
 
 orlune::MessageType COrluneMessageFactory::GetMessageType(COrluneBaseStorage& storage) {
-    try {
+    return ORLUNE_GUARDED(orlune::eUnknownMessage, [&] {
         std::uint32_t start = 0;
         if (!storage.GetReadBytesCount(start)) {
             orlune::LogError("COrluneMessageFactory::GetMessageType - invalid base storage.");
@@ -287,15 +285,12 @@ orlune::MessageType COrluneMessageFactory::GetMessageType(COrluneBaseStorage& st
             return orlune::eUnknownMessage;
         }
         return static_cast<orlune::MessageType>(type);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return orlune::eUnknownMessage;
-    }
+    });
 }
 
 std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(const std::vector<std::uint8_t>& bytes,
                                                                          std::uint32_t count) {
-    try {
+    return ORLUNE_GUARDED(std::shared_ptr<COrluneMessageBase>(), [&]() -> std::shared_ptr<COrluneMessageBase> {
         // Fewer bytes than a header hold no message; more than the vector
         // holds would read past it.
         if (count < COrluneMessageBase::GetSize() || count > bytes.size()) {
@@ -303,14 +298,11 @@ std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(const s
         }
         COrluneReadOnlyMemStorage storage = ViewOf(bytes, count);
         return CreateMessage(storage);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return nullptr;
-    }
+    });
 }
 
 std::uint32_t COrluneMessageFactory::GetMessageSize(const std::vector<std::uint8_t>& bytes, std::uint32_t count) {
-    try {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         if (count < COrluneMessageBase::GetSize() || count > bytes.size()) {
             orlune::LogError("COrluneMessageFactory::GetMessageSize - invalid storage size.");
             return 0;
@@ -327,8 +319,5 @@ std::uint32_t COrluneMessageFactory::GetMessageSize(const std::vector<std::uint8
             return 0;
         }
         return size;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return 0;
-    }
+    });
 }

@@ -1,6 +1,6 @@
 #include "OrluneEventFileProgress.h"
 
-#include "OrluneLogger.h"
+#include "OrluneGuard.h"
 #include "OrluneTraceText.h"
 
 COrluneEventFileProgress::COrluneEventFileProgress() : COrluneMessageBase(orlune::eEventFileProgress, 0) {}
@@ -14,7 +14,7 @@ bool COrluneEventFileProgress::Load(COrluneBaseStorage&) {
 }
 
 void COrluneEventFileProgress::Trace(std::string& text) const {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         COrluneMessageBase::Trace(text);
         orlune::AppendTraceLine(text, "m_nMCSId", m_nMCSId);
         orlune::AppendTraceLine(text, "m_strFileName", orlune::TraceNarrow(m_strFileName));
@@ -24,9 +24,7 @@ void COrluneEventFileProgress::Trace(std::string& text) const {
         orlune::AppendTraceLine(text, "m_dwFileTransferStatus", m_dwFileTransferStatus);
         orlune::AppendTraceLine(text, "m_eFileTransferType", orlune::TraceRawByte(m_eFileTransferType));
         orlune::AppendTraceLine(text, "m_nFileId", m_nFileId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 std::string COrluneEventFileProgress::GetMessageName() const {

@@ -1,6 +1,6 @@
 #include "OrluneEventFileTask.h"
 
-#include "OrluneLogger.h"
+#include "OrluneGuard.h"
 #include "OrluneTraceText.h"
 
 COrluneEventFileTask::COrluneEventFileTask() : COrluneMessageBase(orlune::eEventFileTask, 1) {}
@@ -14,7 +14,7 @@ bool COrluneEventFileTask::Load(COrluneBaseStorage&) {
 }
 
 void COrluneEventFileTask::Trace(std::string& text) const {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         COrluneMessageBase::Trace(text);
         orlune::AppendTraceLine(text, "m_eJobStatus", m_eJobStatus);
         orlune::AppendTraceLine(text, "m_bInExecution", m_bInExecution);
@@ -23,9 +23,7 @@ void COrluneEventFileTask::Trace(std::string& text) const {
         orlune::AppendTraceLine(text, "m_nOffset", m_nOffset);
         orlune::AppendTraceLine(text, "m_nChunkSize", m_nChunkSize);
         orlune::AppendTraceLine(text, "m_nFileId", m_nFileId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 std::string COrluneEventFileTask::GetMessageName() const {

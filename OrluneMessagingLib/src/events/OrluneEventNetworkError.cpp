@@ -1,6 +1,6 @@
 #include "OrluneEventNetworkError.h"
 
-#include "OrluneLogger.h"
+#include "OrluneGuard.h"
 #include "OrluneTraceText.h"
 
 COrluneEventNetworkError::COrluneEventNetworkError() : COrluneMessageBase(orlune::eEventNetworkError, 0) {}
@@ -14,16 +14,14 @@ bool COrluneEventNetworkError::Load(COrluneBaseStorage&) {
 }
 
 void COrluneEventNetworkError::Trace(std::string& text) const {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         COrluneMessageBase::Trace(text);
         orlune::AppendTraceLine(text, "m_eErrorSource", orlune::TraceRawByte(m_eErrorSource));
         orlune::AppendTraceLine(text, "m_eErrorCategory", orlune::TraceRawByte(m_eErrorCategory));
         orlune::AppendTraceLine(text, "m_nErrorCode", static_cast<std::int32_t>(m_nErrorCode));
         orlune::AppendTraceLine(text, "m_strErrorDescription", m_strErrorDescription);
         orlune::AppendTraceLine(text, "m_nGeneratorUserId", m_nGeneratorUserId);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }
 
 std::string COrluneEventNetworkError::GetMessageName() const {

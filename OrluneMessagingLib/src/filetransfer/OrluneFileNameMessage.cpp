@@ -1,25 +1,22 @@
 #include "OrluneFileNameMessage.h"
 
 #include "OrluneBaseStorage.h"
-#include "OrluneLogger.h"
+#include "OrluneGuard.h"
 #include "OrluneTraceText.h"
 
 COrluneFileNameMessage::COrluneFileNameMessage(orlune::MessageType type) : COrluneMessageBase(type, 1) {}
 
 bool COrluneFileNameMessage::Save(COrluneBaseStorage& storage) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!COrluneMessageBase::Save(storage)) {
             return false;
         }
         return storage.WriteWstring(m_strFileName);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneFileNameMessage::Load(COrluneBaseStorage& storage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!COrluneMessageBase::Load(storage)) {
             return false;
         }
@@ -27,17 +24,12 @@ bool COrluneFileNameMessage::Load(COrluneBaseStorage& storage) {
             return true;
         }
         return storage.ReadWstring(m_strFileName);
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneFileNameMessage::Trace(std::string& text) const {
-    try {
+    ORLUNE_GUARDED_VOID([&] {
         COrluneMessageBase::Trace(text);
         orlune::AppendTraceLine(text, "m_strFileName", orlune::TraceNarrow(m_strFileName));
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-    }
+    });
 }

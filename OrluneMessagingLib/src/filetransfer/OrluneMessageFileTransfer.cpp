@@ -1,14 +1,14 @@
 #include "OrluneMessageFileTransfer.h"
 
 #include "OrluneFieldIO.h"
-#include "OrluneLogger.h"
+#include "OrluneGuard.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneTraceText.h"
 
 COrluneMessageFileTransfer::COrluneMessageFileTransfer() : COrluneMessageBase(orlune::eFileTransfer, 1) {}
 
 bool COrluneMessageFileTransfer::Save(COrluneBaseStorage& storage) const {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!COrluneMessageBase::Save(storage)) {
             return false;
         }
@@ -18,14 +18,11 @@ bool COrluneMessageFileTransfer::Save(COrluneBaseStorage& storage) const {
         result &= storage.WriteItem(m_nFileOffset);
         result &= orlune::WriteBlock(storage, m_spChunk.get());
         return result;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 bool COrluneMessageFileTransfer::Load(COrluneBaseStorage& storage) {
-    try {
+    return ORLUNE_GUARDED(false, [&] {
         if (!COrluneMessageBase::Load(storage)) {
             return false;
         }
@@ -38,10 +35,7 @@ bool COrluneMessageFileTransfer::Load(COrluneBaseStorage& storage) {
         result &= storage.ReadItem(m_nFileOffset);
         result &= orlune::ReadBlock(storage, m_spChunk);
         return result;
-    } catch (...) {
-        ORLUNE_LOG_EXCEPTION();
-        return false;
-    }
+    });
 }
 
 void COrluneMessageFileTransfer::Trace(std::string& text) const {
