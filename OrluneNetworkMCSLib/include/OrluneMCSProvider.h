@@ -75,6 +75,14 @@ public:
     bool SendDataRequest(std::uint32_t domainId, const orlune::_q_mcs_Connection& target, std::int64_t sendingNode,
                          std::uint16_t senderId, std::uint16_t channelId,
                          const std::shared_ptr<COrluneMessageBase>& message);
+    // The same data to several links of the domain: framed once, the one
+    // frame is queued on every link. True when every link took it.
+    bool SendDataRequest(std::uint32_t domainId, const std::vector<orlune::_q_mcs_Connection>& targets,
+                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                         const COrluneMemoryBuffer& data);
+    bool SendDataRequest(std::uint32_t domainId, const std::vector<orlune::_q_mcs_Connection>& targets,
+                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                         const std::shared_ptr<COrluneMessageBase>& message);
     bool LeaveChannel(std::uint32_t domainId, std::uint16_t channelId);
     bool ChannelConvene(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t& channelId);
     bool ChannelDisband(std::uint32_t domainId, std::uint16_t channelId);
@@ -126,6 +134,9 @@ protected:
     std::size_t GetNotAssignedCount() const;
 
 private:
+    // The message saved whole, header included, as channel data; false
+    // (logged) when it cannot be.
+    static bool SaveAsData(const std::shared_ptr<COrluneMessageBase>& message, COrluneMemoryBuffer& data);
     // The domain of the id; empty, after an ERROR "COrluneMCSProvider::<label>
     // - domain doesn't exist.", when there is none.
     std::shared_ptr<COrluneMCSDomain> DomainFor(std::uint32_t domainId, const char* label) const;

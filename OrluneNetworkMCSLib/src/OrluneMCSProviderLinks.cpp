@@ -230,21 +230,34 @@ bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_
                                          std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
                                          const std::shared_ptr<COrluneMessageBase>& message) {
     return ORLUNE_GUARDED(false, [&] {
-        COrluneMemStorage storage(kMessageGrowStep);
-        if (!message || !message->Save(storage)) {
-            orlune::LogError("COrluneMCSProvider::SendDataRequest - failed to save message.");
-            return false;
-        }
-        std::uint32_t count = 0;
-        storage.GetWrittenBytesCount(count);
-        COrluneMemoryBuffer data(count);
-        // Sent without its bytes, the message would arrive as empty data
-        // while the caller took it for delivered.
-        if (!data.WriteBytes(storage.GetAsMemoryBuffer(), count)) {
-            orlune::LogError("COrluneMCSProvider::SendDataRequest - can't copy " + std::to_string(count) +
-                             " bytes of the message.");
-            return false;
-        }
-        return SendDataRequest(domainId, target, sendingNode, senderId, channelId, data);
+        COrluneMemoryBuffer data;
+        return SaveAsData(message, data) && SendDataRequest(domainId, target, sendingNode, senderId, channelId, data);
     });
+}
+
+bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const std::vector<orlune::_q_mcs_Connection>& targets,
+                                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                                         const std::shared_ptr<COrluneMessageBase>& message) {
+    return ORLUNE_GUARDED(false, [&] {
+        COrluneMemoryBuffer data;
+        return SaveAsData(message, data) && SendDataRequest(domainId, targets, sendingNode, senderId, channelId, data);
+    });
+}
+
+bool COrluneMCSProvider::SaveAsData(const std::shared_ptr<COrluneMessageBase>& message, COrluneMemoryBuffer& data) {
+    COrluneMemStorage storage(kMessageGrowStep);
+    if (!message || !message->Save(storage)) {
+        orlune::LogError("COrluneMCSProvider::SendDataRequest - failed to save message.");
+        return false;
+    }
+    std::uint32_t count = 0;
+    storage.GetWrittenBytesCount(count);
+    // Sent without its bytes, the message would arrive as empty data while
+    // the caller took it for delivered.
+    if (!data.WriteBytes(storage.GetAsMemoryBuffer(), count)) {
+        orlune::LogError("COrluneMCSProvider::SendDataRequest - can't copy " + std::to_string(count) +
+                         " bytes of the message.");
+        return false;
+    }
+    return true;
 }

@@ -332,6 +332,53 @@ TEST(MCSProviderLoopback, AClassroomFromJoiningToDismissal) {
     EXPECT_EQ(top.m_spController->GetNotAssignedCount(), 0u);
 }
 
+// Channel data to several students is framed once and queued on every
+// link; each student takes it exactly once, and an address without a link
+// is refused without keeping the others from their copy.
+TEST(MCSProviderLoopback, ChannelDataToSeveralStudentsArrivesOnceAtEach) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    std::vector<std::unique_ptr<CLowerNode>> students;
+    std::vector<orlune::_q_mcs_Connection> targets;
+    for (std::uint16_t user = 1002; user <= 1004; ++user) {
+        students.push_back(std::make_unique<CLowerNode>(top.m_nPort));
+        ASSERT_TRUE(students.back()->m_bStarted);
+        ASSERT_TRUE(top.m_spSink->WaitFor([&](const Indications& i) { return HasIdentityOf(i, user); }));
+        targets.push_back({0, user});
+    }
+    // A private channel all of them joined, as a classroom's data goes.
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(top.m_spController->ChannelConvene(kDomainId, kTopUser, channel));
+    ASSERT_TRUE(top.m_spController->AdmitUsers(kDomainId, kTopUser, channel, {1002, 1003, 1004}));
+    for (const auto& student : students) {
+        ASSERT_TRUE(student->m_spSink->WaitFor(
+            [](const Indications& i) { return DataOf<COrluneMessageControl>(i).size() == 1; }));
+    }
+    const std::int64_t topNode = top.m_spController->m_nNodeId;
+    auto first = std::make_shared<COrluneMessageDataContainer>();
+    first->m_nType = 1;
+    ASSERT_TRUE(top.m_spController->SendDataRequest(kDomainId, targets, topNode, kTopUser, channel, first));
+    auto second = std::make_shared<COrluneMessageDataContainer>();
+    second->m_nType = 2;
+    auto withStranger = targets;
+    withStranger.push_back({0, 4000});
+    EXPECT_FALSE(top.m_spController->SendDataRequest(kDomainId, withStranger, topNode, kTopUser, channel, second));
+
+    for (const auto& student : students) {
+        ASSERT_TRUE(student->m_spSink->WaitFor(
+            [](const Indications& i) { return DataOf<COrluneMessageDataContainer>(i).size() == 2; }));
+        const auto data = DataOf<COrluneMessageDataContainer>(student->m_spSink->Snapshot());
+        ASSERT_EQ(data.size(), 2u);
+        EXPECT_EQ(As<COrluneMessageDataContainer>(data[0]->m_spDataMessage)->m_nType, 1u);
+        EXPECT_EQ(As<COrluneMessageDataContainer>(data[1]->m_spDataMessage)->m_nType, 2u);
+        for (const auto& one : data) {
+            EXPECT_EQ(one->m_nSenderId, kTopUser);
+            EXPECT_EQ(one->m_nSendingNode, topNode);
+            EXPECT_EQ(one->m_nChannelId, channel);
+        }
+    }
+}
+
 // Peers that connect to the top but never join: each is closed, and the
 // top keeps nothing of it.
 class MCSProviderStrangerTest : public ::testing::Test {
