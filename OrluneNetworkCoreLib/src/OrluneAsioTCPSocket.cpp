@@ -196,7 +196,10 @@ bool COrluneAsioTCPSocket::IsOpen() const {
 std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
     return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
-        if (!IsOpen()) {
+        // An accepted connection is still eClosed while its acceptor sink
+        // runs, but it already has its addresses.
+        const bool accepted = GetSocketState() == eClosed && m_bDescriptorOpen;
+        if (!IsOpen() && !accepted) {
             orlune::LogWarning("COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
             return 0;
         }

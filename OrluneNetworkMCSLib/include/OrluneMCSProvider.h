@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -101,6 +102,13 @@ public:
 
     // --- Links and events ---
 
+    // Links that have not completed domain connect are bounded, in total
+    // and per remote address: beyond either bound an accepted connection is
+    // closed at once, with a WARNING.
+    static constexpr std::size_t kMaxUnjoinedLinks = 256;
+    static constexpr std::size_t kMaxUnjoinedLinksPerAddress = 16;
+    void SetUnjoinedLimits(std::size_t total, std::size_t perAddress);
+
     void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;
     // A link on the socket, registered as its sink and kept unassigned.
     bool CreateNotAssignedConnection(const std::shared_ptr<COrluneBaseSocket>& socket,
@@ -132,6 +140,9 @@ protected:
     // the domain it names.
     void DropConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
     std::size_t GetNotAssignedCount() const;
+    // False (with its WARNING) when an accepted link from the address would
+    // exceed a bound on links that have not joined.
+    bool HasRoomForUnjoined(std::uint32_t address) const;
 
 private:
     // The message saved whole, header included, as channel data; false
@@ -152,4 +163,10 @@ private:
     std::map<std::uint32_t, std::shared_ptr<COrluneMCSDomain>> m_mapDomains;
     mutable std::mutex m_mutexNotAssigned;
     std::list<std::shared_ptr<COrluneMCSConnection>> m_listNotAssignedConnections;
+    // The remote address of every accepted link in the list, and how many
+    // such links each address has; under m_mutexNotAssigned.
+    std::map<const COrluneMCSConnection*, std::uint32_t> m_mapUnjoinedAddress;
+    std::map<std::uint32_t, std::size_t> m_mapUnjoinedPerAddress;
+    std::size_t m_nMaxUnjoined = kMaxUnjoinedLinks;
+    std::size_t m_nMaxUnjoinedPerAddress = kMaxUnjoinedLinksPerAddress;
 };

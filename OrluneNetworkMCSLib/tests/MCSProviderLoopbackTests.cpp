@@ -18,6 +18,7 @@
 #include "OrluneEventMCSSendData.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
+#include "OrluneLogCapture.h"
 #include "OrluneMessageChannelAdmit.h"
 #include "OrluneMessageChannelJoinResponse.h"
 #include "OrluneMessageCommandConfirm.h"
@@ -419,6 +420,45 @@ TEST_F(MCSProviderStrangerTest, GarbageIsClosedAtOnce) {
     EXPECT_TRUE(ClosedByTheTop(peer, seconds(3)));
     EXPECT_TRUE(Eventually([&] { return HasError(top, orlune::eReceive); }));
     EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 0; }));
+}
+
+// Links that never join are bounded per remote address and in total; a
+// connection beyond either bound is closed at once, long before the
+// time-out, and a bound frees up as links go.
+TEST_F(MCSProviderStrangerTest, ConnectionsBeyondTheUnjoinedBoundsAreClosedAtOnce) {
+    COrluneLogCapture log;
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    top.m_spController->SetUnjoinedLimits(3, 2);
+    auto connect = [&](const char* from) {
+        auto peer = std::make_unique<COrluneTestTcpPeer>();
+        EXPECT_TRUE(peer->ConnectTo(top.m_nPort, from)) << from;
+        return peer;
+    };
+    auto first = connect("127.0.0.1");
+    auto second = connect("127.0.0.1");
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
+    auto thirdFromTheSameAddress = connect("127.0.0.1");
+    EXPECT_TRUE(ClosedByTheTop(*thirdFromTheSameAddress, seconds(3)));
+    auto other = connect("127.0.0.2");
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    auto beyondTheTotal = connect("127.0.0.3");
+    EXPECT_TRUE(ClosedByTheTop(*beyondTheTotal, seconds(3)));
+
+    // One from the first address hangs up: that address has room again.
+    first->Close();
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
+    auto again = connect("127.0.0.1");
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    // Reading the log ends the capture, so it is read last.
+    EXPECT_EQ(log.Count("WARNING",
+                        "COrluneMCSProvider::OnAccept - 2 links from 127.0.0.1 have not joined yet; the "
+                        "connection is closed."),
+              1u);
+    EXPECT_EQ(log.Count("WARNING",
+                        "COrluneMCSProvider::OnAccept - 3 links have not joined yet; the connection from "
+                        "127.0.0.3 is closed."),
+              1u);
 }
 
 TEST_F(MCSProviderStrangerTest, APeerThatHangsUpIsForgotten) {
