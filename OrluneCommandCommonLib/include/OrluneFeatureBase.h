@@ -18,10 +18,12 @@
 // procedures the concrete features are built from.
 //
 // Locks, always taken in this order and never the other way round:
-//   run lock      serialises Run, Stop and the late start of one feature; it
-//                 is held across the call into the teacher manager, and
+//   run lock      serialises Run, Stop and the late start of one feature,
+//                 so that a stop never overtakes a start still on its way;
+//                 it is held across the call into the teacher manager, and
 //                 nothing the teacher manager calls back takes it;
-//   (the teacher manager's lock, then the feature manager's lock)
+//   (the teacher manager's lock; the feature manager never calls a feature
+//   while it holds its own lock)
 //   command lock  of the concrete feature, guards its settings; held only
 //                 while they are read or written;
 //   feature lock  guards the student map; held only while the map is read
