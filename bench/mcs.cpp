@@ -365,10 +365,12 @@ void BM_ChannelFanOutOverPlain(benchmark::State& state) {
         acceptor.accept(*readers.back());
     }
     std::atomic<std::uint64_t> plainReceived{0};
+    std::atomic<int> readersReady{0};
     std::vector<std::thread> readerThreads;
     for (auto& reader : readers) {
-        readerThreads.emplace_back([&plainReceived, socket = reader.get()] {
+        readerThreads.emplace_back([&plainReceived, &readersReady, socket = reader.get()] {
             std::vector<std::uint8_t> buffer(2 * 1024 * 1024);
+            readersReady.fetch_add(1);
             boost::system::error_code error;
             for (;;) {
                 const std::size_t got = socket->read_some(boost::asio::buffer(buffer), error);
@@ -381,6 +383,11 @@ void BM_ChannelFanOutOverPlain(benchmark::State& state) {
     }
     const std::vector<std::uint8_t> message(wire, 0x5A);
     const std::size_t perBatch = std::max<std::size_t>(1, std::min<std::size_t>(64, 65536 / wire));
+    // The readers' buffers are in place before anything is timed.
+    if (!WaitUntil([&] { return readersReady.load() == kDataNodes; })) {
+        state.SkipWithError("the plain readers do not start");
+        return;
+    }
 
     Clock::duration layerTime{};
     Clock::duration plainTime{};

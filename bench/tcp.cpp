@@ -60,8 +60,10 @@ public:
     bool OnDataReceived(std::uint32_t, const std::vector<std::uint8_t>&,
                         const std::shared_ptr<COrluneBaseSocket>&) override {
         std::lock_guard<std::mutex> lock(m_lock);
-        ++m_nMessages;
-        m_changed.notify_one();
+        // Woken once the awaited count is reached, not for every message.
+        if (++m_nMessages == m_nAwaited) {
+            m_changed.notify_one();
+        }
         return true;
     }
     bool OnDataSent(std::uint32_t, const std::shared_ptr<COrluneBaseStorage>&) override { return true; }
@@ -70,6 +72,7 @@ public:
 
     void WaitFor(std::uint64_t messages) {
         std::unique_lock<std::mutex> lock(m_lock);
+        m_nAwaited = messages;
         m_changed.wait(lock, [&] { return m_nMessages >= messages; });
     }
 
@@ -77,6 +80,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::uint64_t m_nMessages = 0;
+    std::uint64_t m_nAwaited = 0;
 };
 
 // Listens and attaches the counting sink to the one connection it accepts.
@@ -204,6 +208,7 @@ public:
         m_acceptor.accept(m_reader);
         m_thread = std::thread([this] {
             std::vector<std::uint8_t> buffer(2 * 1024 * 1024);
+            m_bReady = true;
             boost::system::error_code error;
             for (;;) {
                 const std::size_t got = m_reader.read_some(boost::asio::buffer(buffer), error);
@@ -213,6 +218,10 @@ public:
                 m_nReceived.fetch_add(got, std::memory_order_release);
             }
         });
+        // The reader's buffer is in place before anything is timed.
+        while (!m_bReady) {
+            std::this_thread::yield();
+        }
     }
     ~CRawPair() {
         boost::system::error_code ignored;
@@ -241,6 +250,7 @@ private:
     boost::asio::ip::tcp::socket m_reader;
     std::thread m_thread;
     std::atomic<std::uint64_t> m_nReceived{0};
+    std::atomic<bool> m_bReady{false};
     std::uint64_t m_nSent = 0;
 };
 
