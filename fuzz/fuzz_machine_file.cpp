@@ -8,8 +8,7 @@
 #include "OrluneMachineFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    COrlunePlistDictionary dict =
-        COrluneMachineFile::Parse(reinterpret_cast<const char*>(data), size, "fuzz-input");
+    COrlunePlistDictionary dict = COrluneMachineFile::Parse(reinterpret_cast<const char*>(data), size, "fuzz-input");
     (void)dict.GetInteger("StartupType");
     (void)dict.GetBool("AllowOpenEnrollment");
     (void)dict.GetString("NetworkSettings");

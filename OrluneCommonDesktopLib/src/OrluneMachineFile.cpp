@@ -132,8 +132,8 @@ bool COrluneMachineFile::Save(const std::string& strPath, const COrlunePlistDict
             orlune::LogError("COrluneMachineFile::Save - cannot write " + strPath + ": " + std::strerror(errno));
             return false;
         }
-        const bool bWritten = ::fchmod(file.Get(), 0644) == 0 && WriteAll(file.Get(), strXml) &&
-                              ::fsync(file.Get()) == 0 && file.Close();
+        const bool bWritten =
+            ::fchmod(file.Get(), 0644) == 0 && WriteAll(file.Get(), strXml) && ::fsync(file.Get()) == 0 && file.Close();
         if (!bWritten || ::rename(strTemp.c_str(), strPath.c_str()) != 0) {
             const int nError = errno;
             ::unlink(strTemp.c_str());

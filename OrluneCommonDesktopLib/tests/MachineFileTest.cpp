@@ -80,8 +80,8 @@ TEST_F(MachineFileTest, UnknownKeysAndTypesSurviveAWrite) {
     original.SetUnsigned("StartupType", 1);
     EXPECT_TRUE(reread.Equals(original));
     const std::string strXml = reread.ToXml();
-    for (const char* szPart : {"<date>2026-01-02T03:04:05Z</date>", "AAEC/w==", "<real>0.5",
-                               "<key>Seats</key>", "<integer>-5</integer>"}) {
+    for (const char* szPart :
+         {"<date>2026-01-02T03:04:05Z</date>", "AAEC/w==", "<real>0.5", "<key>Seats</key>", "<integer>-5</integer>"}) {
         EXPECT_NE(strXml.find(szPart), std::string::npos) << szPart;
     }
 }
@@ -125,7 +125,8 @@ TEST_F(MachineFileTest, AFailedWriteReportsFalseAndLeavesNothing) {
     boost::filesystem::create_directories(m_folder / "taken.plist");
     EXPECT_FALSE(COrluneMachineFile::Save(PathOf("taken.plist"), dict));
     std::size_t nEntries = 0;
-    for (auto it = boost::filesystem::directory_iterator(m_folder); it != boost::filesystem::directory_iterator(); ++it) {
+    for (auto it = boost::filesystem::directory_iterator(m_folder); it != boost::filesystem::directory_iterator();
+         ++it) {
         ++nEntries;
     }
     EXPECT_EQ(nEntries, 1u);
