@@ -11,7 +11,7 @@
 #include "RepositoryUserLocal.h"
 
 // A student as the tests describe it.
-struct CStudentSpec {
+struct CTestStudent {
     std::string strId;
     bool bSelected = false;
     bool bConnected = true;
@@ -25,13 +25,13 @@ inline std::string StudentId(unsigned nNumber) {
     return "00000000-0000-0000-0000-" + std::string(12 - strTail.size(), '0') + strTail;
 }
 
-inline std::shared_ptr<CRepositoryUserLocal> MakeStudent(const CStudentSpec& spec) {
+inline std::shared_ptr<CRepositoryUserLocal> MakeStudent(const CTestStudent& student) {
     auto spStudent = std::make_shared<CRepositoryUserLocal>();
-    spStudent->SetId(spec.strId);
-    spStudent->SetSelected(spec.bSelected);
-    spStudent->SetConnected(spec.bConnected);
-    spStudent->SetIPAddress(spec.nIPAddress);
-    spStudent->SetMCSId(spec.nMCSId);
+    spStudent->SetId(student.strId);
+    spStudent->SetSelected(student.bSelected);
+    spStudent->SetConnected(student.bConnected);
+    spStudent->SetIPAddress(student.nIPAddress);
+    spStudent->SetMCSId(student.nMCSId);
     return spStudent;
 }
 
@@ -49,10 +49,10 @@ public:
     bool m_bFailQueries = false;
 };
 
-inline std::shared_ptr<CTestClassroom> MakeClassroom(const std::vector<CStudentSpec>& vecStudents) {
+inline std::shared_ptr<CTestClassroom> MakeClassroom(const std::vector<CTestStudent>& vecStudents) {
     auto spClassroom = std::make_shared<CTestClassroom>();
-    for (const auto& spec : vecStudents) {
-        spClassroom->AddUser(MakeStudent(spec));
+    for (const auto& student : vecStudents) {
+        spClassroom->AddUser(MakeStudent(student));
     }
     return spClassroom;
 }

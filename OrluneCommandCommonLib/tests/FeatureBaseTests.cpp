@@ -9,7 +9,7 @@ using Ids = std::vector<std::string>;
 
 struct SetupCase {
     const char* szName;
-    std::vector<CStudentSpec> vecStudents;
+    std::vector<CTestStudent> vecStudents;
     Ids vecExpected;  // empty: SetupUsers fails with "no users added to feature."
 };
 

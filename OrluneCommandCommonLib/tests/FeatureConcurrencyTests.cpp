@@ -39,7 +39,7 @@ void RunTogether(const std::vector<std::function<void()>>& vecBodies) {
 class FeatureConcurrencyTest : public FeatureTest {
 protected:
     void SetUp() override {
-        std::vector<CStudentSpec> vecStudents;
+        std::vector<CTestStudent> vecStudents;
         for (unsigned n = 1; n <= 6; ++n) {
             vecStudents.push_back({StudentId(n), n % 2 == 0, true, n, static_cast<std::uint16_t>(n)});
         }

@@ -14,7 +14,7 @@
 // A recording teacher manager and a classroom, and features made for them.
 class FeatureTest : public testing::Test {
 protected:
-    void SetClassroom(const std::vector<CStudentSpec>& vecStudents) { m_spClassroom = MakeClassroom(vecStudents); }
+    void SetClassroom(const std::vector<CTestStudent>& vecStudents) { m_spClassroom = MakeClassroom(vecStudents); }
 
     template <typename Feature = COrluneFeatureBase>
     std::shared_ptr<Feature> Make(orlune::FeatureType eType) {

@@ -12,7 +12,7 @@ using Ids = std::vector<std::string>;
 
 struct TargetCase {
     const char* szName;
-    std::vector<CStudentSpec> vecStudents;
+    std::vector<CTestStudent> vecStudents;
     Ids vecControl;
     Ids vecWakeOnLAN;
 };

@@ -33,7 +33,6 @@ Takers TakersOf(MessageType type) {
             return eLowerNode;
         case eDomainDisconnect:
         case eChannelSend:
-        case eEventGlobal:
             return eBoth;
         default:
             return eNobody;
@@ -44,6 +43,10 @@ Takers TakersOf(MessageType type) {
 
 bool IsMCSMessageForRole(MessageType type, bool topProvider) {
     return (TakersOf(type) & (topProvider ? eTopProvider : eLowerNode)) != 0;
+}
+
+bool IsLocalEventType(MessageType type) {
+    return type >= eEventGlobal && type <= eEventWakeOnLAN;
 }
 
 bool CheckMCSMessageRole(MessageType type, bool topProvider, const char* operation) {
