@@ -18,8 +18,8 @@ public:
     COrlunePlistDictionary& operator=(COrlunePlistDictionary&&) noexcept = default;
     ~COrlunePlistDictionary() = default;
 
-    // XML or binary property-list bytes whose top is a dictionary; no value
-    // for anything else.
+    // XML property-list text whose top is a dictionary; no value for anything
+    // else (binary lists included, and text that would yield a zero character).
     static std::optional<COrlunePlistDictionary> FromBytes(const char* pData, std::size_t nSize);
     // The XML form; "" on failure.
     std::string ToXml() const;

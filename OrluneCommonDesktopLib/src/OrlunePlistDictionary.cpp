@@ -3,7 +3,40 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string_view>
+
+namespace {
+
+// libplist 2.2 aborts (an assertion) when a string or key that holds a zero
+// character is read back, and such a value can only come from outside bytes.
+// So only the XML form this code writes is taken, and only when no zero
+// character can come out of it: no zero byte and no reference to character 0.
+bool IsSafeXmlPlist(const char* pData, std::size_t nSize) {
+    const std::string_view text(pData, nSize);
+    const auto nFirst = text.find_first_not_of(" \t\r\n");
+    if (nFirst == std::string_view::npos || text[nFirst] != '<' || text.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    // "&#0;", "&#x00;" and the like.
+    for (auto nAt = text.find("&#"); nAt != std::string_view::npos; nAt = text.find("&#", nAt + 2)) {
+        std::size_t nPos = nAt + 2;
+        if (nPos < text.size() && (text[nPos] == 'x' || text[nPos] == 'X')) {
+            ++nPos;
+        }
+        const std::size_t nDigits = nPos;
+        while (nPos < text.size() && text[nPos] == '0') {
+            ++nPos;
+        }
+        if (nPos > nDigits && nPos < text.size() && text[nPos] == ';') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void COrlunePlistDictionary::CNodeFree::operator()(void* pNode) const {
     if (pNode != nullptr) {
@@ -26,11 +59,12 @@ COrlunePlistDictionary& COrlunePlistDictionary::operator=(const COrlunePlistDict
 }
 
 std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBytes(const char* pData, std::size_t nSize) {
-    if (pData == nullptr || nSize == 0 || nSize > std::numeric_limits<std::uint32_t>::max()) {
+    if (pData == nullptr || nSize == 0 || nSize > std::numeric_limits<std::uint32_t>::max() ||
+        !IsSafeXmlPlist(pData, nSize)) {
         return std::nullopt;
     }
     plist_t pRoot = nullptr;
-    plist_from_memory(pData, static_cast<std::uint32_t>(nSize), &pRoot);
+    plist_from_xml(pData, static_cast<std::uint32_t>(nSize), &pRoot);
     NodePtr pNode(pRoot);
     if (!pNode || plist_get_node_type(pRoot) != PLIST_DICT) {
         return std::nullopt;
@@ -114,14 +148,12 @@ std::optional<std::string> COrlunePlistDictionary::GetString(const std::string& 
     if (pItem == nullptr || plist_get_node_type(pItem) != PLIST_STRING) {
         return std::nullopt;
     }
-    char* szValue = nullptr;
-    plist_get_string_val(pItem, &szValue);
+    std::uint64_t nLength = 0;
+    const char* szValue = plist_get_string_ptr(pItem, &nLength);
     if (szValue == nullptr) {
         return std::string();
     }
-    std::string strValue(szValue);
-    std::free(szValue);
-    return strValue;
+    return std::string(szValue, static_cast<std::size_t>(nLength));
 }
 
 void COrlunePlistDictionary::SetUnsigned(const std::string& strKey, std::uint64_t nValue) {

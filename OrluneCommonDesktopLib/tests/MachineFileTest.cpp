@@ -93,6 +93,10 @@ TEST_F(MachineFileTest, GarbageReadsAsEmptyWithAWarning) {
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>1</integer></array></plist>",
         std::string(kMachineFile).substr(0, 300),
         std::string("bplist00\xff\xff\xff\xff", 12),
+        // Values that would hold a zero character.
+        std::string("<plist><dict><key>NetworkSettings</key><string>a\0b</string></dict></plist>", 74),
+        "<plist><dict><key>NetworkSettings</key><string>a&#0;b</string></dict></plist>",
+        "<plist><dict><key>Net&#x000;work</key><string>ab</string></dict></plist>",
     };
     for (const std::string& strCase : cases) {
         COrluneLogCapture capture;
