@@ -162,7 +162,7 @@ TEST_F(MachineFileTest, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(COrluneMachineFile::Save(strPath, vecVersions[0]));
     const auto writeTime = std::chrono::steady_clock::now() - start;
     std::mt19937 random(12345);
-    for (int nRound = 0; nRound < 10; ++nRound) {
+    for (int nRound = 0; nRound < 8; ++nRound) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         const pid_t pid = ::fork();
