@@ -36,7 +36,10 @@ public:
     bool ChannelAdmit(std::uint16_t channelId, std::uint16_t managerId, std::uint16_t userId);
     // Expels the users; the channel goes when nobody admitted is left.
     bool ChannelExpel(std::uint16_t channelId, const std::vector<std::uint16_t>& userIds);
-    // False, without a log line, for an id not in the table.
+    // False, without a log line, for an id not in the table. Removing a
+    // user-id channel (the user left) also drops that user from every
+    // channel's announced and admitted users, since its id is handed out
+    // again to the next node.
     bool RemoveChannel(std::uint16_t channelId);
 
     // At the top, before an admission goes out: the users may join the

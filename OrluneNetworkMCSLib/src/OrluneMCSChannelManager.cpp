@@ -97,7 +97,19 @@ bool COrluneMCSChannelManager::ChannelExpel(std::uint16_t channelId, const std::
 bool COrluneMCSChannelManager::RemoveChannel(std::uint16_t channelId) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
-        return EraseChannel(channelId);
+        if (!EraseChannel(channelId)) {
+            return false;
+        }
+        if (IsUserIdChannel(channelId)) {
+            // The user is gone and its id is free for the next node: what it
+            // was told or allowed must not pass to whoever gets the id next.
+            const std::vector<std::uint16_t> departed{channelId};
+            for (auto& [id, channel] : m_mapChannels) {
+                channel->WithdrawUsers(departed);
+                channel->ExpelUsers(departed);
+            }
+        }
+        return true;
     });
 }
 
