@@ -19,7 +19,8 @@ namespace {
 // bytes it used.
 std::size_t FeedConnection(const std::shared_ptr<COrluneTransportObject>& object, const std::uint8_t* data,
                            std::size_t size) {
-    std::vector<std::uint8_t> buffer(COrluneThumbnailReceiverEngine::kMaxFrameSize, 0);
+    // Allocated once, like a socket's read buffer.
+    static std::vector<std::uint8_t> buffer(COrluneThumbnailReceiverEngine::kMaxFrameSize, 0);
     std::size_t used = 0;
     std::uint32_t received = 0;
     while (used < size) {
