@@ -9,11 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -21,6 +23,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
 #include "OrluneEventMCSSendData.h"
@@ -78,7 +81,15 @@ private:
 
 struct CCounters {
     std::atomic<std::uint64_t> m_nJoined{0};
+    std::atomic<std::uint64_t> m_nJoinedElsewhere{0};
     std::atomic<std::uint64_t> m_nReceived{0};
+};
+
+// The top's controller, with the count of links that have not joined.
+class CTopController : public COrluneMCSNodeController {
+public:
+    using COrluneMCSNodeController::COrluneMCSNodeController;
+    using COrluneMCSProvider::GetNotAssignedCount;
 };
 
 // The teacher's side: listening, the domain, its own user 1001.
@@ -95,8 +106,7 @@ public:
     }
 
     std::shared_ptr<CSink> m_spSink = std::make_shared<CSink>();
-    std::shared_ptr<COrluneMCSNodeController> m_spController =
-        std::make_shared<COrluneMCSNodeController>(m_spSink, true);
+    std::shared_ptr<CTopController> m_spController = std::make_shared<CTopController>(m_spSink, true);
     std::uint16_t m_nPort = 0;
     std::uint16_t m_nUserId = 0;
     bool m_bStarted = false;
@@ -122,6 +132,8 @@ public:
             } else if (const auto joined = std::dynamic_pointer_cast<COrluneMessageChannelJoinResponse>(message)) {
                 if (joined->m_nChannelId == *user) {
                     counters->m_nJoined.fetch_add(1);
+                } else {
+                    counters->m_nJoinedElsewhere.fetch_add(1);
                 }
             }
         });
@@ -293,6 +305,242 @@ void BM_PlainTcpFanOut(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainTcpFanOut)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Writes every message of the batch to the socket in one gathered write.
+void WriteBatch(boost::asio::ip::tcp::socket& socket, const std::vector<boost::asio::const_buffer>& batch) {
+    boost::asio::write(socket, batch);
+}
+
+// Channel data of one size to 30 joined nodes on a private channel they all
+// joined, sent as one request for all of them, against the same wire bytes
+// written to 30 plain blocking sockets in batches as large as our socket's
+// gathered writes. Both run in turn within each iteration; the counter
+// layer_over_plain is the ratio of their rates.
+void BM_ChannelFanOutOverPlain(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    CTop top;
+    auto counters = std::make_shared<CCounters>();
+    std::vector<std::unique_ptr<CLower>> lowers;
+    for (int n = 0; n < kDataNodes; ++n) {
+        lowers.push_back(std::make_unique<CLower>(counters));
+        if (!top.m_bStarted || !lowers.back()->Connect(top.m_nPort)) {
+            state.SkipWithError("cannot set up the domain");
+            return;
+        }
+    }
+    if (!WaitUntil([&] { return counters->m_nJoined.load() == kDataNodes; })) {
+        state.SkipWithError("not every node joined");
+        return;
+    }
+    std::uint16_t channel = 0;
+    std::vector<std::uint16_t> users;
+    std::vector<orlune::_q_mcs_Connection> targets;
+    for (const auto& lower : lowers) {
+        users.push_back(lower->User());
+        targets.push_back({0, lower->User()});
+    }
+    if (!top.m_spController->ChannelConvene(kDomainId, top.m_nUserId, channel) ||
+        !top.m_spController->AdmitUsers(kDomainId, top.m_nUserId, channel, users) ||
+        !WaitUntil([&] { return counters->m_nJoinedElsewhere.load() == kDataNodes; })) {
+        state.SkipWithError("the nodes do not join the channel");
+        return;
+    }
+    std::vector<std::uint8_t> payload(size, 0x5A);
+    auto container = std::make_shared<COrluneMessageDataContainer>();
+    container->SetData(size, payload.data());
+    const std::int64_t topNode = top.m_spController->m_nNodeId;
+    const std::uint64_t rounds = std::max<std::uint64_t>(1, kBytesPerIteration / size / kDataNodes);
+
+    // The plain side.
+    const std::uint32_t wire = WireSize(size);
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> writers;
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> readers;
+    for (int n = 0; n < kDataNodes; ++n) {
+        writers.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+        writers.back()->connect(acceptor.local_endpoint());
+        readers.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+        acceptor.accept(*readers.back());
+    }
+    std::atomic<std::uint64_t> plainReceived{0};
+    std::atomic<int> readersReady{0};
+    std::vector<std::thread> readerThreads;
+    for (auto& reader : readers) {
+        readerThreads.emplace_back([&plainReceived, &readersReady, socket = reader.get()] {
+            std::vector<std::uint8_t> buffer(2 * 1024 * 1024);
+            readersReady.fetch_add(1);
+            boost::system::error_code error;
+            for (;;) {
+                const std::size_t got = socket->read_some(boost::asio::buffer(buffer), error);
+                if (error) {
+                    return;
+                }
+                plainReceived.fetch_add(got, std::memory_order_release);
+            }
+        });
+    }
+    const std::vector<std::uint8_t> message(wire, 0x5A);
+    const std::size_t perBatch = std::max<std::size_t>(1, std::min<std::size_t>(64, 65536 / wire));
+    // The readers' buffers are in place before anything is timed.
+    if (!WaitUntil([&] { return readersReady.load() == kDataNodes; })) {
+        state.SkipWithError("the plain readers do not start");
+        return;
+    }
+
+    Clock::duration layerTime{};
+    Clock::duration plainTime{};
+    std::uint64_t sent = 0;
+    std::uint64_t plainSent = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (std::uint64_t round = 0; round < rounds; ++round) {
+            top.m_spController->SendDataRequest(kDomainId, targets, topNode, top.m_nUserId, channel, container);
+        }
+        sent += rounds * kDataNodes;
+        if (!WaitUntil([&] { return counters->m_nReceived.load(std::memory_order_relaxed) >= sent; })) {
+            state.SkipWithError("data was lost");
+            return;
+        }
+        const auto middle = Clock::now();
+        for (std::uint64_t done = 0; done < rounds;) {
+            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(perBatch, rounds - done));
+            const std::vector<boost::asio::const_buffer> batch(count, boost::asio::buffer(message));
+            for (auto& writer : writers) {
+                WriteBatch(*writer, batch);
+            }
+            done += count;
+        }
+        plainSent += rounds * kDataNodes;
+        while (plainReceived.load(std::memory_order_acquire) < plainSent * wire) {
+            std::this_thread::yield();
+        }
+        const auto end = Clock::now();
+        layerTime += middle - start;
+        plainTime += end - middle;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(sent * size));
+    state.counters["layer_over_plain"] =
+        std::chrono::duration<double>(plainTime).count() / std::chrono::duration<double>(layerTime).count();
+    for (auto& writer : writers) {
+        writer->close();
+    }
+    for (auto& thread : readerThreads) {
+        thread.join();
+    }
+}
+BENCHMARK(BM_ChannelFanOutOverPlain)->Arg(1024)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 100 nodes joining the domain against 100 plain TCP connects to a plain
+// server, each with one round trip of one byte. The counter
+// join_over_connect is the ratio of the two times.
+void BM_JoinOverConnect(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int nodes = static_cast<int>(state.range(0));
+    Clock::duration joinTime{};
+    Clock::duration connectTime{};
+    for (auto _ : state) {
+        {
+            CTop top;
+            auto counters = std::make_shared<CCounters>();
+            std::vector<std::unique_ptr<CLower>> lowers;
+            for (int n = 0; n < nodes; ++n) {
+                lowers.push_back(std::make_unique<CLower>(counters));
+            }
+            const auto start = Clock::now();
+            for (auto& lower : lowers) {
+                if (!top.m_bStarted || !lower->Connect(top.m_nPort)) {
+                    state.SkipWithError("a node does not connect");
+                    return;
+                }
+            }
+            if (!WaitUntil([&] { return counters->m_nJoined.load() == static_cast<std::uint64_t>(nodes); })) {
+                state.SkipWithError("not every node joined");
+                return;
+            }
+            joinTime += Clock::now() - start;
+        }
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
+        std::thread server([&] {
+            for (int n = 0; n < nodes; ++n) {
+                boost::asio::ip::tcp::socket peer(io);
+                acceptor.accept(peer);
+                std::uint8_t byte = 0;
+                boost::asio::read(peer, boost::asio::buffer(&byte, 1));
+                boost::asio::write(peer, boost::asio::buffer(&byte, 1));
+            }
+        });
+        const auto start = Clock::now();
+        std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> clients;
+        for (int n = 0; n < nodes; ++n) {
+            clients.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+            clients.back()->connect(acceptor.local_endpoint());
+            std::uint8_t byte = 1;
+            boost::asio::write(*clients.back(), boost::asio::buffer(&byte, 1));
+            boost::asio::read(*clients.back(), boost::asio::buffer(&byte, 1));
+        }
+        connectTime += Clock::now() - start;
+        server.join();
+    }
+    state.counters["join_ms"] =
+        std::chrono::duration<double, std::milli>(joinTime).count() / static_cast<double>(state.iterations());
+    state.counters["connect_ms"] =
+        std::chrono::duration<double, std::milli>(connectTime).count() / static_cast<double>(state.iterations());
+    state.counters["join_over_connect"] =
+        std::chrono::duration<double>(joinTime).count() / std::chrono::duration<double>(connectTime).count();
+}
+BENCHMARK(BM_JoinOverConnect)->Arg(kJoiningNodes)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The resident memory of the process.
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) / (1024.0 * 1024.0);
+}
+
+// The top's resident memory with 1,000 idle connections that never join
+// (the bounds on such links raised out of the way), and after they closed.
+void BM_UnjoinedConnectionsMemory(benchmark::State& state) {
+    const int connections = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        CTop top;
+        const auto limit = static_cast<std::size_t>(connections) * 2;
+        top.m_spController->SetUnjoinedLimits(limit, limit);
+        if (!top.m_bStarted) {
+            state.SkipWithError("the top does not start");
+            return;
+        }
+        const double start = ResidentMiB();
+        boost::asio::io_context io;
+        const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), top.m_nPort);
+        std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> clients;
+        for (int n = 0; n < connections; ++n) {
+            clients.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+            clients.back()->connect(endpoint);
+        }
+        if (!WaitUntil([&] { return top.m_spController->GetNotAssignedCount() == clients.size(); })) {
+            state.SkipWithError("not every connection was accepted");
+            return;
+        }
+        const double open = ResidentMiB();
+        clients.clear();
+        if (!WaitUntil([&] { return top.m_spController->GetNotAssignedCount() == 0; })) {
+            state.SkipWithError("the connections were not let go");
+            return;
+        }
+        const double after = ResidentMiB();
+        state.counters["rss_start_MiB"] = start;
+        state.counters["rss_open_MiB"] = open;
+        state.counters["rss_after_MiB"] = after;
+        state.counters["open_growth_MiB"] = open - start;
+        state.counters["after_over_start"] = after / start;
+    }
+}
+BENCHMARK(BM_UnjoinedConnectionsMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

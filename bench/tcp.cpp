@@ -8,7 +8,9 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -58,8 +60,10 @@ public:
     bool OnDataReceived(std::uint32_t, const std::vector<std::uint8_t>&,
                         const std::shared_ptr<COrluneBaseSocket>&) override {
         std::lock_guard<std::mutex> lock(m_lock);
-        ++m_nMessages;
-        m_changed.notify_one();
+        // Woken once the awaited count is reached, not for every message.
+        if (++m_nMessages == m_nAwaited) {
+            m_changed.notify_one();
+        }
         return true;
     }
     bool OnDataSent(std::uint32_t, const std::shared_ptr<COrluneBaseStorage>&) override { return true; }
@@ -68,6 +72,7 @@ public:
 
     void WaitFor(std::uint64_t messages) {
         std::unique_lock<std::mutex> lock(m_lock);
+        m_nAwaited = messages;
         m_changed.wait(lock, [&] { return m_nMessages >= messages; });
     }
 
@@ -75,6 +80,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::uint64_t m_nMessages = 0;
+    std::uint64_t m_nAwaited = 0;
 };
 
 // Listens and attaches the counting sink to the one connection it accepts.
@@ -189,6 +195,115 @@ void BM_PlainTcpMessages(benchmark::State& state) {
     readerThread.join();
 }
 BENCHMARK(BM_PlainTcpMessages)->Arg(100)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Framed messages through our sockets against the raw byte rate of the same
+// loopback: a plain socket pair blasting 1 MiB writes at a reader that takes
+// up to 2 MiB a read. Both move the same number of bytes per iteration, in
+// turn, so they see the same machine; the counter framed_over_raw is the
+// ratio of their byte rates.
+class CRawPair {
+public:
+    CRawPair() : m_acceptor(m_io, {boost::asio::ip::address_v4::loopback(), 0}), m_writer(m_io), m_reader(m_io) {
+        m_writer.connect(m_acceptor.local_endpoint());
+        m_acceptor.accept(m_reader);
+        m_thread = std::thread([this] {
+            std::vector<std::uint8_t> buffer(2 * 1024 * 1024);
+            m_bReady = true;
+            boost::system::error_code error;
+            for (;;) {
+                const std::size_t got = m_reader.read_some(boost::asio::buffer(buffer), error);
+                if (error) {
+                    return;
+                }
+                m_nReceived.fetch_add(got, std::memory_order_release);
+            }
+        });
+        // The reader's buffer is in place before anything is timed.
+        while (!m_bReady) {
+            std::this_thread::yield();
+        }
+    }
+    ~CRawPair() {
+        boost::system::error_code ignored;
+        m_writer.shutdown(boost::asio::socket_base::shutdown_both, ignored);
+        m_writer.close(ignored);
+        m_thread.join();
+    }
+
+    void Blast(std::uint64_t bytes) {
+        static const std::vector<std::uint8_t> chunk(1024 * 1024, 0x5A);
+        const std::uint64_t target = m_nSent + bytes;
+        while (m_nSent < target) {
+            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), target - m_nSent));
+            boost::asio::write(m_writer, boost::asio::buffer(chunk.data(), count));
+            m_nSent += count;
+        }
+        while (m_nReceived.load(std::memory_order_acquire) < m_nSent) {
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::ip::tcp::socket m_writer;
+    boost::asio::ip::tcp::socket m_reader;
+    std::thread m_thread;
+    std::atomic<std::uint64_t> m_nReceived{0};
+    std::atomic<bool> m_bReady{false};
+    std::uint64_t m_nSent = 0;
+};
+
+void BM_FramedOverRaw(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const std::uint64_t perIteration = kBytesPerIteration / size;
+
+    auto receiver = std::make_shared<CReceiver>();
+    const std::uint16_t port = FreePort();
+    if (!receiver->StartListening(receiver, port, 0)) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    auto senderSink = std::make_shared<CCountingSink>();
+    auto sender = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+    sender->AdviseListener(senderSink);
+    sender->Connect(htonl(INADDR_LOOPBACK), port);
+    receiver->WaitAccepted();
+    while (!sender->IsOpen()) {
+        std::this_thread::yield();
+    }
+    CRawPair raw;
+
+    auto storage = std::make_shared<COrluneMemStorage>();
+    const auto message = FramedMessage(size);
+    storage->WriteBytes(message.data(), size);
+
+    Clock::duration framedTime{};
+    Clock::duration rawTime{};
+    std::uint64_t sent = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (std::uint64_t i = 0; i < perIteration; ++i) {
+            sender->Send(storage);
+        }
+        sent += perIteration;
+        receiver->m_spSink->WaitFor(sent);
+        const auto middle = Clock::now();
+        raw.Blast(perIteration * size);
+        const auto end = Clock::now();
+        framedTime += middle - start;
+        rawTime += end - middle;
+    }
+    const double framedRate = static_cast<double>(sent * size) / std::chrono::duration<double>(framedTime).count();
+    const double rawRate = static_cast<double>(sent * size) / std::chrono::duration<double>(rawTime).count();
+    state.counters["framed_MBps"] = framedRate / 1e6;
+    state.counters["raw_MBps"] = rawRate / 1e6;
+    state.counters["framed_over_raw"] = framedRate / rawRate;
+    sender->Close();
+    receiver->StopListening();
+}
+BENCHMARK(BM_FramedOverRaw)->Arg(100)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,7 @@ ORLUNE_BUILD_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   libboost-all-dev uuid-dev
   libturbojpeg0-dev libcpprest-dev libssl-dev
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev
   qt6-base-dev libplist-dev fonts-dejavu-core
 )
 ORLUNE_TEST_PACKAGES=(

@@ -2,17 +2,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// The read buffer of a TCP socket: allocated and zero-filled once, reused for
-// every message. The pending read holds a second reference to it.
+// Bytes a TCP socket read from the kernel and has not yet handed to the
+// message being framed. One read takes whatever the kernel has, up to the
+// free space, so many small messages cost a single system call.
+//
+// The storage is never zero-filled: the kernel backs a page only once a read
+// writes it, so an idle connection costs little more than the address range.
+// It starts at the initial size and grows, only while empty, up to the limit.
 class COrluneAsioReadBuffer {
 public:
-    explicit COrluneAsioReadBuffer(std::size_t size) : m_vecBuffer(size, 0) {}
+    COrluneAsioReadBuffer(std::size_t initialSize, std::size_t limit);
 
-    std::vector<std::uint8_t>& GetBuffer() { return m_vecBuffer; }
-    const std::vector<std::uint8_t>& GetBuffer() const { return m_vecBuffer; }
+    // Where the next read may write, and how much.
+    std::uint8_t* FreeSpace() { return m_upStorage.get() + m_nEnd; }
+    std::size_t FreeSize() const { return m_nCapacity - m_nEnd; }
+    // A read wrote count bytes into the free space.
+    void Commit(std::size_t count) { m_nEnd += count; }
+
+    // Bytes read and not yet taken.
+    std::size_t Available() const { return m_nEnd - m_nBegin; }
+    // Appends up to count of the bytes read to message; returns how many.
+    std::uint32_t TakeInto(std::vector<std::uint8_t>& message, std::uint32_t count);
+    // Forgets the bytes read and not yet taken.
+    void Clear();
+
+    // Makes room for a read of wanted bytes when nothing is buffered, at
+    // most up to the limit; never shrinks.
+    void Reserve(std::size_t wanted);
+    std::size_t Capacity() const { return m_nCapacity; }
 
 private:
-    std::vector<std::uint8_t> m_vecBuffer;
+    std::unique_ptr<std::uint8_t[]> m_upStorage;
+    std::size_t m_nCapacity;
+    std::size_t m_nLimit;
+    std::size_t m_nBegin = 0;
+    std::size_t m_nEnd = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -8,38 +9,53 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "OrluneAsioReadBuffer.h"
-#include "OrluneAsioWriteBuffer.h"
 #include "OrluneBaseSocket.h"
 
 // One IPv4 TCP connection on the I/O layer, outgoing (Connect) or accepted by
 // the TCP listener (OnAccept).
 //
 // Framing is paced by the sink: before every chunk of a message the socket
-// asks OnReceiveCompletion how many bytes the message still needs and reads
-// no more than that, so it never takes bytes of the next message. The whole
-// message reaches OnDataReceived at offset 0 of the read buffer. A sink that
+// asks OnReceiveCompletion how many bytes the message still needs and hands
+// it no more than that, so a message never takes bytes of the next one. The
+// whole message reaches OnDataReceived at offset 0 of the buffer. A sink that
 // asks for nothing at the start of a message (or a sink that is gone) stops
-// the reading; a message that would not fit the read buffer is reported as
-// eReceive with eMessageSize and also stops it. Either way the owner closes.
+// the reading; a message larger than kReadBufferSize is reported as eReceive
+// with eMessageSize and also stops it. Either way the owner closes.
 //
-// Sends are queued and written first in, first out, one write in flight,
-// each followed by OnDataSent. After a failed write the queue is dropped and
-// Send answers false; the failure reaches the sink only after every storage
-// of an earlier Send has been let go.
+// Reading runs ahead of the framing: one read takes what the kernel has (up
+// to the free read-ahead space, which starts at kInitialReadAhead and grows
+// for large messages up to kMaxReadAhead), and the messages are framed from
+// there. The chunks the sink sees are what it asked for, cut short only where
+// the bytes that have arrived end. Nothing is zero-filled: an idle connection
+// costs its untouched read-ahead space and an empty message.
+//
+// Sends are queued and written first in, first out, one write in flight.
+// Consecutive small storages go out together in one gathered write (at most
+// kMaxGather storages and kMaxGatherBytes, a larger storage alone); each is
+// followed by its OnDataSent, in order. After a failed write the queue is
+// dropped and Send answers false; the failure reaches the sink only after
+// every storage of an earlier Send has been let go.
 //
 // Reads and writes are run chunk by chunk here rather than by asio's
 // composed operations, so that every chunk is started under the socket lock
 // and never races the close.
 class COrluneAsioTCPSocket : public COrluneBaseSocket, public std::enable_shared_from_this<COrluneAsioTCPSocket> {
 public:
+    // The largest message the socket frames.
     static constexpr std::uint32_t kReadBufferSize = 0x200000;
+    static constexpr std::size_t kInitialReadAhead = 0x10000;
+    static constexpr std::size_t kMaxReadAhead = 0x40000;
+    static constexpr std::size_t kMaxGather = 64;
+    static constexpr std::size_t kMaxGatherBytes = 0x10000;
 
     using AcceptHandler = std::function<void(const boost::system::error_code&)>;
 
@@ -67,48 +83,66 @@ public:
     // when the socket was closed in the meantime.
     bool OnAccept();
 
+    // For tests: how many reads the socket has started.
+    std::uint64_t GetReadCount() const { return m_nReads.load(std::memory_order_relaxed); }
+
 private:
     using Timer = boost::asio::steady_timer;
     // The storage to send and the socket's time-out when Send was called.
     using SendEntry = std::pair<std::shared_ptr<COrluneBaseStorage>, std::uint32_t>;
 
-    // One message being read.
+    // The message being framed; only the reading chain touches it.
     struct ReadState {
-        std::shared_ptr<COrluneAsioReadBuffer> m_spBuffer;
-        std::uint32_t m_nBytes = 0;
+        std::vector<std::uint8_t> m_vecMessage;
+        std::uint32_t m_nNeeded = 0;
+        std::uint32_t m_nTimeout = 0;
+        // Set once the message had to wait for a read.
         std::shared_ptr<Timer> m_spTimer;
+        std::chrono::steady_clock::time_point m_started;
     };
 
-    // One queued storage being written.
-    struct WriteState {
-        COrluneAsioWriteBuffer m_buffer;
+    // One queued storage of the write in flight.
+    struct WriteEntry {
+        std::shared_ptr<COrluneBaseStorage> m_spStorage;
         const std::uint8_t* m_pData = nullptr;
         std::uint32_t m_nSize = 0;
         std::uint32_t m_nWritten = 0;
+    };
+
+    // The write in flight; it travels with the write's completion.
+    struct WriteState {
+        std::vector<WriteEntry> m_vecEntries;
+        std::size_t m_nDone = 0;
         std::shared_ptr<Timer> m_spTimer;
+        std::vector<boost::asio::const_buffer> m_vecGather;
     };
 
     void OnConnect(const boost::system::error_code& error);
 
-    // Reading. Receive and ReadChunk take the socket lock; the completions
-    // run without it.
+    // Reading. StartReading begins at a message boundary with nothing
+    // buffered; Receive starts the next message; Frame hands the buffered
+    // bytes to the sink and answers whether more must be read; ReadMore
+    // takes the socket lock. The completions run without it.
+    bool StartReading();
     bool Receive();
-    void ReadChunk(ReadState state, std::uint32_t bytes);
-    void OnReadChunk(ReadState state, const boost::system::error_code& error, std::size_t bytes);
-    std::uint32_t OnReceiveCompletion(const boost::system::error_code& error, const ReadState& state);
-    void OnReceive(const boost::system::error_code& error, ReadState& state);
-    void OnFramingError(ReadState& state, std::uint32_t needed);
+    bool Frame();
+    void ReadMore();
+    void OnRead(const boost::system::error_code& error, std::size_t bytes);
+    std::uint32_t OnReceiveCompletion(const boost::system::error_code& error);
+    // Ends the message: delivers it unless there is an error or the socket
+    // closed, then starts the next one. True when reading goes on.
+    bool OnReceive(const boost::system::error_code& error);
+    void OnFramingError(std::uint32_t needed);
     void OnReceiveTimedOut(const boost::system::error_code& error);
 
-    // Writing. SendImpl and the eSend report run on the strand; Write and
+    // Writing. Write runs on the strand or after the previous write; it and
     // WriteChunk take the socket lock; the completions run without it.
-    void SendImpl(SendEntry entry);
     void Write();
     void WriteChunk(WriteState state);
     void OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes);
-    void OnSend(const boost::system::error_code& error, WriteState& state);
-    // Releases the storage of the ended write and reports eSend on the
-    // strand, behind every SendImpl already waiting there.
+    void OnSendFailed(const boost::system::error_code& error, WriteState& state);
+    // Releases the storages of the ended write and reports eSend on the
+    // strand.
     void ReportSendFailure(const boost::system::error_code& error, WriteState& state);
     void OnSendTimedOut(const boost::system::error_code& error);
 
@@ -117,8 +151,9 @@ private:
     // The send queue, each under the queue lock. PushBack refuses the entry
     // once a write failed; startWrite tells whether no write is in flight.
     bool Deque_PushBack(SendEntry entry, bool& startWrite);
-    bool Deque_GetFirstPair(SendEntry& entry);
-    // True when the queue is empty afterwards.
+    // The next batch to write, from the front; its time-out in seconds.
+    bool Deque_GetBatch(std::vector<WriteEntry>& batch, std::uint32_t& timeout);
+    // Drops the front entry. True when the queue is empty afterwards.
     bool Deque_PopFront();
     // Drops every entry; with failed set, later Sends are refused.
     void Deque_Clear(bool failed);
@@ -127,6 +162,9 @@ private:
     // handler; empty for 0 seconds.
     std::shared_ptr<Timer> MakeTimer(std::uint32_t seconds,
                                      void (COrluneAsioTCPSocket::*handler)(const boost::system::error_code&));
+    // The same, due at a point in time.
+    std::shared_ptr<Timer> MakeTimer(Timer::time_point due,
+                                     void (COrluneAsioTCPSocket::*handler)(const boost::system::error_code&));
     static void CancelTimer(const std::shared_ptr<Timer>& timer);
 
     void HandleNetworkError(orlune::NetworkErrorCategory category, const boost::system::error_code& error);
@@ -134,7 +172,9 @@ private:
 
     mutable std::recursive_mutex m_lock;
     boost::asio::ip::tcp::socket m_socket;
-    std::shared_ptr<COrluneAsioReadBuffer> m_spReadBuffer;
+    COrluneAsioReadBuffer m_readBuffer;
+    ReadState m_read;
+    std::atomic<std::uint64_t> m_nReads{0};
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
     std::deque<SendEntry> m_deqSendQueue;
     std::mutex m_queueLock;

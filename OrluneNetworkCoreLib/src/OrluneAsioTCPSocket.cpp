@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <span>
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
@@ -62,7 +63,7 @@ CChunkCompletion<Function> MakeChunkCompletion(Function function) {
 
 COrluneAsioTCPSocket::COrluneAsioTCPSocket(boost::asio::io_context& ioService)
     : m_socket(ioService),
-      m_spReadBuffer(std::make_shared<COrluneAsioReadBuffer>(kReadBufferSize)),
+      m_readBuffer(kInitialReadAhead, kMaxReadAhead),
       m_strand(boost::asio::make_strand(ioService)) {}
 
 COrluneAsioTCPSocket::~COrluneAsioTCPSocket() = default;
@@ -114,7 +115,7 @@ void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
             sink->OnConnect(startReceive);
         }
         if (startReceive) {
-            Receive();
+            StartReading();
         }
     });
 }
@@ -143,7 +144,7 @@ bool COrluneAsioTCPSocket::OnAccept() {
                 return false;
             }
         }
-        return Receive();
+        return StartReading();
     });
 }
 
@@ -195,7 +196,10 @@ bool COrluneAsioTCPSocket::IsOpen() const {
 std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
     return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
-        if (!IsOpen()) {
+        // An accepted connection is still eClosed while its acceptor sink
+        // runs, but it already has its addresses.
+        const bool accepted = GetSocketState() == eClosed && m_bDescriptorOpen;
+        if (!IsOpen() && !accepted) {
             orlune::LogWarning("COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
             return 0;
         }
@@ -212,65 +216,105 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
 
 // ---------------------------------------------------------------- reading
 
+bool COrluneAsioTCPSocket::StartReading() {
+    // A new connection starts at a message boundary.
+    m_readBuffer.Clear();
+    m_read.m_vecMessage.clear();
+    CancelTimer(m_read.m_spTimer);
+    m_read.m_spTimer.reset();
+    if (!Receive()) {
+        return false;
+    }
+    if (Frame()) {
+        ReadMore();
+    }
+    return true;
+}
+
 bool COrluneAsioTCPSocket::Receive() {
-    std::unique_lock<std::recursive_mutex> lock(m_lock);
     if (!IsOpen()) {
         orlune::LogWarning("COrluneAsioTCPSocket::Receive - socket is closed.");
         return false;
     }
-    ReadState state{m_spReadBuffer, 0, nullptr};
-    const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code(), state);
+    m_read.m_vecMessage.clear();
+    const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code());
     if (needed == 0) {
         // Nothing to wait for: a read would complete at once, forever.
         orlune::LogInfo("COrluneAsioTCPSocket::Receive - no bytes requested for the next message; reading stops.");
         return false;
     }
     if (needed > kReadBufferSize) {
-        lock.unlock();
-        OnFramingError(state, needed);
+        OnFramingError(needed);
         return false;
     }
-    state.m_spTimer = MakeTimer(GetTimeout(), &COrluneAsioTCPSocket::OnReceiveTimedOut);
-    ReadChunk(std::move(state), needed);
+    m_read.m_nNeeded = needed;
+    m_read.m_nTimeout = GetTimeout();
+    if (m_read.m_nTimeout != 0) {
+        // The message's time-out runs from here; its timer is only set up
+        // once the message has to wait for a read.
+        m_read.m_started = std::chrono::steady_clock::now();
+    }
     return true;
 }
 
-void COrluneAsioTCPSocket::ReadChunk(ReadState state, std::uint32_t bytes) {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    std::uint8_t* target = state.m_spBuffer->GetBuffer().data() + state.m_nBytes;
+bool COrluneAsioTCPSocket::Frame() {
+    while (m_readBuffer.Available() != 0) {
+        m_readBuffer.TakeInto(m_read.m_vecMessage, m_read.m_nNeeded);
+        const auto received = static_cast<std::uint32_t>(m_read.m_vecMessage.size());
+        const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code());
+        if (needed == 0) {
+            if (!OnReceive(boost::system::error_code())) {
+                return false;
+            }
+            continue;
+        }
+        if (needed > kReadBufferSize - received) {
+            OnFramingError(needed);
+            return false;
+        }
+        m_read.m_nNeeded = needed;
+    }
+    return true;
+}
+
+void COrluneAsioTCPSocket::ReadMore() {
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    if (!IsOpen()) {
+        // Closed (or reconnected) between two chunks: the message ends here.
+        lock.unlock();
+        OnReceive(boost::system::error_code());
+        return;
+    }
+    if (!m_read.m_spTimer && m_read.m_nTimeout != 0) {
+        m_read.m_spTimer = MakeTimer(m_read.m_started + std::chrono::seconds(m_read.m_nTimeout),
+                                     &COrluneAsioTCPSocket::OnReceiveTimedOut);
+    }
+    // A large message is read in large pieces.
+    m_readBuffer.Reserve(m_read.m_nNeeded);
+    m_nReads.fetch_add(1, std::memory_order_relaxed);
     m_socket.async_read_some(
-        boost::asio::buffer(target, bytes),
-        MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
-                                const boost::system::error_code& error, std::size_t count) mutable {
-            self->OnReadChunk(std::move(state), error, count);
+        boost::asio::buffer(m_readBuffer.FreeSpace(), m_readBuffer.FreeSize()),
+        MakeChunkCompletion([self = shared_from_this()](const boost::system::error_code& error, std::size_t count) {
+            self->OnRead(error, count);
         }));
 }
 
-void COrluneAsioTCPSocket::OnReadChunk(ReadState state, const boost::system::error_code& error, std::size_t bytes) {
+void COrluneAsioTCPSocket::OnRead(const boost::system::error_code& error, std::size_t bytes) {
     ORLUNE_GUARDED_VOID([&] {
-        state.m_nBytes += static_cast<std::uint32_t>(bytes);
-        const std::uint32_t needed = OnReceiveCompletion(error, state);
-        if (needed == 0 || error || bytes == 0) {
-            OnReceive(error, state);
+        if (error || bytes == 0) {
+            const boost::system::error_code failure = error ? error : boost::asio::error::eof;
+            OnReceiveCompletion(failure);
+            OnReceive(failure);
             return;
         }
-        if (needed > kReadBufferSize - state.m_nBytes) {
-            OnFramingError(state, needed);
-            return;
+        m_readBuffer.Commit(bytes);
+        if (Frame()) {
+            ReadMore();
         }
-        std::unique_lock<std::recursive_mutex> lock(m_lock);
-        if (!IsOpen()) {
-            // Closed (or reconnected) between two chunks: the message ends here.
-            lock.unlock();
-            OnReceive(boost::system::error_code(), state);
-            return;
-        }
-        ReadChunk(std::move(state), needed);
     });
 }
 
-std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::error_code& error,
-                                                        const ReadState& state) {
+std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::error_code& error) {
     if (IsCloseState()) {
         return 0;
     }
@@ -282,17 +326,18 @@ std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::err
     if (!sink) {
         return 0;
     }
-    return sink->OnReceiveCompletion(state.m_nBytes, state.m_spBuffer->GetBuffer());
+    return sink->OnReceiveCompletion(static_cast<std::uint32_t>(m_read.m_vecMessage.size()), m_read.m_vecMessage);
 }
 
-void COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, ReadState& state) {
-    CancelTimer(state.m_spTimer);
+bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error) {
+    CancelTimer(m_read.m_spTimer);
+    m_read.m_spTimer.reset();
     if (IsCloseState()) {
-        return;
+        return false;
     }
     if (error) {
         HandleNetworkError(orlune::eReceive, error);
-        return;
+        return false;
     }
     if (!IsOpen()) {
         // The owner may have closed the socket just after the check above;
@@ -300,22 +345,25 @@ void COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, Rea
         if (!IsCloseState()) {
             HandleNetworkError(orlune::eReceive, boost::system::error_code());
         }
-        return;
+        return false;
     }
     if (auto sink = GetSocketNotify()) {
-        sink->OnDataReceived(state.m_nBytes, state.m_spBuffer->GetBuffer(), shared_from_this());
+        sink->OnDataReceived(static_cast<std::uint32_t>(m_read.m_vecMessage.size()), m_read.m_vecMessage,
+                             shared_from_this());
     }
-    Receive();
+    return Receive();
 }
 
-void COrluneAsioTCPSocket::OnFramingError(ReadState& state, std::uint32_t needed) {
-    // A stated size below the header or beyond the buffer: delivering a cut
+void COrluneAsioTCPSocket::OnFramingError(std::uint32_t needed) {
+    // A stated size below the header or beyond the limit: delivering a cut
     // message, or reading on from inside it, would lose the message
     // boundaries for good.
-    CancelTimer(state.m_spTimer);
+    CancelTimer(m_read.m_spTimer);
+    m_read.m_spTimer.reset();
+    m_readBuffer.Clear();
     orlune::LogWarning(
         "COrluneAsioTCPSocket::OnReceive - message does not fit the read buffer: " + std::to_string(needed) +
-        " more bytes requested after " + std::to_string(state.m_nBytes) + "; reading stops.");
+        " more bytes requested after " + std::to_string(m_read.m_vecMessage.size()) + "; reading stops.");
     HandleNetworkError(orlune::eReceive, boost::system::error_code(EMSGSIZE, boost::system::system_category()));
 }
 
@@ -347,23 +395,17 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
             orlune::LogWarning("COrluneAsioTCPSocket::Send - invalid storage.");
             return false;
         }
-        boost::asio::post(m_strand, [self = shared_from_this(), entry = SendEntry(storage, GetTimeout())]() mutable {
-            self->SendImpl(std::move(entry));
-        });
-        return true;
-    });
-}
-
-void COrluneAsioTCPSocket::SendImpl(SendEntry entry) {
-    ORLUNE_GUARDED_VOID([&] {
         bool startWrite = false;
-        if (!Deque_PushBack(std::move(entry), startWrite)) {
-            orlune::LogWarning("COrluneAsioTCPSocket::SendImpl - an earlier write failed; the data is dropped.");
-            return;
+        if (!Deque_PushBack(SendEntry(storage, GetTimeout()), startWrite)) {
+            orlune::LogWarning("COrluneAsioTCPSocket::Send - an earlier write failed.");
+            return false;
         }
+        // A write in flight takes the new entry up when it is done; only an
+        // idle queue needs a write started.
         if (startWrite) {
-            Write();
+            boost::asio::post(m_strand, [self = shared_from_this()] { ORLUNE_GUARDED_VOID([&] { self->Write(); }); });
         }
+        return true;
     });
 }
 
@@ -375,78 +417,99 @@ void COrluneAsioTCPSocket::Write() {
         Deque_Clear(false);
         return;
     }
-    SendEntry entry;
-    if (!Deque_GetFirstPair(entry)) {
+    WriteState state;
+    std::uint32_t timeout = 0;
+    if (!Deque_GetBatch(state.m_vecEntries, timeout)) {
         return;
     }
-    WriteState state{COrluneAsioWriteBuffer(entry.first), nullptr, 0, 0, nullptr};
-    if (!GetStorageBytes(*entry.first, state.m_pData, state.m_nSize)) {
-        state.m_nSize = 0;
-    }
-    state.m_spTimer = MakeTimer(entry.second, &COrluneAsioTCPSocket::OnSendTimedOut);
+    state.m_spTimer = MakeTimer(timeout, &COrluneAsioTCPSocket::OnSendTimedOut);
     WriteChunk(std::move(state));
 }
 
 void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const std::uint8_t* source = state.m_pData + state.m_nWritten;
-    const std::size_t count = state.m_nSize - state.m_nWritten;
+    state.m_vecGather.clear();
+    for (std::size_t i = state.m_nDone; i < state.m_vecEntries.size(); ++i) {
+        const WriteEntry& entry = state.m_vecEntries[i];
+        state.m_vecGather.emplace_back(entry.m_pData + entry.m_nWritten, entry.m_nSize - entry.m_nWritten);
+    }
+    // The sequence points into the state's own vector, whose storage moves
+    // along with the state into the completion.
+    const std::span<const boost::asio::const_buffer> buffers(state.m_vecGather);
     m_socket.async_write_some(
-        boost::asio::buffer(source, count),
-        MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
-                                const boost::system::error_code& error, std::size_t written) mutable {
+        buffers, MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
+                                         const boost::system::error_code& error, std::size_t written) mutable {
             self->OnWriteChunk(std::move(state), error, written);
         }));
 }
 
 void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes) {
     ORLUNE_GUARDED_VOID([&] {
-        state.m_nWritten += static_cast<std::uint32_t>(bytes);
-        if (error || state.m_nWritten >= state.m_nSize) {
-            OnSend(error, state);
+        if (error) {
+            OnSendFailed(error, state);
             return;
         }
-        std::unique_lock<std::recursive_mutex> lock(m_lock);
-        if (!IsOpen()) {
-            lock.unlock();
-            OnSend(boost::asio::error::operation_aborted, state);
+        auto& entries = state.m_vecEntries;
+        std::size_t finished = state.m_nDone;
+        while (finished < entries.size()) {
+            WriteEntry& entry = entries[finished];
+            const std::size_t rest = entry.m_nSize - entry.m_nWritten;
+            if (bytes < rest) {
+                entry.m_nWritten += static_cast<std::uint32_t>(bytes);
+                break;
+            }
+            bytes -= rest;
+            entry.m_nWritten = entry.m_nSize;
+            ++finished;
+        }
+        while (state.m_nDone < finished) {
+            if (!IsOpen()) {
+                CancelTimer(state.m_spTimer);
+                Deque_Clear(false);
+                ReportSendFailure(boost::system::error_code(), state);
+                return;
+            }
+            const WriteEntry& entry = entries[state.m_nDone++];
+            if (state.m_nDone == entries.size()) {
+                CancelTimer(state.m_spTimer);
+            }
+            if (auto sink = GetSocketNotify()) {
+                sink->OnDataSent(entry.m_nWritten, entry.m_spStorage);
+            }
+            if (Deque_PopFront()) {
+                // Nothing queued behind: the chain ends here, and the next
+                // Send starts a new one.
+                return;
+            }
+        }
+        if (state.m_nDone < entries.size()) {
+            std::unique_lock<std::recursive_mutex> lock(m_lock);
+            if (!IsOpen()) {
+                lock.unlock();
+                OnSendFailed(boost::asio::error::operation_aborted, state);
+                return;
+            }
+            WriteChunk(std::move(state));
             return;
         }
-        WriteChunk(std::move(state));
+        { const WriteState finishedWrite = std::move(state); }
+        Write();
     });
 }
 
-void COrluneAsioTCPSocket::OnSend(const boost::system::error_code& error, WriteState& state) {
+void COrluneAsioTCPSocket::OnSendFailed(const boost::system::error_code& error, WriteState& state) {
     CancelTimer(state.m_spTimer);
-    if (error) {
-        // Refused before the report, so that a sink sending from inside it
-        // already gets false. After our own close the system may answer
-        // with a broken pipe instead; the owner cut the write either way.
-        Deque_Clear(true);
-        ReportSendFailure(IsCloseState() ? boost::system::error_code(boost::asio::error::operation_aborted) : error,
-                          state);
-        return;
-    }
-    if (!IsOpen()) {
-        Deque_Clear(false);
-        ReportSendFailure(boost::system::error_code(), state);
-        return;
-    }
-    if (auto sink = GetSocketNotify()) {
-        sink->OnDataSent(state.m_nWritten, state.m_buffer.GetStorage());
-    }
-    if (!Deque_PopFront()) {
-        Write();
-    }
+    // Refused before the report, so that a sink sending from inside it
+    // already gets false. After our own close the system may answer with a
+    // broken pipe instead; the owner cut the write either way.
+    Deque_Clear(true);
+    ReportSendFailure(IsCloseState() ? boost::system::error_code(boost::asio::error::operation_aborted) : error, state);
 }
 
 void COrluneAsioTCPSocket::ReportSendFailure(const boost::system::error_code& error, WriteState& state) {
-    // The write is over; the socket lets go of its storage before the owner
+    // The write is over; the socket lets go of its storages before the owner
     // hears of it.
     { const WriteState finished = std::move(state); }
-    // Storages of Sends made before the failure may still wait on the strand
-    // for SendImpl, which drops them. The report queues up behind them, so
-    // once the sink hears of the failure the socket holds none of them.
     boost::asio::post(m_strand, [self = shared_from_this(), error] {
         ORLUNE_GUARDED_VOID([&] { self->HandleNetworkError(orlune::eSend, error); });
     });
@@ -504,12 +567,26 @@ bool COrluneAsioTCPSocket::Deque_PushBack(SendEntry entry, bool& startWrite) {
     return true;
 }
 
-bool COrluneAsioTCPSocket::Deque_GetFirstPair(SendEntry& entry) {
+bool COrluneAsioTCPSocket::Deque_GetBatch(std::vector<WriteEntry>& batch, std::uint32_t& timeout) {
     std::lock_guard<std::mutex> lock(m_queueLock);
     if (m_deqSendQueue.empty()) {
         return false;
     }
-    entry = m_deqSendQueue.front();
+    timeout = m_deqSendQueue.front().second;
+    std::size_t total = 0;
+    for (const auto& queued : m_deqSendQueue) {
+        WriteEntry entry{queued.first, nullptr, 0, 0};
+        if (!GetStorageBytes(*entry.m_spStorage, entry.m_pData, entry.m_nSize)) {
+            entry.m_nSize = 0;
+        }
+        // A large storage goes alone, so that small ones behind it are not
+        // held back until it is through.
+        if (!batch.empty() && (batch.size() == kMaxGather || total + entry.m_nSize > kMaxGatherBytes)) {
+            break;
+        }
+        total += entry.m_nSize;
+        batch.push_back(std::move(entry));
+    }
     return true;
 }
 
@@ -541,8 +618,13 @@ std::shared_ptr<COrluneAsioTCPSocket::Timer> COrluneAsioTCPSocket::MakeTimer(
     if (seconds == 0) {
         return {};
     }
+    return MakeTimer(Timer::clock_type::now() + std::chrono::seconds(seconds), handler);
+}
+
+std::shared_ptr<COrluneAsioTCPSocket::Timer> COrluneAsioTCPSocket::MakeTimer(
+    Timer::time_point due, void (COrluneAsioTCPSocket::*handler)(const boost::system::error_code&)) {
     auto timer = std::make_shared<Timer>(m_socket.get_executor());
-    timer->expires_after(std::chrono::seconds(seconds));
+    timer->expires_at(due);
     timer->async_wait(
         [self = shared_from_this(), handler](const boost::system::error_code& error) { ((*self).*handler)(error); });
     return timer;

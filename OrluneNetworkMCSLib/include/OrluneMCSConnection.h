@@ -46,6 +46,8 @@ public:
     bool IsOpen() const;
     // Serialises the message in the caller's thread and queues it.
     bool Send(const std::shared_ptr<COrluneMessageBase>& message);
+    // Queues a frame made by COrluneMCSUtils::MakeFrame, shared as it is.
+    bool SendFrame(const std::shared_ptr<COrluneBaseStorage>& frame);
     // The peer's (remote) or own IPv4 address in network order; 0 when closed.
     std::uint32_t GetIPAddress(bool remote) const;
 

@@ -5,9 +5,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "OrluneMCSTypes.h"
 
+class COrluneBaseStorage;
 class COrluneMCSConnection;
 class COrluneMessageBase;
 
@@ -50,6 +52,10 @@ public:
     // address is 0 for a link that is no longer open; true whenever found.
     bool GetIPAddress(const orlune::_q_mcs_Connection& address, bool remote, std::uint32_t& ipAddress) const;
     bool Send(const orlune::_q_mcs_Connection& address, const std::shared_ptr<COrluneMessageBase>& message);
+    // Queues the one frame on the link of every address; an address without
+    // a link is logged and skipped. True when every link took it.
+    bool SendFrame(const std::vector<orlune::_q_mcs_Connection>& addresses,
+                   const std::shared_ptr<COrluneBaseStorage>& frame);
     bool GetNodeId(std::uint16_t userId, std::int64_t& nodeId) const;
     bool GetUserId(std::int64_t nodeId, std::uint16_t& userId) const;
     bool SetChannelId(std::int64_t nodeId, std::uint16_t channelId);

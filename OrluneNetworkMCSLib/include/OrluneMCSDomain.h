@@ -12,6 +12,7 @@
 class COrluneMCSConnection;
 class COrluneMemoryBuffer;
 class COrluneMessageBase;
+class COrluneMessageChannelSend;
 
 // One MCS domain: its links (by the node id of the lower node behind each)
 // and its channels. The provider hands every received domain message of a
@@ -97,6 +98,11 @@ public:
     // addresses; the channel id only labels the data for the receiver.
     bool SendDataRequest(const orlune::_q_mcs_Connection& target, std::int64_t sendingNode, std::uint16_t senderId,
                          std::uint16_t channelId, const COrluneMemoryBuffer& data);
+    // The same ChannelSend to the link of every target: built and framed
+    // once, the one frame is queued on every link. True when every link
+    // took it.
+    bool SendDataRequest(const std::vector<orlune::_q_mcs_Connection>& targets, std::int64_t sendingNode,
+                         std::uint16_t senderId, std::uint16_t channelId, const COrluneMemoryBuffer& data);
     // A private channel with the lowest free id from 0x8000.
     bool DoChannelConvene(std::uint16_t ownerId, std::uint16_t& channelId);
     bool DoChannelDisband(std::uint16_t channelId);
@@ -136,6 +142,10 @@ public:
                        std::shared_ptr<COrluneMessageBase>& indication);
 
 private:
+    // The ChannelSend carrying a copy of data; empty (logged) on failure.
+    std::shared_ptr<COrluneMessageChannelSend> MakeChannelSend(std::int64_t sendingNode, std::uint16_t senderId,
+                                                               std::uint16_t channelId,
+                                                               const COrluneMemoryBuffer& data);
     // At the top: records the join of the link's user when it may join the
     // channel: its own user-id channel, a static channel, or a private
     // channel whose admission was announced to it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -75,6 +76,14 @@ public:
     bool SendDataRequest(std::uint32_t domainId, const orlune::_q_mcs_Connection& target, std::int64_t sendingNode,
                          std::uint16_t senderId, std::uint16_t channelId,
                          const std::shared_ptr<COrluneMessageBase>& message);
+    // The same data to several links of the domain: framed once, the one
+    // frame is queued on every link. True when every link took it.
+    bool SendDataRequest(std::uint32_t domainId, const std::vector<orlune::_q_mcs_Connection>& targets,
+                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                         const COrluneMemoryBuffer& data);
+    bool SendDataRequest(std::uint32_t domainId, const std::vector<orlune::_q_mcs_Connection>& targets,
+                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                         const std::shared_ptr<COrluneMessageBase>& message);
     bool LeaveChannel(std::uint32_t domainId, std::uint16_t channelId);
     bool ChannelConvene(std::uint32_t domainId, std::uint16_t ownerId, std::uint16_t& channelId);
     bool ChannelDisband(std::uint32_t domainId, std::uint16_t channelId);
@@ -92,6 +101,13 @@ public:
     bool Disconnect(std::uint32_t domainId, std::uint16_t userId, const std::shared_ptr<COrluneMessageBase>& message);
 
     // --- Links and events ---
+
+    // Links that have not completed domain connect are bounded, in total
+    // and per remote address: beyond either bound an accepted connection is
+    // closed at once, with a WARNING.
+    static constexpr std::size_t kMaxUnjoinedLinks = 256;
+    static constexpr std::size_t kMaxUnjoinedLinksPerAddress = 16;
+    void SetUnjoinedLimits(std::size_t total, std::size_t perAddress);
 
     void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;
     // A link on the socket, registered as its sink and kept unassigned.
@@ -124,8 +140,14 @@ protected:
     // the domain it names.
     void DropConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
     std::size_t GetNotAssignedCount() const;
+    // False (with its WARNING) when an accepted link from the address would
+    // exceed a bound on links that have not joined.
+    bool HasRoomForUnjoined(std::uint32_t address) const;
 
 private:
+    // The message saved whole, header included, as channel data; false
+    // (logged) when it cannot be.
+    static bool SaveAsData(const std::shared_ptr<COrluneMessageBase>& message, COrluneMemoryBuffer& data);
     // The domain of the id; empty, after an ERROR "COrluneMCSProvider::<label>
     // - domain doesn't exist.", when there is none.
     std::shared_ptr<COrluneMCSDomain> DomainFor(std::uint32_t domainId, const char* label) const;
@@ -141,4 +163,10 @@ private:
     std::map<std::uint32_t, std::shared_ptr<COrluneMCSDomain>> m_mapDomains;
     mutable std::mutex m_mutexNotAssigned;
     std::list<std::shared_ptr<COrluneMCSConnection>> m_listNotAssignedConnections;
+    // The remote address of every accepted link in the list, and how many
+    // such links each address has; under m_mutexNotAssigned.
+    std::map<const COrluneMCSConnection*, std::uint32_t> m_mapUnjoinedAddress;
+    std::map<std::uint32_t, std::size_t> m_mapUnjoinedPerAddress;
+    std::size_t m_nMaxUnjoined = kMaxUnjoinedLinks;
+    std::size_t m_nMaxUnjoinedPerAddress = kMaxUnjoinedLinksPerAddress;
 };

@@ -7,6 +7,7 @@
 #include "OrluneMessageType.h"
 
 class COrluneBaseSocket;
+class COrluneBaseStorage;
 class COrluneMessageBase;
 
 // Framing of the MCS byte stream: one frame is one message, an 11-byte
@@ -42,4 +43,11 @@ public:
     // Serialises the message and queues it on the socket; true means queued,
     // not written. A message larger than kMaximumFrameSize is refused.
     static bool SendPacket(std::shared_ptr<COrluneBaseSocket> socket, std::shared_ptr<COrluneMessageBase> message);
+    // The message's frame, ready for any number of sockets; empty (logged)
+    // when it cannot be saved or is larger than kMaximumFrameSize. Nobody
+    // changes the frame once made, so links may share it.
+    static std::shared_ptr<COrluneBaseStorage> MakeFrame(const std::shared_ptr<COrluneMessageBase>& message);
+    // Queues a frame made by MakeFrame on the socket; true means queued.
+    static bool SendFrame(const std::shared_ptr<COrluneBaseSocket>& socket,
+                          const std::shared_ptr<COrluneBaseStorage>& frame);
 };

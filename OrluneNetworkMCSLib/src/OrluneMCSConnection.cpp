@@ -11,6 +11,14 @@
 #include "OrluneMCSMessageRoles.h"
 #include "OrluneMCSUtils.h"
 #include "OrluneMessageFactory.h"
+#include "OrluneReadOnlyMemStorage.h"
+
+namespace {
+
+// A view that is only read from never grows.
+constexpr std::uint32_t kPeekStep = 16;
+
+}  // namespace
 
 COrluneMCSConnection::COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConnectionEvents>& events,
                                            const std::shared_ptr<COrluneBaseSocket>& socket, bool topProvider)
@@ -73,8 +81,13 @@ bool COrluneMCSConnection::OnDataSent(std::uint32_t /*bytes*/, const std::shared
             return true;
         }
         orlune::MessageType type = orlune::eUnknownMessage;
-        if (storage) {
-            type = COrluneMessageFactory::GetMessageType(*storage);
+        std::uint32_t written = 0;
+        if (storage && storage->GetWrittenBytesCount(written)) {
+            // The frame may be shared with other links writing it right now:
+            // its type is peeked at through a view of its own, never by
+            // moving the frame's read position.
+            COrluneReadOnlyMemStorage frame(storage->GetAsMemoryBuffer(), written, kPeekStep);
+            type = COrluneMessageFactory::GetMessageType(frame);
         }
         sink->OnSentEvent(shared_from_this(), type);
         return true;
@@ -147,6 +160,10 @@ bool COrluneMCSConnection::Send(const std::shared_ptr<COrluneMessageBase>& messa
         }
         return COrluneMCSUtils::SendPacket(std::move(socket), message);
     });
+}
+
+bool COrluneMCSConnection::SendFrame(const std::shared_ptr<COrluneBaseStorage>& frame) {
+    return ORLUNE_GUARDED(false, [&] { return COrluneMCSUtils::SendFrame(GetSocket(), frame); });
 }
 
 std::uint32_t COrluneMCSConnection::GetIPAddress(bool remote) const {

@@ -1,6 +1,7 @@
 #include "OrluneMCSConnectionManager.h"
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "OrluneGuard.h"
@@ -185,6 +186,32 @@ bool COrluneMCSConnectionManager::Send(const orlune::_q_mcs_Connection& address,
         // Sent outside the lock: a socket may report the write to the link's
         // sink before Send returns, and the sink may come back here.
         return connection->Send(message);
+    });
+}
+
+bool COrluneMCSConnectionManager::SendFrame(const std::vector<orlune::_q_mcs_Connection>& addresses,
+                                            const std::shared_ptr<COrluneBaseStorage>& frame) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::vector<std::shared_ptr<COrluneMCSConnection>> connections;
+        connections.reserve(addresses.size());
+        bool all = true;
+        {
+            std::lock_guard<std::mutex> lock(m_mutexConnections);
+            for (const auto& address : addresses) {
+                std::shared_ptr<COrluneMCSConnection> connection;
+                if (!FindConnection(address, connection)) {
+                    orlune::LogError("COrluneMCSConnectionManager::Send - invalid connection.");
+                    all = false;
+                    continue;
+                }
+                connections.push_back(std::move(connection));
+            }
+        }
+        // Sent outside the lock, as Send does.
+        for (const auto& connection : connections) {
+            all = connection->SendFrame(frame) && all;
+        }
+        return all;
     });
 }
 

@@ -51,30 +51,51 @@ bool COrluneMCSDomain::LeaveChannel(std::uint16_t channelId) {
     return m_channelManager.RemoveChannel(channelId);
 }
 
+std::shared_ptr<COrluneMessageChannelSend> COrluneMCSDomain::MakeChannelSend(std::int64_t sendingNode,
+                                                                             std::uint16_t senderId,
+                                                                             std::uint16_t channelId,
+                                                                             const COrluneMemoryBuffer& data) {
+    static constexpr const char* kOperation = "COrluneMCSDomain::SendDataRequest";
+    auto send = orlune::mcs::MakeMessage<COrluneMessageChannelSend>(orlune::eChannelSend, kOperation, "ChannelSend");
+    if (!send) {
+        return nullptr;
+    }
+    send->m_nSendingNode = sendingNode;
+    send->m_nDomain = m_nDomainId;
+    send->m_nSenderId = senderId;
+    send->m_nChannelId = channelId;
+    send->m_nPriority = 0;
+    send->m_nSegmentation = kWholeMessage;
+    // A copy that fails must not go out as an empty ChannelSend that the
+    // caller takes for delivered data.
+    if (data.GetLength() != 0 && !send->m_Data.WriteBytes(data.GetData(), data.GetLength())) {
+        orlune::LogError(std::string(kOperation) + " - can't copy " + std::to_string(data.GetLength()) +
+                         " bytes of data.");
+        return nullptr;
+    }
+    return send;
+}
+
 bool COrluneMCSDomain::SendDataRequest(const orlune::_q_mcs_Connection& target, std::int64_t sendingNode,
                                        std::uint16_t senderId, std::uint16_t channelId,
                                        const COrluneMemoryBuffer& data) {
-    static constexpr const char* kOperation = "COrluneMCSDomain::SendDataRequest";
     return ORLUNE_GUARDED(false, [&] {
-        auto send =
-            orlune::mcs::MakeMessage<COrluneMessageChannelSend>(orlune::eChannelSend, kOperation, "ChannelSend");
+        const auto send = MakeChannelSend(sendingNode, senderId, channelId, data);
+        return send && m_connectionManager.Send(target, send);
+    });
+}
+
+bool COrluneMCSDomain::SendDataRequest(const std::vector<orlune::_q_mcs_Connection>& targets, std::int64_t sendingNode,
+                                       std::uint16_t senderId, std::uint16_t channelId,
+                                       const COrluneMemoryBuffer& data) {
+    return ORLUNE_GUARDED(false, [&] {
+        const auto send = MakeChannelSend(sendingNode, senderId, channelId, data);
         if (!send) {
             return false;
         }
-        send->m_nSendingNode = sendingNode;
-        send->m_nDomain = m_nDomainId;
-        send->m_nSenderId = senderId;
-        send->m_nChannelId = channelId;
-        send->m_nPriority = 0;
-        send->m_nSegmentation = kWholeMessage;
-        // A copy that fails must not go out as an empty ChannelSend that the
-        // caller takes for delivered data.
-        if (data.GetLength() != 0 && !send->m_Data.WriteBytes(data.GetData(), data.GetLength())) {
-            orlune::LogError(std::string(kOperation) + " - can't copy " + std::to_string(data.GetLength()) +
-                             " bytes of data.");
-            return false;
-        }
-        return m_connectionManager.Send(target, send);
+        // Nothing in a ChannelSend depends on the link: one frame serves all.
+        const auto frame = COrluneMCSUtils::MakeFrame(send);
+        return frame && m_connectionManager.SendFrame(targets, frame);
     });
 }
 

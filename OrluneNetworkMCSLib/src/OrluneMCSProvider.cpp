@@ -167,6 +167,15 @@ bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_
     });
 }
 
+bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const std::vector<orlune::_q_mcs_Connection>& targets,
+                                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                                         const COrluneMemoryBuffer& data) {
+    return ORLUNE_GUARDED(false, [&] {
+        const auto domain = DomainFor(domainId, "SendDataRequest");
+        return domain && domain->SendDataRequest(targets, sendingNode, senderId, channelId, data);
+    });
+}
+
 bool COrluneMCSProvider::LeaveChannel(std::uint32_t domainId, std::uint16_t channelId) {
     return ORLUNE_GUARDED(false, [&] {
         return OnDomain(domainId, "LeaveChannel", "cannot leave the channel",

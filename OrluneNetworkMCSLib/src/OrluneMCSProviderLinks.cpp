@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "OrluneAsioHelpers.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
@@ -73,13 +74,61 @@ COrluneMCSDomain::Handler COrluneMCSProvider::GetHandler(orlune::MessageType typ
     }
 }
 
+void COrluneMCSProvider::SetUnjoinedLimits(std::size_t total, std::size_t perAddress) {
+    std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
+    m_nMaxUnjoined = total;
+    m_nMaxUnjoinedPerAddress = perAddress;
+}
+
 void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) {
     ORLUNE_GUARDED_VOID([&] {
+        const std::uint32_t address = socket ? socket->GetIPAddress(true) : 0;
+        if (socket && !HasRoomForUnjoined(address)) {
+            // Closed before it reads a byte: peers that never join must not
+            // crowd out the students that do.
+            socket->Close();
+            return;
+        }
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!CreateNotAssignedConnection(socket, connection)) {
             orlune::LogError("COrluneMCSProvider::OnAccept - can't create MCS connection.");
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
+        // Only while it is still unassigned: it may already have joined or failed.
+        if (std::find(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(), connection) !=
+            m_listNotAssignedConnections.end()) {
+            m_mapUnjoinedAddress[connection.get()] = address;
+            ++m_mapUnjoinedPerAddress[address];
         }
     });
+}
+
+bool COrluneMCSProvider::HasRoomForUnjoined(std::uint32_t address) const {
+    std::size_t total = 0;
+    std::size_t fromAddress = 0;
+    std::size_t maxTotal = 0;
+    std::size_t maxPerAddress = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
+        total = m_listNotAssignedConnections.size();
+        const auto it = m_mapUnjoinedPerAddress.find(address);
+        fromAddress = it == m_mapUnjoinedPerAddress.end() ? 0 : it->second;
+        maxTotal = m_nMaxUnjoined;
+        maxPerAddress = m_nMaxUnjoinedPerAddress;
+    }
+    if (total < maxTotal && fromAddress < maxPerAddress) {
+        return true;
+    }
+    const std::string from = orlune::MakeAddressV4(address).to_string();
+    if (total >= maxTotal) {
+        orlune::LogWarning("COrluneMCSProvider::OnAccept - " + std::to_string(total) +
+                           " links have not joined yet; the connection from " + from + " is closed.");
+    } else {
+        orlune::LogWarning("COrluneMCSProvider::OnAccept - " + std::to_string(fromAddress) + " links from " + from +
+                           " have not joined yet; the connection is closed.");
+    }
+    return false;
 }
 
 bool COrluneMCSProvider::CreateNotAssignedConnection(const std::shared_ptr<COrluneBaseSocket>& socket,
@@ -121,6 +170,14 @@ bool COrluneMCSProvider::TakeNotAssignedConnection(const std::shared_ptr<COrlune
     }
     // The caller holds the link; the entry's reference may go under the lock.
     m_listNotAssignedConnections.erase(it);
+    const auto address = m_mapUnjoinedAddress.find(connection.get());
+    if (address != m_mapUnjoinedAddress.end()) {
+        const auto count = m_mapUnjoinedPerAddress.find(address->second);
+        if (count != m_mapUnjoinedPerAddress.end() && --count->second == 0) {
+            m_mapUnjoinedPerAddress.erase(count);
+        }
+        m_mapUnjoinedAddress.erase(address);
+    }
     return true;
 }
 
@@ -238,21 +295,34 @@ bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const orlune::_
                                          std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
                                          const std::shared_ptr<COrluneMessageBase>& message) {
     return ORLUNE_GUARDED(false, [&] {
-        COrluneMemStorage storage(kMessageGrowStep);
-        if (!message || !message->Save(storage)) {
-            orlune::LogError("COrluneMCSProvider::SendDataRequest - failed to save message.");
-            return false;
-        }
-        std::uint32_t count = 0;
-        storage.GetWrittenBytesCount(count);
-        COrluneMemoryBuffer data(count);
-        // Sent without its bytes, the message would arrive as empty data
-        // while the caller took it for delivered.
-        if (!data.WriteBytes(storage.GetAsMemoryBuffer(), count)) {
-            orlune::LogError("COrluneMCSProvider::SendDataRequest - can't copy " + std::to_string(count) +
-                             " bytes of the message.");
-            return false;
-        }
-        return SendDataRequest(domainId, target, sendingNode, senderId, channelId, data);
+        COrluneMemoryBuffer data;
+        return SaveAsData(message, data) && SendDataRequest(domainId, target, sendingNode, senderId, channelId, data);
     });
+}
+
+bool COrluneMCSProvider::SendDataRequest(std::uint32_t domainId, const std::vector<orlune::_q_mcs_Connection>& targets,
+                                         std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                                         const std::shared_ptr<COrluneMessageBase>& message) {
+    return ORLUNE_GUARDED(false, [&] {
+        COrluneMemoryBuffer data;
+        return SaveAsData(message, data) && SendDataRequest(domainId, targets, sendingNode, senderId, channelId, data);
+    });
+}
+
+bool COrluneMCSProvider::SaveAsData(const std::shared_ptr<COrluneMessageBase>& message, COrluneMemoryBuffer& data) {
+    COrluneMemStorage storage(kMessageGrowStep);
+    if (!message || !message->Save(storage)) {
+        orlune::LogError("COrluneMCSProvider::SendDataRequest - failed to save message.");
+        return false;
+    }
+    std::uint32_t count = 0;
+    storage.GetWrittenBytesCount(count);
+    // Sent without its bytes, the message would arrive as empty data while
+    // the caller took it for delivered.
+    if (!data.WriteBytes(storage.GetAsMemoryBuffer(), count)) {
+        orlune::LogError("COrluneMCSProvider::SendDataRequest - can't copy " + std::to_string(count) +
+                         " bytes of the message.");
+        return false;
+    }
+    return true;
 }

@@ -84,15 +84,20 @@ bool COrluneMCSUtils::ReceivePacket(std::uint32_t received, const std::vector<st
 
 bool COrluneMCSUtils::SendPacket(std::shared_ptr<COrluneBaseSocket> socket,
                                  std::shared_ptr<COrluneMessageBase> message) {
-    return ORLUNE_GUARDED(false, [&] {
+    const auto frame = MakeFrame(message);
+    return frame && SendFrame(socket, frame);
+}
+
+std::shared_ptr<COrluneBaseStorage> COrluneMCSUtils::MakeFrame(const std::shared_ptr<COrluneMessageBase>& message) {
+    return ORLUNE_GUARDED(std::shared_ptr<COrluneBaseStorage>(), [&]() -> std::shared_ptr<COrluneBaseStorage> {
         if (!message) {
             orlune::LogError("COrluneMCSUtils::SendPacket - invalid transport message.");
-            return false;
+            return nullptr;
         }
         auto storage = std::make_shared<COrluneMemStorage>(kSendGrowStep);
         if (!message->Save(*storage)) {
             orlune::LogError("COrluneMCSUtils::SendPacket - failed to save message.");
-            return false;
+            return nullptr;
         }
         // The peer could not take a larger frame in one read; sent anyway it
         // would be cut and desynchronise the stream.
@@ -101,11 +106,18 @@ bool COrluneMCSUtils::SendPacket(std::shared_ptr<COrluneBaseSocket> socket,
         if (written > kMaximumFrameSize) {
             orlune::LogError("COrluneMCSUtils::SendPacket - message too large (" + std::to_string(written) +
                              " bytes).");
+            return nullptr;
+        }
+        return storage;
+    });
+}
+
+bool COrluneMCSUtils::SendFrame(const std::shared_ptr<COrluneBaseSocket>& socket,
+                                const std::shared_ptr<COrluneBaseStorage>& frame) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!frame || !socket || !socket->IsOpen()) {
             return false;
         }
-        if (!socket || !socket->IsOpen()) {
-            return false;
-        }
-        return socket->Send(storage);
+        return socket->Send(frame);
     });
 }

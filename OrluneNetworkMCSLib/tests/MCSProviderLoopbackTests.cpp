@@ -23,6 +23,7 @@
 #include "OrluneEventMCSSendData.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
+#include "OrluneLogCapture.h"
 #include "OrluneMessageChannelAdmit.h"
 #include "OrluneMessageChannelExpel.h"
 #include "OrluneMessageChannelJoinRequest.h"
@@ -343,6 +344,53 @@ TEST(MCSProviderLoopback, AClassroomFromJoiningToDismissal) {
     EXPECT_EQ(top.m_spController->GetNotAssignedCount(), 0u);
 }
 
+// Channel data to several students is framed once and queued on every
+// link; each student takes it exactly once, and an address without a link
+// is refused without keeping the others from their copy.
+TEST(MCSProviderLoopback, ChannelDataToSeveralStudentsArrivesOnceAtEach) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    std::vector<std::unique_ptr<CLowerNode>> students;
+    std::vector<orlune::_q_mcs_Connection> targets;
+    for (std::uint16_t user = 1002; user <= 1004; ++user) {
+        students.push_back(std::make_unique<CLowerNode>(top.m_nPort));
+        ASSERT_TRUE(students.back()->m_bStarted);
+        ASSERT_TRUE(top.m_spSink->WaitFor([&](const Indications& i) { return HasIdentityOf(i, user); }));
+        targets.push_back({0, user});
+    }
+    // A private channel all of them joined, as a classroom's data goes.
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(top.m_spController->ChannelConvene(kDomainId, kTopUser, channel));
+    ASSERT_TRUE(top.m_spController->AdmitUsers(kDomainId, kTopUser, channel, {1002, 1003, 1004}));
+    for (const auto& student : students) {
+        ASSERT_TRUE(student->m_spSink->WaitFor(
+            [](const Indications& i) { return DataOf<COrluneMessageControl>(i).size() == 1; }));
+    }
+    const std::int64_t topNode = top.m_spController->m_nNodeId;
+    auto first = std::make_shared<COrluneMessageDataContainer>();
+    first->m_nType = 1;
+    ASSERT_TRUE(top.m_spController->SendDataRequest(kDomainId, targets, topNode, kTopUser, channel, first));
+    auto second = std::make_shared<COrluneMessageDataContainer>();
+    second->m_nType = 2;
+    auto withStranger = targets;
+    withStranger.push_back({0, 4000});
+    EXPECT_FALSE(top.m_spController->SendDataRequest(kDomainId, withStranger, topNode, kTopUser, channel, second));
+
+    for (const auto& student : students) {
+        ASSERT_TRUE(student->m_spSink->WaitFor(
+            [](const Indications& i) { return DataOf<COrluneMessageDataContainer>(i).size() == 2; }));
+        const auto data = DataOf<COrluneMessageDataContainer>(student->m_spSink->Snapshot());
+        ASSERT_EQ(data.size(), 2u);
+        EXPECT_EQ(As<COrluneMessageDataContainer>(data[0]->m_spDataMessage)->m_nType, 1u);
+        EXPECT_EQ(As<COrluneMessageDataContainer>(data[1]->m_spDataMessage)->m_nType, 2u);
+        for (const auto& one : data) {
+            EXPECT_EQ(one->m_nSenderId, kTopUser);
+            EXPECT_EQ(one->m_nSendingNode, topNode);
+            EXPECT_EQ(one->m_nChannelId, channel);
+        }
+    }
+}
+
 // A student written by hand on a raw TCP connection, free to ask the top
 // for anything: it connects and gets its user id like a student, then sends
 // whatever frames a test gives it and reads the top's answers one by one.
@@ -583,6 +631,45 @@ TEST_F(MCSProviderStrangerTest, GarbageIsClosedAtOnce) {
     EXPECT_TRUE(ClosedByTheTop(peer, seconds(3)));
     EXPECT_TRUE(Eventually([&] { return HasError(top, orlune::eReceive); }));
     EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 0; }));
+}
+
+// Links that never join are bounded per remote address and in total; a
+// connection beyond either bound is closed at once, long before the
+// time-out, and a bound frees up as links go.
+TEST_F(MCSProviderStrangerTest, ConnectionsBeyondTheUnjoinedBoundsAreClosedAtOnce) {
+    COrluneLogCapture log;
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    top.m_spController->SetUnjoinedLimits(3, 2);
+    auto connect = [&](const char* from) {
+        auto peer = std::make_unique<COrluneTestTcpPeer>();
+        EXPECT_TRUE(peer->ConnectTo(top.m_nPort, from)) << from;
+        return peer;
+    };
+    auto first = connect("127.0.0.1");
+    auto second = connect("127.0.0.1");
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
+    auto thirdFromTheSameAddress = connect("127.0.0.1");
+    EXPECT_TRUE(ClosedByTheTop(*thirdFromTheSameAddress, seconds(3)));
+    auto other = connect("127.0.0.2");
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    auto beyondTheTotal = connect("127.0.0.3");
+    EXPECT_TRUE(ClosedByTheTop(*beyondTheTotal, seconds(3)));
+
+    // One from the first address hangs up: that address has room again.
+    first->Close();
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
+    auto again = connect("127.0.0.1");
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    // Reading the log ends the capture, so it is read last.
+    EXPECT_EQ(log.Count("WARNING",
+                        "COrluneMCSProvider::OnAccept - 2 links from 127.0.0.1 have not joined yet; the "
+                        "connection is closed."),
+              1u);
+    EXPECT_EQ(log.Count("WARNING",
+                        "COrluneMCSProvider::OnAccept - 3 links have not joined yet; the connection from "
+                        "127.0.0.3 is closed."),
+              1u);
 }
 
 TEST_F(MCSProviderStrangerTest, APeerThatHangsUpIsForgotten) {

@@ -52,8 +52,15 @@ bool COrluneTestTcpPeer::Accept(Milliseconds timeout) {
     }
 }
 
-bool COrluneTestTcpPeer::ConnectTo(std::uint16_t port) {
+bool COrluneTestTcpPeer::ConnectTo(std::uint16_t port, const char* from) {
     boost::system::error_code error;
+    if (from != nullptr) {
+        m_socket.open(tcp::v4(), error);
+        m_socket.bind(tcp::endpoint(boost::asio::ip::make_address_v4(from), 0), error);
+        if (error) {
+            return false;
+        }
+    }
     m_socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), error);
     if (error) {
         return false;

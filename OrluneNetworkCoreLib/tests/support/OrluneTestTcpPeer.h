@@ -23,8 +23,9 @@ public:
     std::uint16_t Port() const;
     // Accepts one connection on the own port.
     bool Accept(Milliseconds timeout = std::chrono::seconds(5));
-    // Connects to 127.0.0.1:port as a client instead.
-    bool ConnectTo(std::uint16_t port);
+    // Connects to 127.0.0.1:port as a client instead, from another loopback
+    // address when one is given.
+    bool ConnectTo(std::uint16_t port, const char* from = nullptr);
 
     bool Write(const std::vector<std::uint8_t>& bytes, Milliseconds timeout = std::chrono::seconds(20));
     // Exactly count bytes, appended to bytes.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A property-list dictionary with typed values (libplist). Keys this code
+// does not know are carried along untouched, whatever their type.
+// A value object: copies are deep. Not shared between threads.
+class COrlunePlistDictionary {
+public:
+    COrlunePlistDictionary();
+    COrlunePlistDictionary(const COrlunePlistDictionary& other);
+    COrlunePlistDictionary& operator=(const COrlunePlistDictionary& other);
+    COrlunePlistDictionary(COrlunePlistDictionary&&) noexcept = default;
+    COrlunePlistDictionary& operator=(COrlunePlistDictionary&&) noexcept = default;
+    ~COrlunePlistDictionary() = default;
+
+    // XML property-list text whose top is a dictionary; no value for anything
+    // else (binary lists included, and text that would yield a zero character).
+    static std::optional<COrlunePlistDictionary> FromBytes(const char* pData, std::size_t nSize);
+    // The XML form; "" on failure.
+    std::string ToXml() const;
+
+    std::size_t Size() const;
+    std::vector<std::string> Keys() const;
+    bool Has(const std::string& strKey) const;
+    bool Equals(const COrlunePlistDictionary& other) const;
+
+    // A value only when the key holds that type.
+    std::optional<std::int64_t> GetInteger(const std::string& strKey) const;
+    std::optional<bool> GetBool(const std::string& strKey) const;
+    std::optional<std::string> GetString(const std::string& strKey) const;
+
+    void SetUnsigned(const std::string& strKey, std::uint64_t nValue);
+    void SetBool(const std::string& strKey, bool bValue);
+    void SetString(const std::string& strKey, const std::string& strValue);
+    void Remove(const std::string& strKey);
+
+private:
+    struct CNodeFree {
+        void operator()(void* pNode) const;
+    };
+    using NodePtr = std::unique_ptr<void, CNodeFree>;
+
+    explicit COrlunePlistDictionary(NodePtr pNode);
+    void* Item(const std::string& strKey) const;
+
+    NodePtr m_pDict;
+};

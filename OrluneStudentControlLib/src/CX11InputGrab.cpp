@@ -1,0 +1,156 @@
+#include "CX11InputGrab.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include <X11/Xlib.h>
+
+#include "OrluneGuard.h"
+#include "OrluneSystemLog.h"
+#include "X11Connection.h"
+
+namespace orlune {
+
+namespace {
+
+// How often a grab that another client holds is tried again. X tells nobody
+// when a grab ends, so this is the only way to learn it.
+constexpr int kRetryMs = 100;
+
+constexpr unsigned kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+::Window MakeWindow(::Display* pDisplay, ::Window root) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = StructureNotifyMask;
+    const int nScreen = DefaultScreen(pDisplay);
+    const ::Window window = XCreateWindow(pDisplay, root, 0, 0, static_cast<unsigned>(DisplayWidth(pDisplay, nScreen)),
+                                          static_cast<unsigned>(DisplayHeight(pDisplay, nScreen)), 0, CopyFromParent,
+                                          InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+    XMapRaised(pDisplay, window);
+    return window;
+}
+
+// Both grabs or neither.
+bool TakeGrabs(::Display* pDisplay, ::Window window) {
+    if (XGrabKeyboard(pDisplay, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+        return false;
+    }
+    if (XGrabPointer(pDisplay, window, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
+        GrabSuccess) {
+        XUngrabKeyboard(pDisplay, CurrentTime);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CX11InputGrab::CX11InputGrab(std::string displayName) : m_strDisplay(std::move(displayName)) {}
+
+CX11InputGrab::~CX11InputGrab() {
+    Stop();
+}
+
+bool CX11InputGrab::Start(std::function<void()> onHeld) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (m_thread.joinable()) {
+            return false;
+        }
+        m_nWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_nWakeFd < 0) {
+            WriteSystemLog("The input lock could not make its wake-up descriptor");
+            return false;
+        }
+        m_bStopping.store(false);
+        m_thread = std::thread([this, onHeld = std::move(onHeld)] { Run(onHeld); });
+        return true;
+    });
+}
+
+void CX11InputGrab::Stop() {
+    ORLUNE_GUARDED_VOID([&] {
+        if (m_thread.joinable()) {
+            m_bStopping.store(true);
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = write(m_nWakeFd, &one, sizeof(one));
+            m_thread.join();
+        }
+        if (m_nWakeFd >= 0) {
+            close(m_nWakeFd);
+            m_nWakeFd = -1;
+        }
+    });
+}
+
+void CX11InputGrab::Run(std::function<void()> onHeld) {
+    ORLUNE_GUARDED_VOID([&] {
+        Platform::X11Connection connection(m_strDisplay);
+        if (!connection.IsOpen()) {
+            WriteSystemLog("The input lock could not open the X display");
+            return;
+        }
+        ::Display* pDisplay = connection.Get();
+        ::Window window = MakeWindow(pDisplay, connection.Root());
+        if (!connection.SyncAndCheck()) {
+            WriteSystemLog("The input lock could not make its window");
+            return;
+        }
+        bool bEverHeld = false;
+        bool bReportedBusy = false;
+        bool bHeld = false;
+        while (!m_bStopping.load()) {
+            if (!bHeld) {
+                bHeld = TakeGrabs(pDisplay, window);
+                m_bHeld.store(bHeld);
+                if (bHeld && !bEverHeld) {
+                    bEverHeld = true;
+                    if (onHeld) {
+                        onHeld();
+                    }
+                } else if (bHeld) {
+                    WriteSystemLog("The input lock took the keyboard and the pointer again");
+                } else if (!bReportedBusy) {
+                    bReportedBusy = true;
+                    WriteSystemLog("The keyboard or the pointer is grabbed by another client; the input lock retries");
+                }
+            }
+            // Drain: everything the grabs take lands here and is dropped.
+            while (XPending(pDisplay) > 0) {
+                XEvent event;
+                XNextEvent(pDisplay, &event);
+                if (event.type == UnmapNotify && event.xunmap.window == window) {
+                    // Another client unmapped the window, which ends both grabs.
+                    bHeld = false;
+                    m_bHeld.store(false);
+                    WriteSystemLog("The input lock lost its grab; taking it again");
+                    XMapRaised(pDisplay, window);
+                } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+                    bHeld = false;
+                    m_bHeld.store(false);
+                    WriteSystemLog("The input lock lost its window; taking the grab again");
+                    window = MakeWindow(pDisplay, connection.Root());
+                }
+            }
+            if (!bHeld) {
+                // A window mapped again must be viewable before a grab on it can hold.
+                XSync(pDisplay, False);
+                if (XPending(pDisplay) > 0) {
+                    continue;
+                }
+            }
+            pollfd waits[2] = {{ConnectionNumber(pDisplay), POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
+            poll(waits, 2, bHeld ? -1 : kRetryMs);
+        }
+        XUngrabPointer(pDisplay, CurrentTime);
+        XUngrabKeyboard(pDisplay, CurrentTime);
+        XDestroyWindow(pDisplay, window);
+        connection.ClearErrors();
+        m_bHeld.store(false);
+    });
+}
+
+}  // namespace orlune

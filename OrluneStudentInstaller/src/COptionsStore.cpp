@@ -1,0 +1,41 @@
+#include "COptionsStore.h"
+
+#include <filesystem>
+
+#include "OrluneMachineFile.h"
+
+COptionsStore::COptionsStore(std::string strMachineFile, std::string strHomeFolder)
+    : m_strMachineFile(std::move(strMachineFile)), m_strHomeFolder(std::move(strHomeFolder)) {}
+
+COrlunePlistDictionary COptionsStore::loadMachineUniquePreferences() const {
+    COrlunePlistDictionary dict = COrluneMachineFile::Load(m_strMachineFile);
+    if (!dict.Has("AllowOpenEnrollment")) {
+        dict.SetBool("AllowOpenEnrollment", false);
+    }
+    if (!dict.Has("StartupType")) {
+        dict.SetUnsigned("StartupType", 0);
+    }
+    return dict;
+}
+
+unsigned COptionsStore::startupTypeOf(const COrlunePlistDictionary& dict) {
+    const auto nType = dict.GetInteger("StartupType");
+    if (!nType || *nType < 0 || *nType > 2) {
+        return 0;
+    }
+    return static_cast<unsigned>(*nType);
+}
+
+bool COptionsStore::allowOEOf(const COrlunePlistDictionary& dict) {
+    return dict.GetBool("AllowOpenEnrollment").value_or(false);
+}
+
+std::string COptionsStore::savedFilePath() const {
+    return m_strHomeFolder + "/." + std::filesystem::path(m_strMachineFile).filename().string();
+}
+
+bool COptionsStore::saveOptions(COrlunePlistDictionary& dict, unsigned nStartType, bool bAllowOE) const {
+    dict.SetUnsigned("StartupType", nStartType);
+    dict.SetBool("AllowOpenEnrollment", bAllowOE);
+    return COrluneMachineFile::Save(savedFilePath(), dict);
+}

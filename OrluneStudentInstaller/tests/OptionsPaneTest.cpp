@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OptionsCommandLine.h"
+#include "OptionsPane.h"
+#include "OptionsTexts.h"
+#include "OrluneMachineFile.h"
+#include "OrluneTempFolderTest.h"
+
+namespace {
+
+// Records the alerts instead of showing them.
+class CScriptedPresenter : public IAlertPresenter {
+public:
+    void showAlert(const QString& strMessage) override { m_vecMessages.push_back(strMessage); }
+    std::vector<QString> m_vecMessages;
+};
+
+const char* const kInstalledMachine = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>AllowOpenEnrollment</key>
+	<true/>
+	<key>NetworkSettings</key>
+	<string>proxy=10.0.0.1:8080</string>
+	<key>StartupType</key>
+	<integer>2</integer>
+</dict>
+</plist>
+)";
+
+class OptionsPaneTest : public COrluneTempFolderTest {
+protected:
+    void SetUp() override {
+        COrluneTempFolderTest::SetUp();
+        boost::filesystem::create_directories(m_folder / "home");
+        m_pPresenter = std::make_shared<CScriptedPresenter>();
+    }
+
+    COptionsStore Store(const std::string& strHome = "home") const {
+        return COptionsStore(PathOf("machine/com.zelto.orlune-student.plist"), PathOf(strHome));
+    }
+    std::unique_ptr<OptionsPane> MakePane(const std::string& strHome = "home") {
+        return std::make_unique<OptionsPane>(Store(strHome), m_pPresenter);
+    }
+    void WriteMachineFile(const std::string& strText) {
+        boost::filesystem::create_directories(m_folder / "machine");
+        WriteFile("machine/com.zelto.orlune-student.plist", strText);
+    }
+    COrlunePlistDictionary Saved() const {
+        return COrluneMachineFile::Load(PathOf("home/.com.zelto.orlune-student.plist"));
+    }
+
+    std::shared_ptr<CScriptedPresenter> m_pPresenter;
+};
+
+}  // namespace
+
+TEST_F(OptionsPaneTest, FirstInstallationShowsRowZeroAndSavesExactlyTheTwoKeys) {
+    auto pPane = MakePane();
+    EXPECT_EQ(pPane->title(), OptionsText("PaneTitle"));
+    pPane->willEnterPane(OptionsPane::Direction::Forward);
+    EXPECT_EQ(pPane->selectedStartupRow(), 0);
+    EXPECT_FALSE(pPane->isAllowOEChecked());
+    pPane->didExitPane(OptionsPane::Direction::Forward);
+    const auto saved = Saved();
+    EXPECT_EQ(saved.Keys(), (std::vector<std::string>{"AllowOpenEnrollment", "StartupType"}));
+    EXPECT_EQ(saved.GetInteger("StartupType"), 0);
+    EXPECT_EQ(saved.GetBool("AllowOpenEnrollment"), false);
+    EXPECT_TRUE(m_pPresenter->m_vecMessages.empty());
+}
+
+TEST_F(OptionsPaneTest, InstalledValuesAreShownAndOtherKeysKept) {
+    WriteMachineFile(kInstalledMachine);
+    auto pPane = MakePane();
+    pPane->willEnterPane(OptionsPane::Direction::Forward);
+    EXPECT_EQ(pPane->selectedStartupRow(), 2);
+    EXPECT_TRUE(pPane->isAllowOEChecked());
+    pPane->selectStartupRow(1);
+    pPane->didExitPane(OptionsPane::Direction::Forward);
+    const auto saved = Saved();
+    EXPECT_EQ(saved.GetInteger("StartupType"), 1);
+    EXPECT_EQ(saved.GetBool("AllowOpenEnrollment"), true);
+    EXPECT_EQ(saved.GetString("NetworkSettings"), "proxy=10.0.0.1:8080");
+}
+
+TEST_F(OptionsPaneTest, LeavingBackwardsSavesAndComingBackShowsTheChoice) {
+    WriteMachineFile(kInstalledMachine);
+    auto pPane = MakePane();
+    pPane->willEnterPane(OptionsPane::Direction::Forward);
+    pPane->selectStartupRow(0);
+    pPane->setAllowOEChecked(false);
+    pPane->didExitPane(OptionsPane::Direction::Backward);
+    EXPECT_EQ(Saved().GetInteger("StartupType"), 0);
+    EXPECT_EQ(Saved().GetBool("AllowOpenEnrollment"), false);
+    // The machine file changing meanwhile does not matter: it is read once.
+    WriteMachineFile(kInstalledMachine);
+    pPane->willEnterPane(OptionsPane::Direction::Forward);
+    EXPECT_EQ(pPane->selectedStartupRow(), 0);
+    EXPECT_FALSE(pPane->isAllowOEChecked());
+}
+
+TEST_F(OptionsPaneTest, AStartupTypeThatIsNoChoiceShowsRowZero) {
+    const std::vector<std::string> values = {"<integer>3</integer>", "<integer>-1</integer>", "<string>2</string>",
+                                             "<real>1.0</real>", "<true/>"};
+    for (const std::string& strValue : values) {
+        WriteMachineFile("<plist version=\"1.0\"><dict><key>StartupType</key>" + strValue + "</dict></plist>");
+        auto pPane = MakePane();
+        pPane->willEnterPane(OptionsPane::Direction::Forward);
+        EXPECT_EQ(pPane->selectedStartupRow(), 0) << strValue;
+        pPane->didExitPane(OptionsPane::Direction::Forward);
+        EXPECT_EQ(Saved().GetInteger("StartupType"), 0) << strValue;
+    }
+}
+
+TEST_F(OptionsPaneTest, AnUnwritableHomeShowsTheNotSavedAlert) {
+    WriteFile("not-a-folder", "x");
+    auto pPane = MakePane("not-a-folder");
+    pPane->willEnterPane(OptionsPane::Direction::Forward);
+    pPane->didExitPane(OptionsPane::Direction::Forward);
+    ASSERT_EQ(m_pPresenter->m_vecMessages.size(), 1u);
+    EXPECT_EQ(m_pPresenter->m_vecMessages[0], OptionsText("ID_OPTIONS_NOT_SAVED"));
+    EXPECT_FALSE(OptionsText("ID_OPTIONS_NOT_SAVED").isEmpty());
+}
+
+TEST_F(OptionsPaneTest, TheCommandLineWritesTheSameFile) {
+    WriteMachineFile(kInstalledMachine);
+    auto pPane = MakePane();
+    pPane->willEnterPane(OptionsPane::Direction::Forward);
+    pPane->selectStartupRow(1);
+    pPane->setAllowOEChecked(false);
+    pPane->didExitPane(OptionsPane::Direction::Forward);
+    const std::string strFromPane = Saved().ToXml();
+    ASSERT_TRUE(boost::filesystem::remove(m_folder / "home/.com.zelto.orlune-student.plist"));
+
+    std::ostringstream err;
+    EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "1", "--allow-open-enrollment", "no"}, Store(), err), 0);
+    EXPECT_EQ(Saved().ToXml(), strFromPane);
+    EXPECT_TRUE(err.str().empty());
+}
+
+TEST_F(OptionsPaneTest, TheCommandLineRefusesBadArgumentsAndWritesNothing) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--startup-type", "3"}, {"--startup-type"}, {"--allow-open-enrollment", "1"}, {"--other", "x"}}) {
+        std::ostringstream err;
+        EXPECT_EQ(RunOptionsCommandLine(args, Store(), err), 2);
+        EXPECT_NE(err.str().find("usage:"), std::string::npos);
+    }
+    EXPECT_FALSE(boost::filesystem::exists(m_folder / "home/.com.zelto.orlune-student.plist"));
+    std::ostringstream err;
+    EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "2"}, Store("missing-home"), err), 1);
+}
