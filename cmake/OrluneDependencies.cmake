@@ -14,6 +14,8 @@ if(ORLUNE_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET GLOBAL libturbojpeg)
+# HTTPS client of usage analytics (brings OpenSSL along).
+find_package(cpprestsdk REQUIRED)
 pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET GLOBAL x11 xext xfixes xrandr)
 # XTest: posting remote-control input.
 pkg_check_modules(XTESTLIB REQUIRED IMPORTED_TARGET GLOBAL xtst)

@@ -7,8 +7,12 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "CX11InputInjector.h"
+#include "OrluneMainQueue.h"
 #include "QSMBlockInput.h"
 #include "QSMRemoteControl.h"
 #include "TestXSession.h"
@@ -21,6 +25,28 @@ namespace {
 const std::string kBusyLine = "The keyboard or the pointer is grabbed by another client; the input lock retries";
 const std::string kLostLine = "The input lock lost its grab; taking it again";
 const std::string kRetakenLine = "The input lock took the keyboard and the pointer again";
+const std::string kLostWindowLine = "The input lock lost its window; taking the grab again";
+
+// The lock's window: the one viewable, override-redirect, input-only window.
+::Window FindLockWindow(Platform::X11Connection& connection) {
+    ::Window rootReturn = 0;
+    ::Window parent = 0;
+    ::Window* pChildren = nullptr;
+    unsigned nChildren = 0;
+    if (XQueryTree(connection.Get(), connection.Root(), &rootReturn, &parent, &pChildren, &nChildren) == 0) {
+        return 0;
+    }
+    ::Window lockWindow = 0;
+    for (unsigned i = 0; i < nChildren; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(connection.Get(), pChildren[i], &attributes) != 0 && attributes.c_class == InputOnly &&
+            attributes.override_redirect && attributes.map_state == IsViewable) {
+            lockWindow = pChildren[i];
+        }
+    }
+    XFree(pChildren);
+    return lockWindow;
+}
 
 // A test window reads its input; a third client (an injector of its own)
 // types, clicks, moves and scrolls; the lock runs in between.
@@ -163,36 +189,36 @@ TEST_F(InputLockTest, AStopBeforeTheGrabTookLeavesInputFree) {
     ExpectEverythingArrives();
 }
 
-TEST_F(InputLockTest, AfterAnotherClientUnmapsTheLockWindowTheLockHoldsAgain) {
-    ASSERT_TRUE(StartLock());
-    Platform::X11Connection foreign(test::TestXSession::Name());
-    ::Window rootReturn = 0;
-    ::Window parent = 0;
-    ::Window* pChildren = nullptr;
-    unsigned nChildren = 0;
-    ASSERT_NE(XQueryTree(foreign.Get(), foreign.Root(), &rootReturn, &parent, &pChildren, &nChildren), 0);
-    ::Window lockWindow = 0;
-    for (unsigned i = 0; i < nChildren; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(foreign.Get(), pChildren[i], &attributes) != 0 && attributes.c_class == InputOnly &&
-            attributes.override_redirect && attributes.map_state == IsViewable) {
-            lockWindow = pChildren[i];
-        }
+// Another client takes the lock's window away; the lock holds again within a second.
+TEST_F(InputLockTest, AfterAnotherClientUnmapsOrDestroysTheLockWindowTheLockHoldsAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(::Display*, ::Window)> takeAway;
+        std::string lostLine;
+    };
+    const std::vector<Case> cases = {
+        {"unmap", [](::Display* pDisplay, ::Window window) { XUnmapWindow(pDisplay, window); }, kLostLine},
+        {"destroy", [](::Display* pDisplay, ::Window window) { XDestroyWindow(pDisplay, window); }, kLostWindowLine},
+    };
+    for (const Case& entry : cases) {
+        ASSERT_TRUE(StartLock()) << entry.name;
+        Platform::X11Connection foreign(test::TestXSession::Name());
+        const ::Window lockWindow = FindLockWindow(foreign);
+        ASSERT_NE(lockWindow, 0U) << entry.name;
+
+        test::LogLines log;
+        entry.takeAway(foreign.Get(), lockWindow);
+        foreign.SyncAndCheck();
+        EXPECT_TRUE(RunMainLoopUntil([&] { return log.Contains(kRetakenLine); }, std::chrono::seconds(1)))
+            << entry.name;
+        EXPECT_TRUE(log.Contains(entry.lostLine)) << entry.name;
+        EXPECT_EQ(QSMBlockInput::sharedInstance()->getState(), 2) << entry.name;
+
+        PostEverything(64);
+        QSMBlockInput::sharedInstance()->stop();
+        PressMarker();
+        ExpectMarkerFirst();
     }
-    XFree(pChildren);
-    ASSERT_NE(lockWindow, 0U);
-
-    test::LogLines log;
-    XUnmapWindow(foreign.Get(), lockWindow);
-    foreign.SyncAndCheck();
-    EXPECT_TRUE(RunMainLoopUntil([&] { return log.Contains(kRetakenLine); }, std::chrono::seconds(1)));
-    EXPECT_TRUE(log.Contains(kLostLine));
-    EXPECT_EQ(QSMBlockInput::sharedInstance()->getState(), 2);
-
-    PostEverything(64);
-    QSMBlockInput::sharedInstance()->stop();
-    PressMarker();
-    ExpectMarkerFirst();
 }
 
 TEST_F(InputLockTest, RemoteControlKeysAreDroppedWhileLocked) {
@@ -202,6 +228,22 @@ TEST_F(InputLockTest, RemoteControlKeysAreDroppedWhileLocked) {
     QSMBlockInput::sharedInstance()->stop();
     PressMarker();
     ExpectMarkerFirst();
+}
+
+TEST_F(InputLockTest, AWheelFromAnotherThreadIsPostedOnTheMainQueue) {
+    std::thread([] { QSMRemoteControl::sharedInstance()->mouseWheel(100); }).join();
+    // The queue runs in order: once this has run, so has the wheel.
+    bool bQueued = false;
+    COrluneMainQueue::Post([&bQueued] { bQueued = true; });
+    ASSERT_TRUE(RunMainLoopUntil([&] { return bQueued; }));
+    PressMarker();
+    auto events = m_pWindow->InputUntilKey(m_nMarker);
+    ASSERT_TRUE(events.has_value());
+    ASSERT_EQ(events->size(), 20U);
+    for (std::size_t i = 0; i < events->size(); ++i) {
+        EXPECT_EQ((*events)[i].type, i % 2 == 0 ? ButtonPress : ButtonRelease);
+        EXPECT_EQ((*events)[i].xbutton.button, 4U);
+    }
 }
 
 }  // namespace
