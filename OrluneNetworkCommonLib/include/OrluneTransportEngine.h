@@ -53,7 +53,7 @@ enum eTransportObjectType : std::int32_t {
 // threads call the transport events and OnAccept. The engine lock (recursive)
 // comes before a list lock, the two list locks are never held together, and
 // under a list lock only the objects' SendData and Close are called. The
-// listener is stopped without the engine lock, so an accept in progress
+// listener is started and stopped without the engine lock, so an accept in progress
 // cannot wait on a stop in progress. The sink list has its own lock and the
 // sinks are called from a snapshot.
 //

@@ -160,15 +160,19 @@ void COrluneTransportEngine::MarkStartFailed() {
 
 bool COrluneTransportEngine::StartSendDataEngine(std::uint16_t port, bool startQueue) {
     return ORLUNE_GUARDED(false, [&] {
-        std::lock_guard<std::recursive_mutex> lock(m_engineLock);
-        if (IsSendEngineStarted()) {
-            orlune::LogWarning("COrluneTransportEngine::StartSendDataEngine - engine already connected");
-            return false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_engineLock);
+            if (IsSendEngineStarted()) {
+                orlune::LogWarning("COrluneTransportEngine::StartSendDataEngine - engine already connected");
+                return false;
+            }
+            if (startQueue) {
+                StartMessageQueue();
+            }
+            m_bAccepting.store(true);
         }
-        if (startQueue) {
-            StartMessageQueue();
-        }
-        m_bAccepting.store(true);
+        // The listener is started without the engine lock: it calls OnAccept
+        // under its own lock, and OnAccept takes the engine lock.
         return StartListening(GetInterfaceAcceptorEvents(), port, GetSocketTimeout());
     });
 }
