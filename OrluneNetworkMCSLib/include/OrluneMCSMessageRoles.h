@@ -5,12 +5,12 @@
 namespace orlune {
 
 // Which side of a link is meant to take each message of the multipoint
-// layer from its peer. A top provider takes the requests of lower nodes
-// (10, 12, 13, 15, 18); a lower node takes the answers and announcements of
-// the top provider (11, 14, 16, 21, 22) and bare data containers (92); both
-// take disconnects (19), channel data (20) and global events (200). A node
-// that handled the other side's messages would let a peer rewrite its link
-// ids or its channel table.
+// layer from its peer, as the message catalogue's side column says. A top
+// provider takes the requests of lower nodes (10, 12, 13, 15, 18); a lower
+// node takes the answers and announcements of the top provider (11, 14, 16,
+// 21, 22) and bare data containers (92); both take disconnects (19), channel
+// data (20) and global events (200). A node that handled the other side's
+// messages would let a peer rewrite its link ids or its channel table.
 bool IsMCSMessageForRole(MessageType type, bool topProvider);
 
 // IsMCSMessageForRole, with a WARNING "<operation> - message type <n> is not
