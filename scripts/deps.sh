@@ -5,11 +5,13 @@ ORLUNE_BUILD_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   libboost-all-dev uuid-dev
   libturbojpeg0-dev libcpprest-dev libssl-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev
 )
 ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   iproute2 util-linux
+  xvfb
 )
 
 orlune_install_packages() {

@@ -6,10 +6,13 @@
 #include "IOrluneTile.h"
 #include "OrluneImage.h"
 
-// An image with its grid position; row and column start at 0.
+// An image with its grid position; row and column start at 0. Moving a tile
+// carries its position along and leaves the source at row and column 0.
 class OrluneTile : public OrluneImage, public IOrluneTile {
 public:
     explicit OrluneTile(orlune::ImageDataType type);
+    OrluneTile(OrluneTile&& tile);
+    OrluneTile& operator=(OrluneTile&& tile);
 
     std::int8_t GetGridRow() const override;
     void SetGridRow(std::int8_t row) override;

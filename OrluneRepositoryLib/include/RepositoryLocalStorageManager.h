@@ -11,13 +11,18 @@
 // id, in the user folder (or the global folder for a global classroom), with
 // a copy of the former version beside it (".bak") on every update.
 //
-// Files are replaced whole (written aside, flushed, renamed over), so a
-// failed or interrupted write leaves the former file as it was. A file that
-// cannot be read at start-up while its ".bak" can is loaded from the ".bak",
-// and that good copy is kept at the next update. Ids become file names, so
-// only GUID-shaped ids are stored, written or removed. The folder is created
-// for the owner only (0700) and the files are readable by the owner only
-// (0600), since a classroom may hold a password.
+// A save writes the new file aside ("<file>.tmp-XXXXXXXX") and flushes it;
+// only then does the former file become the ".bak" and the new one take its
+// place, each by a rename. A save that fails (no space, no permission, a
+// text over the 16 MiB a classroom file may hold) changes no file, returns
+// false and logs an ERROR naming the file and the reason. Loading the
+// folder first removes the temporary files an interrupted save left. A file
+// that cannot be read at start-up, or is not a regular file, is loaded from
+// its ".bak" when that can be, and that good copy is kept at the next
+// update. Ids become file names, so only GUID-shaped ids are stored, written
+// or removed. The folder is created for the owner only (0700) and the files
+// are readable by the owner only (0600), since a classroom may hold a
+// password.
 //
 // AddClassroom stores the classroom and writes its file; another object
 // under an id already held is refused. RemoveClassroom deletes the file and
@@ -38,7 +43,7 @@ public:
     bool RefreshStorage() override;
     bool CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
     bool CreateUser(std::shared_ptr<IOrluneEntityUser>& spUser) const override;
-    // Copies the held classroom's file to ".bak" and writes it again.
+    // Writes the held classroom's file again, the former one becoming ".bak".
     bool UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
     // There is no connected classroom here: always false.
     bool GetConnectedClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override;
@@ -48,6 +53,12 @@ private:
 
     // All of these run under m_mutex, taken by the public operation.
     bool ListStorage();
+    // Removes the temporary files an interrupted save left in the user
+    // folder (only names of that pattern), with an INFO line for each.
+    void RemoveTemporaryFiles() const;
+    // Loads one listed entry, from its ".bak" when it is not a regular file
+    // or cannot be read.
+    void LoadFile(const std::string& strPath, bool bRegular);
     ClassroomPtr LoadBackupCopy(const std::string& strPath) const;
     // Stores and writes the file.
     bool AddToStorage(const ClassroomPtr& spClassroom) override;
@@ -62,8 +73,6 @@ private:
     std::string GetStorageFilePath(bool bGlobal, const std::string& strId) const;
     bool Serialize(const ClassroomPtr& spClassroom, bool bBackup) const;
     bool Deserialize(const ClassroomPtr& spClassroom, const std::string& strPath) const;
-    bool SerializeInXML(const RecordPtr& spRecord, const std::string& strPath) const;
-    bool SerializeInJSON(const RecordPtr& spRecord, const std::string& strPath) const;
     bool DeserializeFromXML(const RecordPtr& spRecord, const std::string& strPath) const;
     bool DeserializeFromJSON(const RecordPtr& spRecord, const std::string& strPath) const;
 

@@ -38,17 +38,15 @@ void RestrictToOwner(const std::string& strPath, fs::perms ePerms) {
 constexpr fs::perms kFilePerms = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms kFolderPerms = fs::perms::owner_all;
 
+// The record's text in the storage's format; false, after its log line, when
+// it cannot be written as text at all.
 template <typename StorageT>
-bool SaveRecordToFile(const std::shared_ptr<IOrluneSerializable>& spRecord, const std::string& strPath) {
+bool RecordText(const std::shared_ptr<IOrluneSerializable>& spRecord, std::string& strText, bool& bComplete) {
     auto spStorage = std::make_shared<StorageT>();
-    const bool bSaved = spRecord->Save(spStorage);
     // Written even when a value failed, so that everything else is kept;
     // the failure is still reported.
-    const bool bWritten = spStorage->SerializeToFile(strPath);
-    if (bWritten) {
-        RestrictToOwner(strPath, kFilePerms);
-    }
-    return bSaved && bWritten;
+    bComplete = spRecord->Save(spStorage);
+    return spStorage->SerializeToString(strText);
 }
 
 template <typename StorageT>
@@ -128,40 +126,63 @@ bool CRepositoryLocalStorageManager::GetConnectedClassroom(
 }
 
 bool CRepositoryLocalStorageManager::ListStorage() {
+    RemoveTemporaryFiles();
     std::vector<std::string> vecFiles;
-    if (!COrluneFileHelpers::Get_FilesList(m_strUserFolder, GetStorageExtension(), vecFiles)) {
+    std::vector<std::string> vecOthers;
+    if (!COrluneFileHelpers::Get_FilesList(m_strUserFolder, GetStorageExtension(), vecFiles) ||
+        !COrluneFileHelpers::Get_OtherEntriesList(m_strUserFolder, GetStorageExtension(), vecOthers)) {
         LogFailure(orlune::eError, "ListStorage", "failed to list storage.");
         return false;
     }
     for (const auto& strPath : vecFiles) {
-        ClassroomPtr spClassroom;
-        if (!CreateClassroom(spClassroom)) {
-            continue;
-        }
-        bool bFromBackup = false;
-        if (!Deserialize(spClassroom, strPath)) {
-            LogFailure(orlune::eWarning, "ListStorage", "failed to deserialize class from " + strPath);
-            spClassroom = LoadBackupCopy(strPath);
-            if (!spClassroom) {
-                continue;
-            }
-            bFromBackup = true;
-        }
-        if (!AddToStorage(spClassroom, false)) {
-            LogFailure(orlune::eWarning, "ListStorage",
-                       "failed to add class " + orlune::q_string_To_ansi(spClassroom->GetName()) + " to storage");
-            continue;
-        }
-        if (bFromBackup) {
-            const std::string strId = spClassroom->GetId();
-            auto it = m_mapClassrooms.find(strId);
-            if (it != m_mapClassrooms.end() && it->second == spClassroom) {
-                m_setRestoredFromBackup.insert(strId);
-                LogFailure(orlune::eError, "ListStorage", strPath + " is damaged; loaded its backup copy.");
-            }
-        }
+        LoadFile(strPath, true);
+    }
+    for (const auto& strPath : vecOthers) {
+        LoadFile(strPath, false);
     }
     return true;
+}
+
+void CRepositoryLocalStorageManager::RemoveTemporaryFiles() const {
+    std::vector<std::string> vecRemoved;
+    // A folder that cannot be read is reported by the listing that follows.
+    ORLUNE_GUARDED_VOID(
+        [&] { COrluneFileHelpers::Remove_Temporary_Files(m_strUserFolder, GetStorageExtension(), vecRemoved); });
+    for (const auto& strPath : vecRemoved) {
+        LogFailure(orlune::eInfo, "ListStorage", "removed " + strPath + ", left by an interrupted save.");
+    }
+}
+
+void CRepositoryLocalStorageManager::LoadFile(const std::string& strPath, bool bRegular) {
+    ClassroomPtr spClassroom;
+    bool bFromBackup = false;
+    if (!bRegular) {
+        LogFailure(orlune::eError, "ListStorage", strPath + " is not a regular file; trying its backup copy.");
+        spClassroom = LoadBackupCopy(strPath);
+        bFromBackup = true;
+    } else if (!CreateClassroom(spClassroom)) {
+        return;
+    } else if (!Deserialize(spClassroom, strPath)) {
+        LogFailure(orlune::eWarning, "ListStorage", "failed to deserialize class from " + strPath);
+        spClassroom = LoadBackupCopy(strPath);
+        bFromBackup = true;
+    }
+    if (!spClassroom) {
+        return;
+    }
+    if (!AddToStorage(spClassroom, false)) {
+        LogFailure(orlune::eWarning, "ListStorage",
+                   "failed to add class " + orlune::q_string_To_ansi(spClassroom->GetName()) + " to storage");
+        return;
+    }
+    if (bFromBackup) {
+        const std::string strId = spClassroom->GetId();
+        auto it = m_mapClassrooms.find(strId);
+        if (it != m_mapClassrooms.end() && it->second == spClassroom) {
+            m_setRestoredFromBackup.insert(strId);
+            LogFailure(orlune::eError, "ListStorage", strPath + " is damaged; loaded its backup copy.");
+        }
+    }
 }
 
 CRepositoryLocalStorageManager::ClassroomPtr CRepositoryLocalStorageManager::LoadBackupCopy(
@@ -309,20 +330,34 @@ bool CRepositoryLocalStorageManager::Serialize(const ClassroomPtr& spClassroom, 
         LogFailure(orlune::eError, "Serialize", "invalid storage path.");
         return false;
     }
-    if (bBackup) {
-        if (COrluneFileHelpers::Backup_File(strPath)) {
-            std::error_code ec;
-            if (fs::exists(strPath + ".bak", ec)) {
-                RestrictToOwner(strPath + ".bak", kFilePerms);
-            }
-        } else {
-            LogFailure(orlune::eWarning, "Serialize", "failed to make a backup of the storage.");
-        }
+    std::string strText;
+    bool bComplete = false;
+    const bool bText = m_eStorageType == orlune::eStorageJson
+                           ? RecordText<COrluneJsonStorage>(spRecord, strText, bComplete)
+                           : RecordText<COrluneXmlStorage>(spRecord, strText, bComplete);
+    if (!bText) {
+        return false;
     }
-    if (m_eStorageType == orlune::eStorageJson) {
-        return SerializeInJSON(spRecord, strPath);
+    // A file the next start would refuse to read is not written at all.
+    if (strText.size() > kMaxClassroomFileBytes) {
+        LogFailure(orlune::eError, "Serialize",
+                   strPath + " not written: " + std::to_string(strText.size()) + " bytes, more than the " +
+                       std::to_string(kMaxClassroomFileBytes) + " a classroom file may hold.");
+        return false;
     }
-    return SerializeInXML(spRecord, strPath);
+    bool bBackedUp = true;
+    const bool bWritten = ORLUNE_GUARDED(false, [&] {
+        bBackedUp = COrluneFileHelpers::Replace_File(strPath, strText, bBackup);
+        return true;
+    });
+    if (!bWritten) {
+        return false;
+    }
+    RestrictToOwner(strPath, kFilePerms);
+    if (!bBackedUp) {
+        LogFailure(orlune::eWarning, "Serialize", "failed to make a backup of the storage.");
+    }
+    return bComplete;
 }
 
 bool CRepositoryLocalStorageManager::Deserialize(const ClassroomPtr& spClassroom, const std::string& strPath) const {
@@ -345,14 +380,6 @@ bool CRepositoryLocalStorageManager::Deserialize(const ClassroomPtr& spClassroom
         return DeserializeFromJSON(spRecord, strPath);
     }
     return DeserializeFromXML(spRecord, strPath);
-}
-
-bool CRepositoryLocalStorageManager::SerializeInXML(const RecordPtr& spRecord, const std::string& strPath) const {
-    return SaveRecordToFile<COrluneXmlStorage>(spRecord, strPath);
-}
-
-bool CRepositoryLocalStorageManager::SerializeInJSON(const RecordPtr& spRecord, const std::string& strPath) const {
-    return SaveRecordToFile<COrluneJsonStorage>(spRecord, strPath);
 }
 
 bool CRepositoryLocalStorageManager::DeserializeFromXML(const RecordPtr& spRecord, const std::string& strPath) const {

@@ -326,7 +326,8 @@ TEST_F(LocalStorageManager, WriteInterruptedBeforeTheRenameLeavesTheOldFileIntac
     }
     EXPECT_FALSE(bUpdated);
     EXPECT_EQ(ReadWholeFile(FileOf(kClassroomId)), kSampleFile);
-    EXPECT_EQ(TreeOf(m_pathFolder), (std::set<std::string>{kClassroomId + ".xml", kClassroomId + ".xml.bak"}));
+    // A failed save makes no backup either.
+    EXPECT_EQ(TreeOf(m_pathFolder), (std::set<std::string>{kClassroomId + ".xml"}));
     ASSERT_EQ(All(*MakeManager()).size(), 1u);
 
     // The next write goes through.

@@ -1,0 +1,127 @@
+#include "OrluneFeatureDemo.h"
+
+#include <cstdlib>
+
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMessageDemoSetPreferences.h"
+#include "OrluneMessageDemoStart.h"
+#include "OrluneMessageFactory.h"
+
+COrluneFeatureDemo::COrluneFeatureDemo(const std::shared_ptr<ITeacherManager>& spTeacherManager,
+                                       const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
+    // The process-wide generator, seeded when the multipoint layer starts.
+    : COrluneFeatureBase(spTeacherManager, spClassroom), m_nDemoId(static_cast<std::uint32_t>(std::rand())) {}
+
+orlune::FeatureType COrluneFeatureDemo::GetType() const {
+    return orlune::eFeatureDemo;
+}
+
+bool COrluneFeatureDemo::Initialize(IDemoData::eDisplayOption eOption, std::uint8_t nDisplayIndex) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutexCommand);
+        m_eMode = m_eMode == eModeNone ? eModeStart : eModePreferences;
+        m_eDisplayOption = eOption;
+        m_nDisplayIndex.store(nDisplayIndex);
+        return true;
+    });
+}
+
+bool COrluneFeatureDemo::GetDisplayOption(IDemoData::eDisplayOption& eOption) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutexCommand);
+        eOption = m_eDisplayOption;
+        return true;
+    });
+}
+
+std::uint8_t COrluneFeatureDemo::GetDisplayIndex() const {
+    return m_nDisplayIndex.load();
+}
+
+bool COrluneFeatureDemo::Run() {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> runLock(GetRunLock());
+        std::shared_ptr<ITeacherManager> spTeacherManager;
+        if (!GetTeacherManager(spTeacherManager)) {
+            orlune::LogError("COrluneFeatureDemo::Run - teacher manager object is invalid.");
+            return false;
+        }
+        UserList vecUsers;
+        if (IsStopped()) {
+            if (!SetupUsers(vecUsers) || !SetStartedIfHeld()) {
+                orlune::LogError("COrluneFeatureDemo::Run - setup users failed.");
+                return false;
+            }
+        } else if (!GetUsers(vecUsers)) {
+            orlune::LogError("COrluneFeatureDemo::Run - get users failed.");
+            return false;
+        }
+        return spTeacherManager->StartCommand(Self(weak_from_this()), vecUsers);
+    });
+}
+
+bool COrluneFeatureDemo::Stop() {
+    return StopContinuing("COrluneFeatureDemo", weak_from_this());
+}
+
+bool COrluneFeatureDemo::GetCommandMessage(std::shared_ptr<COrluneMessageBase>& spMessage) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutexCommand);
+        if (m_eMode == eModeNone) {
+            return false;
+        }
+        if (m_eMode == eModeStart || m_bLateStart) {
+            auto spStart = MakeStartMessage();
+            if (!spStart) {
+                orlune::LogError("COrluneFeatureDemo::GetCommandMessage - can't create command demo start message.");
+                return false;
+            }
+            spMessage = std::move(spStart);
+            return true;
+        }
+        auto spPreferences = MakePreferencesMessage();
+        if (!spPreferences) {
+            return false;
+        }
+        m_eMode = eModeStart;
+        spMessage = std::move(spPreferences);
+        return true;
+    });
+}
+
+bool COrluneFeatureDemo::OnAddedUsers(const UserList& vecUsers) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> runLock(GetRunLock());
+        auto setLateStart = [this](bool bValue) {
+            std::lock_guard<std::recursive_mutex> lock(m_mutexCommand);
+            m_bLateStart = bValue;
+        };
+        setLateStart(true);
+        // The flag is cleared whatever happens inside.
+        const bool bResult = ORLUNE_GUARDED(false, [&] { return StartCommand(Self(weak_from_this()), vecUsers); });
+        setLateStart(false);
+        return bResult;
+    });
+}
+
+std::shared_ptr<COrluneMessageBase> COrluneFeatureDemo::MakeStartMessage() const {
+    auto spStart =
+        std::dynamic_pointer_cast<COrluneMessageDemoStart>(COrluneMessageFactory::CreateMessage(orlune::eDemoStart));
+    if (spStart) {
+        // The wire field holds 16 bits of the option.
+        spStart->m_nDisplayOption = static_cast<std::uint16_t>(m_eDisplayOption);
+        spStart->m_nDemoId = m_nDemoId;
+        spStart->m_nDisplayIndex = m_nDisplayIndex.load();
+    }
+    return spStart;
+}
+
+std::shared_ptr<COrluneMessageBase> COrluneFeatureDemo::MakePreferencesMessage() const {
+    auto spPreferences = std::dynamic_pointer_cast<COrluneMessageDemoSetPreferences>(
+        COrluneMessageFactory::CreateMessage(orlune::eDemoSetPreferences));
+    if (spPreferences) {
+        spPreferences->m_nDisplayOption = static_cast<std::uint16_t>(m_eDisplayOption);
+    }
+    return spPreferences;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "IOrluneTile.h"
+#include "OrluneImage.h"
+#include "OrluneJpegHandle.h"
+#include "OrluneTilesTypes.h"
+
+// The receiving end of a tiled picture: keeps a frame of the sender's size,
+// decodes each received JPEG tile into its grid place and hands out copies of
+// the frame cut to the visible rectangle. Every value comes from a peer, so
+// each is checked before it sizes or places anything: the frame is 32 bits
+// per pixel, at most kMaxFrameSide on a side and kMaxFrameBytes in all; a
+// tile is at most kMaxTileSide on a side, decodes to exactly its recorded
+// size, and starts inside the frame (clipped at the right and bottom edges).
+// Refusals are reported by the result only. Used by one thread at a time.
+class CTilesJoiner {
+public:
+    static constexpr std::uint32_t kMaxFrameSide = 16384;
+    static constexpr std::uint32_t kMaxFrameBytes = 256u << 20;
+    static constexpr std::uint32_t kMaxTileSide = 1024;
+
+    CTilesJoiner();
+    ~CTilesJoiner();
+    CTilesJoiner(const CTilesJoiner&) = delete;
+    CTilesJoiner& operator=(const CTilesJoiner&) = delete;
+
+    // Starts a new all-zero frame, unless the geometry is the current one
+    // (true, pixels kept). False for a zero or oversized side, a depth other
+    // than 32, a clip rectangle whose right or bottom lies before its left or
+    // top, or when no frame could be had.
+    bool Init(std::uint32_t width, std::uint32_t height, std::uint32_t originX, std::uint32_t originY,
+              std::uint16_t bitsPerPixel, orlune::Rect clip);
+    // Places a JPEG tile at (width x column, height x row).
+    bool UpdateTile(const std::shared_ptr<IOrluneTile>& tile);
+    // Origin x in the low 16 bits, origin y in the high 16 bits.
+    std::uint32_t GetOrigin() const;
+    // A raw copy of the frame cut to the clip rectangle (moved by the origin
+    // and clamped to the frame); none while there is no frame or nothing of
+    // it is visible.
+    std::unique_ptr<IOrluneImage> GetFrameCopy() const;
+    // Forgets the frame, clip rectangle and origin; always true.
+    bool Reset();
+
+private:
+    OrluneImage m_frame;
+    orlune::JpegHandle m_decompressor;
+    OrluneImage m_decoded;
+    orlune::Rect m_clip;
+    std::uint32_t m_nOriginX = 0;
+    std::uint32_t m_nOriginY = 0;
+};

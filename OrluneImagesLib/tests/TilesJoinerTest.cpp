@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ImageTestSupport.h"
+#include "OrluneMemoryBuffer.h"
+#include "OrluneTile.h"
+#include "TilesJoiner.h"
+
+namespace {
+
+using orlune::test::MakePatternImage;
+using orlune::test::PixelAt;
+using orlune::test::UsedBytes;
+
+// A JPEG tile of a pattern at the given grid place.
+std::shared_ptr<IOrluneTile> MakeTile(std::int8_t row, std::int8_t column, std::uint16_t size = 64,
+                                      std::uint32_t seed = 9) {
+    const OrluneImage raw = MakePatternImage(size, size, seed);
+    auto tile = std::make_shared<OrluneTile>(orlune::eImageJpeg);
+    EXPECT_TRUE(raw.GetAsJpeg(75, *tile));
+    tile->SetGridRow(row);
+    tile->SetGridCol(column);
+    return tile;
+}
+
+// What the tile decodes to on its own.
+OrluneImage Decoded(const std::shared_ptr<IOrluneTile>& tile) {
+    const orlune::JpegHandle decompressor = orlune::MakeJpegDecompressor();
+    OrluneImage raw(orlune::eImageRaw);
+    EXPECT_TRUE(OrluneImage(static_cast<const IOrluneImage&>(*tile)).GetRawFromJpeg(decompressor.get(), raw));
+    return raw;
+}
+
+TEST(TilesJoinerTest, ATileLandsAtItsGridPlace) {
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(1920, 1088, 0, 0, 32, orlune::Rect{}));
+    const auto tile = MakeTile(2, 3);
+    ASSERT_TRUE(joiner.UpdateTile(tile));
+    const auto frame = joiner.GetFrameCopy();
+    ASSERT_TRUE(frame);
+    const OrluneImage expected = Decoded(tile);
+    for (std::uint32_t y = 0; y < 64; ++y) {
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            ASSERT_EQ(PixelAt(*frame, 192 + x, 128 + y), PixelAt(expected, x, y));
+        }
+    }
+    EXPECT_EQ(PixelAt(*frame, 191, 128), 0u);
+    EXPECT_EQ(PixelAt(*frame, 192, 127), 0u);
+}
+
+TEST(TilesJoinerTest, ATileReachingPastTheEdgesIsClipped) {
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(100, 100, 0, 0, 32, orlune::Rect{}));
+    const auto tile = MakeTile(1, 1);
+    ASSERT_TRUE(joiner.UpdateTile(tile));
+    const auto frame = joiner.GetFrameCopy();
+    EXPECT_EQ(PixelAt(*frame, 99, 99), PixelAt(Decoded(tile), 35, 35));
+}
+
+TEST(TilesJoinerTest, TheClipRectangleChoosesWhatACopyShows) {
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(1920, 1088, 0, 0, 32, orlune::Rect{}));
+    auto whole = joiner.GetFrameCopy();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->GetWidth(), 1920);
+    EXPECT_EQ(whole->GetHeight(), 1088);
+
+    ASSERT_TRUE(joiner.Init(1920, 1088, 0, 0, 32, orlune::Rect{0, 0, 1920, 1080}));
+    ASSERT_TRUE(joiner.UpdateTile(MakeTile(16, 0)));
+    const auto visible = joiner.GetFrameCopy();
+    ASSERT_TRUE(visible);
+    EXPECT_EQ(visible->GetWidth(), 1920);
+    EXPECT_EQ(visible->GetHeight(), 1080);
+    EXPECT_EQ(visible->GetPixelData()->GetLength(), 1920u * 1080 * 4);
+
+    // A rectangle reaching beyond the frame is cut at its edges.
+    ASSERT_TRUE(joiner.Init(1920, 1088, 0, 0, 32, orlune::Rect{1900, 1000, 32000, 32000}));
+    const auto corner = joiner.GetFrameCopy();
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->GetWidth(), 20);
+    EXPECT_EQ(corner->GetHeight(), 88);
+}
+
+TEST(TilesJoinerTest, OriginPacksBothValuesCutToSixteenBits) {
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(64, 64, 70000, 5, 32, orlune::Rect{}));
+    EXPECT_EQ(joiner.GetOrigin(), 5u * 65536 + 4464);
+}
+
+TEST(TilesJoinerTest, TheSameGeometryKeepsThePixelsAndARefusedOneKeepsTheFrame) {
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(128, 128, 0, 0, 32, orlune::Rect{}));
+    const auto tile = MakeTile(0, 0);
+    ASSERT_TRUE(joiner.UpdateTile(tile));
+    const std::vector<std::uint8_t> before = UsedBytes(*joiner.GetFrameCopy());
+    ASSERT_TRUE(joiner.Init(128, 128, 0, 0, 32, orlune::Rect{}));
+    EXPECT_EQ(UsedBytes(*joiner.GetFrameCopy()), before);
+    EXPECT_FALSE(joiner.Init(0, 128, 0, 0, 32, orlune::Rect{}));
+    EXPECT_EQ(UsedBytes(*joiner.GetFrameCopy()), before);
+    // Another geometry starts black.
+    ASSERT_TRUE(joiner.Init(128, 64, 0, 0, 32, orlune::Rect{}));
+    EXPECT_EQ(UsedBytes(*joiner.GetFrameCopy()), std::vector<std::uint8_t>(128 * 64 * 4, 0));
+    EXPECT_TRUE(joiner.Reset());
+    EXPECT_FALSE(joiner.GetFrameCopy());
+    EXPECT_FALSE(joiner.UpdateTile(tile));
+}
+
+struct InitCase {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint16_t depth;
+    orlune::Rect clip;
+};
+
+TEST(TilesJoinerTest, HostileGeometriesAreRefused) {
+    const InitCase cases[] = {
+        {"depth 8", 64, 64, 8, {}},
+        {"depth 24", 64, 64, 24, {}},
+        {"depth 256", 64, 64, 256, {}},
+        {"width 65535", 65535, 64, 32, {}},
+        {"65535 x 16385", 65535, 16385, 32, {}},
+        {"70000 wide", 70000, 10, 32, {}},
+        {"beyond the byte cap", 16384, 16384, 32, {}},
+        {"zero height", 64, 0, 32, {}},
+        {"reversed clip", 64, 64, 32, orlune::Rect{10, 0, 5, 0}},
+        {"clip bottom above top", 64, 64, 32, orlune::Rect{0, 10, 0, -5}},
+    };
+    for (const InitCase& c : cases) {
+        CTilesJoiner joiner;
+        EXPECT_FALSE(joiner.Init(c.width, c.height, 0, 0, c.depth, c.clip)) << c.name;
+        EXPECT_FALSE(joiner.GetFrameCopy()) << c.name;
+    }
+}
+
+struct TileCase {
+    const char* name;
+    std::int8_t row;
+    std::int8_t column;
+    std::uint16_t width;
+    std::uint16_t height;
+    std::uint8_t depth;
+    orlune::ImageDataType type;
+};
+
+TEST(TilesJoinerTest, HostileTilesAreRefusedAndLeaveTheFrameAsItWas) {
+    const TileCase cases[] = {
+        {"depth 8", 0, 0, 64, 64, 8, orlune::eImageJpeg},
+        {"depth 24", 0, 0, 64, 64, 24, orlune::eImageJpeg},
+        {"width 65535", 0, 0, 65535, 64, 32, orlune::eImageJpeg},
+        {"both 65535", 0, 0, 65535, 65535, 32, orlune::eImageJpeg},
+        {"negative row", -1, 0, 64, 64, 32, orlune::eImageJpeg},
+        {"negative column", 0, -128, 64, 64, 32, orlune::eImageJpeg},
+        {"size mismatch", 0, 0, 32, 32, 32, orlune::eImageJpeg},
+        {"beyond the right edge", 0, 2, 64, 64, 32, orlune::eImageJpeg},
+        {"beyond the bottom edge", 2, 0, 64, 64, 32, orlune::eImageJpeg},
+        {"raw bytes", 0, 0, 64, 64, 32, orlune::eImageRaw},
+    };
+    for (const TileCase& c : cases) {
+        CTilesJoiner joiner;
+        ASSERT_TRUE(joiner.Init(128, 128, 0, 0, 32, orlune::Rect{}));
+        const auto tile = MakeTile(0, 0);
+        tile->SetGridRow(c.row);
+        tile->SetGridCol(c.column);
+        tile->SetWidth(c.width);
+        tile->SetHeight(c.height);
+        tile->SetPixelDepth(c.depth);
+        dynamic_cast<OrluneImage&>(*tile).SetType(c.type);
+        EXPECT_FALSE(joiner.UpdateTile(tile)) << c.name;
+        EXPECT_EQ(UsedBytes(*joiner.GetFrameCopy()), std::vector<std::uint8_t>(128 * 128 * 4, 0)) << c.name;
+    }
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(128, 128, 0, 0, 32, orlune::Rect{}));
+    EXPECT_FALSE(joiner.UpdateTile(nullptr));
+    auto garbage = std::make_shared<OrluneTile>(orlune::eImageJpeg);
+    const std::uint8_t bytes[8] = {0xFF, 0xD8, 0xFF, 0xDB, 0, 0, 0, 0};
+    ASSERT_TRUE(garbage->SetPixelData(bytes, sizeof(bytes)));
+    garbage->SetWidth(64);
+    garbage->SetHeight(64);
+    EXPECT_FALSE(joiner.UpdateTile(garbage));
+}
+
+}  // namespace

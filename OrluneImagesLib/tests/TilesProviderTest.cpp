@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ImageTestSupport.h"
+#include "OrluneMemoryBuffer.h"
+#include "OrluneTile.h"
+#include "SyntheticScreenFixture.h"
+#include "TileTestSupport.h"
+#include "TilesJoiner.h"
+#include "TilesProvider.h"
+
+namespace {
+
+using orlune::test::MakeScreenPixels;
+using Tiles = std::vector<std::shared_ptr<IOrluneTile>>;
+
+class TilesProviderTest : public orlune::test::SyntheticScreenFixture {
+protected:
+    void AddScreen(Platform::DisplayId id, std::uint32_t width, std::uint32_t height, std::uint32_t seed = 1) {
+        m_spScreen->AddDisplay(id, 0, 0, width, height);
+        ASSERT_TRUE(m_spScreen->SetPicture(id, MakeScreenPixels(width, height, seed)));
+    }
+};
+
+TEST_F(TilesProviderTest, AFullHdScreenIsThirtyByseventeenTilesInRowOrder) {
+    AddScreen(1, 1920, 1080);
+    CTilesProvider provider(64, 64, 75);
+    const Tiles tiles = provider.GetChangedTiles();
+    ASSERT_EQ(tiles.size(), 30u * 17);
+    EXPECT_TRUE(provider.m_bSizeChanged);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        ASSERT_EQ(tiles[i]->GetGridRow(), static_cast<int>(i / 30));
+        ASSERT_EQ(tiles[i]->GetGridCol(), static_cast<int>(i % 30));
+        ASSERT_EQ(tiles[i]->GetType(), orlune::eImageJpeg);
+        ASSERT_EQ(tiles[i]->GetWidth(), 64);
+        ASSERT_EQ(tiles[i]->GetHeight(), 64);
+        ASSERT_EQ(tiles[i]->GetPixelDepth(), 32);
+        ASSERT_GT(tiles[i]->GetPixelData()->GetLength(), 0u);
+    }
+    const DemoFrameSize size = provider.GetCaptureSize();
+    EXPECT_EQ(size.m_nWidth, 1920u);
+    EXPECT_EQ(size.m_nHeight, 1080u);
+    EXPECT_EQ(size.m_nOriginX, 0u);
+    EXPECT_EQ(size.m_nOriginY, 0u);
+    EXPECT_EQ(size.m_nTiledWidth, 1920u);
+    EXPECT_EQ(size.m_nTiledHeight, 1088u);
+
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+    EXPECT_FALSE(provider.m_bSizeChanged);
+}
+
+TEST_F(TilesProviderTest, TheTiledSizeRoundsUpToWholeTiles) {
+    AddScreen(1, 100, 70);
+    CTilesProvider provider(64, 32, 75);
+    EXPECT_EQ(provider.GetChangedTiles().size(), 2u * 3);
+    EXPECT_EQ(provider.GetCaptureSize().m_nTiledWidth, 128u);
+    EXPECT_EQ(provider.GetCaptureSize().m_nTiledHeight, 96u);
+}
+
+struct PixelCase {
+    std::uint32_t x;
+    std::uint32_t y;
+    int row;
+    int column;
+};
+
+TEST_F(TilesProviderTest, OneChangedPixelGivesExactlyTheTileThatHoldsIt) {
+    AddScreen(1, 1920, 1080);
+    Platform::System::OverrideMaxHWThreads(3);
+    CTilesProvider provider(64, 64, 75);
+    ASSERT_EQ(provider.GetChangedTiles().size(), 510u);
+    const PixelCase cases[] = {{0, 0, 0, 0}, {64, 63, 0, 1}, {63, 64, 1, 0}, {1919, 1079, 16, 29}, {1000, 700, 10, 15}};
+    std::uint32_t colour = 0x00123456;
+    for (const PixelCase& c : cases) {
+        ASSERT_TRUE(m_spScreen->SetPixel(1, c.x, c.y, ++colour));
+        const Tiles tiles = provider.GetChangedTiles();
+        ASSERT_EQ(tiles.size(), 1u) << c.x << "," << c.y;
+        EXPECT_EQ(tiles[0]->GetGridRow(), c.row);
+        EXPECT_EQ(tiles[0]->GetGridCol(), c.column);
+        EXPECT_FALSE(provider.m_bSizeChanged);
+    }
+}
+
+TEST_F(TilesProviderTest, ResetHandsOutEveryTileAgainWithoutASizeChange) {
+    AddScreen(1, 300, 200);
+    CTilesProvider provider(64, 64, 75);
+    ASSERT_EQ(provider.GetChangedTiles().size(), 5u * 4);
+    provider.Reset();
+    EXPECT_EQ(provider.GetChangedTiles().size(), 5u * 4);
+    EXPECT_FALSE(provider.m_bSizeChanged);
+}
+
+TEST_F(TilesProviderTest, AnotherPictureSizeRebuildsTheGrid) {
+    AddScreen(1, 1920, 1080);
+    m_spScreen->AddDisplay(2, 1920, 0, 1280, 1024);
+    CTilesProvider provider(64, 64, 75);
+    provider.m_vecSources = {1};
+    ASSERT_EQ(provider.GetChangedTiles().size(), 510u);
+    ASSERT_TRUE(provider.GetChangedTiles().empty());
+
+    provider.m_vecSources = {1, 2};
+    EXPECT_EQ(provider.GetChangedTiles().size(), 50u * 17);
+    EXPECT_TRUE(provider.m_bSizeChanged);
+    EXPECT_EQ(provider.GetCaptureSize().m_nWidth, 3200u);
+}
+
+TEST_F(TilesProviderTest, AWidthChangeWithTheSameNumberOfTilesIsStillANewSize) {
+    CTilesProvider provider(64, 64, 75);
+    const OrluneImage wide = orlune::test::MakePatternImage(1920, 1080);
+    ASSERT_EQ(provider.GetChangedTilesInImage(wide).size(), 510u);
+    ASSERT_TRUE(provider.GetChangedTilesInImage(wide).empty());
+    const OrluneImage narrower = orlune::test::MakePatternImage(1900, 1080);
+    EXPECT_EQ(provider.GetChangedTilesInImage(narrower).size(), 510u);
+    EXPECT_TRUE(provider.m_bSizeChanged);
+    // A rotated screen has as many cells too.
+    const OrluneImage rotated = orlune::test::MakePatternImage(1080, 1920);
+    EXPECT_EQ(provider.GetChangedTilesInImage(rotated).size(), 510u);
+    EXPECT_TRUE(provider.m_bSizeChanged);
+}
+
+TEST_F(TilesProviderTest, NothingGrabbedLeavesTheCacheAndTheSizeFlagAlone) {
+    AddScreen(1, 128, 64);
+    CTilesProvider provider(64, 64, 75);
+    ASSERT_EQ(provider.GetChangedTiles().size(), 2u);
+    ASSERT_TRUE(provider.m_bSizeChanged);
+    m_spScreen->FailCapture(1, true);
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+    EXPECT_TRUE(provider.m_bSizeChanged);
+    EXPECT_EQ(provider.GetCaptureSize().m_nWidth, 0u);
+    m_spScreen->FailCapture(1, false);
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+}
+
+TEST_F(TilesProviderTest, TilesThatCannotBeEncodedAreNotHandedOut) {
+    // The encoder refuses a quality above 100, which is passed on unchanged.
+    AddScreen(1, 128, 128);
+    CTilesProvider provider(64, 64, 101);
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+}
+
+TEST_F(TilesProviderTest, PicturesBeyondTheWireGridAreRefused) {
+    CTilesProvider provider(64, 64, 75);
+    const OrluneImage tooWide = OrluneImage::CreateRawImage(64 * 127 + 1, 1, 32, true);
+    EXPECT_TRUE(provider.GetChangedTilesInImage(tooWide).empty());
+    const OrluneImage widest = OrluneImage::CreateRawImage(64 * 127, 1, 32, true);
+    EXPECT_EQ(provider.GetChangedTilesInImage(widest).size(), 127u);
+    CTilesProvider noTiles(0, 64, 75);
+    EXPECT_TRUE(noTiles.GetChangedTilesInImage(widest).empty());
+}
+
+// Each tile the joiner places must be exactly what encoding the source tile
+// here and decoding it again gives: only JPEG's own loss, nothing shifted,
+// dropped or mixed between workers.
+TEST_F(TilesProviderTest, ProviderToJoinerGivesTheLocalRoundTripOfEveryTile) {
+    AddScreen(1, 1000, 600, 3);
+    Platform::System::OverrideMaxHWThreads(4);
+    CTilesProvider provider(64, 64, 75);
+    const Tiles tiles = provider.GetChangedTiles();
+    ASSERT_EQ(tiles.size(), 16u * 10);
+    const DemoFrameSize size = provider.GetCaptureSize();
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(size.m_nWidth, size.m_nHeight, 0, 0, 32, orlune::Rect{}));
+    for (const auto& tile : tiles) {
+        ASSERT_TRUE(joiner.UpdateTile(tile));
+    }
+    const std::unique_ptr<IOrluneImage> frame = joiner.GetFrameCopy();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->GetWidth(), 1000);
+    ASSERT_EQ(frame->GetHeight(), 600);
+
+    OrluneImage source(orlune::eImageRaw);
+    CScreenGrabber grabber;
+    ASSERT_EQ(grabber.CaptureAtDefaultSize(source), 1);
+    const orlune::JpegHandle decompressor = orlune::MakeJpegDecompressor();
+    for (const auto& tile : tiles) {
+        const std::uint32_t x = tile->GetGridCol() * 64u;
+        const std::uint32_t y = tile->GetGridRow() * 64u;
+        OrluneImage crop(orlune::eImageRaw);
+        ASSERT_TRUE(source.GetCroppedImage(x, y, 64, 64, crop));
+        OrluneImage jpeg(orlune::eImageJpeg);
+        ASSERT_TRUE(crop.GetAsJpeg(75, jpeg));
+        ASSERT_EQ(orlune::test::UsedBytes(jpeg), orlune::test::UsedBytes(*tile)) << x << "," << y;
+        OrluneImage local(orlune::eImageRaw);
+        ASSERT_TRUE(jpeg.GetRawFromJpeg(decompressor.get(), local));
+        for (std::uint32_t r = 0; r < 64 && y + r < 600; ++r) {
+            const std::uint32_t bytes = std::min(64u, 1000 - x) * 4;
+            ASSERT_EQ(std::memcmp(local.GetPixelData()->GetData() + r * 64 * 4,
+                                  frame->GetPixelData()->GetData() + ((y + r) * 1000 + x) * 4, bytes),
+                      0)
+                << "tile " << x << "," << y << " row " << r;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include "OrluneClassroomDispatcher.h"
+
+#include <vector>
+
+namespace {
+
+template <typename Deliver>
+bool DispatchToAll(CEventsConnectionLock<IOrluneClassroomEvents, std::mutex>& sinks,
+                   const std::shared_ptr<COrluneMessageBase>& message, Deliver deliver) {
+    if (!message) {
+        return false;
+    }
+    // The snapshot keeps every sink alive for its call.
+    std::vector<std::shared_ptr<IOrluneClassroomEvents>> snapshot;
+    sinks.Get(snapshot);
+    bool result = true;
+    for (const auto& sink : snapshot) {
+        result = deliver(*sink) && result;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool COrluneClassroomDispatcher::DispatchDiscoveryMessage(const std::shared_ptr<COrluneMessageBase>& message) {
+    return DispatchToAll(*this, message,
+                         [&message](IOrluneClassroomEvents& sink) { return sink.OnDiscoveryMessageReceived(message); });
+}
+
+bool COrluneClassroomDispatcher::DispatchClassroomMessage(const std::shared_ptr<COrluneMessageBase>& message) {
+    return DispatchToAll(*this, message,
+                         [&message](IOrluneClassroomEvents& sink) { return sink.OnClassroomMessageReceived(message); });
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+// Test helper: a small network of hosts, each a network namespace of its own
+// with one interface on a shared bridge, so that broadcasts and unicasts
+// between "computers" can be tested with real sockets.
+//
+//     ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS();
+//     COrluneNetnsLab lab(2);                       // hosts 0 and 1
+//     if (!lab.IsReady()) GTEST_SKIP() << lab.GetReason();
+//     auto socket = lab.RunIn(0, [&] { ...open and bind here...; });
+//
+// The bridge and the hosts' peers live in the namespace of the test command
+// (scripts/netns-run), never in the machine's own: the lab refuses to build
+// anything unless ORLUNE_TEST_NETNS is "1". Host i has the address
+// 10.77.0.(i+1)/24 on "eth0", loopback up, and a route that sends the
+// limited broadcast 255.255.255.255 out of eth0 with that address as source.
+//
+// A socket belongs to the namespace of the thread that opened it, so code
+// that opens sockets runs through RunIn, which runs it on a new thread
+// inside the host's namespace and waits for it. Sockets opened there keep
+// working from any thread afterwards. The hosts are anonymous namespaces
+// held open by descriptors: they vanish with the lab (or the process), and
+// the destructor removes the bridge and its ports.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace orlune::test {
+
+// True inside the private namespace that scripts/netns-run makes.
+inline bool InPrivateNetns() {
+    const char* value = std::getenv("ORLUNE_TEST_NETNS");
+    return value != nullptr && std::string(value) == "1";
+}
+
+}  // namespace orlune::test
+
+// Skips a test that needs broadcast or namespaces when it does not run
+// inside the test command's private namespace.
+#define ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS()                                                          \
+    do {                                                                                             \
+        if (!::orlune::test::InPrivateNetns()) {                                                     \
+            GTEST_SKIP() << "needs the private network namespace of the test command: run it under " \
+                            "scripts/netns-run (ORLUNE_TEST_NETNS=1)";                               \
+        }                                                                                            \
+    } while (false)
+
+class COrluneNetnsLab {
+public:
+    explicit COrluneNetnsLab(unsigned hostCount) {
+        if (!orlune::test::InPrivateNetns()) {
+            m_strReason = "not inside the test command's private network namespace (ORLUNE_TEST_NETNS)";
+            return;
+        }
+        const std::string tag = std::to_string(::getpid());
+        m_strBridge = "olb" + tag;
+        if (!Run("ip link add " + m_strBridge + " type bridge") || !Run("ip link set " + m_strBridge + " up")) {
+            m_strReason = "cannot make a bridge here";
+            m_strBridge.clear();
+            return;
+        }
+        for (unsigned host = 0; host < hostCount; ++host) {
+            if (!AddHost(tag, host)) {
+                return;
+            }
+        }
+        m_bReady = true;
+    }
+
+    ~COrluneNetnsLab() {
+        for (const std::string& port : m_vecPorts) {
+            Run("ip link del " + port);
+        }
+        if (!m_strBridge.empty()) {
+            Run("ip link del " + m_strBridge);
+        }
+        for (int fd : m_vecNamespaces) {
+            ::close(fd);
+        }
+    }
+
+    COrluneNetnsLab(const COrluneNetnsLab&) = delete;
+    COrluneNetnsLab& operator=(const COrluneNetnsLab&) = delete;
+
+    bool IsReady() const { return m_bReady; }
+    // Why the lab could not be built; empty when it is ready.
+    const std::string& GetReason() const { return m_strReason; }
+    unsigned GetHostCount() const { return static_cast<unsigned>(m_vecNamespaces.size()); }
+
+    // The host's address in network byte order, and as text.
+    static std::uint32_t GetAddress(unsigned host) { return ::inet_addr(GetAddressText(host).c_str()); }
+    static std::string GetAddressText(unsigned host) { return "10.77.0." + std::to_string(host + 1); }
+
+    // Runs body on a new thread inside the host's namespace, waits for it
+    // and hands back what it returned (or rethrows what it threw).
+    template <typename Body>
+    auto RunIn(unsigned host, Body&& body) -> std::invoke_result_t<Body&> {
+        using Result = std::invoke_result_t<Body&>;
+        if (host >= m_vecNamespaces.size()) {
+            throw std::out_of_range("no such host in the lab");
+        }
+        const int fd = m_vecNamespaces[host];
+        std::packaged_task<Result()> task([fd, &body]() -> Result {
+            if (::setns(fd, CLONE_NEWNET) != 0) {
+                throw std::runtime_error("setns failed");
+            }
+            return body();
+        });
+        std::future<Result> result = task.get_future();
+        std::thread(std::move(task)).join();
+        return result.get();
+    }
+
+private:
+    static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+    bool AddHost(const std::string& tag, unsigned host) {
+        // A namespace of its own, held by a descriptor opened by the thread
+        // that entered it.
+        int fd = -1;
+        std::thread([&fd] {
+            if (::unshare(CLONE_NEWNET) == 0) {
+                fd = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+            }
+        }).join();
+        if (fd < 0) {
+            m_strReason = "cannot make a network namespace here";
+            return false;
+        }
+        m_vecNamespaces.push_back(fd);
+
+        const std::string port = "olv" + tag + "p" + std::to_string(host);
+        const std::string peer = "olv" + tag + "h" + std::to_string(host);
+        const std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+        if (!Run("ip link add " + port + " type veth peer name " + peer)) {
+            m_strReason = "cannot make a veth pair here";
+            return false;
+        }
+        m_vecPorts.push_back(port);
+        if (!Run("ip link set " + port + " master " + m_strBridge) || !Run("ip link set " + port + " up") ||
+            !Run("ip link set " + peer + " netns " + path)) {
+            m_strReason = "cannot join a veth pair to the bridge";
+            return false;
+        }
+        const std::string address = GetAddressText(host);
+        const bool configured = RunIn(host, [&] {
+            return Run("ip link set lo up") && Run("ip link set " + peer + " name eth0") &&
+                   Run("ip addr add " + address + "/24 dev eth0") && Run("ip link set eth0 up") &&
+                   Run("ip route add broadcast 255.255.255.255 dev eth0 table local src " + address);
+        });
+        if (!configured) {
+            m_strReason = "cannot configure the host namespace";
+            return false;
+        }
+        return true;
+    }
+
+    bool m_bReady = false;
+    std::string m_strReason;
+    std::string m_strBridge;
+    std::vector<std::string> m_vecPorts;
+    std::vector<int> m_vecNamespaces;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "IStudentDataRequest.h"
+#include "OrluneClassroomDispatcher.h"
+#include "OrluneSocketEvents.h"
+
+class COrluneBaseSocket;
+class COrluneMemStorage;
+class COrluneMessageBase;
+
+// The student's side of UDP discovery on the provider's discovery port.
+//
+// While started it listens for what teachers send (announces, leaving
+// messages, connect requests), broadcasts a student announce (type 2) every
+// 5 seconds (the first 5 seconds after Start), and on request sends a
+// student connect request (type 5) to the teacher whose address a classroom
+// code gives. Every datagram that parses goes, unfiltered, to the sinks as a
+// discovery message; a send that fails because the host is unreachable
+// becomes one network-error event (type 203, source discovery engine).
+//
+// The machine name is shortened (at a character boundary, one WARNING per
+// run) when a message would not fit what receivers read of a datagram.
+//
+// Always owned by a shared pointer: Start gives the socket the engine as
+// its sink. The socket is made once and kept for the engine's life; the
+// engine holds one counted use of the process's I/O layer from construction
+// to destruction. Start, Stop and RequestConnection hold the engine's
+// mutex; the socket's callbacks take none.
+class COrluneStudentDiscoveryEngine : public IOrluneSocketEvents,
+                                      public COrluneClassroomDispatcher,
+                                      public std::enable_shared_from_this<COrluneStudentDiscoveryEngine> {
+public:
+    explicit COrluneStudentDiscoveryEngine(const std::shared_ptr<IStudentDataRequest>& studentData);
+    // Closes the socket if still open and returns the engine's use of the
+    // I/O layer.
+    ~COrluneStudentDiscoveryEngine() override;
+
+    COrluneStudentDiscoveryEngine(const COrluneStudentDiscoveryEngine&) = delete;
+    COrluneStudentDiscoveryEngine& operator=(const COrluneStudentDiscoveryEngine&) = delete;
+
+    // Refused (false) while running, without a provider, for port 0 and when
+    // the port cannot be bound (then no timer runs).
+    bool Start();
+    // Closes the socket; false when it was not running.
+    bool Stop();
+    bool IsConnectionActive() const;
+    // Sends a connect request to the teacher address that code encodes;
+    // false when not running, for a code that does not decode to an
+    // address, or when the send is refused.
+    bool RequestConnection(const std::string& code) const;
+
+    // IOrluneSocketEvents, called by the socket on an I/O thread.
+    void OnConnect(bool& startReceive) override;
+    std::uint32_t OnReceiveCompletion(std::uint32_t bytesSoFar, const std::vector<std::uint8_t>& buffer) override;
+    bool OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
+                        const std::shared_ptr<COrluneBaseSocket>& socket) override;
+    bool OnDataSent(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage) override;
+    void OnTimer() override;
+    bool OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
+                        const std::string& text) override;
+
+private:
+    bool SaveDatagram(const COrluneMessageBase& message, std::initializer_list<orlune::q_string*> names,
+                      const char* operation, std::shared_ptr<COrluneMemStorage>& storage) const;
+
+    mutable std::recursive_mutex m_mutex;
+    const std::shared_ptr<COrluneBaseSocket> m_spSocket;
+    std::weak_ptr<IStudentDataRequest> m_wpStudentData;
+    mutable std::atomic<bool> m_bShortenLogged{false};
+};

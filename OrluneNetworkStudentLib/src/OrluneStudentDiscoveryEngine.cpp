@@ -1,0 +1,213 @@
+#include "OrluneStudentDiscoveryEngine.h"
+
+#include "OrluneBaseConverter.h"
+#include "OrluneBaseSocket.h"
+#include "OrluneDiscoveryDatagram.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMemStorage.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageStudentAnnounce.h"
+#include "OrluneMessageStudentConnectRequest.h"
+#include "OrlunePacketParser.h"
+#include "OrluneSocketFactory.h"
+
+namespace {
+
+constexpr std::uint16_t kAnnounceSeconds = 5;
+
+template <typename T>
+std::shared_ptr<T> CreateTyped(orlune::MessageType type) {
+    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
+}
+
+// The identity both student messages carry.
+void FillIdentity(COrluneApplicationInfoMessage& message, std::string& machineId, orlune::q_string& machineName,
+                  const IStudentDataRequest& studentData) {
+    machineId = studentData.GetMachineId();
+    machineName = studentData.GetMachineName();
+    message.m_strAppVersion = studentData.GetAppVersion();
+    message.m_nAppBuild = studentData.GetAppBuild();
+    message.m_eAppType = studentData.GetAppType();
+}
+
+}  // namespace
+
+COrluneStudentDiscoveryEngine::COrluneStudentDiscoveryEngine(const std::shared_ptr<IStudentDataRequest>& studentData)
+    : m_spSocket(COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eUDPConnection)),
+      m_wpStudentData(studentData) {
+    COrluneSocketFactory::StartIOService(orlune::eAsioService);
+}
+
+COrluneStudentDiscoveryEngine::~COrluneStudentDiscoveryEngine() {
+    ORLUNE_GUARDED_VOID([&] {
+        // The socket's pending receive would otherwise keep it, and its
+        // port, alive after the engine.
+        if (m_spSocket) {
+            m_spSocket->AdviseListener({});
+            m_spSocket->Close();
+        }
+    });
+    COrluneSocketFactory::StopIOService(orlune::eAsioService);
+}
+
+bool COrluneStudentDiscoveryEngine::Start() {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (IsConnectionActive()) {
+            orlune::LogWarning("COrluneStudentDiscoveryEngine::Start - connection is still alive; stop it first");
+            return false;
+        }
+        if (!m_spSocket) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::Start - no discovery socket.");
+            return false;
+        }
+        m_spSocket->AdviseListener(shared_from_this());
+        const auto studentData = m_wpStudentData.lock();
+        if (!studentData) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::Start - student data interface not found.");
+            return false;
+        }
+        const std::uint16_t port = studentData->GetDiscoveryPort();
+        if (port == 0) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::Start - cannot start without a valid port.");
+            return false;
+        }
+        // Without a bound socket a timer would tick for nothing, and Stop
+        // would never find it to stop.
+        if (!m_spSocket->Listen(port)) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::Start - cannot listen on the discovery port.");
+            return false;
+        }
+        m_bShortenLogged.store(false);
+        return m_spSocket->StartTimer(kAnnounceSeconds);
+    });
+}
+
+bool COrluneStudentDiscoveryEngine::Stop() {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!IsConnectionActive()) {
+            orlune::LogWarning("COrluneStudentDiscoveryEngine::Stop - no running socket");
+            return false;
+        }
+        return m_spSocket->Close();
+    });
+}
+
+bool COrluneStudentDiscoveryEngine::IsConnectionActive() const {
+    return ORLUNE_GUARDED(false, [&] { return m_spSocket && m_spSocket->IsOpen(); });
+}
+
+bool COrluneStudentDiscoveryEngine::RequestConnection(const std::string& code) const {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!IsConnectionActive()) {
+            orlune::LogWarning("COrluneStudentDiscoveryEngine::RequestConnection - no running socket");
+            return false;
+        }
+        std::uint32_t address = 0;
+        if (!orlune::Base36IPDecode(address, code) || address == 0) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::RequestConnection - failed to decode IP address from " +
+                             code);
+            return false;
+        }
+        const auto studentData = m_wpStudentData.lock();
+        if (!studentData) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::RequestConnection - student data interface not found.");
+            return false;
+        }
+        auto request = CreateTyped<COrluneMessageStudentConnectRequest>(orlune::eStudentConnectRequest);
+        std::shared_ptr<COrluneMemStorage> storage;
+        if (request) {
+            request->m_strClassroomCode = code;
+            FillIdentity(*request, request->m_strMachineId, request->m_strMachineName, *studentData);
+        }
+        if (!request || !SaveDatagram(*request, {&request->m_strMachineName}, "RequestConnection", storage)) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::RequestConnection - error saving message.");
+            return false;
+        }
+        return m_spSocket->SendTo(storage, address);
+    });
+}
+
+void COrluneStudentDiscoveryEngine::OnConnect(bool& /*startReceive*/) {}
+
+std::uint32_t COrluneStudentDiscoveryEngine::OnReceiveCompletion(std::uint32_t /*bytesSoFar*/,
+                                                                 const std::vector<std::uint8_t>& /*buffer*/) {
+    return 0;
+}
+
+bool COrluneStudentDiscoveryEngine::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
+                                                   const std::shared_ptr<COrluneBaseSocket>& socket) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!socket) {
+            return false;
+        }
+        std::shared_ptr<COrluneMessageBase> message;
+        if (!COrlunePacketParser::ParsePacket(message, socket->GetIPAddress(true), bytes, buffer) || !message) {
+            return false;
+        }
+        return DispatchDiscoveryMessage(message);
+    });
+}
+
+bool COrluneStudentDiscoveryEngine::OnDataSent(std::uint32_t /*bytes*/,
+                                               const std::shared_ptr<COrluneBaseStorage>& /*storage*/) {
+    return true;
+}
+
+void COrluneStudentDiscoveryEngine::OnTimer() {
+    ORLUNE_GUARDED_VOID([&] {
+        const auto studentData = m_wpStudentData.lock();
+        if (!studentData) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::OnTimer - student data interface not found.");
+            return;
+        }
+        auto announce = CreateTyped<COrluneMessageStudentAnnounce>(orlune::eStudentAnnounce);
+        std::shared_ptr<COrluneMemStorage> storage;
+        if (announce) {
+            FillIdentity(*announce, announce->m_strMachineId, announce->m_strMachineName, *studentData);
+        }
+        if (!announce || !SaveDatagram(*announce, {&announce->m_strMachineName}, "OnTimer", storage)) {
+            orlune::LogError("COrluneStudentDiscoveryEngine::OnTimer - error saving message.");
+            return;
+        }
+        m_spSocket->Send(storage);
+    });
+}
+
+bool COrluneStudentDiscoveryEngine::OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
+                                                   const std::string& text) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (category != orlune::eSend || code != orlune::eHostUnreachable) {
+            return false;
+        }
+        auto event = std::dynamic_pointer_cast<COrluneEventNetworkError>(
+            COrluneMessageFactory::CreateMessage(orlune::eEventNetworkError));
+        if (!event) {
+            return false;
+        }
+        event->m_eErrorSource = orlune::eDiscoveryEngine;
+        event->m_eErrorCategory = orlune::eSend;
+        event->m_nErrorCode = orlune::eHostUnreachable;
+        event->m_strErrorDescription = text;
+        return DispatchDiscoveryMessage(event);
+    });
+}
+
+bool COrluneStudentDiscoveryEngine::SaveDatagram(const COrluneMessageBase& message,
+                                                 std::initializer_list<orlune::q_string*> names, const char* operation,
+                                                 std::shared_ptr<COrluneMemStorage>& storage) const {
+    bool shortened = false;
+    if (!COrluneDiscoveryDatagram::FitNames(message, names, shortened)) {
+        return false;
+    }
+    if (shortened && !m_bShortenLogged.exchange(true)) {
+        orlune::LogWarning(std::string("COrluneStudentDiscoveryEngine::") + operation +
+                           " - names shortened to fit one datagram.");
+    }
+    storage = std::make_shared<COrluneMemStorage>();
+    return message.Save(*storage);
+}

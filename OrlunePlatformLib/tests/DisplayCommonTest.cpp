@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "DisplayCommon.h"
+#include "OrluneImage.h"
+#include "OrluneMemoryBuffer.h"
+#include "SyntheticScreenFixture.h"
+
+namespace {
+
+using Platform::Display;
+using Platform::DisplayId;
+
+std::uint32_t PixelAt(const IOrluneImage& image, std::uint32_t x, std::uint32_t y) {
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, image.GetPixelData()->GetData() + (std::size_t{y} * image.GetWidth() + x) * 4, 4);
+    return pixel;
+}
+
+class DisplayCommonTest : public orlune::test::SyntheticScreenFixture {};
+
+TEST_F(DisplayCommonTest, ListsTheDisplaysInOrderWithTheirBoundsAndTheMainOne) {
+    m_spScreen->AddDisplay(7, 0, 0, 1920, 1080);
+    m_spScreen->AddDisplay(3, 1920, -100, 1280, 1024, true);
+    const Display display(0);
+    EXPECT_EQ(display.GetAvailableSourcesCount(), 2);
+    EXPECT_EQ(display.GetAvailableSourceIDs(), (std::vector<DisplayId>{7, 3}));
+    EXPECT_EQ(display.GetMainSourceID(), 3u);
+    const std::vector<Platform::Rect16> frames = Display::GetAvailableSourcesFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].x, 1920);
+    EXPECT_EQ(frames[1].y, -100);
+    EXPECT_EQ(frames[1].width, 1280);
+    EXPECT_EQ(frames[1].height, 1024);
+
+    m_spScreen->RemoveDisplay(3);
+    EXPECT_EQ(display.GetMainSourceID(), 7u);  // no primary: the first
+}
+
+TEST_F(DisplayCommonTest, AListingFailureReadsAsNoDisplays) {
+    m_spScreen->AddDisplay(1, 0, 0, 8, 8);
+    m_spScreen->FailListing(true);
+    Display display(0);
+    EXPECT_EQ(display.GetAvailableSourcesCount(), 0);
+    EXPECT_TRUE(display.GetAvailableSourceIDs().empty());
+    EXPECT_EQ(display.GetMainSourceID(), 0u);
+    EXPECT_TRUE(display.CaptureAllSources().empty());
+}
+
+TEST_F(DisplayCommonTest, CapturePacksPaddedRowsAndMakesEveryPixelOpaque) {
+    m_spScreen->AddDisplay(1, 0, 0, 5, 3, false, 12);
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 4, 2, 0x00332211));
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 0, 1, 0x7F665544));
+    Display display(0);
+    Platform::ImageList images = display.CaptureAllSources();
+    ASSERT_EQ(images.size(), 1u);
+    ASSERT_TRUE(images[0]);
+    const IOrluneImage& image = *images[0];
+    EXPECT_EQ(image.GetType(), orlune::eImageRaw);
+    EXPECT_EQ(image.GetWidth(), 5);
+    EXPECT_EQ(image.GetHeight(), 3);
+    EXPECT_EQ(image.GetPixelDepth(), 32);
+    EXPECT_EQ(image.GetPixelData()->GetLength(), 5u * 3 * 4);
+    EXPECT_EQ(PixelAt(image, 4, 2), 0xFF332211u);
+    EXPECT_EQ(PixelAt(image, 0, 1), 0xFF665544u);
+    EXPECT_EQ(PixelAt(image, 0, 2), 0xFF000000u);
+}
+
+TEST_F(DisplayCommonTest, ThreeDisplaysOnTwoWorkersKeepTheirOrderAndTheCallerTakesTheEvenOnes) {
+    for (DisplayId id = 1; id <= 3; ++id) {
+        m_spScreen->AddDisplay(id, static_cast<std::int32_t>(id) * 100, 0, id, 1);
+    }
+    Platform::System::OverrideMaxHWThreads(2);
+    Display display(0);
+    const Platform::ImageList images = display.CaptureAllSources();
+    ASSERT_EQ(images.size(), 3u);
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+        ASSERT_TRUE(images[slot]);
+        EXPECT_EQ(images[slot]->GetWidth(), slot + 1);
+    }
+    const auto caller = std::this_thread::get_id();
+    EXPECT_EQ(m_spScreen->GetCaptureThreads(1), std::vector<std::thread::id>{caller});
+    EXPECT_EQ(m_spScreen->GetCaptureThreads(3), std::vector<std::thread::id>{caller});
+    ASSERT_EQ(m_spScreen->GetCaptureThreads(2).size(), 1u);
+    EXPECT_NE(m_spScreen->GetCaptureThreads(2)[0], caller);
+}
+
+TEST_F(DisplayCommonTest, OneDisplayIsCapturedOnTheCallingThread) {
+    m_spScreen->AddDisplay(9, 0, 0, 4, 4);
+    Platform::System::OverrideMaxHWThreads(8);
+    Display display(0);
+    ASSERT_EQ(display.CaptureAllSources().size(), 1u);
+    EXPECT_EQ(m_spScreen->GetCaptureThreads(9), std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(DisplayCommonTest, AnUnknownOrFailingDisplayLeavesOnlyItsOwnSlotEmpty) {
+    m_spScreen->AddDisplay(1, 0, 0, 4, 4);
+    m_spScreen->AddDisplay(2, 4, 0, 4, 4);
+    m_spScreen->FailCapture(2, true);
+    Display display(0);
+    const Platform::ImageList images = display.CaptureSources({1, 2, 99});
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_TRUE(images[0]);
+    EXPECT_FALSE(images[1]);
+    EXPECT_FALSE(images[2]);
+    EXPECT_TRUE(display.CaptureSources({}).empty());
+}
+
+TEST_F(DisplayCommonTest, ScalingNeedsBothSidesAndKeepAspectFitsTheBox) {
+    m_spScreen->AddDisplay(1, 0, 0, 2880, 1800);
+    Display display(0);
+    Platform::ImageList native = display.CaptureAllSourcesAtResolution(0, 600, orlune::eResampleMedium);
+    ASSERT_TRUE(native.at(0));
+    EXPECT_EQ(native[0]->GetWidth(), 2880);
+    EXPECT_EQ(native[0]->GetHeight(), 1800);
+
+    Platform::ImageList stretched = display.CaptureAllSourcesAtResolution(300, 300, orlune::eResampleLow);
+    ASSERT_TRUE(stretched.at(0));
+    EXPECT_EQ(stretched[0]->GetWidth(), 300);
+    EXPECT_EQ(stretched[0]->GetHeight(), 300);
+    EXPECT_EQ(PixelAt(*stretched[0], 10, 10), 0xFF000000u);
+
+    Platform::ImageList fitted = display.CaptureAllSourcesAtResolutionKeepAspect(300, 300, orlune::eResampleHigh);
+    ASSERT_TRUE(fitted.at(0));
+    EXPECT_EQ(fitted[0]->GetWidth(), 300);
+    EXPECT_EQ(fitted[0]->GetHeight(), 187);
+    EXPECT_EQ(fitted[0]->GetPixelData()->GetLength(), 300u * 187 * 4);
+}
+
+TEST_F(DisplayCommonTest, ImageScalingKeepsTheByteOrderAndRefusesWhatItCannotScale) {
+    OrluneImage source = OrluneImage::CreateRawImage(4, 2, 32, false);
+    std::uint8_t* data = source.GetPixelData()->GetData();
+    for (int i = 0; i < 4 * 2; ++i) {
+        const std::uint8_t pixel[4] = {10, 20, 30, 40};
+        std::memcpy(data + i * 4, pixel, 4);
+    }
+    OrluneImage half(orlune::eImageRaw);
+    ASSERT_TRUE(source.GetScaledImage(0.5f, orlune::eResampleMedium, half));
+    EXPECT_EQ(half.GetWidth(), 2);
+    EXPECT_EQ(half.GetHeight(), 1);
+    EXPECT_EQ(PixelAt(half, 1, 0), 0x281E140Au);  // alpha kept as it was
+
+    OrluneImage box(orlune::eImageRaw);
+    ASSERT_TRUE(source.GetScaledImage(100, 100, true, orlune::eResampleNone, box));
+    EXPECT_EQ(box.GetWidth(), 100);
+    EXPECT_EQ(box.GetHeight(), 50);
+
+    OrluneImage out(orlune::eImageRaw);
+    EXPECT_FALSE(source.GetScaledImage(0, 10, false, orlune::eResampleLow, out));
+    EXPECT_FALSE(OrluneImage(orlune::eImageRaw).GetScaledImage(10, 10, false, orlune::eResampleLow, out));
+    OrluneImage shallow = OrluneImage::CreateRawImage(4, 4, 24, true);
+    EXPECT_FALSE(shallow.GetScaledImage(2, 2, false, orlune::eResampleLow, out));
+    OrluneImage widened = OrluneImage::CreateRawImage(4, 4, 32, true);
+    widened.SetWidth(4000);
+    EXPECT_FALSE(widened.GetScaledImage(2, 2, false, orlune::eResampleLow, out));
+    // A target sharing the source's buffer gets one of its own.
+    OrluneImage sharing(static_cast<const IOrluneImage&>(source));
+    ASSERT_TRUE(Display::ResampleImage(source, 8, 4, false, orlune::eResampleNone, sharing));
+    EXPECT_NE(sharing.GetPixelData(), source.GetPixelData());
+    EXPECT_EQ(PixelAt(sharing, 7, 3), 0x281E140Au);
+}
+
+}  // namespace

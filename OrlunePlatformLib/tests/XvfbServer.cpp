@@ -1,0 +1,134 @@
+#include "XvfbServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace orlune::test {
+
+namespace {
+
+// Waits until fd is readable or the time is up.
+bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(left));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+std::string XvfbServer::FindProgram() {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / "Xvfb";
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
+
+XvfbServer::~XvfbServer() {
+    Stop();
+}
+
+bool XvfbServer::Start(const std::string& screen, int timeoutMs) {
+    const std::string program = FindProgram();
+    if (program.empty()) {
+        m_strError = "Xvfb is not installed";
+        return false;
+    }
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        m_strError = "no pipe";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The report pipe becomes descriptor 3 of the server (dup2 clears the
+    // close-on-exec mark); its output goes nowhere.
+    posix_spawn_file_actions_adddup2(&actions, report[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {program, "-displayfd", "3",   "-screen", "0",
+                                     screen,  "-nolisten",  "tcp", "-noreset"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&m_nPid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
+    if (spawned != 0) {
+        close(report[0]);
+        m_nPid = -1;
+        m_strError = "Xvfb could not be started";
+        return false;
+    }
+    // The server writes its display number and a newline once it is ready.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (number.find('\n') == std::string::npos && WaitReadable(report[0], deadline)) {
+        char chunk[16];
+        const ssize_t n = read(report[0], chunk, sizeof(chunk));
+        if (n <= 0) {
+            break;
+        }
+        number.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(report[0]);
+    if (number.find('\n') == std::string::npos) {
+        m_strError = "Xvfb did not report a display";
+        Stop();
+        return false;
+    }
+    m_strName = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
+
+void XvfbServer::Stop() {
+    if (m_nPid <= 0) {
+        return;
+    }
+    kill(m_nPid, SIGTERM);
+    // Give it time to go under a watchdog, then make sure.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_nPid, 0));
+    if (pidfd >= 0) {
+        if (!WaitReadable(pidfd, std::chrono::steady_clock::now() + std::chrono::seconds(10))) {
+            kill(m_nPid, SIGKILL);
+        }
+        close(pidfd);
+    }
+    int status = 0;
+    waitpid(m_nPid, &status, 0);
+    m_nPid = -1;
+}
+
+}  // namespace orlune::test
