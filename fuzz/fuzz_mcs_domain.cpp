@@ -1,8 +1,10 @@
 // Hands one message, rebuilt from arbitrary bytes, to the domain handler of
 // its type, at a top provider or at a lower node (bit 0 of the first input
 // byte). Whatever the message says, the domain's other link is never
-// written to, closed or given other ids, and at the top the arrival link
-// keeps its node and user id unless it was closed.
+// written to, closed or given other ids, at the top the arrival link keeps
+// its node and user id unless it was closed and joins no channel but its
+// own user-id channel or a static one, and no local event is handed up
+// as channel data.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +12,12 @@
 #include <vector>
 
 #include "OrluneBaseSocket.h"
+#include "OrluneEventMCSSendData.h"
+#include "OrluneMCSChannelManager.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSConnectionEvents.h"
 #include "OrluneMCSDomain.h"
+#include "OrluneMCSMessageRoles.h"
 #include "OrluneMCSProvider.h"
 #include "OrluneMessageBase.h"
 #include "OrluneMessageFactory.h"
@@ -90,6 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (top && arrival->IsOpen() && (arrival->m_nNodeId != 10 || arrival->m_nUserId != 1002)) {
         __builtin_trap();
+    }
+    const std::uint16_t joined = arrival->m_nChannelId;
+    if (top && arrival->IsOpen() && joined != 1002 && !COrluneMCSChannelManager::IsStaticChannel(joined)) {
+        __builtin_trap();
+    }
+    if (const auto data = std::dynamic_pointer_cast<COrluneEventMCSSendData>(indication)) {
+        if (data->m_spDataMessage && orlune::IsLocalEventType(data->m_spDataMessage->GetMsgType())) {
+            __builtin_trap();
+        }
     }
     return 0;
 }

@@ -6,6 +6,7 @@ ORLUNE_BUILD_PACKAGES=(
   libboost-all-dev uuid-dev
   libturbojpeg0-dev libcpprest-dev libssl-dev
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev
+  qt6-base-dev libplist-dev fonts-dejavu-core
 )
 ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -6,9 +6,9 @@
 // to their applications as a shared object.
 class IDemoData {
 public:
-    // How the receiving side shows a demo. Values outside the named ones are
-    // carried unchanged.
-    enum eDisplayOption : std::int8_t {
+    // How the receiving side shows a demo. It travels as a DWORD, so it has
+    // the DWORD's width: values outside the named ones are carried unchanged.
+    enum eDisplayOption : std::uint32_t {
         eFullScreen = 0,
         eWindow = 1,
         eMiniaturizedWindow = 2,

@@ -15,7 +15,10 @@
 // per pixel, at most kMaxFrameSide on a side and kMaxFrameBytes in all; a
 // tile is at most kMaxTileSide on a side, decodes to exactly its recorded
 // size, and starts inside the frame (clipped at the right and bottom edges).
-// Refusals are reported by the result only. Used by one thread at a time.
+// Refusals are reported by the result only. A tile wholly inside the frame is
+// decoded straight into its place, so a stream that breaks off after a valid
+// header leaves part of its cell drawn until the next tile for that cell.
+// Used by one thread at a time.
 class CTilesJoiner {
 public:
     static constexpr std::uint32_t kMaxFrameSide = 16384;
@@ -45,6 +48,9 @@ public:
     bool Reset();
 
 private:
+    // A tile wholly inside the frame is decoded straight into its place.
+    bool DecodeInPlace(const IOrluneTile& tile, std::uint32_t x, std::uint32_t y);
+
     OrluneImage m_frame;
     orlune::JpegHandle m_decompressor;
     OrluneImage m_decoded;

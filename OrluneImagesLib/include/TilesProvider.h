@@ -20,8 +20,9 @@
 //
 // Tiles come ordered by row, then column: JPEG OrluneTile objects with their
 // grid position, the tile size and the picture's depth. The cache keeps the
-// raw tile last handed out per cell, so a cell comes again only when one of
-// its bytes changed, after Reset or after the grid changed. A tile that could
+// pixels last handed out for every cell (in one picture, so that unchanged
+// lines compare in one go), so a cell comes again only when one of its bytes
+// changed, after Reset or after the grid changed. A tile that could
 // not be encoded is not handed out and its cell is forgotten, so that the
 // next search tries it again. Pictures whose grid would exceed 127 columns or
 // rows (the wire's signed 8-bit positions) are refused.
@@ -54,12 +55,18 @@ public:
     std::vector<Platform::DisplayId> m_vecSources;
 
 private:
-    bool CellUnchanged(const OrluneImage& picture, std::size_t index, std::uint32_t x, std::uint32_t y) const;
+    // Marks the cells of the row whose pixels differ from those handed out.
+    void FindChangedCells(const OrluneImage& picture, std::uint32_t row, std::uint32_t columns,
+                          std::vector<char>& changed) const;
+    // Remembers the cell's pixels as handed out.
+    void RememberCell(const OrluneImage& picture, std::uint32_t x, std::uint32_t y);
 
     std::uint16_t m_nTileWidth;
     std::uint16_t m_nTileHeight;
     std::uint8_t m_nQuality;
-    std::vector<std::shared_ptr<IOrluneImage>> m_vecCache;
+    // Per cell in row order: whether its handed-out pixels are in m_handedOut.
+    std::vector<char> m_vecKnown;
+    OrluneImage m_handedOut;
     OrluneImage m_picture;
     CScreenGrabber m_grabber;
     std::vector<orlune::JpegHandle> m_vecCompressors;
@@ -67,4 +74,5 @@ private:
     std::uint32_t m_nColumns = 0;
     std::uint16_t m_nGridWidth = 0;
     std::uint16_t m_nGridHeight = 0;
+    std::uint8_t m_nGridDepth = 0;
 };

@@ -83,8 +83,10 @@ OrluneImage::OrluneImage(std::uint16_t width, std::uint16_t height, std::uint8_t
       m_nHeight(height),
       m_nPixelDepth(depth),
       m_spPixelData(std::make_shared<COrluneMemoryBuffer>()) {
-    if (type == orlune::eImageRaw) {
-        PrepareDataBuffer(static_cast<int>(std::min<std::uint64_t>(RawSize(*this), INT_MAX)), zero);
+    // A size beyond what a buffer can hold gets no buffer at all rather than
+    // a part of one; the image then reports empty.
+    if (type == orlune::eImageRaw && RawSize(*this) <= static_cast<std::uint64_t>(INT_MAX)) {
+        PrepareDataBuffer(static_cast<int>(RawSize(*this)), zero);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "OrluneMemoryBuffer.h"
+
 CTilesJoiner::CTilesJoiner()
     : m_frame(orlune::eImageRaw), m_decompressor(orlune::MakeJpegDecompressor()), m_decoded(orlune::eImageRaw) {}
 
@@ -40,12 +42,37 @@ bool CTilesJoiner::UpdateTile(const std::shared_ptr<IOrluneTile>& tile) {
     if (x >= m_frame.GetWidth() || y >= m_frame.GetHeight()) {
         return false;
     }
+    if (x + width <= m_frame.GetWidth() && y + height <= m_frame.GetHeight()) {
+        return DecodeInPlace(*tile, x, y);
+    }
     // Decoding checks the stream against the tile's recorded size and depth.
     const OrluneImage encoded(static_cast<const IOrluneImage&>(*tile));
     if (!encoded.GetRawFromJpeg(m_decompressor.get(), m_decoded)) {
         return false;
     }
     return m_frame.CollateOn(m_decoded, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 0, 0);
+}
+
+bool CTilesJoiner::DecodeInPlace(const IOrluneTile& tile, std::uint32_t x, std::uint32_t y) {
+    const std::shared_ptr<COrluneMemoryBuffer> stream = tile.GetPixelData();
+    if (m_decompressor == nullptr || tile.GetType() != orlune::eImageJpeg || tile.GetPixelDepth() != 32 || !stream ||
+        stream->GetLength() == 0) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    // Only a stream of exactly the recorded size may be written into the
+    // frame, which has room for that and no more.
+    if (tjDecompressHeader2(m_decompressor.get(), stream->GetData(), stream->GetLength(), &width, &height,
+                            &subsampling) != 0 ||
+        width != tile.GetWidth() || height != tile.GetHeight()) {
+        return false;
+    }
+    const std::size_t stride = std::size_t{m_frame.GetWidth()} * 4;
+    std::uint8_t* target = m_frame.GetPixelData()->GetData() + y * stride + std::size_t{x} * 4;
+    return tjDecompress2(m_decompressor.get(), stream->GetData(), stream->GetLength(), target, width,
+                         static_cast<int>(stride), height, TJPF_BGRA, TJFLAG_ACCURATEDCT) == 0;
 }
 
 std::uint32_t CTilesJoiner::GetOrigin() const {

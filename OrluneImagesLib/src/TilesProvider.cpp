@@ -22,7 +22,11 @@ std::uint32_t CeilDiv(std::uint32_t value, std::uint32_t divisor) {
 }  // namespace
 
 CTilesProvider::CTilesProvider(std::uint16_t tileWidth, std::uint16_t tileHeight, std::uint8_t quality)
-    : m_nTileWidth(tileWidth), m_nTileHeight(tileHeight), m_nQuality(quality), m_picture(orlune::eImageRaw) {
+    : m_nTileWidth(tileWidth),
+      m_nTileHeight(tileHeight),
+      m_nQuality(quality),
+      m_handedOut(orlune::eImageRaw),
+      m_picture(orlune::eImageRaw) {
     const unsigned workers = Platform::System::GetMaxHWThreads();
     for (unsigned i = 0; i < workers; ++i) {
         m_vecCompressors.push_back(orlune::MakeJpegCompressor());
@@ -65,12 +69,22 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInImage
     // even when the number of cells stays (a rotated display, a width that
     // rounds up to as many tiles).
     if (picture.GetWidth() != m_nGridWidth || picture.GetHeight() != m_nGridHeight ||
-        m_vecCache.size() != std::size_t{columns} * rows) {
-        m_vecCache.assign(std::size_t{columns} * rows, nullptr);
+        picture.GetPixelDepth() != m_nGridDepth || m_vecKnown.size() != std::size_t{columns} * rows) {
+        m_vecKnown.assign(std::size_t{columns} * rows, 0);
+        m_handedOut =
+            OrluneImage::CreateRawImage(picture.GetWidth(), picture.GetHeight(), picture.GetPixelDepth(), false);
         m_nColumns = columns;
         m_nGridWidth = picture.GetWidth();
         m_nGridHeight = picture.GetHeight();
+        m_nGridDepth = picture.GetPixelDepth();
         m_bSizeChanged = true;
+        if (m_handedOut.IsEmpty()) {
+            // Without room to remember the cells the search cannot run;
+            // the next one tries again.
+            m_vecKnown.clear();
+            m_nGridWidth = 0;
+            return {};
+        }
     }
     return ORLUNE_GUARDED(Tiles{}, [&] {
         std::vector<Tiles> perRow(rows);
@@ -94,17 +108,22 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesFromRow
                                                                                  std::uint8_t columns) {
     std::vector<std::shared_ptr<IOrluneTile>> tiles;
     const std::uint32_t y = std::uint32_t{row} * m_nTileHeight;
-    if (y >= picture.GetHeight() || std::size_t{row + 1u} * columns > m_vecCache.size() || columns != m_nColumns) {
+    if (y >= picture.GetHeight() || columns != m_nColumns || picture.GetWidth() != m_nGridWidth ||
+        picture.GetHeight() != m_nGridHeight || picture.GetPixelDepth() != m_nGridDepth ||
+        std::size_t{row + 1u} * columns > m_vecKnown.size()) {
         return tiles;
     }
+    std::vector<char> changed;
+    FindChangedCells(picture, row, columns, changed);
     tjhandle compressor = m_vecCompressors[row % m_vecCompressors.size()].get();
     OrluneImage working(orlune::eImageRaw);
     for (std::uint32_t column = 0; column < columns; ++column) {
-        const std::uint32_t x = column * m_nTileWidth;
-        const std::size_t index = std::size_t{row} * columns + column;
-        if (x >= picture.GetWidth() || CellUnchanged(picture, index, x, y)) {
+        if (!changed[column]) {
             continue;
         }
+        const std::uint32_t x = column * m_nTileWidth;
+        const std::size_t index = std::size_t{row} * columns + column;
+        // Parts of the cell beyond the picture are zero bytes.
         if (!picture.GetCroppedImage(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_nTileWidth,
                                      m_nTileHeight, working) ||
             working.IsEmpty()) {
@@ -115,45 +134,64 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesFromRow
         tile.SetGridCol(static_cast<std::int8_t>(column));
         if (!working.GetAsJpeg(compressor, m_nQuality, tile)) {
             // Not handed out, so not remembered as handed out either.
-            m_vecCache[index] = nullptr;
+            m_vecKnown[index] = 0;
             continue;
         }
         tiles.push_back(std::make_shared<OrluneTile>(std::move(tile)));
-        m_vecCache[index] = std::make_shared<OrluneImage>(std::move(working));
+        RememberCell(picture, x, y);
+        m_vecKnown[index] = 1;
     }
     return tiles;
 }
 
-bool CTilesProvider::CellUnchanged(const OrluneImage& picture, std::size_t index, std::uint32_t x,
-                                   std::uint32_t y) const {
-    // Compared in place: the cached tile holds the cell's pixels followed by
-    // zeros where the cell reaches past the picture, so only the part inside
-    // the picture can differ.
-    const std::shared_ptr<IOrluneImage>& cached = m_vecCache[index];
-    if (!cached || cached->GetType() != orlune::eImageRaw || cached->GetWidth() != m_nTileWidth ||
-        cached->GetHeight() != m_nTileHeight || cached->GetPixelDepth() != picture.GetPixelDepth()) {
-        return false;
+void CTilesProvider::FindChangedCells(const OrluneImage& picture, std::uint32_t row, std::uint32_t columns,
+                                      std::vector<char>& changed) const {
+    changed.assign(columns, 0);
+    std::uint32_t pending = 0;
+    for (std::uint32_t column = 0; column < columns; ++column) {
+        changed[column] = m_vecKnown[std::size_t{row} * columns + column] ? 0 : 1;
+        pending += changed[column] ? 0 : 1;
     }
     const std::size_t bpp = picture.GetPixelDepth() / 8u;
-    const std::size_t tileStride = std::size_t{m_nTileWidth} * bpp;
-    const std::shared_ptr<COrluneMemoryBuffer> buffer = cached->GetPixelData();
-    if (!buffer || buffer->GetData() == nullptr || buffer->GetCapacity() < tileStride * m_nTileHeight) {
-        return false;
-    }
-    const std::size_t pictureStride = std::size_t{picture.GetWidth()} * bpp;
-    const std::size_t bytes = std::min<std::size_t>(m_nTileWidth, picture.GetWidth() - x) * bpp;
-    const std::uint32_t rowsInside = std::min<std::uint32_t>(m_nTileHeight, picture.GetHeight() - y);
-    const std::uint8_t* source = picture.GetPixelData()->GetData() + y * pictureStride + x * bpp;
-    for (std::uint32_t r = 0; r < rowsInside; ++r) {
-        if (std::memcmp(source + r * pictureStride, buffer->GetData() + r * tileStride, bytes) != 0) {
-            return false;
+    const std::size_t stride = std::size_t{picture.GetWidth()} * bpp;
+    const std::size_t cellBytes = std::size_t{m_nTileWidth} * bpp;
+    const std::uint32_t top = row * m_nTileHeight;
+    const std::uint32_t bottom = std::min<std::uint32_t>(picture.GetHeight(), top + m_nTileHeight);
+    const std::uint8_t* now = picture.GetPixelData()->GetData();
+    const std::uint8_t* before = m_handedOut.GetPixelData()->GetData();
+    // Whole lines first: on a still screen that is one comparison per line.
+    for (std::uint32_t line = top; line < bottom && pending != 0; ++line) {
+        const std::size_t offset = line * stride;
+        if (std::memcmp(now + offset, before + offset, stride) == 0) {
+            continue;
+        }
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            if (changed[column]) {
+                continue;
+            }
+            const std::size_t start = offset + column * cellBytes;
+            const std::size_t bytes = std::min(cellBytes, offset + stride - start);
+            if (std::memcmp(now + start, before + start, bytes) != 0) {
+                changed[column] = 1;
+                --pending;
+            }
         }
     }
-    return true;
+}
+
+void CTilesProvider::RememberCell(const OrluneImage& picture, std::uint32_t x, std::uint32_t y) {
+    const std::size_t bpp = picture.GetPixelDepth() / 8u;
+    const std::size_t stride = std::size_t{picture.GetWidth()} * bpp;
+    const std::size_t bytes = std::min<std::size_t>(m_nTileWidth, picture.GetWidth() - x) * bpp;
+    const std::uint32_t bottom = std::min<std::uint32_t>(picture.GetHeight(), y + m_nTileHeight);
+    for (std::uint32_t line = y; line < bottom; ++line) {
+        const std::size_t offset = line * stride + x * bpp;
+        std::memcpy(m_handedOut.GetPixelData()->GetData() + offset, picture.GetPixelData()->GetData() + offset, bytes);
+    }
 }
 
 void CTilesProvider::Reset() {
-    std::fill(m_vecCache.begin(), m_vecCache.end(), nullptr);
+    std::fill(m_vecKnown.begin(), m_vecKnown.end(), 0);
 }
 
 DemoFrameSize CTilesProvider::GetCaptureSize() const {

@@ -75,6 +75,10 @@ TEST(OrluneImageTest, EmptyWhenNothingIsUsedOrASizeOrTheDepthIsZero) {
     EXPECT_TRUE(unwritten.IsEmpty());
     EXPECT_GE(unwritten.GetPixelData()->GetCapacity(), 400u);
 
+    const OrluneImage huge(65535, 65535, 32, orlune::eImageRaw, true);
+    EXPECT_TRUE(huge.IsEmpty());
+    EXPECT_EQ(huge.GetPixelData()->GetCapacity(), 0u);
+
     EXPECT_FALSE(MakePatternImage(1, 1).IsEmpty());
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "MessageTestSupport.h"
 #include "OrluneMemStorage.h"
@@ -39,80 +41,105 @@ bool LoadInto(COrluneMessageBase& message, const std::vector<std::uint8_t>& byte
     return message.Load(storage);
 }
 
+template <class T>
+T& As(COrluneMessageBase& message) {
+    return dynamic_cast<T&>(message);
+}
+
 // A length of almost 4 GiB in front of two bytes must fail at once and must
 // not reserve anything for the bytes that are not there.
 TEST(HostileInputTest, HugeBlockLengthAllocatesNothing) {
-    const char* kHuge = "F0 FF FF FF 01 02";
-    {
-        COrluneMessageChannelSend message;
-        EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eChannelSend) +
-                                               "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " + kHuge)));
-        EXPECT_EQ(message.m_Data.GetCapacity(), 0u);
-        EXPECT_EQ(message.m_Data.GetLength(), 0u);
-    }
-    {
-        COrluneMessageDataContainer message;
-        EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eDataContainer) + "00 00 00 00 " + kHuge)));
-        EXPECT_FALSE(message.m_spData);
-    }
-    {
-        COrluneMessageFrameSend message;
-        EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eFrameSend) + "E9 03 " + kHuge)));
-        EXPECT_FALSE(message.GetImageBuffer());
-    }
-    {
-        COrluneMessageLiveViewFrameSend message;
-        EXPECT_FALSE(
-            LoadInto(message, FromHex(Header(orlune::eLiveViewFrameSend) + "80 07 00 00 38 04 00 00 E9 03 " + kHuge)));
-        EXPECT_FALSE(message.GetImageBuffer());
-    }
-    {
-        COrluneMessageFileTransfer message;
-        EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eFileTransfer) +
-                                               "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-                                               "00 00 00 00 " +
-                                               kHuge)));
-        EXPECT_FALSE(message.m_spChunk);
-    }
-    {
-        COrluneMessageDemoTile message;
-        EXPECT_FALSE(LoadInto(message, FromHex(Header(orlune::eDemoTile) + "00 00 40 00 40 00 20 " + kHuge)));
-        ASSERT_TRUE(message.m_spTile);
-        EXPECT_EQ(message.m_spTile->GetPixelData()->GetCapacity(), 0u);
+    struct Case {
+        orlune::MessageType m_eType;
+        const char* m_szFieldsBefore;  // the fields in front of the block's length
+        // True when the message holds nothing for the block.
+        std::function<bool(COrluneMessageBase&)> m_holdsNothing;
+    };
+    const Case cases[] = {
+        {orlune::eChannelSend, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ",
+         [](COrluneMessageBase& m) {
+             const auto& data = As<COrluneMessageChannelSend>(m).m_Data;
+             return data.GetCapacity() == 0 && data.GetLength() == 0;
+         }},
+        {orlune::eDataContainer, "00 00 00 00 ",
+         [](COrluneMessageBase& m) { return !As<COrluneMessageDataContainer>(m).m_spData; }},
+        {orlune::eFrameSend, "E9 03 ",
+         [](COrluneMessageBase& m) { return !As<COrluneMessageFrameSend>(m).GetImageBuffer(); }},
+        {orlune::eLiveViewFrameSend, "80 07 00 00 38 04 00 00 E9 03 ",
+         [](COrluneMessageBase& m) { return !As<COrluneMessageLiveViewFrameSend>(m).GetImageBuffer(); }},
+        {orlune::eFileTransfer,
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+         "00 00 00 00 ",
+         [](COrluneMessageBase& m) { return !As<COrluneMessageFileTransfer>(m).m_spChunk; }},
+        // The tile itself is made; its pixels get nothing.
+        {orlune::eDemoTile, "00 00 40 00 40 00 20 ",
+         [](COrluneMessageBase& m) {
+             const auto& tile = As<COrluneMessageDemoTile>(m).m_spTile;
+             return tile && tile->GetPixelData()->GetCapacity() == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto message = COrluneMessageFactory::CreateMessage(c.m_eType);
+        ASSERT_TRUE(message);
+        SCOPED_TRACE(message->GetMessageName());
+        EXPECT_FALSE(LoadInto(*message, FromHex(Header(c.m_eType) + c.m_szFieldsBefore + "F0 FF FF FF 01 02")));
+        EXPECT_TRUE(c.m_holdsNothing(*message));
     }
 }
 
 // A count of 2^32 - 1 in front of two items keeps the two, fails, and never
 // reserves room for the count it claims.
 TEST(HostileInputTest, HugeListCountStopsAtTheFirstMissingItem) {
-    {
-        COrluneMessageListNodes message;
-        EXPECT_FALSE(LoadInto(
-            message, FromHex(Header(orlune::eListNodes) + "01 00 00 00 FF FF FF FF "
-                                                          "01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03")));
-        EXPECT_EQ(message.m_vecIds, (std::vector<std::uint64_t>{1, 2}));
-        EXPECT_LT(message.m_vecIds.capacity(), 64u);
-    }
-    {
-        COrluneMessageDeleteListUsers message;
-        EXPECT_FALSE(
-            LoadInto(message, FromHex(Header(orlune::eDeleteListUsers) + "01 00 00 00 FF FF FF FF "
-                                                                         "E9 03 05 00 00 00 00 00 00 00 EA 03 06")));
-        ASSERT_EQ(message.GetCount(), 1u);
-        EXPECT_EQ(message.m_vecUserInfo[0].nUserId, 1001);
-        EXPECT_EQ(message.m_vecUserInfo[0].nNodeId, 5);
-        EXPECT_LT(message.m_vecUserInfo.capacity(), 64u);
-    }
-    for (orlune::MessageType type : {orlune::eChannelAdmit, orlune::eChannelExpel}) {
-        const auto message = COrluneMessageFactory::CreateMessage(type);
-        const std::vector<std::uint8_t> bytes =
-            FromHex(Header(type) + "01 00 00 00 E9 03 EA 03 00 00 00 00 FF FF FF FF 01 00 02 00 03");
-        EXPECT_FALSE(LoadInto(*message, bytes));
-        const std::vector<std::uint16_t>& ids = type == orlune::eChannelAdmit
-                                                    ? dynamic_cast<COrluneMessageChannelAdmit&>(*message).m_vecUserIds
-                                                    : dynamic_cast<COrluneMessageChannelExpel&>(*message).m_vecUserIds;
-        EXPECT_EQ(ids, (std::vector<std::uint16_t>{1, 2}));
-        EXPECT_LT(ids.capacity(), 64u);
+    struct Kept {
+        std::vector<std::uint64_t> m_vecItems;  // for a user: its id and node
+        std::size_t m_nCapacity = 0;
+    };
+    struct Case {
+        orlune::MessageType m_eType;
+        const char* m_szBody;
+        std::vector<std::uint64_t> m_vecKept;
+        std::function<Kept(COrluneMessageBase&)> m_kept;
+    };
+    const auto userIds = [](const std::vector<std::uint16_t>& ids) {
+        return Kept{{ids.begin(), ids.end()}, ids.capacity()};
+    };
+    const Case cases[] = {
+        {orlune::eListNodes,
+         "01 00 00 00 FF FF FF FF 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03",
+         {1, 2},
+         [](COrluneMessageBase& m) {
+             const auto& ids = As<COrluneMessageListNodes>(m).m_vecIds;
+             return Kept{ids, ids.capacity()};
+         }},
+        {orlune::eDeleteListUsers,
+         "01 00 00 00 FF FF FF FF E9 03 05 00 00 00 00 00 00 00 EA 03 06",
+         {1001, 5},
+         [](COrluneMessageBase& m) {
+             const auto& users = As<COrluneMessageDeleteListUsers>(m).m_vecUserInfo;
+             Kept kept{{}, users.capacity()};
+             for (const auto& user : users) {
+                 kept.m_vecItems.push_back(static_cast<std::uint64_t>(user.nUserId));
+                 kept.m_vecItems.push_back(static_cast<std::uint64_t>(user.nNodeId));
+             }
+             return kept;
+         }},
+        {orlune::eChannelAdmit,
+         "01 00 00 00 E9 03 EA 03 00 00 00 00 FF FF FF FF 01 00 02 00 03",
+         {1, 2},
+         [&](COrluneMessageBase& m) { return userIds(As<COrluneMessageChannelAdmit>(m).m_vecUserIds); }},
+        {orlune::eChannelExpel,
+         "01 00 00 00 E9 03 EA 03 00 00 00 00 FF FF FF FF 01 00 02 00 03",
+         {1, 2},
+         [&](COrluneMessageBase& m) { return userIds(As<COrluneMessageChannelExpel>(m).m_vecUserIds); }},
+    };
+    for (const Case& c : cases) {
+        const auto message = COrluneMessageFactory::CreateMessage(c.m_eType);
+        ASSERT_TRUE(message);
+        SCOPED_TRACE(message->GetMessageName());
+        EXPECT_FALSE(LoadInto(*message, FromHex(Header(c.m_eType) + c.m_szBody)));
+        const Kept kept = c.m_kept(*message);
+        EXPECT_EQ(kept.m_vecItems, c.m_vecKept);
+        EXPECT_LT(kept.m_nCapacity, 64u);
     }
 }
 

@@ -66,7 +66,7 @@ TEST(MessageCatalogueTest, SidesReadTheCatalogue) {
         {orlune::eChannelJoinResponse, orlune::eMCSSideLower},
         {orlune::eDataContainer, orlune::eMCSSideLower},
         {orlune::eChannelSend, orlune::eMCSSideBoth},
-        {orlune::eEventGlobal, orlune::eMCSSideBoth},
+        {orlune::eEventGlobal, orlune::eMCSSideNeither},
         {orlune::eLockKeyboard, orlune::eMCSSideNeither},
         {orlune::eUnknownMessage, orlune::eMCSSideNeither},
         {static_cast<orlune::MessageType>(17), orlune::eMCSSideNeither},

@@ -83,6 +83,9 @@ bool COrluneAsioUDPSocket::Close() {
         std::lock_guard<std::mutex> lock(m_lock);
         if (IsOpenLocked()) {
             SetSocketState(eClosing);
+            // A tick whose wait already expired can no longer be cancelled;
+            // the new generation keeps it from the sink after Close.
+            StopTimer();
             boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
         }
         return true;

@@ -1,9 +1,12 @@
 // Listening components: the TCP listener and the engine that holds it.
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -22,6 +25,84 @@
 
 // Present only when UndefinedBehaviorSanitizer is linked in.
 extern "C" void __ubsan_handle_dynamic_type_cache_miss(void*, void*, void*) __attribute__((weak));
+
+namespace {
+
+// What the listener's accepts met: this executable's own accept (below)
+// stands in front of the C library's, counts the accepts that failed for
+// lack of descriptors, and can make the next ones fail so.
+class CAcceptRecord {
+public:
+    using Accept = int (*)(int, sockaddr*, socklen_t*);
+
+    int Call(int fd, sockaddr* address, socklen_t* length) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_nToFail > 0) {
+                --m_nToFail;
+                ++m_nFailed;
+                m_changed.notify_all();
+                errno = m_nFailWith;
+                return -1;
+            }
+        }
+        const int result = RealAccept()(fd, address, length);
+        if (result < 0 && (errno == EMFILE || errno == ENFILE)) {
+            const int saved = errno;
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_nFailed;
+            m_changed.notify_all();
+            errno = saved;
+        }
+        return result;
+    }
+
+    void FailNext(unsigned count, int error) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nToFail = count;
+        m_nFailWith = error;
+    }
+
+    // Waits until count accepts failed since the last reset.
+    bool WaitFailed(unsigned count) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_nFailed >= count; });
+    }
+
+    unsigned Failed() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_nFailed;
+    }
+
+    void Reset() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nToFail = 0;
+        m_nFailed = 0;
+    }
+
+private:
+    static Accept RealAccept() {
+        static const auto real = reinterpret_cast<Accept>(::dlsym(RTLD_NEXT, "accept"));
+        return real;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    unsigned m_nToFail = 0;
+    int m_nFailWith = 0;
+    unsigned m_nFailed = 0;
+};
+
+CAcceptRecord& Accepts() {
+    static CAcceptRecord record;
+    return record;
+}
+
+}  // namespace
+
+extern "C" int accept(int fd, sockaddr* __restrict address, socklen_t* __restrict length) {
+    return Accepts().Call(fd, address, length);
+}
 
 namespace {
 
@@ -90,6 +171,7 @@ private:
 // itself alive through its listener.
 class TcpListener : public ::testing::Test {
 protected:
+    void SetUp() override { Accepts().Reset(); }
     void TearDown() override {
         for (auto& component : m_vecComponents) {
             component->StopListening();
@@ -184,7 +266,9 @@ TEST_F(TcpListener, StopListeningClosesTheAcceptedSocketsAndAcceptsNoMore) {
     EXPECT_TRUE(secondClient.ReadToEnd(rest));
     COrluneTestTcpPeer late;
     EXPECT_FALSE(late.ConnectTo(port));
-    std::this_thread::sleep_for(100ms);
+    // The listener's handlers hold the component until they are done; once
+    // only this test and the fixture hold it, no accept can still come.
+    ASSERT_TRUE(OrluneWaitUntil([&] { return component.use_count() == 2; })) << component.use_count();
     EXPECT_EQ(component->AcceptedSockets().size(), 2u);
 }
 
@@ -193,17 +277,22 @@ TEST_F(TcpListener, StopListeningClosesTheAcceptedSocketsAndAcceptsNoMore) {
 TEST_F(TcpListener, TheComponentLivesWhileListeningAndIsReleasedByStopListening) {
     auto component = std::make_shared<CListeningComponent>();
     std::weak_ptr<CListeningComponent> watch = component;
-    ASSERT_TRUE(component->Start(OrluneFreeTcpPort()));
+    const std::uint16_t port = OrluneFreeTcpPort();
+    ASSERT_TRUE(component->Start(port));
     CListeningComponent* raw = component.get();
     component.reset();
-    std::this_thread::sleep_for(50ms);
     ASSERT_FALSE(watch.expired()) << "held by its own listener";
-    EXPECT_TRUE(raw->StopListening());
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!watch.expired() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
+    // Still held once a connection came and the listener waits for the next.
+    COrluneTestTcpPeer client;
+    ASSERT_TRUE(client.ConnectTo(port));
+    {
+        auto alive = watch.lock();
+        ASSERT_TRUE(alive) << "held by its own listener";
+        ASSERT_TRUE(alive->WaitAccepted(1));
     }
-    EXPECT_TRUE(watch.expired());
+    ASSERT_FALSE(watch.expired()) << "held by its own listener after an accept";
+    EXPECT_TRUE(raw->StopListening());
+    EXPECT_TRUE(OrluneWaitUntil([&] { return watch.expired(); }));
 }
 
 TEST_F(TcpListener, ASecondStartLeavesTheFirstListenerRunning) {
@@ -259,11 +348,7 @@ TEST_F(TcpListener, SocketsClosedByTheirOwnersAreDroppedFromTheListener) {
     COrluneTestTcpPeer secondClient;
     ASSERT_TRUE(secondClient.ConnectTo(port));
     ASSERT_TRUE(component->WaitAccepted(2));
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!first.m_wpSocket.expired() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_TRUE(first.m_wpSocket.expired()) << first.m_wpSocket.use_count();
+    EXPECT_TRUE(OrluneWaitUntil([&] { return first.m_wpSocket.expired(); })) << first.m_wpSocket.use_count();
     EXPECT_FALSE(component->AcceptedSockets()[1].m_wpSocket.expired()) << "the open socket is kept";
 }
 
@@ -295,14 +380,41 @@ TEST_F(TcpListener, AcceptingResumesOnceDescriptorsAreAvailableAgain) {
     boost::system::error_code error;
     raw.connect({boost::asio::ip::address_v4::loopback(), port}, error);
     const bool connected = !error;
-    std::this_thread::sleep_for(1200ms);
+    // Two failed accepts: the listener tried again after the first.
+    const bool retried = connected && Accepts().WaitFailed(2);
     const std::size_t acceptedWhileExhausted = component->AcceptedSockets().size();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &normal), 0);
 
     ASSERT_TRUE(connected) << error.message();
+    EXPECT_TRUE(retried);
     EXPECT_EQ(acceptedWhileExhausted, 0u);
     EXPECT_TRUE(component->WaitAccepted(1, 5s));
     EXPECT_TRUE(component->StopListening());
+}
+
+// The same, with the shortage made up: the next accepts fail as if the
+// descriptors had run out, while the process keeps every descriptor
+// (UndefinedBehaviorSanitizer needs some). The connection waits in the
+// backlog meanwhile and is accepted by the retry after the last failure.
+TEST_F(TcpListener, AcceptingResumesAfterAcceptsFailedForLackOfDescriptors) {
+    COrluneLogCapture log;
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto component = Make();
+    ASSERT_TRUE(component->Start(port));
+    Accepts().FailNext(3, EMFILE);
+    COrluneTestTcpPeer client;
+    ASSERT_TRUE(client.ConnectTo(port));
+    ASSERT_TRUE(Accepts().WaitFailed(3));
+    EXPECT_TRUE(component->AcceptedSockets().empty());
+    ASSERT_TRUE(component->WaitAccepted(1, 10s));
+    EXPECT_EQ(Accepts().Failed(), 3u);
+
+    // The accepted connection is read as any other.
+    ASSERT_TRUE(client.Write(OrluneFramedMessage(20)));
+    const auto accepted = component->AcceptedSockets()[0];
+    EXPECT_TRUE(accepted.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == 1; }));
+    EXPECT_TRUE(component->StopListening());
+    EXPECT_EQ(log.Count("INFO", "COrluneAsioTCPListener::OnAccept - accepting again after a short delay."), 3u);
 }
 
 }  // namespace

@@ -60,7 +60,17 @@ TEST_F(TcpClose, ThePeersCloseIsReportedForTheChunkAndThenForTheRead) {
         }
         ASSERT_TRUE(connection.m_spSink->WaitFor(
             [&](const Sink& s) { return s.CountLocked(Kind::eError) == entry.m_vecCategories.size(); }));
-        std::this_thread::sleep_for(100ms);
+        if (entry.m_bSinkCloses) {
+            EXPECT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
+        } else {
+            EXPECT_EQ(connection.m_spSocket->GetSocketState(), COrluneBaseSocket::eConnected);
+        }
+        if (!entry.m_bReset && !entry.m_bSinkCloses) {
+            // The read's report is logged once the sink returned; the close
+            // must not overtake it, or the state logged is the close's.
+            EXPECT_TRUE(OrluneWaitLogged(log, "INFO", "for NetworkErrorCategory::eReceive and"));
+        }
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
         const auto errors = connection.m_spSink->Errors();
         ASSERT_EQ(errors.size(), entry.m_vecCategories.size());
         for (std::size_t i = 0; i < errors.size(); ++i) {
@@ -69,11 +79,6 @@ TEST_F(TcpClose, ThePeersCloseIsReportedForTheChunkAndThenForTheRead) {
         }
         EXPECT_EQ(connection.m_spSink->Count(Kind::eData), 0u);
         EXPECT_EQ(OrluneReadTrace(connection.m_spSink->Events()), "C0") << "no read follows";
-        if (entry.m_bSinkCloses) {
-            EXPECT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
-        } else {
-            EXPECT_EQ(connection.m_spSocket->GetSocketState(), COrluneBaseSocket::eConnected);
-        }
         if (!entry.m_bReset && !entry.m_bSinkCloses) {
             EXPECT_EQ(errors[0].m_strText, "End of file");
             EXPECT_EQ(log.CountContaining("INFO",
@@ -116,7 +121,7 @@ TEST_F(TcpClose, ClosingWhileOnlyAReadIsPendingReportsNothing) {
         ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
         std::vector<std::uint8_t> rest;
         EXPECT_TRUE(connection.m_upPeer->ReadToEnd(rest)) << "the peer sees the close";
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
         EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
         EXPECT_EQ(connection.m_spSink->Count(Kind::eData), 0u);
     }
@@ -135,8 +140,7 @@ TEST_F(TcpClose, ClosingWithAWriteInFlightReportsItAbortedAndDropsTheQueue) {
     ASSERT_TRUE(connection.m_upPeer->WaitReadable(5s));
     ASSERT_TRUE(connection.m_spSocket->Close());
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eError) == 1; }));
-    ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(OrluneCloseAndSettle(connection));
     const auto errors = connection.m_spSink->Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].m_eCategory, orlune::eSend);
@@ -177,11 +181,7 @@ TEST_F(TcpClose, ACloseAsAReadCompletesReportsNothing) {
         ASSERT_TRUE(written);
         ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
         // The read's handlers hold the socket until they are done.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (connection.m_spSocket.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_EQ(connection.m_spSocket.use_count(), 1);
+        ASSERT_TRUE(OrluneCloseAndSettle(connection)) << connection.m_spSocket.use_count();
         for (const auto& error : connection.m_spSink->Errors()) {
             ADD_FAILURE() << "round " << round << ": " << orlune::to_string(error.m_eCategory) << " "
                           << orlune::to_string(error.m_eCode);
@@ -245,7 +245,7 @@ TEST_F(TcpClose, CloseRacingBusyReadsAndWritesEndsClean) {
         sender.join();
         peerWriter.join();
         peerReader.join();
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
         const auto errors = connection.m_spSink->Errors();
         EXPECT_LE(errors.size(), 1u);
         for (const auto& error : errors) {

@@ -162,8 +162,8 @@ TEST_F(TcpFraming, StatedSizesThatDoNotFitTheBufferStopReadingWithAMessageSizeEr
             continue;
         }
         ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountLocked(Kind::eError) == 1; }));
-        // Whatever else might come would come now.
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(connection.m_spSocket->IsOpen()) << "the owner decides about closing";
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
         const auto events = sink.Events();
         std::vector<Sink::Event> errors;
         for (const auto& event : events) {
@@ -176,7 +176,6 @@ TEST_F(TcpFraming, StatedSizesThatDoNotFitTheBufferStopReadingWithAMessageSizeEr
         EXPECT_EQ(errors[0].m_eCode, orlune::eMessageSize);
         EXPECT_EQ(sink.Count(Kind::eData), 0u);
         EXPECT_EQ(OrluneReadTrace(events), "C0 C11") << "nothing is read past the header";
-        EXPECT_TRUE(connection.m_spSocket->IsOpen()) << "the owner decides about closing";
     }
 }
 
@@ -200,11 +199,14 @@ TEST_F(TcpFraming, ASinkAskingForNothingStopsTheReading) {
             });
         ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
         ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(sink.Count(Kind::eData), entry.m_nAnsweredMessages);
-        EXPECT_EQ(sink.Count(Kind::eCompletion), entry.m_nAnsweredMessages * 3 + 1);
-        EXPECT_EQ(sink.Count(Kind::eError), 0u);
+        const std::size_t completions = entry.m_nAnsweredMessages * 3 + 1;
+        EXPECT_TRUE(sink.WaitFor([&](const Sink& s) { return s.CountLocked(Kind::eCompletion) >= completions; }));
+        ASSERT_TRUE(OrluneWaitLogged(log, "INFO", kReadingStops));
         EXPECT_TRUE(connection.m_spSocket->IsOpen());
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
+        EXPECT_EQ(sink.Count(Kind::eData), entry.m_nAnsweredMessages);
+        EXPECT_EQ(sink.Count(Kind::eCompletion), completions);
+        EXPECT_EQ(sink.Count(Kind::eError), 0u);
         EXPECT_EQ(log.Count("INFO", kReadingStops), 1u);
     }
 }
@@ -217,13 +219,11 @@ TEST_F(TcpFraming, ASinkThatIsGoneStopsTheReading) {
     std::weak_ptr<Sink> gone = connection.m_spSink;
     connection.m_spSink.reset();
     // The socket may still be inside its first call to the sink.
-    for (int i = 0; i < 500 && !gone.expired(); ++i) {
-        std::this_thread::sleep_for(2ms);
-    }
-    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return gone.expired(); }));
     ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(OrluneWaitLogged(log, "INFO", kReadingStops));
     EXPECT_TRUE(connection.m_spSocket->IsOpen());
+    ASSERT_TRUE(OrluneCloseAndSettle(connection));
     EXPECT_EQ(log.Count("INFO", kReadingStops), 1u);
 }
 

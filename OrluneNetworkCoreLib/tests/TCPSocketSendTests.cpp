@@ -108,7 +108,8 @@ TEST_F(TcpSend, SendOnASocketThatIsNotConnectedIsRefusedWithoutReport) {
     EXPECT_EQ(refused.m_spSocket->GetSocketState(), COrluneBaseSocket::eConnecting);
     EXPECT_FALSE(refused.m_spSocket->Send(storage));
     EXPECT_FALSE(closed.m_spSocket->Send(storage));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(OrluneCloseAndSettle(refused));
+    ASSERT_TRUE(OrluneCloseAndSettle(closed));
     EXPECT_EQ(refused.m_spSink->Count(Kind::eError), 1u);
     EXPECT_EQ(refused.m_spSink->Count(Kind::eSent), 0u);
     EXPECT_EQ(closed.m_spSink->Count(Kind::eError), 0u);
@@ -151,7 +152,7 @@ TEST_F(TcpSend, AFailedWriteClearsTheQueueAndRefusesLaterSends) {
     EXPECT_EQ(jamming.use_count(), 1) << "the failed write's storage is let go as well";
     EXPECT_TRUE(connection.m_spSocket->IsOpen()) << "the socket never closes itself";
     EXPECT_FALSE(connection.m_spSocket->Send(OrluneTestStorage({1})));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(OrluneCloseAndSettle(connection));
     EXPECT_EQ(connection.m_spSink->Count(Kind::eSent), 0u);
     EXPECT_EQ(connection.m_spSink->CountErrors(orlune::eSend), 1u);
     EXPECT_EQ(log.Count("WARNING", "COrluneAsioTCPSocket::Send - an earlier write failed."), 1u);
@@ -165,7 +166,7 @@ TEST_F(TcpSend, ASendTimeOutIsReportedOnceAndTheWriteGoesOn) {
     ASSERT_TRUE(connection.m_spSink->WaitFor(
         [](const Sink& s) { return s.CountErrorsLocked(orlune::eSendTimedOut) == 1; }, 5s));
     // Twice the time-out later it still fired only once.
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(OrluneWaitIoMarker(2s));
     EXPECT_EQ(connection.m_spSink->CountErrors(orlune::eSendTimedOut), 1u);
     EXPECT_EQ(connection.m_spSink->Count(Kind::eSent), 0u);
 
@@ -186,7 +187,8 @@ TEST_F(TcpSend, AReceiveTimeOutIsReportedOncePerMessageAndTheReadGoesOn) {
     ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection, 1));
     auto& sink = *connection.m_spSink;
     ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountErrorsLocked(orlune::eReceiveTimedOut) == 1; }, 5s));
-    std::this_thread::sleep_for(2s);
+    // Twice the time-out later it still fired only once.
+    ASSERT_TRUE(OrluneWaitIoMarker(2s));
     EXPECT_EQ(sink.CountErrors(orlune::eReceiveTimedOut), 1u);
 
     const auto message = OrluneFramedMessage(20);
@@ -243,7 +245,7 @@ TEST_F(TcpSend, ASinkClearingTheStartFlagNeverReadsButCanSend) {
     ASSERT_TRUE(connection.m_upPeer->Read(payload.size(), received));
     EXPECT_EQ(received, payload);
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eSent) == 1; }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(OrluneCloseAndSettle(connection));
     EXPECT_EQ(connection.m_spSink->Count(Kind::eCompletion), 0u);
     EXPECT_EQ(connection.m_spSink->Count(Kind::eData), 0u);
 }

@@ -16,6 +16,7 @@
 #include "OrluneTestNetns.h"
 #include "OrluneTestSocketSink.h"
 #include "OrluneTestUdp.h"
+#include "OrluneTestWait.h"
 
 namespace {
 
@@ -44,10 +45,7 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
 }
 
 bool WaitClosed(const std::shared_ptr<COrluneBaseSocket>& socket) {
-    for (int i = 0; i < 500 && socket->GetSocketState() != COrluneBaseSocket::eClosed; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    return socket->GetSocketState() == COrluneBaseSocket::eClosed;
+    return OrluneWaitUntil([&] { return socket->GetSocketState() == COrluneBaseSocket::eClosed; });
 }
 
 class UdpSocket : public ::testing::Test {
@@ -202,8 +200,15 @@ TEST_F(UdpSocket, SendsOnAClosedSocketFailSilently) {
     EXPECT_FALSE(socket.m_spSocket->SendSync(storage));
     EXPECT_EQ(socket.m_spSocket->GetIPAddress(true), 0u);
     EXPECT_EQ(log.Count("WARNING", "COrluneAsioUDPSocket::GetIPAddress - socket is closed."), 1u);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(socket.m_spSink->SentCount(), 0u);
+    // A marker sent once the socket is open is the first send it reports.
+    const std::uint16_t port = OrluneFreeUdpPort();
+    ASSERT_TRUE(socket.m_spSocket->Listen(port));
+    const auto marker = Pattern(3);
+    ASSERT_TRUE(socket.m_spSocket->SendTo(OrluneTestStorage(marker), OrluneLoopbackIp()));
+    ASSERT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    EXPECT_EQ(socket.m_spSink->m_vecDatagrams[0].m_vecBytes, marker);
+    ASSERT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return !s.m_vecSentBytes.empty(); }));
+    EXPECT_EQ(socket.m_spSink->m_vecSentBytes, (std::vector<std::uint32_t>{3}));
     EXPECT_EQ(socket.m_spSink->ErrorCount(), 0u);
 }
 
@@ -299,14 +304,19 @@ TEST_F(UdpSocket, EveryAcceptedSendEndsInSentOrAnErrorAcrossAClose) {
     const auto storage = OrluneTestStorage(Pattern(64));
 
     std::atomic<std::size_t> accepted{0};
+    std::atomic<bool> done{false};
     std::thread sending([&] {
         for (int i = 0; i < 300; ++i) {
             if (sender.m_spSocket->SendTo(storage, OrluneLoopbackIp())) {
                 ++accepted;
             }
         }
+        done = true;
     });
-    std::this_thread::sleep_for(1ms);
+    // The close lands while the sends go on.
+    while (accepted < 30 && !done) {
+        std::this_thread::yield();
+    }
     sender.m_spSocket->Close();
     sending.join();
     ASSERT_TRUE(WaitClosed(sender.m_spSocket));

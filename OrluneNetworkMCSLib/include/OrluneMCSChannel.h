@@ -34,9 +34,16 @@ public:
     bool IsUserAdmitted(std::uint16_t userId) const;
     bool HasAdmittedUsers() const { return !m_setAdmittedUsers.empty(); }
 
+    // The users the top told that they are admitted: only they may join. A
+    // separate set, because a user told so is not admitted before it joins.
+    bool AnnounceUsers(const std::vector<std::uint16_t>& userIds);
+    void WithdrawUsers(const std::vector<std::uint16_t>& userIds);
+    bool IsUserAnnounced(std::uint16_t userId) const { return m_setAnnouncedUsers.count(userId) != 0; }
+
 private:
     const std::uint16_t m_nChannelId;
     const ChannelType m_eChannelType;
     std::uint16_t m_nManagerId;
     std::set<std::uint16_t> m_setAdmittedUsers;
+    std::set<std::uint16_t> m_setAnnouncedUsers;
 };

@@ -36,8 +36,25 @@ public:
     bool ChannelAdmit(std::uint16_t channelId, std::uint16_t managerId, std::uint16_t userId);
     // Expels the users; the channel goes when nobody admitted is left.
     bool ChannelExpel(std::uint16_t channelId, const std::vector<std::uint16_t>& userIds);
-    // False, without a log line, for an id not in the table.
+    // False, without a log line, for an id not in the table. Removing a
+    // user-id channel (the user left) also drops that user from every
+    // channel's announced and admitted users, since its id is handed out
+    // again to the next node.
     bool RemoveChannel(std::uint16_t channelId);
+
+    // At the top, before an admission goes out: the users may join the
+    // private channel from now on. A private id missing from the table is
+    // taken as a private channel of the manager; any other channel is
+    // refused (ERROR).
+    bool AnnounceAdmission(std::uint16_t channelId, std::uint16_t managerId, const std::vector<std::uint16_t>& userIds);
+    // At the top, before an expulsion goes out: the users may no longer
+    // join. Users that joined stay admitted until the channel goes. False,
+    // without a log line, for a channel the table does not hold.
+    bool WithdrawAdmission(std::uint16_t channelId, const std::vector<std::uint16_t>& userIds);
+    // At the top: admits the user to the private channel when an admission
+    // was announced to it; otherwise false and nothing changes. The
+    // channel's manager stays as it is.
+    bool JoinAnnounced(std::uint16_t channelId, std::uint16_t userId);
 
     // A known channel that is not private admits anybody.
     bool IsUserAdmitted(std::uint16_t channelId, std::uint16_t userId);
@@ -45,6 +62,11 @@ public:
     bool IsChannelAdmitted(std::uint16_t channelId);
     // 1001 <= id <= 32767, from the number alone.
     static bool IsUserIdChannel(std::uint16_t id);
+    // 1 <= id <= 1000, from the number alone.
+    static bool IsStaticChannel(std::uint16_t id);
+    // 32768 <= id <= 65534, private and assigned channels, from the number
+    // alone.
+    static bool IsDynamicChannel(std::uint16_t id);
 
 private:
     std::uint16_t GenerateUserId();

@@ -29,7 +29,10 @@ public:
 
     // Takes the link under the node id, replacing (and closing) a link held
     // there before. On the top provider the link gets the old link's user id
-    // or the lowest free one from 1002; on a lower node user id 0.
+    // or the lowest free one from 1002; on a lower node user id 0. On the top
+    // provider a link held there is replaced only by one whose peer has the
+    // same address; otherwise the new link is refused (WARNING) and nothing
+    // changes.
     bool InitializeConnection(std::int64_t nodeId, const std::shared_ptr<COrluneMCSConnection>& connection,
                               bool topProvider);
     // Closes every link and empties the map.

@@ -30,6 +30,9 @@ class COrluneMessageBase;
 // while a lock is held, so a socket may report a write inline.
 class COrluneMCSDomain {
 public:
+    // The m_nResult of a ChannelJoinResponse that refuses the join.
+    static constexpr std::int32_t kJoinRefused = 1;
+
     using Handler = bool (COrluneMCSDomain::*)(const std::shared_ptr<COrluneMCSConnection>&,
                                                const std::shared_ptr<COrluneMessageBase>&,
                                                std::shared_ptr<COrluneMessageBase>&);
@@ -97,12 +100,16 @@ public:
     // A private channel with the lowest free id from 0x8000.
     bool DoChannelConvene(std::uint16_t ownerId, std::uint16_t& channelId);
     bool DoChannelDisband(std::uint16_t channelId);
-    // One ChannelAdmit (ChannelExpel) to every link of the domain; the
-    // channel table of this side is not changed.
+    // One ChannelAdmit (ChannelExpel) to every link of the domain. The
+    // channel table first records (forgets) that the users may join the
+    // private channel; who joined stays admitted until the disband.
     bool DoAdmitUsers(std::uint16_t ownerId, std::uint16_t channelId, const std::vector<std::uint16_t>& userIds);
     bool DoExpelUsers(std::uint16_t ownerId, std::uint16_t channelId, const std::vector<std::uint16_t>& userIds);
     static bool IsPresent(std::uint16_t userId, const std::vector<std::uint16_t>& userIds);
 
+    // At the top. A link's user joins its own user-id channel, a static
+    // channel, or a private channel whose admission was announced to it;
+    // any other join is answered with kJoinRefused (WARNING).
     bool OnChannelJoinRequest(const std::shared_ptr<COrluneMCSConnection>& connection,
                               const std::shared_ptr<COrluneMessageBase>& message,
                               std::shared_ptr<COrluneMessageBase>& indication);
@@ -129,6 +136,10 @@ public:
                        std::shared_ptr<COrluneMessageBase>& indication);
 
 private:
+    // At the top: records the join of the link's user when it may join the
+    // channel: its own user-id channel, a static channel, or a private
+    // channel whose admission was announced to it.
+    bool JoinChannel(std::int64_t nodeId, std::uint16_t userId, std::uint16_t channelId);
     // ChannelAdmit or ChannelExpel, one object sent on a snapshot of every
     // link outside the connection manager's lock.
     bool SendChannelUsers(orlune::MessageType type, std::uint16_t ownerId, std::uint16_t channelId,

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "OrluneMessageType.h"
+
 class COrluneBaseSocket;
 class COrluneMessageBase;
 
@@ -27,6 +29,10 @@ public:
     // Whether the first `received` bytes are exactly one frame whose header
     // is sound. Logs nothing.
     static bool IsCompleteFrame(std::uint32_t received, const std::vector<std::uint8_t>& buffer);
+
+    // The type the header at the start of the first `count` bytes names;
+    // eUnknownMessage without a sound header. Nothing is rebuilt.
+    static orlune::MessageType PeekMessageType(const std::uint8_t* bytes, std::uint32_t count);
 
     // Rebuilds the message of the first `received` bytes; message is left
     // untouched on failure.

@@ -35,3 +35,16 @@ bool COrluneMCSChannel::ExpelUsers(const std::vector<std::uint16_t>& userIds) {
 bool COrluneMCSChannel::IsUserAdmitted(std::uint16_t userId) const {
     return m_setAdmittedUsers.count(userId) != 0;
 }
+
+bool COrluneMCSChannel::AnnounceUsers(const std::vector<std::uint16_t>& userIds) {
+    return ORLUNE_GUARDED(false, [&] {
+        m_setAnnouncedUsers.insert(userIds.begin(), userIds.end());
+        return true;
+    });
+}
+
+void COrluneMCSChannel::WithdrawUsers(const std::vector<std::uint16_t>& userIds) {
+    for (const std::uint16_t userId : userIds) {
+        m_setAnnouncedUsers.erase(userId);
+    }
+}

@@ -97,7 +97,19 @@ bool COrluneMCSChannelManager::ChannelExpel(std::uint16_t channelId, const std::
 bool COrluneMCSChannelManager::RemoveChannel(std::uint16_t channelId) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
-        return EraseChannel(channelId);
+        if (!EraseChannel(channelId)) {
+            return false;
+        }
+        if (IsUserIdChannel(channelId)) {
+            // The user is gone and its id is free for the next node: what it
+            // was told or allowed must not pass to whoever gets the id next.
+            const std::vector<std::uint16_t> departed{channelId};
+            for (auto& [id, channel] : m_mapChannels) {
+                channel->WithdrawUsers(departed);
+                channel->ExpelUsers(departed);
+            }
+        }
+        return true;
     });
 }
 
@@ -123,8 +135,58 @@ bool COrluneMCSChannelManager::IsChannelAdmitted(std::uint16_t channelId) {
     });
 }
 
+bool COrluneMCSChannelManager::AnnounceAdmission(std::uint16_t channelId, std::uint16_t managerId,
+                                                 const std::vector<std::uint16_t>& userIds) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> lock(m_mutexChannels);
+        std::shared_ptr<COrluneMCSChannel> channel;
+        if (!FindChannel(channelId, channel) && IsDynamicChannel(channelId)) {
+            CreateChannel(channelId, COrluneMCSChannel::ePrivateChannel, managerId);
+            FindChannel(channelId, channel);
+        }
+        if (!channel || channel->GetChannelType() != COrluneMCSChannel::ePrivateChannel) {
+            orlune::LogError("COrluneMCSChannelManager::AnnounceAdmission failed. Channel " +
+                             std::to_string(channelId) + " is not a private channel");
+            return false;
+        }
+        return channel->AnnounceUsers(userIds);
+    });
+}
+
+bool COrluneMCSChannelManager::WithdrawAdmission(std::uint16_t channelId, const std::vector<std::uint16_t>& userIds) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> lock(m_mutexChannels);
+        std::shared_ptr<COrluneMCSChannel> channel;
+        if (!FindChannel(channelId, channel)) {
+            return false;
+        }
+        channel->WithdrawUsers(userIds);
+        return true;
+    });
+}
+
+bool COrluneMCSChannelManager::JoinAnnounced(std::uint16_t channelId, std::uint16_t userId) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> lock(m_mutexChannels);
+        std::shared_ptr<COrluneMCSChannel> channel;
+        if (!FindChannel(channelId, channel) || channel->GetChannelType() != COrluneMCSChannel::ePrivateChannel ||
+            !channel->IsUserAnnounced(userId)) {
+            return false;
+        }
+        return channel->AdmitUsers({userId});
+    });
+}
+
 bool COrluneMCSChannelManager::IsUserIdChannel(std::uint16_t id) {
     return id >= orlune::kMCSFirstUserId && id <= orlune::kMCSLastUserId;
+}
+
+bool COrluneMCSChannelManager::IsStaticChannel(std::uint16_t id) {
+    return id >= orlune::kMCSFirstStaticChannelId && id <= orlune::kMCSLastStaticChannelId;
+}
+
+bool COrluneMCSChannelManager::IsDynamicChannel(std::uint16_t id) {
+    return id >= orlune::kMCSFirstDynamicChannelId && id <= orlune::kMCSLastDynamicChannelId;
 }
 
 std::uint16_t COrluneMCSChannelManager::GenerateUserId() {

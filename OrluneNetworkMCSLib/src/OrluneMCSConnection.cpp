@@ -1,11 +1,14 @@
 #include "OrluneMCSConnection.h"
 
+#include <string>
+
 #include "OrluneBaseSocket.h"
 #include "OrluneBaseStorage.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnectionEvents.h"
+#include "OrluneMCSMessageRoles.h"
 #include "OrluneMCSUtils.h"
 #include "OrluneMessageFactory.h"
 
@@ -43,6 +46,14 @@ bool COrluneMCSConnection::OnDataReceived(std::uint32_t bytes, const std::vector
             orlune::LogError("COrluneMCSConnection::OnDataReceived - invalid frame header, closing the connection.");
             ReportError(orlune::eReceive, orlune::eMessageSize, "invalid frame header");
             Close();
+            return true;
+        }
+        const orlune::MessageType type = COrluneMCSUtils::PeekMessageType(buffer.data(), bytes);
+        if (orlune::IsLocalEventType(type)) {
+            orlune::LogWarning("COrluneMCSConnection::OnDataReceived - local event type " +
+                               std::to_string(static_cast<std::uint32_t>(type)) + " from node " +
+                               std::to_string(m_nNodeId.load()) + " user " + std::to_string(m_nUserId.load()) +
+                               ", dropped.");
             return true;
         }
         std::shared_ptr<COrluneMessageBase> message;

@@ -1,6 +1,7 @@
 #include "OrluneMCSConnectionManager.h"
 
 #include <set>
+#include <string>
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
@@ -14,6 +15,12 @@ bool IsEmptyAddress(const orlune::_q_mcs_Connection& address) {
 
 orlune::_q_mcs_Connection ByNode(std::int64_t nodeId) {
     return {nodeId, orlune::kMCSNoUserId};
+}
+
+// Both links are open and their peers have the same IPv4 address.
+bool ComesFromSamePeer(const COrluneMCSConnection& registered, const COrluneMCSConnection& fresh) {
+    const std::uint32_t address = registered.GetIPAddress(true);
+    return address != 0 && address == fresh.GetIPAddress(true);
 }
 
 }  // namespace
@@ -35,6 +42,14 @@ bool COrluneMCSConnectionManager::InitializeConnection(std::int64_t nodeId,
         std::uint16_t userId = 0;
         const auto it = m_mapConnections.find(nodeId);
         if (it != m_mapConnections.end()) {
+            // Only the node itself may take its place again: a peer elsewhere
+            // that names the node id would take over its link and user id.
+            if (topProvider && !ComesFromSamePeer(*it->second, *connection)) {
+                orlune::LogWarning("COrluneMCSConnectionManager::InitializeConnection - node " +
+                                   std::to_string(nodeId) +
+                                   " is connected from another address, the new connection is refused.");
+                return false;
+            }
             // A node that connected again keeps its user id.
             orlune::LogWarning(
                 "COrluneMCSConnectionManager::InitializeConnection - close old connection and remove the link from "

@@ -13,6 +13,7 @@
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSDomainChecks.h"
+#include "OrluneMCSUtils.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMessageChannelAdmit.h"
 #include "OrluneMessageChannelExpel.h"
@@ -100,12 +101,17 @@ bool COrluneMCSDomain::DoChannelDisband(std::uint16_t channelId) {
 
 bool COrluneMCSDomain::DoAdmitUsers(std::uint16_t ownerId, std::uint16_t channelId,
                                     const std::vector<std::uint16_t>& userIds) {
+    // Recorded before any link hears of it: a listed node joins at once.
+    m_channelManager.AnnounceAdmission(channelId, ownerId, userIds);
     return SendChannelUsers(orlune::eChannelAdmit, ownerId, channelId, userIds, "COrluneMCSDomain::DoAdmitUsers",
                             "can't admit user ");
 }
 
 bool COrluneMCSDomain::DoExpelUsers(std::uint16_t ownerId, std::uint16_t channelId,
                                     const std::vector<std::uint16_t>& userIds) {
+    // No join after this; data of users that joined is still taken until
+    // the channel is disbanded.
+    m_channelManager.WithdrawAdmission(channelId, userIds);
     return SendChannelUsers(orlune::eChannelExpel, ownerId, channelId, userIds, "COrluneMCSDomain::DoExpelUsers",
                             "can't expel user ");
 }
@@ -155,18 +161,18 @@ bool COrluneMCSDomain::OnChannelJoinRequest(const std::shared_ptr<COrluneMCSConn
         if (!request) {
             return false;
         }
-        // The join is recorded for the user it names; only the link's own
-        // user may join.
+        // Only the link's own user may join, and the join is recorded for
+        // the link's ids, whatever else the request names.
         const std::int64_t nodeId = connection->m_nNodeId;
-        if (!orlune::mcs::NamesOwnIds(kOperation, nodeId, connection->m_nUserId, request->m_nNodeId,
-                                      request->m_nUserId)) {
+        const std::uint16_t userId = connection->m_nUserId;
+        if (!orlune::mcs::NamesOwnIds(kOperation, nodeId, userId, request->m_nNodeId, request->m_nUserId)) {
             return false;
         }
-        if (m_channelManager.IsChannelAdmitted(request->m_nChannelId)) {
-            m_channelManager.ChannelAdmit(request->m_nChannelId, request->m_nOwnerId, request->m_nUserId);
-        } else {
-            // The node's own user-id channel: the link's channel from now on.
-            m_connectionManager.SetChannelId(nodeId, request->m_nChannelId);
+        const bool joined = JoinChannel(nodeId, userId, request->m_nChannelId);
+        if (!joined) {
+            orlune::LogWarning(std::string(kOperation) + " - user " + std::to_string(userId) + " of node " +
+                               std::to_string(nodeId) + " may not join channel " +
+                               std::to_string(request->m_nChannelId) + ", refused.");
         }
         auto response = orlune::mcs::MakeMessage<COrluneMessageChannelJoinResponse>(orlune::eChannelJoinResponse,
                                                                                     kOperation, "ChannelJoinResponse");
@@ -178,9 +184,22 @@ bool COrluneMCSDomain::OnChannelJoinRequest(const std::shared_ptr<COrluneMCSConn
         response->m_nUserId = request->m_nUserId;
         response->m_nChannelId = request->m_nChannelId;
         response->m_nOwnerId = request->m_nOwnerId;
-        response->m_nResult = 0;
+        response->m_nResult = joined ? 0 : kJoinRefused;
         return connection->Send(response);
     });
+}
+
+bool COrluneMCSDomain::JoinChannel(std::int64_t nodeId, std::uint16_t userId, std::uint16_t channelId) {
+    if (COrluneMCSChannelManager::IsDynamicChannel(channelId)) {
+        return m_channelManager.JoinAnnounced(channelId, userId);
+    }
+    const bool ownChannel = channelId == userId && COrluneMCSChannelManager::IsUserIdChannel(channelId);
+    if (!ownChannel && !COrluneMCSChannelManager::IsStaticChannel(channelId)) {
+        return false;
+    }
+    // The link's channel from now on; its data is taken on it.
+    m_connectionManager.SetChannelId(nodeId, channelId);
+    return true;
 }
 
 bool COrluneMCSDomain::OnChannelJoinResponse(const std::shared_ptr<COrluneMCSConnection>& connection,
@@ -226,6 +245,14 @@ bool COrluneMCSDomain::OnChannelSend(const std::shared_ptr<COrluneMCSConnection>
             send->m_nChannelId == linkChannel && COrluneMCSChannelManager::IsUserIdChannel(linkChannel);
         if (!onOwnChannel && !m_channelManager.IsUserAdmitted(send->m_nChannelId, linkUser)) {
             return true;
+        }
+        const orlune::MessageType inner =
+            COrluneMCSUtils::PeekMessageType(send->m_Data.GetData(), send->m_Data.GetLength());
+        if (orlune::IsLocalEventType(inner)) {
+            orlune::LogWarning(std::string(kOperation) + " - local event type " +
+                               std::to_string(static_cast<std::uint32_t>(inner)) + " in channel data from node " +
+                               std::to_string(linkNode) + " user " + std::to_string(linkUser) + ", dropped.");
+            return false;
         }
         std::shared_ptr<COrluneMessageBase> data;
         if (!COrlunePacketParser::ParsePacket(data, connection->GetIPAddress(true), message)) {

@@ -11,6 +11,10 @@ bool IsMCSMessageForRole(MessageType type, bool topProvider) {
     return (MCSSideOf(type) & (topProvider ? eMCSSideTop : eMCSSideLower)) != 0;
 }
 
+bool IsLocalEventType(MessageType type) {
+    return type >= eEventGlobal && type <= eEventWakeOnLAN;
+}
+
 bool CheckMCSMessageRole(MessageType type, bool topProvider, const char* operation) {
     if (IsMCSMessageForRole(type, topProvider)) {
         return true;

@@ -13,6 +13,7 @@
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSIndicationEvents.h"
+#include "OrluneMCSMessageRoles.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMessageBase.h"
@@ -166,6 +167,13 @@ void COrluneMCSProvider::OnReceivedEvent(const std::shared_ptr<COrluneMCSConnect
         const orlune::MessageType type = message->GetMsgType();
         if (type == orlune::eUnknownMessage) {
             orlune::LogError("COrluneMCSProvider::OnDataReceived - unknown message received.");
+            return;
+        }
+        if (orlune::IsLocalEventType(type)) {
+            orlune::LogWarning("COrluneMCSProvider::OnReceivedEvent - local event type " +
+                               std::to_string(static_cast<std::uint32_t>(type)) + " from node " +
+                               std::to_string(connection->m_nNodeId.load()) + " user " +
+                               std::to_string(connection->m_nUserId.load()) + ", dropped.");
             return;
         }
         const COrluneMCSDomain::Handler handler = GetHandler(type);

@@ -59,6 +59,16 @@ bool COrluneMCSUtils::IsCompleteFrame(std::uint32_t received, const std::vector<
     });
 }
 
+orlune::MessageType COrluneMCSUtils::PeekMessageType(const std::uint8_t* bytes, std::uint32_t count) {
+    return ORLUNE_GUARDED(orlune::eUnknownMessage, [&] {
+        if (bytes == nullptr || count < COrluneMessageBase::GetSize()) {
+            return orlune::eUnknownMessage;
+        }
+        COrluneReadOnlyMemStorage header(bytes, count, COrluneMessageBase::GetSize());
+        return COrluneMessageFactory::GetMessageType(header);
+    });
+}
+
 bool COrluneMCSUtils::ReceivePacket(std::uint32_t received, const std::vector<std::uint8_t>& buffer,
                                     std::shared_ptr<COrluneMessageBase>& message) {
     return ORLUNE_GUARDED(false, [&] {

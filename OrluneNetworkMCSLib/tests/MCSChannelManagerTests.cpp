@@ -255,6 +255,29 @@ TEST(MCSChannelManagerAdmission, ExpelRemovesAChannelWhoseSetIsEmptyWhateverItsT
     EXPECT_FALSE(manager.RemoveChannel(id));
 }
 
+TEST(MCSChannelManagerAdmission, AUserThatLeftPassesNothingToTheNextHolderOfItsId) {
+    COrluneMCSChannelManager manager;
+    std::uint16_t leaver = 0;
+    std::uint16_t stayer = 0;
+    ASSERT_TRUE(manager.CreateUserChannel(leaver));
+    ASSERT_TRUE(manager.CreateUserChannel(stayer));
+    ASSERT_TRUE(manager.AnnounceAdmission(0x8000, 1001, {leaver, stayer}));
+    ASSERT_TRUE(manager.JoinAnnounced(0x8000, leaver));
+    ASSERT_TRUE(manager.AnnounceAdmission(0x8001, 1001, {leaver}));
+
+    ASSERT_TRUE(manager.RemoveChannel(leaver));
+    std::uint16_t next = 0;
+    ASSERT_TRUE(manager.CreateUserChannel(next));
+    ASSERT_EQ(next, leaver);
+
+    EXPECT_FALSE(manager.IsUserAdmitted(0x8000, next));
+    EXPECT_FALSE(manager.JoinAnnounced(0x8000, next));
+    EXPECT_FALSE(manager.JoinAnnounced(0x8001, next));
+    // The others keep what they were told, and the channels stay.
+    EXPECT_TRUE(manager.JoinAnnounced(0x8000, stayer));
+    EXPECT_TRUE(manager.IsChannelAdmitted(0x8001));
+}
+
 TEST(MCSChannelManagerAdmission, UserIdChannelsAreKnownByTheirNumberAlone) {
     const struct {
         std::uint16_t m_nId;

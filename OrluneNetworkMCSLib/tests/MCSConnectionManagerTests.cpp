@@ -85,28 +85,59 @@ TEST_F(MCSConnectionManager, ALowerNodeGivesNoUserIds) {
     }
 }
 
-TEST_F(MCSConnectionManager, ANodeThatComesBackReplacesItsOldLink) {
-    for (bool top : {true, false}) {
-        SCOPED_TRACE(top ? "top provider" : "lower node");
+// A node id that is registered already: the node that comes back from the
+// same address takes its old place (and, at the top, its user id); at the
+// top a peer elsewhere naming the node id is refused and changes nothing.
+TEST_F(MCSConnectionManager, ANodeThatComesBackReplacesItsOldLinkOnlyFromItsOwnAddress) {
+    const struct {
+        const char* m_szCase;
+        bool m_bTop;
+        std::uint32_t m_nFreshIp;
+        bool m_bOldClosed;
+        bool m_bReplaced;
+    } cases[] = {
+        {"top, same address", true, 1, false, true},
+        {"top, another address", true, 2, false, false},
+        {"top, the registered link no longer open", true, 1, true, false},
+        {"lower node, another address", false, 2, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_szCase);
         COrluneMCSConnectionManager manager;
         auto old = MakeLink(1);
-        ASSERT_TRUE(manager.InitializeConnection(9, old.m_spLink, top));
+        ASSERT_TRUE(manager.InitializeConnection(9, old.m_spLink, c.m_bTop));
         old.m_spLink->m_nUserId = 1010;
-        auto fresh = MakeLink(2);
+        if (c.m_bOldClosed) {
+            old.m_spSocket->Close();
+        }
+        auto fresh = MakeLink(c.m_nFreshIp);
         COrluneLogCapture log;
-        EXPECT_TRUE(manager.InitializeConnection(9, fresh.m_spLink, top));
-        EXPECT_EQ(log.Count("WARNING",
-                            "COrluneMCSConnectionManager::InitializeConnection - close old connection and remove the "
-                            "link from the map"),
-                  1u);
-        EXPECT_EQ(old.m_spSocket->CloseCount(), 1u);
-        EXPECT_FALSE(old.m_spLink->IsOpen());
-        EXPECT_EQ(fresh.m_spLink->m_nUserId, top ? 1010 : 0);
-        EXPECT_EQ(fresh.m_spLink->m_nNodeId, 9);
+        EXPECT_EQ(manager.InitializeConnection(9, fresh.m_spLink, c.m_bTop), c.m_bReplaced);
         std::list<std::shared_ptr<COrluneMCSConnection>> all;
         EXPECT_TRUE(manager.GetAllConnections(all));
         ASSERT_EQ(all.size(), 1u);
-        EXPECT_EQ(all.front(), fresh.m_spLink);
+        if (c.m_bReplaced) {
+            EXPECT_EQ(log.Count("WARNING",
+                                "COrluneMCSConnectionManager::InitializeConnection - close old connection and remove "
+                                "the link from the map"),
+                      1u);
+            EXPECT_EQ(old.m_spSocket->CloseCount(), 1u);
+            EXPECT_FALSE(old.m_spLink->IsOpen());
+            EXPECT_EQ(fresh.m_spLink->m_nUserId, c.m_bTop ? 1010 : 0);
+            EXPECT_EQ(fresh.m_spLink->m_nNodeId, 9);
+            EXPECT_EQ(all.front(), fresh.m_spLink);
+            continue;
+        }
+        EXPECT_EQ(log.Count("WARNING",
+                            "COrluneMCSConnectionManager::InitializeConnection - node 9 is connected from "
+                            "another address, the new connection is refused."),
+                  1u);
+        EXPECT_EQ(all.front(), old.m_spLink);
+        EXPECT_EQ(old.m_spLink->m_nUserId, 1010);
+        EXPECT_EQ(old.m_spLink->m_nNodeId, 9);
+        EXPECT_EQ(old.m_spSocket->CloseCount(), c.m_bOldClosed ? 1u : 0u);
+        EXPECT_EQ(fresh.m_spLink->m_nNodeId, 0);
+        EXPECT_EQ(fresh.m_spLink->m_nUserId, 0);
     }
 }
 

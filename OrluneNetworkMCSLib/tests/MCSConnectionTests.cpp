@@ -111,6 +111,29 @@ TEST_F(MCSConnection, AFrameThatDoesNotBuildIsDroppedAndTheNextArrives) {
     EXPECT_EQ(log.Count("ERROR", "COrluneMCSConnection::OnDataReceived - failed to read message."), 1u);
 }
 
+// A local event has no wire form; a frame that names one is dropped before
+// anything is built from it, and the stream goes on.
+TEST_F(MCSConnection, FramesNamingALocalEventAreDroppedAndTheNextArrives) {
+    m_spLink->m_nNodeId = 42;
+    m_spLink->m_nUserId = 1002;
+    for (const std::uint16_t type : {200, 205, 206, 211}) {
+        SCOPED_TRACE(type);
+        m_spEvents->m_vecReceived.clear();
+        std::vector<std::uint8_t> stream = RawFrame(kMagic, 15, type, 0, 4);
+        Append(stream, FrameOf(COrluneMessageLockKeyboardStop()));
+        COrluneLogCapture log;
+        EXPECT_EQ(m_reader.Feed(*m_spLink, stream, 4096, m_spSocket), 2u);
+        ASSERT_EQ(m_spEvents->m_vecReceived.size(), 1u);
+        EXPECT_EQ(m_spEvents->m_vecReceived[0].m_spMessage->GetMsgType(), orlune::eLockKeyboardStop);
+        EXPECT_EQ(log.Count("WARNING", "COrluneMCSConnection::OnDataReceived - local event type " +
+                                           std::to_string(type) + " from node 42 user 1002, dropped."),
+                  1u);
+        EXPECT_EQ(log.CountContaining("ERROR", ""), 0u);
+        EXPECT_TRUE(m_spEvents->m_vecErrors.empty());
+        EXPECT_TRUE(m_spLink->IsOpen());
+    }
+}
+
 TEST_F(MCSConnection, HostileHeadersRaiseOneReceiveErrorAndCloseTheLink) {
     const struct {
         const char* m_szName;

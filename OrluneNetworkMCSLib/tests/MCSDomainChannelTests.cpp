@@ -196,6 +196,8 @@ TEST_F(MCSDomainChannels, TheTopRecordsAJoinAndAnswersIt) {
     const TestLink a = Student(10);
     std::uint16_t channel = 0;
     ASSERT_TRUE(m_domain.DoChannelConvene(kTopUser, channel));
+    ASSERT_TRUE(m_domain.DoAdmitUsers(kTopUser, channel, {1002}));
+    ASSERT_TRUE(a.SentOnly<COrluneMessageChannelAdmit>());
 
     MessagePtr indication;
     EXPECT_TRUE(Handle(&COrluneMCSDomain::OnChannelJoinRequest, a, JoinRequest(10, 1002, 1002), indication));
@@ -208,11 +210,12 @@ TEST_F(MCSDomainChannels, TheTopRecordsAJoinAndAnswersIt) {
     EXPECT_EQ(a.m_spLink->m_nChannelId, 1002);
     EXPECT_TRUE(Receive(a, OwnData(a, channel)));
 
+    // After the admission, the two responses.
     const auto sent = a.Sent();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
     const std::uint16_t channels[] = {1002, channel};
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const auto response = As<COrluneMessageChannelJoinResponse>(sent[i]);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto response = As<COrluneMessageChannelJoinResponse>(sent[i + 1]);
         ASSERT_TRUE(response);
         EXPECT_EQ(response->m_nDomain, kDomainId);
         EXPECT_EQ(response->m_nNodeId, 10);
@@ -252,6 +255,130 @@ TEST_F(MCSDomainChannels, AJoinForAnotherStudentIsRefusedAtTheTop) {
     EXPECT_EQ(b.m_spLink->m_nChannelId, 1003);
     EXPECT_FALSE(Receive(b, OwnData(b, channel)));
 }
+
+// Which channels a student's user may join at the top. Student A (node 10,
+// user 1002) has joined its own channel, student B (1003) too, and the
+// teacher (1001) has convened one private channel; each case then asks to
+// join for A.
+struct TopJoinCase {
+    const char* m_pName;
+    // Prepares the domain and gives the channel A asks to join.
+    std::function<std::uint16_t(COrluneMCSDomain& domain, std::uint16_t convened)> m_fnSetUp;
+    bool m_bAccepted;
+    // A's link channel afterwards.
+    std::uint16_t m_nLinkChannel;
+    // Data on a private channel is taken exactly when the join was.
+    bool m_bPrivate = false;
+};
+
+class MCSTopJoins : public MCSDomainChannels, public ::testing::WithParamInterface<TopJoinCase> {};
+
+TEST_P(MCSTopJoins, OnlyTheUsersOwnStaticAndAdmittedChannels) {
+    const TopJoinCase& c = GetParam();
+    std::uint16_t topUser = 0;
+    ASSERT_TRUE(m_domain.CreateUserId(topUser));
+    ASSERT_EQ(topUser, kTopUser);
+    const TestLink a = JoinedStudent(10);
+    const TestLink b = JoinedStudent(20);
+    std::uint16_t convened = 0;
+    ASSERT_TRUE(m_domain.DoChannelConvene(kTopUser, convened));
+    const std::uint16_t channel = c.m_fnSetUp(m_domain, convened);
+    const std::size_t sentBefore = a.Sent().size();
+
+    COrluneLogCapture log;
+    MessagePtr indication;
+    EXPECT_TRUE(Handle(&COrluneMCSDomain::OnChannelJoinRequest, a, JoinRequest(10, 1002, channel), indication));
+    EXPECT_FALSE(indication);
+    const auto sent = a.Sent();
+    ASSERT_EQ(sent.size(), sentBefore + 1);
+    const auto response = As<COrluneMessageChannelJoinResponse>(sent.back());
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->m_nChannelId, channel);
+    EXPECT_EQ(response->m_nUserId, 1002);
+    EXPECT_EQ(response->m_nNodeId, 10);
+    EXPECT_EQ(response->m_nResult, c.m_bAccepted ? 0 : COrluneMCSDomain::kJoinRefused);
+    EXPECT_EQ(
+        log.Count("WARNING", "COrluneMCSDomain::OnChannelJoinRequest - user 1002 of node 10 may not join channel " +
+                                 std::to_string(channel) + ", refused."),
+        c.m_bAccepted ? 0u : 1u);
+    EXPECT_EQ(a.m_spLink->m_nChannelId, c.m_nLinkChannel);
+    EXPECT_EQ(b.m_spLink->m_nChannelId, 1003);
+    if (c.m_bPrivate) {
+        EXPECT_EQ(static_cast<bool>(Receive(a, OwnData(a, channel))), c.m_bAccepted);
+    }
+}
+
+const TopJoinCase kTopJoinCases[] = {
+    {"OwnUserIdChannel", [](COrluneMCSDomain&, std::uint16_t) -> std::uint16_t { return 1002; }, true, 1002},
+    {"StaticChannel", [](COrluneMCSDomain&, std::uint16_t) -> std::uint16_t { return 7; }, true, 7},
+    {"AnotherStudentsUserIdChannel", [](COrluneMCSDomain&, std::uint16_t) -> std::uint16_t { return 1003; }, false,
+     1002},
+    {"TheTeachersUserIdChannel", [](COrluneMCSDomain&, std::uint16_t) -> std::uint16_t { return kTopUser; }, false,
+     1002},
+    {"ChannelZero", [](COrluneMCSDomain&, std::uint16_t) -> std::uint16_t { return 0; }, false, 1002},
+    {"PrivateNotAdmitted", [](COrluneMCSDomain&, std::uint16_t convened) { return convened; }, false, 1002, true},
+    {"PrivateAdmittedToAnotherStudent",
+     [](COrluneMCSDomain& domain, std::uint16_t convened) {
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, convened, {1003}));
+         return convened;
+     },
+     false, 1002, true},
+    {"PrivateAdmitted",
+     [](COrluneMCSDomain& domain, std::uint16_t convened) {
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, convened, {1003, 1002, 1004}));
+         return convened;
+     },
+     true, 1002, true},
+    {"PrivateAdmittedByAnEarlierStart",
+     [](COrluneMCSDomain& domain, std::uint16_t convened) {
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, convened, {1002}));
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, convened, {1003}));
+         return convened;
+     },
+     true, 1002, true},
+    {"PrivateAdmittedThenExpelled",
+     [](COrluneMCSDomain& domain, std::uint16_t convened) {
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, convened, {1002, 1003}));
+         EXPECT_TRUE(domain.DoExpelUsers(kTopUser, convened, {1002}));
+         return convened;
+     },
+     false, 1002, true},
+    {"PrivateExpelledThenAdmittedAgain",
+     [](COrluneMCSDomain& domain, std::uint16_t convened) {
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, convened, {1002}));
+         EXPECT_TRUE(domain.DoExpelUsers(kTopUser, convened, {1002}));
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, convened, {1002}));
+         return convened;
+     },
+     true, 1002, true},
+    {"PrivateAdmittedThenDisbanded",
+     [](COrluneMCSDomain& domain, std::uint16_t convened) {
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, convened, {1002}));
+         EXPECT_TRUE(domain.DoChannelDisband(convened));
+         return convened;
+     },
+     false, 1002, true},
+    {"PrivateNeverConvened", [](COrluneMCSDomain&, std::uint16_t) -> std::uint16_t { return 0x8005; }, false, 1002,
+     true},
+    {"PrivateAdmittedWithoutConvene",
+     [](COrluneMCSDomain& domain, std::uint16_t) -> std::uint16_t {
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, 0x8005, {1002}));
+         return 0x8005;
+     },
+     true, 1002, true},
+    {"AssignedChannel",
+     [](COrluneMCSDomain& domain, std::uint16_t) {
+         std::uint16_t assigned = 0;
+         EXPECT_TRUE(domain.CreateAssignedChannel(assigned));
+         EXPECT_TRUE(domain.DoAdmitUsers(kTopUser, assigned, {1002}));
+         return assigned;
+     },
+     false, 1002},
+    {"LastId", [](COrluneMCSDomain&, std::uint16_t) -> std::uint16_t { return 0xFFFF; }, false, 1002, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Channels, MCSTopJoins, ::testing::ValuesIn(kTopJoinCases),
+                         [](const auto& info) { return std::string(info.param.m_pName); });
 
 TEST_F(MCSDomainChannels, TheFirstJoinResponseSetsTheLowerLinksChannel) {
     const TestLink link = Lower(5, 1002);
@@ -308,8 +435,9 @@ TEST_F(MCSDomainChannels, TheTopsAcceptanceOfChannelData) {
         {"the teacher's user-id channel", [] {}, &a, kTopUser, true},
         {"another student's user-id channel", [] {}, &a, 1003, false},
         {"a private channel not joined", [] {}, &a, channel, false},
-        {"the private channel once joined",
+        {"the private channel once admitted and joined",
          [&] {
+             EXPECT_TRUE(m_domain.DoAdmitUsers(kTopUser, channel, {1002}));
              EXPECT_TRUE(Handle(&COrluneMCSDomain::OnChannelJoinRequest, a, JoinRequest(10, 1002, channel), ignored));
          },
          &a, channel, true},
@@ -490,7 +618,7 @@ TEST_F(MCSDomainChannels, DataFromTheTopArrivesAtTheLowerNode) {
     EXPECT_FALSE(received(frames[1]));
 }
 
-TEST_F(MCSDomainChannels, BareContainersOnlyReachALowerNodeAndGlobalEventsPassEverywhere) {
+TEST_F(MCSDomainChannels, BareContainersOnlyReachALowerNodeAndGlobalEventsNoNode) {
     const TestLink top = Student(10);
     const TestLink lower = MakeLink(false, 20);
     const MessagePtr container = OverTheWire(COrluneMessageDataContainer());
@@ -506,9 +634,45 @@ TEST_F(MCSDomainChannels, BareContainersOnlyReachALowerNodeAndGlobalEventsPassEv
               1u);
     EXPECT_TRUE(Handle(&COrluneMCSDomain::OnDataContainer, lower, container, indication));
     EXPECT_EQ(indication, container);
+    // A global event is this process's own: from a peer it is nobody's.
+    COrluneLogCapture globalLog;
     for (const TestLink* link : {&top, &lower}) {
-        EXPECT_TRUE(Handle(&COrluneMCSDomain::OnEventGlobal, *link, global, indication));
-        EXPECT_EQ(indication, global);
+        EXPECT_FALSE(Handle(&COrluneMCSDomain::OnEventGlobal, *link, global, indication));
+        EXPECT_FALSE(indication);
+    }
+    EXPECT_EQ(
+        globalLog.CountContaining("WARNING", "COrluneMCSDomain::OnEventGlobal - message type 200 is not taken by a "),
+        2u);
+}
+
+// Local events travel in no channel data: a peer that wraps one is refused
+// on either side, and the data after it still arrives.
+TEST_F(MCSDomainChannels, LocalEventsInChannelDataAreDroppedOnBothSides) {
+    const TestLink top = JoinedStudent(10);
+    const TestLink lower = Lower(5, 1002);
+    lower.m_spLink->m_nChannelId = 1002;
+    const struct {
+        const char* m_szSide;
+        const TestLink* m_pLink;
+        std::int64_t m_nNode;
+        std::uint16_t m_nSender;
+    } sides[] = {
+        {"top", &top, 10, 1002},
+        {"lower node", &lower, kTopNode, kTopUser},
+    };
+    for (const auto& side : sides) {
+        for (const std::uint16_t type : {200, 203, 205, 206, 211}) {
+            SCOPED_TRACE(std::string(side.m_szSide) + " type " + std::to_string(type));
+            COrluneLogCapture log;
+            MessagePtr indication;
+            EXPECT_FALSE(Handle(&COrluneMCSDomain::OnChannelSend, *side.m_pLink,
+                                EnvelopeOf(side.m_nNode, side.m_nSender, 1002, LocalEventFrame(type)), indication));
+            EXPECT_FALSE(indication);
+            EXPECT_EQ(log.CountContaining("WARNING", "COrluneMCSDomain::OnChannelSend - local event type " +
+                                                         std::to_string(type) + " in channel data from node "),
+                      1u);
+            EXPECT_TRUE(Receive(*side.m_pLink, Envelope(side.m_nNode, side.m_nSender, 1002, Confirm())));
+        }
     }
 }
 

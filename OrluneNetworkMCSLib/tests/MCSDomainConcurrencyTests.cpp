@@ -66,6 +66,7 @@ TEST(MCSDomainConcurrency, SendsOnManyLinksFromManyThreadsWhileLinksClose) {
             MessagePtr indication;
             ASSERT_TRUE(domain.OnChannelJoinRequest(link, OverTheWire(join), indication));
             join.m_nChannelId = channel;
+            ASSERT_TRUE(domain.DoAdmitUsers(topUser, channel, {user}));
             ASSERT_TRUE(domain.OnChannelJoinRequest(link, OverTheWire(join), indication));
             links.push_back(link);
             incoming.push_back(Envelope(NodeOf(n), user, n % 2 == 0 ? user : channel, confirm));

@@ -37,18 +37,29 @@ inline MessagePtr OverTheWire(const COrluneMessageBase& message) {
     return COrluneMessageFactory::CreateMessage(frame, static_cast<std::uint32_t>(frame.size()));
 }
 
-// A received ChannelSend whose payload is `inner`, saved whole.
-inline MessagePtr Envelope(std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
-                           const COrluneMessageBase& inner) {
+// A received ChannelSend whose payload is these bytes.
+inline MessagePtr EnvelopeOf(std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                             const std::vector<std::uint8_t>& payload) {
     COrluneMessageChannelSend send;
     send.m_nSendingNode = sendingNode;
     send.m_nDomain = kDomainId;
     send.m_nSenderId = senderId;
     send.m_nChannelId = channelId;
     send.m_nSegmentation = 0xC0;
-    const std::vector<std::uint8_t> payload = FrameOf(inner);
     send.m_Data.WriteBytes(payload.data(), static_cast<std::uint32_t>(payload.size()));
     return OverTheWire(send);
+}
+
+// A received ChannelSend whose payload is `inner`, saved whole.
+inline MessagePtr Envelope(std::int64_t sendingNode, std::uint16_t senderId, std::uint16_t channelId,
+                           const COrluneMessageBase& inner) {
+    return EnvelopeOf(sendingNode, senderId, channelId, FrameOf(inner));
+}
+
+// The frame a peer would have to make for a local event, which has no wire
+// form of its own: a sound header of that type and a few body bytes.
+inline std::vector<std::uint8_t> LocalEventFrame(std::uint16_t type) {
+    return RawFrame(COrluneMessageBase::GetSignature(), 15, type, 0, 4);
 }
 
 // A received ChannelJoinRequest from the node for the user and channel.

@@ -437,9 +437,10 @@ TEST(MCSMessageRoles, TheDomainConnectExchangeHasASideToo) {
     } rows[] = {
         {orlune::eDomainConnectRequest, true, false}, {orlune::eDomainConnectResponse, false, true},
         {orlune::eDomainDisconnect, true, true},      {orlune::eChannelSend, true, true},
-        {orlune::eEventGlobal, true, true},           {orlune::eDataContainer, false, true},
+        {orlune::eEventGlobal, false, false},         {orlune::eDataContainer, false, true},
         {orlune::eUnknownMessage, false, false},      {static_cast<orlune::MessageType>(17), false, false},
-        {orlune::eStudentData, false, false},
+        {orlune::eStudentData, false, false},         {orlune::eEventMCSSendData, false, false},
+        {orlune::eEventWakeOnLAN, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.m_eType));

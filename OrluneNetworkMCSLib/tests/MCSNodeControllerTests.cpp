@@ -122,6 +122,34 @@ TEST_F(MCSProviderTest, ANodeThatConnectsAgainKeepsItsUserIdOnTheNewLink) {
     EXPECT_TRUE(As<COrluneMessageDomainConnectResponse>(renewed.Sent().front()));
 }
 
+// Another computer naming a connected node's id would take over its link
+// and user id: the new link is closed unanswered and the node keeps its own.
+TEST_F(MCSProviderTest, ANodeIdNamedFromAnotherAddressIsRefused) {
+    auto top = MakeController(true);
+    auto node = JoinTop(*top, kStudentNode);
+    auto impostor = NewLink(*top, kStudentNode + 1);
+    ASSERT_NE(impostor.m_spLink->GetIPAddress(true), node.m_spLink->GetIPAddress(true));
+
+    COrluneLogCapture log;
+    top->OnReceivedEvent(impostor.m_spLink, DomainConnectRequest(kStudentNode));
+
+    EXPECT_TRUE(impostor.Sent().empty());
+    EXPECT_GT(impostor.m_spSocket->CloseCount(), 0u);
+    EXPECT_FALSE(top->IsNotAssignedConnection(impostor.m_spLink));
+    EXPECT_EQ(log.Count("WARNING", "COrluneMCSConnectionManager::InitializeConnection - node " +
+                                       std::to_string(kStudentNode) +
+                                       " is connected from another address, the new connection is refused."),
+              1u);
+    EXPECT_EQ(log.Count("WARNING", "COrluneMCSNodeController::OnDomainConnectRequest - the domain refused node " +
+                                       std::to_string(kStudentNode) + ", connection closed."),
+              1u);
+    EXPECT_EQ(node.m_spSocket->CloseCount(), 0u);
+    EXPECT_EQ(node.m_spLink->m_nNodeId, kStudentNode);
+    EXPECT_EQ(node.m_spLink->m_nUserId, 1002);
+    EXPECT_TRUE(top->IsOpen(kDomainId, {kStudentNode, kNoUser}));
+    EXPECT_TRUE(m_spSink->Snapshot().empty());
+}
+
 // A request the top must not take: the link is closed and nothing answers.
 struct RefusalCase {
     const char* m_pName;

@@ -2,6 +2,9 @@
 // whole classroom connection from joining to leaving and dismissal, and
 // peers that never join.
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include "MCSProviderFixture.h"
@@ -19,6 +24,9 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneMessageChannelAdmit.h"
+#include "OrluneMessageChannelExpel.h"
+#include "OrluneMessageChannelJoinRequest.h"
+#include "OrluneMessageChannelSend.h"
 #include "OrluneMessageChannelJoinResponse.h"
 #include "OrluneMessageCommandConfirm.h"
 #include "OrluneMessageControl.h"
@@ -26,7 +34,10 @@
 #include "OrluneMessageDomainConnectResponse.h"
 #include "OrluneMessageDomainDisconnect.h"
 #include "OrluneMessageStudentData.h"
+#include "OrluneMessageUserIdRequest.h"
 #include "OrluneMessageUserIdResponse.h"
+#include "OrluneMCSMessageRoles.h"
+#include "OrluneMessageFactory.h"
 #include "OrluneTestTcpPeer.h"
 #include "OrluneTestUdp.h"
 
@@ -330,6 +341,206 @@ TEST(MCSProviderLoopback, AClassroomFromJoiningToDismissal) {
     EXPECT_EQ(b.m_spSink->Types(), bTypes);
     EXPECT_EQ(top.m_spSink->Types(true), topTypes);
     EXPECT_EQ(top.m_spController->GetNotAssignedCount(), 0u);
+}
+
+// A student written by hand on a raw TCP connection, free to ask the top
+// for anything: it connects and gets its user id like a student, then sends
+// whatever frames a test gives it and reads the top's answers one by one.
+class CRawStudent {
+public:
+    static constexpr std::int64_t kNode = 0x0000007700000077LL;
+
+    bool Join(std::uint16_t port) {
+        if (!m_peer.ConnectTo(port) || !m_peer.Write(FrameOf(*As<COrluneMessageBase>(DomainConnectRequest(kNode)))) ||
+            !As<COrluneMessageDomainConnectResponse>(Next())) {
+            return false;
+        }
+        COrluneMessageUserIdRequest request;
+        request.m_domain = kDomainId;
+        request.m_requestingNode = kNode;
+        const auto response = m_peer.Write(FrameOf(request)) ? As<COrluneMessageUserIdResponse>(Next()) : nullptr;
+        m_nUser = response ? response->m_userId : 0;
+        return m_nUser != 0;
+    }
+
+    // The m_nResult of the response to a join of the channel; -1 when none
+    // came.
+    std::int64_t AskToJoin(std::uint16_t channel) {
+        COrluneMessageChannelJoinRequest join;
+        join.m_nDomain = kDomainId;
+        join.m_nNodeId = kNode;
+        join.m_nUserId = m_nUser;
+        join.m_nChannelId = channel;
+        const auto response = m_peer.Write(FrameOf(join)) ? As<COrluneMessageChannelJoinResponse>(Next()) : nullptr;
+        return response && response->m_nChannelId == channel ? response->m_nResult : -1;
+    }
+
+    // Channel data in its own name carrying these bytes.
+    bool SendData(std::uint16_t channel, const std::vector<std::uint8_t>& payload) {
+        const auto send = As<COrluneMessageChannelSend>(EnvelopeOf(kNode, m_nUser, channel, payload));
+        return send && m_peer.Write(FrameOf(*send));
+    }
+
+    bool SendContainer(std::uint16_t channel) { return SendData(channel, FrameOf(COrluneMessageDataContainer())); }
+
+    // The next whole message from the top; empty after a time-out.
+    MessagePtr Next() {
+        std::vector<std::uint8_t> frame;
+        if (!m_peer.Read(11, frame, seconds(5))) {
+            return nullptr;
+        }
+        const std::uint32_t size =
+            frame[4] | (frame[5] << 8) | (frame[6] << 16) | (static_cast<std::uint32_t>(frame[7]) << 24);
+        if (size < 11 || size > 65536 || (size > 11 && !m_peer.Read(size - 11, frame, seconds(5)))) {
+            return nullptr;
+        }
+        return COrluneMessageFactory::CreateMessage(frame, static_cast<std::uint32_t>(frame.size()));
+    }
+
+    COrluneTestTcpPeer m_peer;
+    std::uint16_t m_nUser = 0;
+};
+
+// A client whose end of the connection is 127.0.0.2: another computer, as
+// far as the top can tell.
+class CPeerElsewhere {
+public:
+    bool ConnectTo(std::uint16_t port) {
+        boost::system::error_code error;
+        m_socket.open(boost::asio::ip::tcp::v4(), error);
+        m_socket.bind({boost::asio::ip::make_address_v4("127.0.0.2"), 0}, error);
+        m_socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port}, error);
+        return !error;
+    }
+
+    bool Write(const std::vector<std::uint8_t>& bytes) {
+        boost::system::error_code error;
+        boost::asio::write(m_socket, boost::asio::buffer(bytes), error);
+        return !error;
+    }
+
+    // True when the top closes the connection within the time, having sent
+    // nothing.
+    bool ClosedUnanswered(milliseconds within) {
+        pollfd poll{m_socket.native_handle(), POLLIN, 0};
+        if (::poll(&poll, 1, static_cast<int>(within.count())) != 1) {
+            return false;
+        }
+        std::uint8_t byte = 0;
+        return ::recv(m_socket.native_handle(), &byte, 1, 0) == 0;
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::socket m_socket{m_io};
+};
+
+// The data containers the top raised from this user, by channel.
+std::multiset<std::uint16_t> ContainersFrom(const Indications& indications, std::uint16_t user) {
+    std::multiset<std::uint16_t> channels;
+    for (const auto& data : DataOf<COrluneMessageDataContainer>(indications)) {
+        if (data->m_nSenderId == user) {
+            channels.insert(data->m_nChannelId);
+        }
+    }
+    return channels;
+}
+
+// What a student may join and send, checked over real links: a raw student
+// asks for channels it has no business in, wraps local events, and a peer
+// elsewhere names its node id. Each refused step is followed by data on its
+// own channel that must come first.
+TEST(MCSProviderLoopback, ChannelRulesHoldForAStudentThatAsksForMore) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    CLowerNode a(top.m_nPort);
+    ASSERT_TRUE(a.m_bStarted);
+    ASSERT_TRUE(top.m_spSink->WaitFor([&](const Indications& i) { return HasIdentityOf(i, 1002); }));
+    CRawStudent raw;
+    ASSERT_TRUE(raw.Join(top.m_nPort));
+    const std::uint16_t own = raw.m_nUser;
+    ASSERT_EQ(own, 1003);
+    ASSERT_EQ(raw.AskToJoin(own), 0);
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(top.m_spController->ChannelConvene(kDomainId, kTopUser, channel));
+
+    std::size_t markers = 0;
+    const auto marked = [&] {
+        ++markers;
+        return raw.SendContainer(own) && top.m_spSink->WaitFor([&](const Indications& i) {
+            return ContainersFrom(i, own).count(own) == markers;
+        });
+    };
+
+    const struct {
+        const char* m_szCase;
+        std::uint16_t m_nChannel;
+    } refused[] = {
+        {"another student's user-id channel", 1002},
+        {"the teacher's user-id channel", kTopUser},
+        {"a private channel nobody was admitted to", channel},
+        {"a private id that was never convened", 0x8123},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.m_szCase);
+        EXPECT_EQ(raw.AskToJoin(c.m_nChannel), COrluneMCSDomain::kJoinRefused);
+        // Every student sends on the teacher's channel without joining it.
+        if (c.m_nChannel != kTopUser) {
+            EXPECT_TRUE(raw.SendContainer(c.m_nChannel));
+        }
+        EXPECT_TRUE(marked());
+    }
+
+    // Local events, bare and inside channel data, go nowhere.
+    ASSERT_TRUE(raw.m_peer.Write(LocalEventFrame(orlune::eEventGlobal)));
+    ASSERT_TRUE(raw.SendData(own, LocalEventFrame(orlune::eEventStudentLeave)));
+    ASSERT_TRUE(raw.SendData(kTopUser, LocalEventFrame(orlune::eEventGlobal)));
+    ASSERT_TRUE(marked());
+
+    // Admitted is only who the teacher admitted.
+    ASSERT_TRUE(top.m_spController->AdmitUsers(kDomainId, kTopUser, channel, {a.User()}));
+    ASSERT_TRUE(As<COrluneMessageChannelAdmit>(raw.Next()));
+    ASSERT_TRUE(a.m_spSink->WaitFor([](const Indications& i) { return DataOf<COrluneMessageControl>(i).size() == 1; }));
+    EXPECT_EQ(raw.AskToJoin(channel), COrluneMCSDomain::kJoinRefused);
+    ASSERT_TRUE(top.m_spController->AdmitUsers(kDomainId, kTopUser, channel, {a.User(), own}));
+    ASSERT_TRUE(As<COrluneMessageChannelAdmit>(raw.Next()));
+    EXPECT_EQ(raw.AskToJoin(channel), 0);
+    ASSERT_TRUE(raw.SendContainer(channel));
+    ASSERT_TRUE(marked());
+    EXPECT_EQ(ContainersFrom(top.m_spSink->Snapshot(), own).count(channel), 1u);
+    ASSERT_TRUE(top.m_spController->ExpelUsers(kDomainId, kTopUser, channel, {own}));
+    ASSERT_TRUE(As<COrluneMessageChannelExpel>(raw.Next()));
+    EXPECT_EQ(raw.AskToJoin(channel), COrluneMCSDomain::kJoinRefused);
+
+    // Nothing but the markers and the one admitted container was raised,
+    // and no local event.
+    const auto containers = ContainersFrom(top.m_spSink->Snapshot(), own);
+    EXPECT_EQ(containers.count(own), markers);
+    EXPECT_EQ(containers.size(), markers + 1);
+    for (const auto& indication : top.m_spSink->Snapshot()) {
+        if (const auto data = As<COrluneEventMCSSendData>(indication)) {
+            EXPECT_FALSE(orlune::IsLocalEventType(data->m_spDataMessage->GetMsgType()));
+        } else {
+            EXPECT_NE(indication->GetMsgType(), orlune::eEventGlobal);
+            EXPECT_NE(indication->GetMsgType(), orlune::eEventStudentLeave);
+        }
+    }
+
+    // Another computer naming the raw student's node id is closed, and the
+    // student keeps its link; the same computer coming back takes it over.
+    CPeerElsewhere impostor;
+    ASSERT_TRUE(impostor.ConnectTo(top.m_nPort));
+    ASSERT_TRUE(impostor.Write(FrameOf(*DomainConnectRequest(CRawStudent::kNode))));
+    EXPECT_TRUE(impostor.ClosedUnanswered(seconds(5)));
+    EXPECT_TRUE(marked());
+    COrluneTestTcpPeer again;
+    ASSERT_TRUE(again.ConnectTo(top.m_nPort));
+    ASSERT_TRUE(again.Write(FrameOf(*DomainConnectRequest(CRawStudent::kNode))));
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(raw.m_peer.ReadToEnd(rest, seconds(5)));
+    std::vector<std::uint8_t> answer;
+    ASSERT_TRUE(again.Read(11, answer, seconds(5)));
+    EXPECT_EQ(answer[8], orlune::eDomainConnectResponse);
 }
 
 // Peers that connect to the top but never join: each is closed, and the

@@ -270,8 +270,15 @@ const RoutingCase kRoutingCases[] = {
      0},
     {"TopBareDataContainerIsNotForTheTop", true,
      [](std::int64_t, std::uint16_t) { return OverTheWire(COrluneMessageDataContainer()); }, 0},
-    {"TopGlobalEvent", true, [](std::int64_t, std::uint16_t) { return std::make_shared<COrluneEventGlobal>(); },
-     orlune::eEventGlobal},
+    {"TopGlobalEventIsNobodys", true,
+     [](std::int64_t, std::uint16_t) { return std::make_shared<COrluneEventGlobal>(); }, 0},
+    {"TopStudentLeaveIsNobodys", true,
+     [](std::int64_t, std::uint16_t) { return std::make_shared<COrluneEventStudentLeave>(); }, 0},
+    {"TopLocalEventInChannelData", true,
+     [](std::int64_t node, std::uint16_t user) {
+         return EnvelopeOf(node, user, user, LocalEventFrame(orlune::eEventStudentLeave));
+     },
+     0},
     {"TopUnlistedType", true,
      [](std::int64_t, std::uint16_t) { return std::make_shared<CTestMessage>(static_cast<orlune::MessageType>(17)); },
      0},
@@ -314,6 +321,13 @@ const RoutingCase kRoutingCases[] = {
     {"LowerDomainDisconnect", false,
      [](std::int64_t, std::uint16_t) { return OverTheWire(COrluneMessageDomainDisconnect()); },
      orlune::eDomainDisconnect},
+    {"LowerGlobalEventIsNobodys", false,
+     [](std::int64_t, std::uint16_t) { return std::make_shared<COrluneEventGlobal>(); }, 0},
+    {"LowerLocalEventInChannelData", false,
+     [](std::int64_t, std::uint16_t user) {
+         return EnvelopeOf(kTopNode, kTopUser, user, LocalEventFrame(orlune::eEventGlobal));
+     },
+     0},
     {"LowerChannelSendOnItsChannel", false,
      [](std::int64_t, std::uint16_t user) { return Send(kTopNode, kTopUser, user); }, orlune::eEventMCSSendData},
     {"LowerListNodesIsNotForALowerNode", false,
@@ -327,6 +341,32 @@ const RoutingCase kRoutingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Types, MCSProviderRoutingTest, ::testing::ValuesIn(kRoutingCases),
                          [](const auto& info) { return std::string(info.param.m_pName); });
+
+// Local events are this process's own; one handed up from a link, on
+// either side, goes no further.
+TEST_F(MCSProviderTest, LocalEventsFromALinkAreDroppedWithAWarning) {
+    for (const bool top : {true, false}) {
+        auto controller = MakeController(top);
+        TestLink link = top ? JoinTop(*controller, kStudentNode) : JoinLower(*controller);
+        const std::int64_t node = link.m_spLink->m_nNodeId;
+        const std::uint16_t user = link.m_spLink->m_nUserId;
+        const MessagePtr events[] = {
+            std::make_shared<COrluneEventGlobal>(), std::make_shared<COrluneEventMCSSendData>(),
+            std::make_shared<COrluneEventStudentLeave>(), std::make_shared<COrluneEventNetworkError>()};
+        for (const MessagePtr& event : events) {
+            SCOPED_TRACE(std::string(top ? "top " : "lower node ") + std::to_string(event->GetMsgType()));
+            const auto before = m_spSink->Snapshot().size();
+            COrluneLogCapture log;
+            controller->OnReceivedEvent(link.m_spLink, event);
+            EXPECT_EQ(m_spSink->Snapshot().size(), before);
+            EXPECT_EQ(log.Count("WARNING", "COrluneMCSProvider::OnReceivedEvent - local event type " +
+                                               std::to_string(event->GetMsgType()) + " from node " +
+                                               std::to_string(node) + " user " + std::to_string(user) + ", dropped."),
+                      1u);
+        }
+        EXPECT_TRUE(link.m_spLink->IsOpen());
+    }
+}
 
 TEST_F(MCSProviderTest, UnknownAndUnlistedTypesAreDropped) {
     auto top = MakeController(true);

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "DisplayCommon.h"
+#include "DisplayX11.h"
+#include "OrluneLogCapture.h"
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "SyntheticScreenFixture.h"
@@ -47,6 +49,28 @@ TEST_F(DisplayCommonTest, AListingFailureReadsAsNoDisplays) {
     EXPECT_TRUE(display.GetAvailableSourceIDs().empty());
     EXPECT_EQ(display.GetMainSourceID(), 0u);
     EXPECT_TRUE(display.CaptureAllSources().empty());
+}
+
+TEST_F(DisplayCommonTest, ADisplayLayerThatCannotBeReachedIsReportedOnceAndShowsNothing) {
+    m_spScreen->FailListing(true);
+    COrluneLogCapture capture;
+    {
+        Display display(0);
+        EXPECT_TRUE(display.CaptureAllSources().empty());
+    }
+    EXPECT_EQ(capture.Count("WARNING", "Platform::Init() failed!"), 1u);
+    EXPECT_EQ(capture.Count("WARNING", "Platform::Uninit() failed!"), 0u);
+}
+
+TEST_F(DisplayCommonTest, AnX11ServerThatIsNotThereMeansNoDisplays) {
+    // A display number no server uses: the socket does not exist.
+    const auto x11 = std::make_shared<Platform::DisplayX11>(":65000");
+    Platform::InstallBackends(x11, m_spScreen);
+    Display display(0);
+    EXPECT_EQ(display.GetAvailableSourcesCount(), 0);
+    const Platform::ImageList images = display.CaptureSources({1});
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_FALSE(images[0]);
 }
 
 TEST_F(DisplayCommonTest, CapturePacksPaddedRowsAndMakesEveryPixelOpaque) {

@@ -2,6 +2,11 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "OrluneFileHelpers.h"
 #include "OrluneTempFolderTest.h"
 
@@ -9,7 +14,18 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-class OrluneFileHelpersTest : public COrluneTempFolderTest {};
+class OrluneFileHelpersTest : public COrluneTempFolderTest {
+protected:
+    // The names in the folder, sorted.
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
 
 TEST_F(OrluneFileHelpersTest, ListsOnlyMatchingRegularFiles) {
     WriteFile("a.xml", "a");
@@ -58,6 +74,39 @@ TEST_F(OrluneFileHelpersTest, BackupCopiesAndReplaces) {
     // A copy that fails (a folder cannot be copied as a file) gives false.
     fs::create_directory(m_folder / "folder");
     EXPECT_FALSE(COrluneFileHelpers::Backup_File(PathOf("folder")));
+}
+
+TEST_F(OrluneFileHelpersTest, ReplaceMakesTheFormerFileTheBackupOnlyWhenAsked) {
+    EXPECT_TRUE(COrluneFileHelpers::Replace_File(PathOf("c.xml"), "first", true));
+    EXPECT_EQ(ReadFile("c.xml"), "first");
+    EXPECT_EQ(fs::status(PathOf("c.xml")).permissions(), fs::owner_read | fs::owner_write);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"c.xml"});
+
+    EXPECT_TRUE(COrluneFileHelpers::Replace_File(PathOf("c.xml"), "second", true));
+    EXPECT_EQ(ReadFile("c.xml"), "second");
+    EXPECT_EQ(ReadFile("c.xml.bak"), "first");
+
+    EXPECT_TRUE(COrluneFileHelpers::Replace_File(PathOf("c.xml"), "third", false));
+    EXPECT_EQ(ReadFile("c.xml"), "third");
+    EXPECT_EQ(ReadFile("c.xml.bak"), "first");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"c.xml", "c.xml.bak"}));
+}
+
+TEST_F(OrluneFileHelpersTest, ReplacementThatCannotBePutInPlaceChangesNothing) {
+    // A folder in the way takes no file; its backup must stay as it was.
+    fs::create_directory(m_folder / "d.xml");
+    WriteFile("d.xml/inside", "x");
+    WriteFile("d.xml.bak", "old");
+    try {
+        COrluneFileHelpers::Replace_File(PathOf("d.xml"), "new", true);
+        ADD_FAILURE() << "no error";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::is_a_directory);
+        EXPECT_NE(std::string(error.what()).find(PathOf("d.xml") + ": "), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile("d.xml.bak"), "old");
+    EXPECT_EQ(ReadFile("d.xml/inside"), "x");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"d.xml", "d.xml.bak"}));
 }
 
 TEST_F(OrluneFileHelpersTest, DeleteFileAndBackup) {

@@ -85,7 +85,7 @@
     X(eControl,                  93,  COrluneMessageControl,                  Neither, commands)        \
     X(eConnectRequest,           94,  COrluneMessageConnectRequest,           Neither, commands)        \
     /* Local events. */                                                                                 \
-    X(eEventGlobal,              200, COrluneEventGlobal,                     Both,    events)          \
+    X(eEventGlobal,              200, COrluneEventGlobal,                     Neither, events)          \
     X(eEventLocal,               201, COrluneEventLocal,                      Neither, events)          \
     X(eEventMemoryStorage,       202, COrluneEventMemoryStorage,              Neither, events)          \
     X(eEventNetworkError,        203, COrluneEventNetworkError,               Neither, events)          \

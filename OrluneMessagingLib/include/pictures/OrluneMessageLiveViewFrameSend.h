@@ -36,4 +36,9 @@ public:
 
     // Kept in memory only: the student's id, set by the teacher controller.
     std::string m_strId;
+
+    // Kept in memory only: the IPv4 address (network byte order) of the
+    // connection the picture arrived on, set by the receiving engine so that
+    // it can be checked against the student's classroom connection.
+    std::uint32_t m_nIPAddress = 0;
 };

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "OrluneTestFramingSink.h"
 #include "OrluneTestTcpPeer.h"
 #include "OrluneTestUdp.h"
+#include "OrluneTestWait.h"
 
 // One TCP socket of ours, its recording sink and the plain peer it is
 // connected to.
@@ -39,11 +39,19 @@ inline void OrluneOpenTcpConnection(COrluneTestTcpConnection& connection, std::u
 inline bool OrluneWaitSocketState(const std::shared_ptr<COrluneBaseSocket>& socket,
                                   COrluneBaseSocket::SocketState state,
                                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (socket->GetSocketState() != state && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return socket->GetSocketState() == state;
+    return OrluneWaitUntil([&] { return socket->GetSocketState() == state; }, timeout);
+}
+
+// The marker for "nothing else came" on a connection: closes the socket and
+// waits until it is closed and no handler of its own holds it any more
+// (every handler keeps the socket alive until it is done). Nothing reaches
+// the sink after that, so what the sink recorded is final. The connection
+// must be the socket's only other owner.
+inline bool OrluneCloseAndSettle(const COrluneTestTcpConnection& connection) {
+    const auto& socket = connection.m_spSocket;
+    socket->Close();
+    return OrluneWaitSocketState(socket, COrluneBaseSocket::eClosed) &&
+           OrluneWaitUntil([&] { return socket.use_count() == 1; });
 }
 
 // The completions and deliveries of a sink as "C0 C11 D11 ...": a

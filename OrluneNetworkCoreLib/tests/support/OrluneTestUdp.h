@@ -23,12 +23,13 @@ inline std::uint32_t OrluneLoopbackIp() {
     return htonl(INADDR_LOOPBACK);
 }
 
-// Occupies every I/O worker until Release(), so that work posted meanwhile
-// (a socket's close) is held back deterministically.
+// Occupies count I/O workers (by default every one) until Release(), so
+// that work posted meanwhile (a socket's close) is held back
+// deterministically, or runs on the workers left one after the other.
 class COrluneTestWorkerBlocker {
 public:
-    COrluneTestWorkerBlocker() {
-        for (unsigned i = 0; i < COrluneAsioLayer::kWorkerThreadCount; ++i) {
+    explicit COrluneTestWorkerBlocker(unsigned count = COrluneAsioLayer::kWorkerThreadCount) : m_nCount(count) {
+        for (unsigned i = 0; i < m_nCount; ++i) {
             boost::asio::post(COrluneAsioLayer::GetInstance().GetIOService(), [this] {
                 std::unique_lock<std::mutex> lock(m_lock);
                 ++m_nBlocked;
@@ -39,7 +40,7 @@ public:
             });
         }
         std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return m_nBlocked == COrluneAsioLayer::kWorkerThreadCount; });
+        m_changed.wait(lock, [this] { return m_nBlocked == m_nCount; });
     }
     ~COrluneTestWorkerBlocker() { Release(); }
 
@@ -51,6 +52,7 @@ public:
     }
 
 private:
+    const unsigned m_nCount;
     std::mutex m_lock;
     std::condition_variable m_changed;
     unsigned m_nBlocked = 0;

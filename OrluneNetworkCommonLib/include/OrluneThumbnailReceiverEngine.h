@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "OrluneTransportEngine.h"
+
+// The teacher's end of the thumbnail channel. It listens on the thumbnail
+// port (one transport object per student connection), asks for thumbnails of
+// the whole classroom once per interval (a frame request handed to the sinks,
+// which send it over the classroom connection), and hands on the pictures the
+// students send: thumbnails (41) and live-view frames (44), nothing else.
+//
+// A connection is bound to the MCS id of its first picture; a later picture
+// that claims another id is dropped, and a connection whose first picture
+// claims an id that another live connection holds is dropped as well. Every
+// picture handed on carries the remote address of its connection. A
+// connection whose socket fails is closed and dropped, and the failure is
+// handed on (source eThumbnailsEngine, generator = the connection's MCS id).
+//
+// Threads: the owner calls Start, Stop, Stop(mcsId) and SetSize; the queue
+// worker handles requests, sizes and the dispatch; the pacing thread only
+// queues requests; the network threads only frame, build and queue. Once Stop
+// has begun nothing more is handed to the sinks.
+class COrluneThumbnailReceiverEngine : public COrluneTransportEngine,
+                                       public std::enable_shared_from_this<COrluneThumbnailReceiverEngine> {
+public:
+    static constexpr std::uint32_t kDefaultWidth = 300;
+    static constexpr std::uint32_t kDefaultHeight = 170;
+    static constexpr std::uint16_t kRequestQuality = 70;
+
+    // intervalSeconds is the pause between two frame requests; 0 is taken
+    // as 1, so the pacing never spins.
+    COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint8_t intervalSeconds);
+    // The same with a pause of any length (at least 1 ms), for tests.
+    COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port, std::chrono::milliseconds interval);
+    ~COrluneThumbnailReceiverEngine() override;
+
+    bool Start();
+    bool Stop();
+    // Closes and drops the connection of that student; true also when there
+    // is none.
+    bool Stop(std::uint16_t mcsId);
+    // The size of later frame requests, taken over on the queue worker.
+    void SetSize(std::uint32_t width, std::uint32_t height);
+
+    std::uint16_t GetPort() const { return m_nPort; }
+
+    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, const std::vector<std::uint8_t>& buffer) override;
+    void OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+                         const std::shared_ptr<COrluneTransportObject>& object) override;
+    void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override;
+    void OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
+                                const std::shared_ptr<COrluneTransportObject>& object) override;
+    void OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) override;
+    std::shared_ptr<IOrluneTransportEvents> GetInterfaceTransportEvents() override;
+    std::shared_ptr<IOrluneAcceptorEvents> GetInterfaceAcceptorEvents() override;
+
+protected:
+    void InternalStart() override;
+    void InternalStop() override;
+    void OnStopRequested() override;
+
+private:
+    void DoFrameRequestThread();
+    void ProcessFrameRequest(const std::shared_ptr<COrluneMessageBase>& message);
+    void ProcessMemoryStorage(const std::shared_ptr<COrluneMessageBase>& message);
+    // Binds object to the picture's MCS id or checks it against the bound
+    // one; false when the picture must be dropped.
+    bool BindPicture(std::uint16_t mcsId, const std::shared_ptr<COrluneTransportObject>& object);
+
+    const std::uint16_t m_nPort;
+    const std::chrono::milliseconds m_interval;
+    // Read and written on the queue worker only.
+    std::uint32_t m_nWidth = kDefaultWidth;
+    std::uint32_t m_nHeight = kDefaultHeight;
+    std::thread m_pacingThread;
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeSignal;
+    bool m_bWake = false;  // under m_wakeLock
+    // Serialises binding, so two connections cannot claim one id at once.
+    std::mutex m_bindLock;
+};

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "IOrluneGlobalEvents.h"
+#include "IOrluneTransportEvents.h"
+#include "OrluneAcceptorEvents.h"
+#include "OrluneBaseListenerEngine.h"
+#include "OrluneBaseQueue.h"
+#include "OrluneConnectionStateBase.h"
+#include "OrluneEventsConnection.h"
+#include "OrluneMessageBase.h"
+
+class COrluneBaseSocket;
+class COrluneTransportObject;
+
+namespace orlune {
+
+// Which list of an engine an operation works on.
+enum eTransportObjectType : std::int32_t {
+    eTransportObjectSend = 1,     // connections the engine accepted
+    eTransportObjectReceive = 2,  // the engine's own outgoing connection
+};
+
+}  // namespace orlune
+
+// The base of every screen transport engine: a TCP side channel that either
+// listens (one transport object per accepted connection in the send list) or
+// connects (its one object in the receive list). It frames the byte stream
+// into messages of the common 11-byte header, sends a message to every
+// admitted object of a list, runs one queue worker for the engine's own work,
+// and hands events to its sinks.
+//
+// Lifecycle (driven by a derived engine through StartEngine/StopEngine): an
+// engine runs once. Start queues a local event 201 and starts the worker,
+// which runs InternalStart; Stop (from Connecting or Connected) marks the
+// engine Disconnecting, queues a second 201 and waits for the worker, which
+// runs InternalStop and stops the queue for good.
+//
+// Framing: a header whose size is below the header's own or above
+// kMaxFrameSize, or whose magic is wrong, asks the socket for more than it
+// can hold; the socket then reports the failure and the engine drops the
+// connection.
+//
+// Threads and locks: the owner calls Advise, Start and Stop; the queue worker
+// runs the rest of the lifecycle and the dispatch to the sinks; the network
+// threads call the transport events and OnAccept. The engine lock (recursive)
+// comes before a list lock, the two list locks are never held together, and
+// under a list lock only the objects' SendData and Close are called. The
+// listener is stopped without the engine lock, so an accept in progress
+// cannot wait on a stop in progress. The sink list has its own lock and the
+// sinks are called from a snapshot.
+//
+// Owners: never call Stop while holding a lock that a sink callback takes:
+// Stop waits for the queue worker, which may be inside a sink.
+class COrluneTransportEngine : public IOrluneTransportEvents,
+                               public IOrluneAcceptorEvents,
+                               public COrluneConnectionState,
+                               public COrluneBaseListenerEngine,
+                               public COrluneBaseQueue<COrluneMessageBase> {
+public:
+    // The largest frame accepted on a side channel, header included.
+    static constexpr std::uint32_t kMaxFrameSize = 0x200000;
+
+    explicit COrluneTransportEngine(std::uint16_t ownMcsId);
+    ~COrluneTransportEngine() override;
+
+    void Advise(const std::shared_ptr<IOrluneGlobalEvents>& sink);
+    void Unadvise(const std::shared_ptr<IOrluneGlobalEvents>& sink);
+
+    void StartMessageQueue();
+    void WaitMessageQueue();
+
+    bool StartSendDataEngine(std::uint16_t port, bool startQueue);
+    bool IsSendEngineStarted() const;
+    bool StopSendDataEngine(bool join);
+    // ip in network byte order, port in host order.
+    bool StartReceiveDataEngine(std::uint32_t ip, std::uint16_t port, bool startQueue, std::uint16_t mcsId);
+    bool StopReceiveDataEngine(bool join);
+
+    // Sends to every admitted object of the list; true when every send was
+    // queued (and for a list without admitted objects).
+    bool SendData(orlune::eTransportObjectType type, const std::shared_ptr<COrluneMessageBase>& message);
+    bool AddTransportObject(orlune::eTransportObjectType type, const std::shared_ptr<COrluneTransportObject>& object);
+    // Removes every entry of object, then closes it (also when not listed).
+    bool RemoveTransportObject(orlune::eTransportObjectType type,
+                               const std::shared_ptr<COrluneTransportObject>& object);
+    // Closes and removes the first object with that MCS id; true also when
+    // there is none.
+    bool RemoveTransportObjectForMCSId(orlune::eTransportObjectType type, std::uint16_t mcsId);
+    bool FlushTransportObjects(orlune::eTransportObjectType type);
+    // The first object with that MCS id that is not yet admitted.
+    bool GetUnusedTransportObject(orlune::eTransportObjectType type, std::uint16_t mcsId,
+                                  std::shared_ptr<COrluneTransportObject>& object);
+    // The first object of the list with that MCS id, or empty.
+    std::shared_ptr<COrluneTransportObject> FindTransportObject(orlune::eTransportObjectType type, std::uint16_t mcsId);
+    // The number of objects in the list (0 for an unknown type).
+    std::size_t GetTransportObjectCount(orlune::eTransportObjectType type);
+
+    // Hands message to every live sink in advise order; the AND of their
+    // answers, true without sinks, false for an empty message.
+    bool DispatchGlobalEvent(const std::shared_ptr<COrluneMessageBase>& message);
+    bool SendHandShakeMessage(const std::shared_ptr<COrluneTransportObject>& object);
+
+    std::uint16_t GetOwnMCSId() const { return m_nOwnMCSId; }
+    void SetSocketTimeout(std::uint32_t seconds) { m_nSocketTimeout.store(seconds); }
+    std::uint32_t GetSocketTimeout() const { return m_nSocketTimeout.load(); }
+    orlune::ConnectionState GetConnectionState() const { return m_eConnectionState.load(); }
+
+    // The framing answer: how many more bytes the frame needs after received
+    // bytes of it are in buffer; a corrupt or oversized header gets an answer
+    // no socket buffer holds.
+    static std::uint32_t GetFrameBytesNeeded(std::uint32_t received, const std::vector<std::uint8_t>& buffer);
+
+    // IOrluneTransportEvents defaults
+    void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
+    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, const std::vector<std::uint8_t>& buffer) override;
+    void OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+                         const std::shared_ptr<COrluneTransportObject>& object) override;
+    void OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& storage,
+                     const std::shared_ptr<COrluneTransportObject>& object) override;
+    void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override;
+
+    virtual void OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message);
+    virtual std::shared_ptr<IOrluneTransportEvents> GetInterfaceTransportEvents();
+    virtual std::shared_ptr<IOrluneAcceptorEvents> GetInterfaceAcceptorEvents();
+    void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;
+
+protected:
+    // The lifecycle steps shared by the derived engines; className begins
+    // every log text.
+    bool StartEngine(const std::string& className);
+    bool StopEngine(const std::string& className);
+    // On the queue worker, for a local event 201: Connecting runs
+    // InternalStart, Disconnecting InternalStop.
+    void ProcessConnectionState();
+    // Connecting -> Connected; false when a stop came first.
+    bool MarkConnected();
+    // Connecting -> Disconnected after a failed start; a pending stop keeps
+    // its Disconnecting.
+    void MarkStartFailed();
+
+    virtual void InternalStart() {}
+    virtual void InternalStop() {}
+    // Right after Stop set Disconnecting, before the stop event is queued:
+    // lets a periodic thread see the change.
+    virtual void OnStopRequested() {}
+
+    // Stops the queue worker (and waits for it); a derived destructor calls
+    // it first, so the worker never runs into a half-destroyed engine.
+    void ShutdownQueue();
+
+private:
+    struct ObjectList {
+        std::mutex m_lock;
+        std::list<std::shared_ptr<COrluneTransportObject>> m_objects;
+    };
+
+    // The list of type, or nullptr after logging "<operation> - unhandled
+    // transport object type.".
+    ObjectList* SelectList(orlune::eTransportObjectType type, const char* operation);
+    void ProcessMessage(const std::shared_ptr<COrluneMessageBase>& message);
+
+    ObjectList m_sendList;
+    ObjectList m_receiveList;
+    std::recursive_mutex m_engineLock;
+    CEventsConnectionLock<IOrluneGlobalEvents> m_sinks;
+    const std::uint16_t m_nOwnMCSId;
+    std::atomic<std::uint32_t> m_nSocketTimeout{0};
+    // Cleared before the listener stops; a late accept is then closed.
+    std::atomic<bool> m_bAccepting{false};
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "OrluneSocketEvents.h"
+
+class COrluneBaseSocket;
+class COrluneMemStorage;
+class COrluneMessageBase;
+class IOrluneTransportEvents;
+
+namespace orlune {
+
+// Admission of a transport object: only admitted objects receive the
+// engine's SendData to a list.
+enum TransportAdmission : std::uint32_t {
+    eTransportObjectNew = 1,
+    eTransportObjectAdmitted = 2,
+};
+
+}  // namespace orlune
+
+// One TCP connection of a transport engine. It is its socket's event sink and
+// hands every socket event on to the engine (held weakly: once the engine is
+// gone, callbacks do nothing). It carries the peer's MCS user id (0 while
+// unknown) and admission state, both set by the owning engine.
+//
+// Threads: the socket calls in on the network threads; SendData, Close and
+// the accessors may be called from any thread at the same time. The socket
+// reference is guarded by the object's lock, which is never held while the
+// engine is called; the MCS id, admission and remote address are atomic.
+class COrluneTransportObject : public IOrluneSocketEvents, public std::enable_shared_from_this<COrluneTransportObject> {
+public:
+    COrluneTransportObject(const std::shared_ptr<IOrluneTransportEvents>& events,
+                           const std::shared_ptr<COrluneBaseSocket>& socket);
+    ~COrluneTransportObject() override = default;
+
+    COrluneTransportObject(const COrluneTransportObject&) = delete;
+    COrluneTransportObject& operator=(const COrluneTransportObject&) = delete;
+
+    // Closes and releases the socket when one is held; the MCS id becomes 0
+    // in every case, the admission state stays.
+    void Close();
+
+    // Serialises message and writes it (queued unless synchronous).
+    bool SendData(const std::shared_ptr<COrluneMessageBase>& message, bool synchronous);
+    // Queues bytes that are already serialised.
+    bool SendData(const std::shared_ptr<COrluneMemStorage>& storage);
+
+    std::uint16_t GetMCSId() const { return m_nMCSId.load(); }
+    void SetMCSId(std::uint16_t mcsId) { m_nMCSId.store(mcsId); }
+    // Sets mcsId only while the id is still expected; false otherwise.
+    bool ChangeMCSId(std::uint16_t expected, std::uint16_t mcsId) {
+        return m_nMCSId.compare_exchange_strong(expected, mcsId);
+    }
+    std::uint32_t GetAdmissionState() const { return m_nAdmissionState.load(); }
+    void SetAdmissionState(std::uint32_t state) { m_nAdmissionState.store(state); }
+
+    // The peer's IPv4 address (network byte order), noted from the socket
+    // when the first frame arrives; 0 until then.
+    std::uint32_t GetRemoteAddress() const { return m_nRemoteAddress.load(); }
+    void SetRemoteAddress(std::uint32_t address) { m_nRemoteAddress.store(address); }
+
+    // True while a socket is held.
+    bool HasSocket() const;
+
+    // IOrluneSocketEvents
+    void OnConnect(bool& startReceive) override;
+    std::uint32_t OnReceiveCompletion(std::uint32_t bytesSoFar, const std::vector<std::uint8_t>& buffer) override;
+    bool OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
+                        const std::shared_ptr<COrluneBaseSocket>& socket) override;
+    bool OnDataSent(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage) override;
+    void OnTimer() override;
+    bool OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
+                        const std::string& text) override;
+
+private:
+    std::shared_ptr<COrluneBaseSocket> GetSocket() const;
+
+    std::weak_ptr<IOrluneTransportEvents> m_wpEngine;
+    mutable std::mutex m_socketLock;  // guards m_spSocket
+    std::shared_ptr<COrluneBaseSocket> m_spSocket;
+    std::atomic<std::uint16_t> m_nMCSId{0};
+    std::atomic<std::uint32_t> m_nAdmissionState{orlune::eTransportObjectNew};
+    std::atomic<std::uint32_t> m_nRemoteAddress{0};
+};

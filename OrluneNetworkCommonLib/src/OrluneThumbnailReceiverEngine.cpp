@@ -1,0 +1,283 @@
+#include "OrluneThumbnailReceiverEngine.h"
+
+#include <algorithm>
+
+#include "OrluneEventMemoryStorage.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageFrameRequest.h"
+#include "OrluneMessageFrameSend.h"
+#include "OrluneMessageLiveViewFrameSend.h"
+#include "OrluneNetworkErrorSource.h"
+#include "OrluneTransportObject.h"
+
+namespace {
+
+const std::string kClassName = "COrluneThumbnailReceiverEngine";
+
+std::chrono::milliseconds AtLeast(std::chrono::milliseconds interval, std::chrono::milliseconds floor) {
+    return std::max(interval, floor);
+}
+
+}  // namespace
+
+COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port,
+                                                               std::uint8_t intervalSeconds)
+    : COrluneThumbnailReceiverEngine(ownMcsId, port,
+                                     AtLeast(std::chrono::seconds(intervalSeconds), std::chrono::seconds(1))) {}
+
+COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port,
+                                                               std::chrono::milliseconds interval)
+    : COrluneTransportEngine(ownMcsId), m_nPort(port), m_interval(AtLeast(interval, std::chrono::milliseconds(1))) {}
+
+COrluneThumbnailReceiverEngine::~COrluneThumbnailReceiverEngine() {
+    ShutdownQueue();
+    OnStopRequested();
+    if (m_pacingThread.joinable()) {
+        if (m_pacingThread.get_id() == std::this_thread::get_id()) {
+            m_pacingThread.detach();
+        } else {
+            m_pacingThread.join();
+        }
+    }
+}
+
+bool COrluneThumbnailReceiverEngine::Start() {
+    return StartEngine(kClassName);
+}
+
+bool COrluneThumbnailReceiverEngine::Stop() {
+    return StopEngine(kClassName);
+}
+
+bool COrluneThumbnailReceiverEngine::Stop(std::uint16_t mcsId) {
+    return RemoveTransportObjectForMCSId(orlune::eTransportObjectSend, mcsId);
+}
+
+void COrluneThumbnailReceiverEngine::SetSize(std::uint32_t width, std::uint32_t height) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto event = std::dynamic_pointer_cast<COrluneEventMemoryStorage>(
+            COrluneMessageFactory::CreateMessage(orlune::eEventMemoryStorage));
+        if (!event) {
+            orlune::LogError("COrluneThumbnailReceiverEngine::SetSize - could not create event message.");
+            return;
+        }
+        event->WriteDWORD(width);
+        event->WriteDWORD(height);
+        if (!AddMessage(event)) {
+            orlune::LogError("COrluneThumbnailReceiverEngine::SetSize - failed to queue message.");
+        }
+    });
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void COrluneThumbnailReceiverEngine::InternalStart() {
+    if (!StartSendDataEngine(m_nPort, false)) {
+        MarkStartFailed();
+        orlune::LogError("COrluneThumbnailReceiverEngine::InternalStart - failed to start engine.");
+        // A listener that failed to start is still held; let it go so that
+        // a later Start can listen again.
+        StopListening();
+        return;
+    }
+    if (!MarkConnected()) {
+        // Stop came first; its event follows and tears down.
+        return;
+    }
+    if (!m_pacingThread.joinable()) {
+        m_pacingThread = std::thread([this] { DoFrameRequestThread(); });
+    }
+}
+
+void COrluneThumbnailReceiverEngine::OnStopRequested() {
+    std::lock_guard<std::mutex> lock(m_wakeLock);
+    m_bWake = true;
+    m_wakeSignal.notify_all();
+}
+
+void COrluneThumbnailReceiverEngine::InternalStop() {
+    if (m_pacingThread.joinable() && m_pacingThread.get_id() != std::this_thread::get_id()) {
+        m_pacingThread.join();
+    }
+    StopSendDataEngine(false);
+    m_eConnectionState.exchange(orlune::eDisconnected);
+}
+
+void COrluneThumbnailReceiverEngine::DoFrameRequestThread() {
+    ORLUNE_GUARDED_VOID([&] {
+        while (m_eConnectionState.load() == orlune::eConnected) {
+            auto request = std::dynamic_pointer_cast<COrluneMessageFrameRequest>(
+                COrluneMessageFactory::CreateMessage(orlune::eFrameRequest));
+            if (request) {
+                request->m_nCx = kDefaultWidth;
+                request->m_nCy = kDefaultHeight;
+                request->m_nQuality = kRequestQuality;
+                AddMessage(request);
+            } else {
+                orlune::LogError(
+                    "COrluneThumbnailReceiverEngine::DoFrameRequestThread - cannot create thumbnail request message.");
+            }
+            std::unique_lock<std::mutex> lock(m_wakeLock);
+            m_wakeSignal.wait_for(lock, m_interval, [this] { return m_bWake; });
+        }
+    });
+}
+
+// ---------------------------------------------------------------- queue worker
+
+void COrluneThumbnailReceiverEngine::OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) {
+    if (!message) {
+        orlune::LogError("COrluneThumbnailReceiverEngine::OnProcessMessage - invalid message.");
+        return;
+    }
+    switch (message->GetMsgType()) {
+        case orlune::eFrameRequest:
+            ProcessFrameRequest(message);
+            break;
+        case orlune::eEventLocal:
+            ProcessConnectionState();
+            break;
+        case orlune::eEventMemoryStorage:
+            ProcessMemoryStorage(message);
+            break;
+        default: {
+            // Once Stop has begun the owner may be waiting for this worker
+            // while holding what its sink needs: hand nothing more on.
+            const auto state = m_eConnectionState.load();
+            if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
+                return;
+            }
+            DispatchGlobalEvent(message);
+            break;
+        }
+    }
+}
+
+void COrluneThumbnailReceiverEngine::ProcessFrameRequest(const std::shared_ptr<COrluneMessageBase>& message) {
+    if (m_eConnectionState.load() != orlune::eConnected) {
+        return;
+    }
+    auto request = std::dynamic_pointer_cast<COrluneMessageFrameRequest>(message);
+    if (!request) {
+        orlune::LogError("COrluneThumbnailReceiverEngine::ProcessFrameRequest - invalid message.");
+        return;
+    }
+    request->m_nCx = m_nWidth;
+    request->m_nCy = m_nHeight;
+    DispatchGlobalEvent(request);
+}
+
+void COrluneThumbnailReceiverEngine::ProcessMemoryStorage(const std::shared_ptr<COrluneMessageBase>& message) {
+    auto event = std::dynamic_pointer_cast<COrluneEventMemoryStorage>(message);
+    if (!event) {
+        orlune::LogError("COrluneThumbnailReceiverEngine::ProcessMemoryStorage - invalid message.");
+        return;
+    }
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (event->ReadDWORD(width) && event->ReadDWORD(height)) {
+        m_nWidth = width;
+        m_nHeight = height;
+    }
+}
+
+// ---------------------------------------------------------------- network threads
+
+std::uint32_t COrluneThumbnailReceiverEngine::OnReceiveCompletionEvent(std::uint32_t received,
+                                                                       const std::vector<std::uint8_t>& buffer) {
+    return GetFrameBytesNeeded(received, buffer);
+}
+
+bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
+                                                 const std::shared_ptr<COrluneTransportObject>& object) {
+    if (mcsId == 0) {
+        orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture without MCS id dropped.");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_bindLock);
+    const std::uint16_t bound = object->GetMCSId();
+    if (bound == mcsId) {
+        return true;
+    }
+    if (bound != 0) {
+        orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture claiming MCS id " +
+                           std::to_string(mcsId) + " on the connection of " + std::to_string(bound) + " dropped.");
+        return false;
+    }
+    if (FindTransportObject(orlune::eTransportObjectSend, mcsId)) {
+        orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a second connection claims MCS id " +
+                           std::to_string(mcsId) + "; it is closed.");
+        RemoveTransportObject(orlune::eTransportObjectSend, object);
+        return false;
+    }
+    object->SetMCSId(mcsId);
+    return true;
+}
+
+void COrluneThumbnailReceiverEngine::OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+                                                     const std::shared_ptr<COrluneTransportObject>& object) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (!object) {
+            return;
+        }
+        auto message = COrluneMessageFactory::CreateMessage(buffer, std::min<std::size_t>(size, buffer.size()));
+        if (!message) {
+            orlune::LogError("COrluneThumbnailReceiverEngine::OnReceivedEvent - failed to create message.");
+            return;
+        }
+        if (auto thumbnail = std::dynamic_pointer_cast<COrluneMessageFrameSend>(message)) {
+            if (!BindPicture(thumbnail->m_nMCSId, object)) {
+                return;
+            }
+            thumbnail->m_nIPAddress = object->GetRemoteAddress();
+        } else if (auto frame = std::dynamic_pointer_cast<COrluneMessageLiveViewFrameSend>(message)) {
+            if (!BindPicture(frame->m_nMCSId, object)) {
+                return;
+            }
+            frame->m_nIPAddress = object->GetRemoteAddress();
+        } else {
+            // Only pictures travel on this channel; anything else would let
+            // a student speak for the teacher.
+            orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - message of type " +
+                               std::to_string(message->GetMsgType()) + " dropped.");
+            return;
+        }
+        AddMessage(message);
+    });
+}
+
+void COrluneThumbnailReceiverEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+        if (!error) {
+            return;
+        }
+        error->m_eErrorSource = orlune::eThumbnailsEngine;
+        AddMessage(error);
+    });
+}
+
+void COrluneThumbnailReceiverEngine::OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
+                                                            const std::shared_ptr<COrluneTransportObject>& object) {
+    ORLUNE_GUARDED_VOID([&] {
+        // A failed socket reads and writes nothing more: drop it now rather
+        // than keeping a dead connection until the student is stopped.
+        if (object) {
+            RemoveTransportObject(orlune::eTransportObjectSend, object);
+        }
+        OnErrorEvent(event);
+    });
+}
+
+std::shared_ptr<IOrluneTransportEvents> COrluneThumbnailReceiverEngine::GetInterfaceTransportEvents() {
+    auto self = weak_from_this().lock();
+    return self ? std::static_pointer_cast<IOrluneTransportEvents>(self) : nullptr;
+}
+
+std::shared_ptr<IOrluneAcceptorEvents> COrluneThumbnailReceiverEngine::GetInterfaceAcceptorEvents() {
+    auto self = weak_from_this().lock();
+    return self ? std::static_pointer_cast<IOrluneAcceptorEvents>(self) : nullptr;
+}

@@ -1,0 +1,478 @@
+#include "OrluneTransportEngine.h"
+
+#include <algorithm>
+
+#include "OrluneBaseSocket.h"
+#include "OrluneEventLocal.h"
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageHandShake.h"
+#include "OrluneSocketFactory.h"
+#include "OrluneTransportObject.h"
+
+COrluneTransportEngine::COrluneTransportEngine(std::uint16_t ownMcsId)
+    : COrluneBaseQueue<COrluneMessageBase>(
+          [this](const std::shared_ptr<COrluneMessageBase>& message) { ProcessMessage(message); }),
+      m_nOwnMCSId(ownMcsId) {}
+
+COrluneTransportEngine::~COrluneTransportEngine() {
+    ShutdownQueue();
+}
+
+void COrluneTransportEngine::ShutdownQueue() {
+    COrluneBaseQueue<COrluneMessageBase>::Stop(true);
+}
+
+// ---------------------------------------------------------------- sinks
+
+void COrluneTransportEngine::Advise(const std::shared_ptr<IOrluneGlobalEvents>& sink) {
+    std::lock_guard<std::recursive_mutex> lock(m_engineLock);
+    m_sinks.Advise(sink);
+}
+
+void COrluneTransportEngine::Unadvise(const std::shared_ptr<IOrluneGlobalEvents>& sink) {
+    std::lock_guard<std::recursive_mutex> lock(m_engineLock);
+    m_sinks.Unadvise(sink);
+}
+
+bool COrluneTransportEngine::DispatchGlobalEvent(const std::shared_ptr<COrluneMessageBase>& message) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!message) {
+            return false;
+        }
+        std::vector<std::shared_ptr<IOrluneGlobalEvents>> sinks;
+        m_sinks.Get(sinks);
+        bool result = true;
+        for (const auto& sink : sinks) {
+            result = sink->OnGlobalEventReceived(message) && result;
+        }
+        return result;
+    });
+}
+
+// ---------------------------------------------------------------- queue
+
+void COrluneTransportEngine::StartMessageQueue() {
+    COrluneBaseQueue<COrluneMessageBase>::Start();
+}
+
+void COrluneTransportEngine::WaitMessageQueue() {
+    JoinWorker();
+}
+
+void COrluneTransportEngine::ProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) {
+    ORLUNE_GUARDED_VOID([&] { OnProcessMessage(message); });
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+bool COrluneTransportEngine::StartEngine(const std::string& className) {
+    const auto state = m_eConnectionState.load();
+    if (state != orlune::eDisconnected) {
+        orlune::LogDebug(className + "::Start - current state is " + to_string());
+        return true;
+    }
+    return ORLUNE_GUARDED(false, [&] {
+        bool started = false;
+        ORLUNE_GUARDED_VOID([&] {
+            auto event = COrluneMessageFactory::CreateMessage(orlune::eEventLocal);
+            if (!event) {
+                orlune::LogError(className + "::Start - could not create event message.");
+                return;
+            }
+            m_eConnectionState.exchange(orlune::eConnecting);
+            if (!AddMessage(event)) {
+                orlune::LogError(className + "::Start - failed to queue message.");
+                m_eConnectionState.exchange(orlune::eDisconnected);
+                return;
+            }
+            StartMessageQueue();
+            started = true;
+        });
+        if (!started && m_eConnectionState.load() == orlune::eConnecting) {
+            m_eConnectionState.exchange(orlune::eDisconnected);
+        }
+        return started;
+    });
+}
+
+bool COrluneTransportEngine::StopEngine(const std::string& className) {
+    // A stop while the start is still pending stops as well: the start event
+    // then finds Disconnecting and tears down instead.
+    auto state = m_eConnectionState.load();
+    while (state == orlune::eConnected || state == orlune::eConnecting) {
+        if (m_eConnectionState.compare_exchange_weak(state, orlune::eDisconnecting)) {
+            break;
+        }
+    }
+    if (state != orlune::eConnected && state != orlune::eConnecting) {
+        orlune::LogDebug(className + "::Stop - current state is " + to_string());
+        return true;
+    }
+    bool stopped = false;
+    ORLUNE_GUARDED_VOID([&] {
+        OnStopRequested();
+        auto event = COrluneMessageFactory::CreateMessage(orlune::eEventLocal);
+        if (!event) {
+            orlune::LogError(className + "::Stop - could not create event message.");
+            return;
+        }
+        if (!AddMessage(event)) {
+            orlune::LogError(className + "::Stop - failed to queue message.");
+            return;
+        }
+        WaitMessageQueue();
+        stopped = true;
+    });
+    if (!stopped) {
+        // The worker will not run the teardown: stop it, then tear down here.
+        ShutdownQueue();
+        ORLUNE_GUARDED_VOID([&] { InternalStop(); });
+    }
+    return stopped;
+}
+
+void COrluneTransportEngine::ProcessConnectionState() {
+    switch (m_eConnectionState.load()) {
+        case orlune::eConnecting:
+            InternalStart();
+            break;
+        case orlune::eDisconnecting:
+            InternalStop();
+            break;
+        default:
+            break;
+    }
+}
+
+bool COrluneTransportEngine::MarkConnected() {
+    auto expected = orlune::eConnecting;
+    return m_eConnectionState.compare_exchange_strong(expected, orlune::eConnected);
+}
+
+void COrluneTransportEngine::MarkStartFailed() {
+    auto expected = orlune::eConnecting;
+    m_eConnectionState.compare_exchange_strong(expected, orlune::eDisconnected);
+}
+
+// ---------------------------------------------------------------- channel
+
+bool COrluneTransportEngine::StartSendDataEngine(std::uint16_t port, bool startQueue) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_engineLock);
+        if (IsSendEngineStarted()) {
+            orlune::LogWarning("COrluneTransportEngine::StartSendDataEngine - engine already connected");
+            return false;
+        }
+        if (startQueue) {
+            StartMessageQueue();
+        }
+        m_bAccepting.store(true);
+        return StartListening(GetInterfaceAcceptorEvents(), port, GetSocketTimeout());
+    });
+}
+
+bool COrluneTransportEngine::IsSendEngineStarted() const {
+    auto& list = const_cast<ObjectList&>(m_sendList);
+    std::lock_guard<std::mutex> lock(list.m_lock);
+    if (list.m_objects.empty()) {
+        return false;
+    }
+    return std::all_of(list.m_objects.begin(), list.m_objects.end(),
+                       [](const auto& object) { return object->HasSocket(); });
+}
+
+bool COrluneTransportEngine::StopSendDataEngine(bool join) {
+    return ORLUNE_GUARDED(false, [&] {
+        COrluneBaseQueue<COrluneMessageBase>::Stop(join);
+        // The listener is stopped without the engine lock: it calls OnAccept
+        // under its own lock, and OnAccept takes the engine lock.
+        m_bAccepting.store(false);
+        bool result = true;
+        if (IsListeningActive()) {
+            result = StopListening();
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_engineLock);
+        return FlushTransportObjects(orlune::eTransportObjectSend) && result;
+    });
+}
+
+bool COrluneTransportEngine::StartReceiveDataEngine(std::uint32_t ip, std::uint16_t port, bool startQueue,
+                                                    std::uint16_t mcsId) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_engineLock);
+        if (startQueue) {
+            StartMessageQueue();
+        }
+        auto socket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+        if (!socket) {
+            orlune::LogError("COrluneTransportEngine::StartReceiveDataEngine - failed to create socket.");
+            return false;
+        }
+        socket->SetTimeout(GetSocketTimeout());
+        auto object = std::make_shared<COrluneTransportObject>(GetInterfaceTransportEvents(), socket);
+        object->SetMCSId(mcsId);
+        if (!socket->AdviseListener(object)) {
+            orlune::LogError(
+                "COrluneTransportEngine::StartReceiveDataEngine - could not link socket with transport object.");
+            return false;
+        }
+        if (!AddTransportObject(orlune::eTransportObjectReceive, object)) {
+            orlune::LogError(
+                "COrluneTransportEngine::StartReceiveDataEngine - could not add transport object to internal "
+                "container.");
+            return false;
+        }
+        if (!socket->Connect(ip, port)) {
+            orlune::LogError("COrluneTransportEngine::StartReceiveDataEngine - could not connect.");
+            return false;
+        }
+        return true;
+    });
+}
+
+bool COrluneTransportEngine::StopReceiveDataEngine(bool join) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_engineLock);
+        COrluneBaseQueue<COrluneMessageBase>::Stop(join);
+        return FlushTransportObjects(orlune::eTransportObjectReceive);
+    });
+}
+
+void COrluneTransportEngine::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) {
+    ORLUNE_GUARDED_VOID([&] {
+        std::lock_guard<std::recursive_mutex> lock(m_engineLock);
+        if (!socket) {
+            orlune::LogError("COrluneTransportEngine::OnAccept - NULL socket object.");
+            return;
+        }
+        if (!m_bAccepting.load()) {
+            // The engine is stopping: nobody would ever close this one.
+            socket->Close();
+            return;
+        }
+        auto events = GetInterfaceTransportEvents();
+        if (!events) {
+            orlune::LogError("COrluneTransportEngine::OnAccept - failed to get transport events interface.");
+            return;
+        }
+        auto object = std::make_shared<COrluneTransportObject>(events, socket);
+        socket->AdviseListener(object);
+        AddTransportObject(orlune::eTransportObjectSend, object);
+    });
+}
+
+// ---------------------------------------------------------------- lists
+
+COrluneTransportEngine::ObjectList* COrluneTransportEngine::SelectList(orlune::eTransportObjectType type,
+                                                                       const char* operation) {
+    switch (type) {
+        case orlune::eTransportObjectSend:
+            return &m_sendList;
+        case orlune::eTransportObjectReceive:
+            return &m_receiveList;
+        default:
+            orlune::LogError(std::string("COrluneTransportEngine::") + operation +
+                             " - unhandled transport object type.");
+            return nullptr;
+    }
+}
+
+bool COrluneTransportEngine::SendData(orlune::eTransportObjectType type,
+                                      const std::shared_ptr<COrluneMessageBase>& message) {
+    return ORLUNE_GUARDED(false, [&] {
+        ObjectList* list = SelectList(type, "SendData");
+        if (!list) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(list->m_lock);
+        if (!message) {
+            orlune::LogError(type == orlune::eTransportObjectSend
+                                 ? "COrluneTransportEngine::SendDataObject_Send - invalid parameter."
+                                 : "COrluneTransportEngine::SendDataObject_Receive - invalid parameter.");
+            return false;
+        }
+        bool result = true;
+        for (const auto& object : list->m_objects) {
+            if (object->GetAdmissionState() == orlune::eTransportObjectAdmitted) {
+                result = object->SendData(message, false) && result;
+            }
+        }
+        return result;
+    });
+}
+
+bool COrluneTransportEngine::AddTransportObject(orlune::eTransportObjectType type,
+                                                const std::shared_ptr<COrluneTransportObject>& object) {
+    return ORLUNE_GUARDED(false, [&] {
+        ObjectList* list = SelectList(type, "AddTransportObject");
+        if (!list) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(list->m_lock);
+        list->m_objects.push_back(object);
+        return true;
+    });
+}
+
+bool COrluneTransportEngine::RemoveTransportObject(orlune::eTransportObjectType type,
+                                                   const std::shared_ptr<COrluneTransportObject>& object) {
+    return ORLUNE_GUARDED(false, [&] {
+        ObjectList* list = SelectList(type, "RemoveTransportObject");
+        if (!list) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(list->m_lock);
+        list->m_objects.remove(object);
+        if (object) {
+            object->Close();
+        }
+        return true;
+    });
+}
+
+bool COrluneTransportEngine::RemoveTransportObjectForMCSId(orlune::eTransportObjectType type, std::uint16_t mcsId) {
+    return ORLUNE_GUARDED(false, [&] {
+        ObjectList* list = SelectList(type, "RemoveTransportObjectForMCSId");
+        if (!list) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(list->m_lock);
+        auto it = std::find_if(list->m_objects.begin(), list->m_objects.end(),
+                               [mcsId](const auto& object) { return object->GetMCSId() == mcsId; });
+        if (it != list->m_objects.end()) {
+            (*it)->Close();
+            list->m_objects.erase(it);
+        }
+        return true;
+    });
+}
+
+bool COrluneTransportEngine::FlushTransportObjects(orlune::eTransportObjectType type) {
+    return ORLUNE_GUARDED(false, [&] {
+        ObjectList* list = SelectList(type, "FlushTransportObjects");
+        if (!list) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(list->m_lock);
+        for (const auto& object : list->m_objects) {
+            object->Close();
+        }
+        list->m_objects.clear();
+        return true;
+    });
+}
+
+bool COrluneTransportEngine::GetUnusedTransportObject(orlune::eTransportObjectType type, std::uint16_t mcsId,
+                                                      std::shared_ptr<COrluneTransportObject>& object) {
+    return ORLUNE_GUARDED(false, [&] {
+        ObjectList* list = SelectList(type, "GetUnusedTransportObject");
+        if (!list) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(list->m_lock);
+        for (const auto& candidate : list->m_objects) {
+            if (candidate->GetMCSId() == mcsId && candidate->GetAdmissionState() == orlune::eTransportObjectNew) {
+                object = candidate;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+std::shared_ptr<COrluneTransportObject> COrluneTransportEngine::FindTransportObject(orlune::eTransportObjectType type,
+                                                                                    std::uint16_t mcsId) {
+    ObjectList* list = SelectList(type, "FindTransportObject");
+    if (!list) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(list->m_lock);
+    for (const auto& object : list->m_objects) {
+        if (object->GetMCSId() == mcsId) {
+            return object;
+        }
+    }
+    return nullptr;
+}
+
+std::size_t COrluneTransportEngine::GetTransportObjectCount(orlune::eTransportObjectType type) {
+    ObjectList* list = type == orlune::eTransportObjectSend      ? &m_sendList
+                       : type == orlune::eTransportObjectReceive ? &m_receiveList
+                                                                 : nullptr;
+    if (!list) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(list->m_lock);
+    return list->m_objects.size();
+}
+
+// ---------------------------------------------------------------- framing and defaults
+
+std::uint32_t COrluneTransportEngine::GetFrameBytesNeeded(std::uint32_t received,
+                                                          const std::vector<std::uint8_t>& buffer) {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
+        const std::uint32_t header = COrluneMessageBase::GetSize();
+        if (received < header) {
+            return header - received;
+        }
+        const std::uint32_t total = COrluneMessageFactory::GetMessageSize(buffer, received);
+        if (total < header || total > kMaxFrameSize) {
+            orlune::LogWarning("COrluneTransportEngine::OnReceiveCompletionEvent - corrupt frame header (size " +
+                               std::to_string(total) + "); the connection is dropped.");
+            // More than any read buffer holds: the socket stops reading and
+            // reports the failure, upon which the connection is dropped.
+            return ~std::uint32_t{0} - received;
+        }
+        return total > received ? total - received : 0;
+    });
+}
+
+std::uint32_t COrluneTransportEngine::OnReceiveCompletionEvent(std::uint32_t received,
+                                                               const std::vector<std::uint8_t>& buffer) {
+    return GetFrameBytesNeeded(received, buffer);
+}
+
+void COrluneTransportEngine::OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object,
+                                              bool& /*startReceiving*/) {
+    SendHandShakeMessage(object);
+}
+
+bool COrluneTransportEngine::SendHandShakeMessage(const std::shared_ptr<COrluneTransportObject>& object) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!object) {
+            orlune::LogError("COrluneTransportEngine::SendHandShakeMessage - invalid parameter - transport object.");
+            return false;
+        }
+        auto message = std::dynamic_pointer_cast<COrluneMessageHandShake>(
+            COrluneMessageFactory::CreateMessage(orlune::eHandShake));
+        if (!message) {
+            orlune::LogError("COrluneTransportEngine::SendHandShakeMessage - could not create handshake message.");
+            return false;
+        }
+        object->SetAdmissionState(orlune::eTransportObjectAdmitted);
+        message->m_nMCSId = m_nOwnMCSId;
+        return object->SendData(message, false);
+    });
+}
+
+void COrluneTransportEngine::OnReceivedEvent(std::uint32_t /*size*/, const std::vector<std::uint8_t>& /*buffer*/,
+                                             const std::shared_ptr<COrluneTransportObject>& /*object*/) {}
+
+void COrluneTransportEngine::OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& /*storage*/,
+                                         const std::shared_ptr<COrluneTransportObject>& /*object*/) {}
+
+void COrluneTransportEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& /*event*/) {}
+
+void COrluneTransportEngine::OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& /*message*/) {}
+
+std::shared_ptr<IOrluneTransportEvents> COrluneTransportEngine::GetInterfaceTransportEvents() {
+    orlune::LogError("COrluneTransportEngine::GetInterfaceTransportEvents - this function should not be called.");
+    return nullptr;
+}
+
+std::shared_ptr<IOrluneAcceptorEvents> COrluneTransportEngine::GetInterfaceAcceptorEvents() {
+    orlune::LogError("COrluneTransportEngine::GetInterfaceAcceptorEvents - this function should not be called.");
+    return nullptr;
+}

@@ -1,0 +1,141 @@
+#include "OrluneTransportObject.h"
+
+#include "IOrluneTransportEvents.h"
+#include "OrluneBaseSocket.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMemStorage.h"
+#include "OrluneMessageBase.h"
+#include "OrluneMessageFactory.h"
+
+namespace {
+
+// One serialised message grows its storage in steps of this size.
+constexpr std::uint32_t kSendGrowStep = 4096;
+
+}  // namespace
+
+COrluneTransportObject::COrluneTransportObject(const std::shared_ptr<IOrluneTransportEvents>& events,
+                                               const std::shared_ptr<COrluneBaseSocket>& socket)
+    : m_wpEngine(events), m_spSocket(socket) {}
+
+std::shared_ptr<COrluneBaseSocket> COrluneTransportObject::GetSocket() const {
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    return m_spSocket;
+}
+
+bool COrluneTransportObject::HasSocket() const {
+    return GetSocket() != nullptr;
+}
+
+void COrluneTransportObject::Close() {
+    ORLUNE_GUARDED_VOID([&] {
+        std::shared_ptr<COrluneBaseSocket> socket;
+        {
+            std::lock_guard<std::mutex> lock(m_socketLock);
+            socket.swap(m_spSocket);
+        }
+        // Closed outside the lock: a close may report to this object.
+        if (socket) {
+            socket->Close();
+        }
+        m_nMCSId.store(0);
+    });
+}
+
+bool COrluneTransportObject::SendData(const std::shared_ptr<COrluneMessageBase>& message, bool synchronous) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!message) {
+            orlune::LogError("COrluneTransportObject::SendData - invalid data.");
+            return false;
+        }
+        const auto socket = GetSocket();
+        if (!socket || !socket->IsOpen()) {
+            orlune::LogError("COrluneTransportObject::SendData - invalid socket.");
+            return false;
+        }
+        auto storage = std::make_shared<COrluneMemStorage>(kSendGrowStep);
+        if (!message->Save(*storage)) {
+            orlune::LogError("COrluneTransportObject::SendData - failed to save message.");
+            return false;
+        }
+        return synchronous ? socket->SendSync(storage) : socket->Send(storage);
+    });
+}
+
+bool COrluneTransportObject::SendData(const std::shared_ptr<COrluneMemStorage>& storage) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!storage) {
+            orlune::LogError("COrluneTransportObject::SendData - invalid data.");
+            return false;
+        }
+        const auto socket = GetSocket();
+        if (!socket || !socket->IsOpen()) {
+            orlune::LogError("COrluneTransportObject::SendData - invalid socket.");
+            return false;
+        }
+        return socket->Send(storage);
+    });
+}
+
+void COrluneTransportObject::OnConnect(bool& startReceive) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (auto engine = m_wpEngine.lock()) {
+            engine->OnConnectedEvent(shared_from_this(), startReceive);
+        }
+    });
+}
+
+std::uint32_t COrluneTransportObject::OnReceiveCompletion(std::uint32_t bytesSoFar,
+                                                          const std::vector<std::uint8_t>& buffer) {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&] {
+        auto engine = m_wpEngine.lock();
+        return engine ? engine->OnReceiveCompletionEvent(bytesSoFar, buffer) : std::uint32_t{0};
+    });
+}
+
+bool COrluneTransportObject::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
+                                            const std::shared_ptr<COrluneBaseSocket>& socket) {
+    return ORLUNE_GUARDED(false, [&] {
+        // Noted on the first frame: an accepted socket cannot tell its peer
+        // before it is connected, and the engine sees the object first.
+        if (m_nRemoteAddress.load() == 0 && socket) {
+            m_nRemoteAddress.store(socket->GetIPAddress(true));
+        }
+        if (auto engine = m_wpEngine.lock()) {
+            engine->OnReceivedEvent(bytes, buffer, shared_from_this());
+        }
+        return true;
+    });
+}
+
+bool COrluneTransportObject::OnDataSent(std::uint32_t /*bytes*/, const std::shared_ptr<COrluneBaseStorage>& storage) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (auto engine = m_wpEngine.lock()) {
+            engine->OnSentEvent(storage, shared_from_this());
+        }
+        return true;
+    });
+}
+
+void COrluneTransportObject::OnTimer() {}
+
+bool COrluneTransportObject::OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
+                                            const std::string& text) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto event = std::dynamic_pointer_cast<COrluneEventNetworkError>(
+            COrluneMessageFactory::CreateMessage(orlune::eEventNetworkError));
+        if (!event) {
+            return;
+        }
+        event->m_eErrorCategory = category;
+        event->m_nErrorCode = code;
+        event->m_strErrorDescription = text;
+        event->m_nGeneratorUserId = m_nMCSId.load();
+        if (auto engine = m_wpEngine.lock()) {
+            engine->OnConnectionErrorEvent(event, shared_from_this());
+        }
+    });
+    return true;
+}

@@ -1,0 +1,225 @@
+// The tile search and the tile joiner next to the physical limits they work
+// against, measured in the same iterations (so both see the same load):
+// - no change: comparing a frame with its cache cannot beat one memcmp of the
+//   frame's bytes; "ratio_to_bound" is search time over memcmp time (goal: at
+//   most 2);
+// - full change: encoding is the work; the bound is threads x the tile rate
+//   of one thread calling tjCompress2 on the same 64 x 64 tiles, and
+//   "ratio_to_bound" is the achieved tile rate over it (goal: at least 0.8);
+// - one pixel and 10 %: the bound is the memcmp time plus the changed tiles
+//   at the encode bound, and "ratio_to_bound" is bound time over search time;
+// - joiner: "ratio_to_bound" is raw tjDecompress2 time for the same tiles
+//   over the joiner's time (goal: at least 0.8).
+// Pictures alternate between two versions that differ in the chosen share
+// of tiles, so every search after the first finds exactly those tiles.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "DisplaySynthetic.h"
+#include "OrluneImage.h"
+#include "OrluneJpegHandle.h"
+#include "OrluneMemoryBuffer.h"
+#include "OrluneTile.h"
+#include "PlatformBackends.h"
+#include "SystemCommon.h"
+#include "TilesJoiner.h"
+#include "TilesProvider.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::uint16_t kTile = 64;
+constexpr std::uint8_t kQuality = 75;
+
+struct Resolution {
+    std::uint16_t width;
+    std::uint16_t height;
+};
+constexpr Resolution kResolutions[] = {{1920, 1080}, {3840, 2160}};
+
+enum Change { eNone = 0, eOnePixel = 1, eTenPercent = 2, eFull = 3 };
+const char* const kChangeNames[] = {"none", "one_pixel", "ten_percent", "full"};
+
+// Screen-like content: smooth ramps with sharp blocks, opaque.
+OrluneImage MakePicture(Resolution r, std::uint32_t seed) {
+    OrluneImage picture = OrluneImage::CreateRawImage(r.width, r.height, 32, false);
+    std::uint8_t* data = picture.GetPixelData()->GetData();
+    for (std::uint32_t y = 0; y < r.height; ++y) {
+        for (std::uint32_t x = 0; x < r.width; ++x) {
+            std::uint8_t* p = data + (std::size_t{y} * r.width + x) * 4;
+            const bool block = ((x / 37 + y / 23 + seed) % 5) == 0;
+            p[0] = static_cast<std::uint8_t>(block ? 200 : (x + seed) & 0xFF);
+            p[1] = static_cast<std::uint8_t>(block ? 30 : (y * 2) & 0xFF);
+            p[2] = static_cast<std::uint8_t>(block ? 90 : ((x ^ y) + seed) & 0xFF);
+            p[3] = 0xFF;
+        }
+    }
+    return picture;
+}
+
+// A copy of picture with one pixel changed in the chosen share of tiles.
+OrluneImage Changed(const OrluneImage& picture, Change change) {
+    OrluneImage copy(orlune::eImageRaw);
+    picture.Duplicate(copy);
+    const std::uint32_t columns = (picture.GetWidth() + kTile - 1) / kTile;
+    const std::uint32_t rows = (picture.GetHeight() + kTile - 1) / kTile;
+    for (std::uint32_t index = 0; index < columns * rows; ++index) {
+        const bool pick = change == eFull || (change == eTenPercent && index % 10 == 0) ||
+                          (change == eOnePixel && index == columns * rows / 2);
+        if (!pick) {
+            continue;
+        }
+        const std::uint32_t x = (index % columns) * kTile + 5;
+        const std::uint32_t y = (index / columns) * kTile + 5;
+        copy.GetPixelData()->GetData()[(std::size_t{y} * picture.GetWidth() + x) * 4] ^= 0x80;
+    }
+    return copy;
+}
+
+// Keeps the display layer away from any real screen.
+void UseNoScreen() {
+    static const auto screen = std::make_shared<Platform::DisplaySynthetic>();
+    Platform::InstallBackends(screen, screen);
+}
+
+// The search is timed here around the calls themselves, so that the ratio
+// can be printed beside the benchmark's own figure.
+void TileSearch(benchmark::State& state) {
+    UseNoScreen();
+    const std::size_t resolution = static_cast<std::size_t>(state.range(0));
+    const auto change = static_cast<Change>(state.range(1));
+    const auto threads = static_cast<std::uint8_t>(state.range(2));
+    const OrluneImage a = MakePicture(kResolutions[resolution], 1);
+    const OrluneImage b = Changed(a, change);
+    Platform::System::OverrideMaxHWThreads(threads);
+    CTilesProvider provider(kTile, kTile, kQuality);
+    Platform::System::OverrideMaxHWThreads(0);
+    provider.GetChangedTilesInImage(a);
+    // The changed tiles, cropped beforehand, for the single-thread encode.
+    std::vector<OrluneImage> changedCrops;
+    for (std::uint32_t y = 0; y < b.GetHeight(); y += kTile) {
+        for (std::uint32_t x = 0; x < b.GetWidth(); x += kTile) {
+            OrluneImage before(orlune::eImageRaw);
+            OrluneImage after(orlune::eImageRaw);
+            a.GetCroppedImage(x, y, kTile, kTile, before);
+            b.GetCroppedImage(x, y, kTile, kTile, after);
+            if (!before.IsSimilar(after)) {
+                changedCrops.push_back(std::move(after));
+            }
+        }
+    }
+    OrluneImage copyOfA(orlune::eImageRaw);
+    a.Duplicate(copyOfA);
+    const orlune::JpegHandle compressor = orlune::MakeJpegCompressor();
+    bool useB = true;
+    Clock::duration spent{};
+    Clock::duration compared{};
+    Clock::duration encoded{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(provider.GetChangedTilesInImage(useB ? b : a).size());
+        const auto searched = Clock::now();
+        benchmark::DoNotOptimize(
+            std::memcmp(a.GetPixelData()->GetData(), copyOfA.GetPixelData()->GetData(), a.GetPixelData()->GetLength()));
+        const auto memcmpDone = Clock::now();
+        for (const OrluneImage& crop : changedCrops) {
+            OrluneTile tile(orlune::eImageJpeg);
+            benchmark::DoNotOptimize(crop.GetAsJpeg(compressor.get(), kQuality, tile));
+        }
+        spent += searched - start;
+        compared += memcmpDone - searched;
+        encoded += Clock::now() - memcmpDone;
+        useB = !useB;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    const double perSearch = std::chrono::duration<double>(spent).count() / iterations;
+    const double memcmpSeconds = std::chrono::duration<double>(compared).count() / iterations;
+    const double encodeOneThread = std::chrono::duration<double>(encoded).count() / iterations;
+    const double bound = memcmpSeconds + encodeOneThread / threads;
+    double ratio = 0;
+    if (change == eNone) {
+        ratio = perSearch / memcmpSeconds;  // goal <= 2
+    } else if (change == eFull) {
+        ratio = encodeOneThread / (threads * perSearch);  // goal >= 0.8
+    } else {
+        ratio = bound / perSearch;
+    }
+    state.counters["search_ms"] = perSearch * 1e3;
+    state.counters["ratio_to_bound"] = ratio;
+    state.counters["memcmp_ms"] = memcmpSeconds * 1e3;
+    state.counters["bound_ms"] = bound * 1e3;
+    state.counters["tiles"] = static_cast<double>(changedCrops.size());
+    state.SetLabel(std::string(kChangeNames[change]) + " " + std::to_string(kResolutions[resolution].width) + "x" +
+                   std::to_string(kResolutions[resolution].height) + " threads=" + std::to_string(threads));
+}
+
+void Joiner(benchmark::State& state) {
+    UseNoScreen();
+    const std::size_t resolution = static_cast<std::size_t>(state.range(0));
+    const OrluneImage picture = MakePicture(kResolutions[resolution], 1);
+    Platform::System::OverrideMaxHWThreads(1);
+    CTilesProvider provider(kTile, kTile, kQuality);
+    Platform::System::OverrideMaxHWThreads(0);
+    const auto tiles = provider.GetChangedTilesInImage(picture);
+    CTilesJoiner joiner;
+    joiner.Init(picture.GetWidth(), picture.GetHeight(), 0, 0, 32, orlune::Rect{});
+    const orlune::JpegHandle decompressor = orlune::MakeJpegDecompressor();
+    std::vector<std::uint8_t> scratch(std::size_t{kTile} * kTile * 4);
+    Clock::duration spent{};
+    Clock::duration raw{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const auto& tile : tiles) {
+            benchmark::DoNotOptimize(joiner.UpdateTile(tile));
+        }
+        const auto joined = Clock::now();
+        for (const auto& tile : tiles) {
+            const auto stream = tile->GetPixelData();
+            benchmark::DoNotOptimize(tjDecompress2(decompressor.get(), stream->GetData(), stream->GetLength(),
+                                                   scratch.data(), kTile, 0, kTile, TJPF_BGRA, TJFLAG_ACCURATEDCT));
+        }
+        spent += joined - start;
+        raw += Clock::now() - joined;
+    }
+    const double perFrame = std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
+    const double rawFrame = std::chrono::duration<double>(raw).count() / static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = perFrame * 1e3;
+    state.counters["raw_decode_ms"] = rawFrame * 1e3;
+    state.counters["ratio_to_bound"] = rawFrame / perFrame;  // goal >= 0.8
+    state.SetLabel(std::to_string(kResolutions[resolution].width) + "x" +
+                   std::to_string(kResolutions[resolution].height));
+}
+
+void SearchArguments(benchmark::internal::Benchmark* bench) {
+    const unsigned all = Platform::System::GetMaxHWThreads();
+    std::vector<long> threads = {1, 2};
+    if (all > 2) {
+        threads.push_back(all);
+    }
+    for (long resolution = 0; resolution < 2; ++resolution) {
+        for (long change = eNone; change <= eFull; ++change) {
+            for (long t : threads) {
+                bench->Args({resolution, change, t});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(TileSearch)->Apply(SearchArguments)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Joiner)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("hardware_threads", std::to_string(Platform::System::GetMaxHWThreads()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
