@@ -6,6 +6,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,13 +150,19 @@ TEST_F(MachineFileTest, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFile) {
     // Large enough that a write takes a while, so kills land inside writes.
     std::vector<COrlunePlistDictionary> vecVersions(3);
     for (std::size_t v = 0; v < vecVersions.size(); ++v) {
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             vecVersions[v].SetString("Key" + std::to_string(i), "version " + std::to_string(v));
         }
         vecVersions[v].SetUnsigned("StartupType", v);
     }
+    // One write's duration, measured here, spreads the kills over every
+    // step of a write: the kill comes a random part of it after the child
+    // has begun.
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(COrluneMachineFile::Save(strPath, vecVersions[0]));
-    for (int nRound = 0; nRound < 6; ++nRound) {
+    const auto writeTime = std::chrono::steady_clock::now() - start;
+    std::mt19937 random(12345);
+    for (int nRound = 0; nRound < 8; ++nRound) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         const pid_t pid = ::fork();
@@ -173,6 +181,9 @@ TEST_F(MachineFileTest, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFile) {
         char cReady = 0;
         ASSERT_EQ(::read(fds[0], &cReady, 1), 1);
         ::close(fds[0]);
+        const auto killAt = std::chrono::steady_clock::now() + writeTime * (random() % 200) / 100;
+        while (std::chrono::steady_clock::now() < killAt) {
+        }
         ::kill(pid, SIGKILL);
         int nStatus = 0;
         ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);

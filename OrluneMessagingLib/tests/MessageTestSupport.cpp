@@ -129,9 +129,17 @@ std::vector<MessageType> AllMessageTypes() {
     return types;
 }
 
+std::vector<MessageType> CatalogueTypes() {
+    std::vector<MessageType> types;
+    for (const MessageCatalogueEntry& entry : kMessageCatalogue) {
+        types.push_back(entry.m_eType);
+    }
+    return types;
+}
+
 std::vector<MessageType> WireMessageTypes() {
     std::vector<MessageType> types;
-    for (MessageType type : AllMessageTypes()) {
+    for (MessageType type : CatalogueTypes()) {
         if (type < eEventGlobal) {
             types.push_back(type);
         }
@@ -151,31 +159,31 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_strClassroomId = "C1";
             m.m_strClassroomName = u"Room 4B";
             FillApplicationInfo(m, "1.0.3", 1234, 9);
-            break;
+            return message;
         }
         case eStudentAnnounce: {
             auto& m = As<COrluneMessageStudentAnnounce>(message);
             m.m_strMachineId = "S-ID";
             m.m_strMachineName = u"Student 1";
             FillApplicationInfo(m, "1.0", 77, 3);
-            break;
+            return message;
         }
         case eTeacherLeaving: {
             auto& m = As<COrluneMessageTeacherLeaving>(message);
             m.m_strMachineId = "T-ID";
             m.m_strClassroomId = "C-ID";
-            break;
+            return message;
         }
         case eStudentLeaving:
             As<COrluneMessageStudentLeaving>(message).m_strMachineId = "S-ID";
-            break;
+            return message;
         case eStudentConnectRequest: {
             auto& m = As<COrluneMessageStudentConnectRequest>(message);
             m.m_strClassroomCode = "02RY9Q8";
             m.m_strMachineId = "S-ID";
             m.m_strMachineName = u"Student 2";
             FillApplicationInfo(m, "1.1", 78, 4);
-            break;
+            return message;
         }
         case eTeacherConnectRequest: {
             auto& m = As<COrluneMessageTeacherConnectRequest>(message);
@@ -186,45 +194,45 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_strUserMachineId = "S-ID";
             m.m_strUserMachineName = u"Student 3";
             FillApplicationInfo(m, "2.0", 5, 6);
-            break;
+            return message;
         }
         case eDomainConnectRequest:
             FillDomainConnect(As<COrluneMessageDomainConnectRequest>(message));
-            break;
+            return message;
         case eDomainConnectResponse:
             FillDomainConnect(As<COrluneMessageDomainConnectResponse>(message));
-            break;
+            return message;
         case eListNodes: {
             auto& m = As<COrluneMessageListNodes>(message);
             m.m_domain = 0x5250454D;
             m.m_vecIds = {1, 0xFFFFFFFFFFFFFFFFULL, 0x8000000000000000ULL};
-            break;
+            return message;
         }
         case eUserIdRequest:
             FillUserId(As<COrluneMessageUserIdRequest>(message));
-            break;
+            return message;
         case eUserIdResponse:
             FillUserId(As<COrluneMessageUserIdResponse>(message));
-            break;
+            return message;
         case eChannelJoinRequest:
             FillChannelJoin(As<COrluneMessageChannelJoinRequest>(message));
-            break;
+            return message;
         case eChannelJoinResponse:
             FillChannelJoin(As<COrluneMessageChannelJoinResponse>(message));
-            break;
+            return message;
         case eDeleteListUsers: {
             auto& m = As<COrluneMessageDeleteListUsers>(message);
             m.m_domain = 0x5250454D;
             m.AddUserInfo(1001, -5);
             m.AddUserInfo(1002, 0x0102030405060708LL);
-            break;
+            return message;
         }
         case eDomainDisconnect: {
             auto& m = As<COrluneMessageDomainDisconnect>(message);
             m.m_nCallingNode = 12345;
             m.m_nCallingDomain = 0x5250454D;
             m.m_nReason = static_cast<std::int32_t>(0xC065007E);
-            break;
+            return message;
         }
         case eChannelSend: {
             auto& m = As<COrluneMessageChannelSend>(message);
@@ -237,14 +245,14 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             // The payload is one whole message: a blank-screen stop.
             const std::vector<std::uint8_t> inner = FromHex("4F 52 4C 4D 0B 00 00 00 22 00 01");
             m.m_Data.WriteBytes(inner.data(), static_cast<std::uint32_t>(inner.size()));
-            break;
+            return message;
         }
         case eChannelAdmit:
             FillChannelUsers(As<COrluneMessageChannelAdmit>(message));
-            break;
+            return message;
         case eChannelExpel:
             FillChannelUsers(As<COrluneMessageChannelExpel>(message));
-            break;
+            return message;
         case eBlankScreenText: {
             auto& m = As<COrluneMessageBlankScreenText>(message);
             m.m_strText = u"Eyes to the front";
@@ -256,29 +264,29 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_bBold = true;
             m.m_bUnderline = true;
             m.m_bItalic = true;
-            break;
+            return message;
         }
         case eBlankScreenImage:
             As<COrluneMessageBlankScreenImage>(message).m_strFileName = u"attention.png";
-            break;
+            return message;
         case eFrameRequest: {
             auto& m = As<COrluneMessageFrameRequest>(message);
             m.m_nCx = 300;
             m.m_nCy = 170;
             m.m_nQuality = 70;
-            break;
+            return message;
         }
         case eFrameSend: {
             auto& m = As<COrluneMessageFrameSend>(message);
             m.m_nMCSId = 1001;
             m.SetImageBuffer(BufferOf({0xFF, 0xD8, 0x01, 0xFF, 0xD9}));
-            break;
+            return message;
         }
         case eLiveViewStart: {
             auto& m = As<COrluneMessageLiveViewStart>(message);
             m.m_nCompression = 80;
             m.m_nMaxFPS = 1;
-            break;
+            return message;
         }
         case eLiveViewFrameSend: {
             auto& m = As<COrluneMessageLiveViewFrameSend>(message);
@@ -286,7 +294,7 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_nHeight = 1080;
             m.m_nMCSId = 1002;
             m.SetImageBuffer(BufferOf({0xFF, 0xD8, 0x02, 0x03, 0xFF, 0xD9}));
-            break;
+            return message;
         }
         case eDemoStart: {
             auto& m = As<COrluneMessageDemoStart>(message);
@@ -294,11 +302,11 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_nSenderIPAddress = 0x0A00000A;
             m.m_nSenderPort = 60003;
             m.m_nDemoId = 5;
-            break;
+            return message;
         }
         case eDemoSetPreferences:
             As<COrluneMessageDemoSetPreferences>(message).m_nDisplayOption = IDemoData::eMiniaturizedWindow;
-            break;
+            return message;
         case eDemoActivate: {
             auto& m = As<COrluneMessageDemoActivate>(message);
             m.m_nDesktopWidth = 1920;
@@ -310,17 +318,17 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_nClippedRectTop = 2;
             m.m_nClippedRectRight = 1920;
             m.m_nClippedRectBottom = 1080;
-            break;
+            return message;
         }
         case eDemoMoveCursor: {
             auto& m = As<COrluneMessageDemoMoveCursor>(message);
             m.m_nXPosition = -1;
             m.m_nYPosition = 2;
-            break;
+            return message;
         }
         case eDemoTile:
             FillTile(As<COrluneMessageDemoTile>(message));
-            break;
+            return message;
         case eShowcaseStart: {
             auto& m = As<COrluneMessageShowcaseStart>(message);
             m.m_nIpAddress = 0x0501A8C0;
@@ -328,7 +336,7 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_eDisplayOption = IDemoData::eWindow;
             m.m_nDemoId = 8;
             m.m_nSourceMCSId = 1007;
-            break;
+            return message;
         }
         case eRemoteControlStart: {
             auto& m = As<COrluneMessageRemoteControlStart>(message);
@@ -336,11 +344,11 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_nPort = 60004;
             m.m_eDisplayOption = IDemoData::eMiniaturizedWindow;
             m.m_nDemoId = 9;
-            break;
+            return message;
         }
         case eRemoteControlUpdateTiles:
             FillTile(As<COrluneMessageRemoteControlUpdateTiles>(message));
-            break;
+            return message;
         case eRemoteControlHookCommand: {
             auto& m = As<COrluneMessageRemoteControlHookCommand>(message);
             m.m_eCommandType = COrluneMessageRemoteControlHookCommand::eMouseCommand;
@@ -348,7 +356,7 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_nMouseFlags = 1u << 5;
             m.m_nKeyScanCode = 0x9E;
             m.m_nVirtualKey = 0x41;
-            break;
+            return message;
         }
         case eRemoteControlActivate: {
             auto& m = As<COrluneMessageRemoteControlActivate>(message);
@@ -361,11 +369,11 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_wTopSourceClippedRect = 6;
             m.m_wRightSourceClippedRect = 2560;
             m.m_wBottomSourceClippedRect = 1440;
-            break;
+            return message;
         }
         case eHandShake:
             As<COrluneMessageHandShake>(message).m_nMCSId = 1008;
-            break;
+            return message;
         case eFileTransfer: {
             auto& m = As<COrluneMessageFileTransfer>(message);
             m.m_strFileName = u"notes.txt";
@@ -373,20 +381,20 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_nFileSize = 1ULL << 40;
             m.m_nFileOffset = 4096;
             m.m_spChunk = BufferOf({'a', 'b', 'c'});
-            break;
+            return message;
         }
         case eFileTransferStart: {
             auto& m = As<COrluneMessageFileTransferStart>(message);
             m.m_nPort = 60005;
             m.m_strFileName = u"notes.txt";
-            break;
+            return message;
         }
         case eFileTransferStop:
             As<COrluneMessageFileTransferStop>(message).m_strFileName = u"stop.txt";
-            break;
+            return message;
         case eFileTransferRequest:
             As<COrluneMessageFileTransferRequest>(message).m_strFileName = u"request.txt";
-            break;
+            return message;
         case eStudentData: {
             auto& m = As<COrluneMessageStudentData>(message);
             m.m_strUsername = u"Ada Lovelace";
@@ -400,32 +408,46 @@ std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type) {
             m.m_nAppBuild = 12;
             m.m_nAppType = 2;
             m.m_nMACAddress = 0x060504030201ULL;
-            break;
+            return message;
         }
         case eCommandConfirm:
             As<COrluneMessageCommandConfirm>(message).m_nCommandId = eChannelJoinResponse;
-            break;
+            return message;
         case eDataContainer: {
             auto& m = As<COrluneMessageDataContainer>(message);
             m.SetType(0xABCDEF01);
             const std::uint8_t data[] = {1, 0, 2, 0};
             m.SetData(sizeof(data), data);
-            break;
+            return message;
         }
         case eControl:
             As<COrluneMessageControl>(message).m_eControlCommand = eControlLogOff;
-            break;
+            return message;
         case eConnectRequest: {
             auto& m = As<COrluneMessageConnectRequest>(message);
             m.m_nSourceId = 1010;
             m.m_nTargetId = 7;
-            break;
+            return message;
         }
-        default:
+        case eLockKeyboard:
+        case eLockKeyboardStop:
+        case eBlankScreenStop:
+        case eWebFilterStart:
+        case eWebFilterStop:
+        case eLiveViewStop:
+        case eDemoStop:
+        case eDemoFrameEnd:
+        case eShowcaseStop:
+        case eRemoteControlStop:
+        case eRemoteControlFrameEnd:
             // Header-only messages have nothing to fill.
+            return message;
+        default:
             break;
     }
-    return message;
+    // No sample: a local event, or a wire message whose sample is missing
+    // here (a test lists those).
+    return nullptr;
 }
 
 std::shared_ptr<COrluneMemoryBuffer> BufferOf(const std::vector<std::uint8_t>& bytes) {

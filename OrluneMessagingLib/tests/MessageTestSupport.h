@@ -13,13 +13,17 @@
 
 namespace orlune::test {
 
-// Every type the factory makes, in ascending order.
+// Every type the factory makes, in ascending order, found by asking it.
 std::vector<MessageType> AllMessageTypes();
-// The wire messages among them (below 200).
+// Every type of the message catalogue, in its order.
+std::vector<MessageType> CatalogueTypes();
+// The wire messages of the catalogue (below 200).
 std::vector<MessageType> WireMessageTypes();
 
 // A message of that wire type whose every saved field holds a value other
-// than its default, so that a field that is lost or misplaced shows.
+// than its default, so that a field that is lost or misplaced shows; empty
+// for a type that has no sample here (local events have none; every wire
+// type of the catalogue must have one).
 std::shared_ptr<COrluneMessageBase> MakeSampleMessage(MessageType type);
 
 // The message as the class the test expects; throws when it is another one.

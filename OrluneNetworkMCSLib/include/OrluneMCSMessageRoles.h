@@ -5,12 +5,13 @@
 namespace orlune {
 
 // Which side of a link is meant to take each message of the multipoint
-// layer from its peer. A top provider takes the requests of lower nodes
-// (10, 12, 13, 15, 18); a lower node takes the answers and announcements of
-// the top provider (11, 14, 16, 21, 22) and bare data containers (92); both
-// take disconnects (19) and channel data (20). A node that handled the other
-// side's messages would let a peer rewrite its link ids or its channel
-// table. Nobody takes a local event (200-211) from a peer.
+// layer from its peer, as the message catalogue's side column says. A top
+// provider takes the requests of lower nodes (10, 12, 13, 15, 18); a lower
+// node takes the answers and announcements of the top provider (11, 14, 16,
+// 21, 22) and bare data containers (92); both take disconnects (19) and
+// channel data (20). A node that handled the other side's messages would let
+// a peer rewrite its link ids or its channel table. Nobody takes a local
+// event (200-211) from a peer.
 bool IsMCSMessageForRole(MessageType type, bool topProvider);
 
 // 200 to 211: events that never leave the process. One that comes from a

@@ -6,43 +6,9 @@
 
 namespace orlune {
 
-namespace {
-
-enum Takers : unsigned {
-    eNobody = 0,
-    eTopProvider = 1,
-    eLowerNode = 2,
-    eBoth = eTopProvider | eLowerNode,
-};
-
-Takers TakersOf(MessageType type) {
-    switch (type) {
-        case eDomainConnectRequest:
-        case eListNodes:
-        case eUserIdRequest:
-        case eChannelJoinRequest:
-        case eDeleteListUsers:
-            return eTopProvider;
-        case eDomainConnectResponse:
-        case eUserIdResponse:
-        case eChannelJoinResponse:
-        case eChannelAdmit:
-        case eChannelExpel:
-        // At the top a bare container would skip the channel acceptance.
-        case eDataContainer:
-            return eLowerNode;
-        case eDomainDisconnect:
-        case eChannelSend:
-            return eBoth;
-        default:
-            return eNobody;
-    }
-}
-
-}  // namespace
-
 bool IsMCSMessageForRole(MessageType type, bool topProvider) {
-    return (TakersOf(type) & (topProvider ? eTopProvider : eLowerNode)) != 0;
+    // The message catalogue says which side takes each message.
+    return (MCSSideOf(type) & (topProvider ? eMCSSideTop : eMCSSideLower)) != 0;
 }
 
 bool IsLocalEventType(MessageType type) {

@@ -34,13 +34,21 @@ constexpr unsigned kPointerEvents = ButtonPressMask | ButtonReleaseMask | Pointe
     return window;
 }
 
-// Both grabs or neither.
-bool TakeGrabs(::Display* pDisplay, ::Window window) {
+// Both grabs or neither. Xlib answers GrabSuccess when the request itself
+// failed (a window another client destroyed), so errors count as refusal.
+bool TakeGrabs(Platform::X11Connection& connection, ::Window window) {
+    ::Display* pDisplay = connection.Get();
+    connection.ClearErrors();
     if (XGrabKeyboard(pDisplay, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
         return false;
     }
     if (XGrabPointer(pDisplay, window, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
         GrabSuccess) {
+        XUngrabKeyboard(pDisplay, CurrentTime);
+        return false;
+    }
+    if (!connection.SyncAndCheck()) {
+        XUngrabPointer(pDisplay, CurrentTime);
         XUngrabKeyboard(pDisplay, CurrentTime);
         return false;
     }
@@ -104,7 +112,7 @@ void CX11InputGrab::Run(std::function<void()> onHeld) {
         bool bHeld = false;
         while (!m_bStopping.load()) {
             if (!bHeld) {
-                bHeld = TakeGrabs(pDisplay, window);
+                bHeld = TakeGrabs(connection, window);
                 m_bHeld.store(bHeld);
                 if (bHeld && !bEverHeld) {
                     bEverHeld = true;

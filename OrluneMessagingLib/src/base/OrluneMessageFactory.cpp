@@ -1,5 +1,6 @@
 #include "OrluneMessageFactory.h"
 
+#include <algorithm>
 #include <string>
 
 #include "OrluneBaseStorage.h"
@@ -7,6 +8,7 @@
 #include "OrluneLogger.h"
 #include "OrluneReadOnlyMemStorage.h"
 
+// The class of every catalogue row.
 #include "OrluneEventConnectionState.h"
 #include "OrluneEventFileProgress.h"
 #include "OrluneEventFileTask.h"
@@ -79,7 +81,9 @@ namespace {
 
 // The highest assigned type number; a header naming a higher one is no
 // header of ours.
-constexpr std::uint32_t kLastMessageType = orlune::eEventWakeOnLAN;
+#define ORLUNE_MESSAGE_NUMBER(type, number, cls, side, area) number,
+constexpr std::uint32_t kLastMessageType = std::max({ORLUNE_MESSAGE_CATALOGUE(ORLUNE_MESSAGE_NUMBER)});
+#undef ORLUNE_MESSAGE_NUMBER
 // Received bytes are only read, never grown; the step is what every reader
 // passes.
 constexpr std::uint32_t kReadStep = 4096;
@@ -93,151 +97,13 @@ COrluneReadOnlyMemStorage ViewOf(const std::vector<std::uint8_t>& bytes, std::ui
 }  // namespace
 
 std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(orlune::MessageType type) {
-    using namespace orlune;
     switch (type) {
-        case eTeacherAnnounce:
-            return std::make_shared<COrluneMessageTeacherAnnounce>();
-        case eStudentAnnounce:
-            return std::make_shared<COrluneMessageStudentAnnounce>();
-        case eTeacherLeaving:
-            return std::make_shared<COrluneMessageTeacherLeaving>();
-        case eStudentLeaving:
-            return std::make_shared<COrluneMessageStudentLeaving>();
-        case eStudentConnectRequest:
-            return std::make_shared<COrluneMessageStudentConnectRequest>();
-        case eTeacherConnectRequest:
-            return std::make_shared<COrluneMessageTeacherConnectRequest>();
-
-        case eDomainConnectRequest:
-            return std::make_shared<COrluneMessageDomainConnectRequest>();
-        case eDomainConnectResponse:
-            return std::make_shared<COrluneMessageDomainConnectResponse>();
-        case eListNodes:
-            return std::make_shared<COrluneMessageListNodes>();
-        case eUserIdRequest:
-            return std::make_shared<COrluneMessageUserIdRequest>();
-        case eUserIdResponse:
-            return std::make_shared<COrluneMessageUserIdResponse>();
-        case eChannelJoinRequest:
-            return std::make_shared<COrluneMessageChannelJoinRequest>();
-        case eChannelJoinResponse:
-            return std::make_shared<COrluneMessageChannelJoinResponse>();
-        case eDeleteListUsers:
-            return std::make_shared<COrluneMessageDeleteListUsers>();
-        case eDomainDisconnect:
-            return std::make_shared<COrluneMessageDomainDisconnect>();
-        case eChannelSend:
-            return std::make_shared<COrluneMessageChannelSend>();
-        case eChannelAdmit:
-            return std::make_shared<COrluneMessageChannelAdmit>();
-        case eChannelExpel:
-            return std::make_shared<COrluneMessageChannelExpel>();
-
-        case eLockKeyboard:
-            return std::make_shared<COrluneMessageLockKeyboard>();
-        case eLockKeyboardStop:
-            return std::make_shared<COrluneMessageLockKeyboardStop>();
-        case eBlankScreenText:
-            return std::make_shared<COrluneMessageBlankScreenText>();
-        case eBlankScreenImage:
-            return std::make_shared<COrluneMessageBlankScreenImage>();
-        case eBlankScreenStop:
-            return std::make_shared<COrluneMessageBlankScreenStop>();
-        case eWebFilterStart:
-            return std::make_shared<COrluneMessageWebFilterStart>();
-        case eWebFilterStop:
-            return std::make_shared<COrluneMessageWebFilterStop>();
-
-        case eFrameRequest:
-            return std::make_shared<COrluneMessageFrameRequest>();
-        case eFrameSend:
-            return std::make_shared<COrluneMessageFrameSend>();
-        case eLiveViewStart:
-            return std::make_shared<COrluneMessageLiveViewStart>();
-        case eLiveViewStop:
-            return std::make_shared<COrluneMessageLiveViewStop>();
-        case eLiveViewFrameSend:
-            return std::make_shared<COrluneMessageLiveViewFrameSend>();
-
-        case eDemoStart:
-            return std::make_shared<COrluneMessageDemoStart>();
-        case eDemoStop:
-            return std::make_shared<COrluneMessageDemoStop>();
-        case eDemoSetPreferences:
-            return std::make_shared<COrluneMessageDemoSetPreferences>();
-        case eDemoActivate:
-            return std::make_shared<COrluneMessageDemoActivate>();
-        case eDemoMoveCursor:
-            return std::make_shared<COrluneMessageDemoMoveCursor>();
-        case eDemoFrameEnd:
-            return std::make_shared<COrluneMessageDemoFrameEnd>();
-        case eDemoTile:
-            return std::make_shared<COrluneMessageDemoTile>();
-        case eShowcaseStart:
-            return std::make_shared<COrluneMessageShowcaseStart>();
-        case eShowcaseStop:
-            return std::make_shared<COrluneMessageShowcaseStop>();
-        case eRemoteControlStart:
-            return std::make_shared<COrluneMessageRemoteControlStart>();
-        case eRemoteControlStop:
-            return std::make_shared<COrluneMessageRemoteControlStop>();
-        case eRemoteControlUpdateTiles:
-            return std::make_shared<COrluneMessageRemoteControlUpdateTiles>();
-        case eRemoteControlHookCommand:
-            return std::make_shared<COrluneMessageRemoteControlHookCommand>();
-        case eRemoteControlActivate:
-            return std::make_shared<COrluneMessageRemoteControlActivate>();
-        case eRemoteControlFrameEnd:
-            return std::make_shared<COrluneMessageRemoteControlFrameEnd>();
-        case eHandShake:
-            return std::make_shared<COrluneMessageHandShake>();
-
-        case eFileTransfer:
-            return std::make_shared<COrluneMessageFileTransfer>();
-        case eFileTransferStart:
-            return std::make_shared<COrluneMessageFileTransferStart>();
-        case eFileTransferStop:
-            return std::make_shared<COrluneMessageFileTransferStop>();
-        case eFileTransferRequest:
-            return std::make_shared<COrluneMessageFileTransferRequest>();
-
-        case eStudentData:
-            return std::make_shared<COrluneMessageStudentData>();
-        case eCommandConfirm:
-            return std::make_shared<COrluneMessageCommandConfirm>();
-        case eDataContainer:
-            return std::make_shared<COrluneMessageDataContainer>();
-        case eControl:
-            return std::make_shared<COrluneMessageControl>();
-        case eConnectRequest:
-            return std::make_shared<COrluneMessageConnectRequest>();
-
-        case eEventGlobal:
-            return std::make_shared<COrluneEventGlobal>();
-        case eEventLocal:
-            return std::make_shared<COrluneEventLocal>();
-        case eEventMemoryStorage:
-            return std::make_shared<COrluneEventMemoryStorage>();
-        case eEventNetworkError:
-            return std::make_shared<COrluneEventNetworkError>();
-        case eEventConnectionState:
-            return std::make_shared<COrluneEventConnectionState>();
-        case eEventMCSSendData:
-            return std::make_shared<COrluneEventMCSSendData>();
-        case eEventStudentLeave:
-            return std::make_shared<COrluneEventStudentLeave>();
-        case eEventStudentDismissed:
-            return std::make_shared<COrluneEventStudentDismissed>();
-        case eEventFileProgress:
-            return std::make_shared<COrluneEventFileProgress>();
-        case eEventFileTask:
-            return std::make_shared<COrluneEventFileTask>();
-        case eEventUpdateFrame:
-            return std::make_shared<COrluneEventUpdateFrame>();
-        case eEventWakeOnLAN:
-            return std::make_shared<COrluneEventWakeOnLAN>();
-
-        case eUnknownMessage:
+#define ORLUNE_MAKE_MESSAGE(type, number, cls, side, area) \
+    case orlune::type:                                     \
+        return std::make_shared<cls>();
+        ORLUNE_MESSAGE_CATALOGUE(ORLUNE_MAKE_MESSAGE)
+#undef ORLUNE_MAKE_MESSAGE
+        case orlune::eUnknownMessage:
             break;
     }
     return nullptr;
