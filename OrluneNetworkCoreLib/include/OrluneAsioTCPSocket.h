@@ -118,6 +118,9 @@ private:
     };
 
     void OnConnect(const boost::system::error_code& error);
+    // Takes the addresses of the connection just made, under the socket
+    // lock; one it cannot learn stays 0 and is asked of the system later.
+    void RememberAddresses();
 
     // Reading. StartReading begins at a message boundary with nothing
     // buffered; Receive starts the next message; Frame hands the buffered
@@ -180,6 +183,10 @@ private:
     std::mutex m_queueLock;
     // Mirrors whether m_socket holds a descriptor, for IsOpen without the lock.
     std::atomic<bool> m_bDescriptorOpen{false};
+    // The connection's addresses in network byte order, 0 while unknown;
+    // under the socket lock.
+    std::uint32_t m_nRemoteAddress = 0;
+    std::uint32_t m_nLocalAddress = 0;
     // Set when a queued write failed; cleared by a new connection.
     std::atomic<bool> m_bWriteFailed{false};
 };

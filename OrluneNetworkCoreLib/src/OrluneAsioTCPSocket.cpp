@@ -93,6 +93,8 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
             return false;
         }
         m_bDescriptorOpen = true;
+        m_nRemoteAddress = 0;
+        m_nLocalAddress = 0;
         m_socket.set_option(boost::asio::socket_base::keep_alive(true));
         m_bWriteFailed = false;
         const boost::asio::ip::tcp::endpoint endpoint(orlune::MakeAddressV4(ip), port);
@@ -108,6 +110,10 @@ void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
         if (error) {
             HandleNetworkError(orlune::eConnect, error);
             return;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            RememberAddresses();
         }
         SetSocketState(eConnected);
         bool startReceive = true;
@@ -128,6 +134,7 @@ void COrluneAsioTCPSocket::AsyncAccept(boost::asio::ip::tcp::acceptor& acceptor,
                 // From here a Close by the acceptor sink has a descriptor to close.
                 std::lock_guard<std::recursive_mutex> accepted(self->m_lock);
                 self->m_bDescriptorOpen = self->m_socket.is_open();
+                self->RememberAddresses();
             }
             handler(error);
         });
@@ -203,6 +210,12 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
             orlune::LogWarning("COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
             return 0;
         }
+        // Asked for every message by some owners: the addresses of the
+        // connection were taken when it was made.
+        const std::uint32_t known = remote ? m_nRemoteAddress : m_nLocalAddress;
+        if (known != 0) {
+            return known;
+        }
         boost::system::error_code error;
         const auto endpoint = remote ? m_socket.remote_endpoint(error) : m_socket.local_endpoint(error);
         if (error) {
@@ -212,6 +225,21 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
         }
         return orlune::GetIPAddress(endpoint.address());
     });
+}
+
+void COrluneAsioTCPSocket::RememberAddresses() {
+    m_nRemoteAddress = 0;
+    m_nLocalAddress = 0;
+    boost::system::error_code error;
+    const auto remote = m_socket.remote_endpoint(error);
+    if (!error && remote.address().is_v4()) {
+        m_nRemoteAddress = orlune::GetIPAddress(remote.address());
+    }
+    error.clear();
+    const auto local = m_socket.local_endpoint(error);
+    if (!error && local.address().is_v4()) {
+        m_nLocalAddress = orlune::GetIPAddress(local.address());
+    }
 }
 
 // ---------------------------------------------------------------- reading
