@@ -1,5 +1,6 @@
 #include "OrluneAsioTCPSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <span>
@@ -317,8 +318,10 @@ void COrluneAsioTCPSocket::ReadMore() {
         m_read.m_spTimer = MakeTimer(m_read.m_started + std::chrono::seconds(m_read.m_nTimeout),
                                      &COrluneAsioTCPSocket::OnReceiveTimedOut);
     }
-    // A large message is read in large pieces.
-    m_readBuffer.Reserve(m_read.m_nNeeded);
+    // A large message is read in large pieces; after one, room is made for
+    // a few more like it, so that large messages sent back to back take a
+    // read between several of them rather than one each.
+    m_readBuffer.Reserve(std::max<std::size_t>(m_read.m_nNeeded, m_read.m_nLastSize * kLargeReadsAhead));
     m_nReads.fetch_add(1, std::memory_order_relaxed);
     m_socket.async_read_some(
         boost::asio::buffer(m_readBuffer.FreeSpace(), m_readBuffer.FreeSize()),
@@ -375,6 +378,7 @@ bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error) {
         }
         return false;
     }
+    m_read.m_nLastSize = m_read.m_vecMessage.size();
     if (auto sink = GetSocketNotify()) {
         sink->OnDataReceived(static_cast<std::uint32_t>(m_read.m_vecMessage.size()), m_read.m_vecMessage,
                              shared_from_this());
