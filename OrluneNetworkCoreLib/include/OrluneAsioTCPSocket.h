@@ -33,7 +33,8 @@
 //
 // Reading runs ahead of the framing: one read takes what the kernel has (up
 // to the free read-ahead space, which starts at kInitialReadAhead and grows
-// for large messages up to kMaxReadAhead), and the messages are framed from
+// for large messages, after one to room for kLargeReadsAhead more like it,
+// up to kMaxReadAhead), and the messages are framed from
 // there. The chunks the sink sees are what it asked for, cut short only where
 // the bytes that have arrived end. Nothing is zero-filled: an idle connection
 // costs its untouched read-ahead space and an empty message.
@@ -54,8 +55,10 @@ public:
     static constexpr std::uint32_t kReadBufferSize = 0x200000;
     static constexpr std::size_t kInitialReadAhead = 0x10000;
     static constexpr std::size_t kMaxReadAhead = 0x40000;
+    // How many messages like the last large one the read-ahead grows for.
+    static constexpr std::size_t kLargeReadsAhead = 4;
     static constexpr std::size_t kMaxGather = 64;
-    static constexpr std::size_t kMaxGatherBytes = 0x10000;
+    static constexpr std::size_t kMaxGatherBytes = 0x40000;
 
     using AcceptHandler = std::function<void(const boost::system::error_code&)>;
 
@@ -96,6 +99,8 @@ private:
         std::vector<std::uint8_t> m_vecMessage;
         std::uint32_t m_nNeeded = 0;
         std::uint32_t m_nTimeout = 0;
+        // The size of the message delivered last.
+        std::size_t m_nLastSize = 0;
         // Set once the message had to wait for a read.
         std::shared_ptr<Timer> m_spTimer;
         std::chrono::steady_clock::time_point m_started;
@@ -118,6 +123,9 @@ private:
     };
 
     void OnConnect(const boost::system::error_code& error);
+    // Takes the addresses of the connection just made, under the socket
+    // lock; one it cannot learn stays 0 and is asked of the system later.
+    void RememberAddresses();
 
     // Reading. StartReading begins at a message boundary with nothing
     // buffered; Receive starts the next message; Frame hands the buffered
@@ -180,6 +188,10 @@ private:
     std::mutex m_queueLock;
     // Mirrors whether m_socket holds a descriptor, for IsOpen without the lock.
     std::atomic<bool> m_bDescriptorOpen{false};
+    // The connection's addresses in network byte order, 0 while unknown;
+    // under the socket lock.
+    std::uint32_t m_nRemoteAddress = 0;
+    std::uint32_t m_nLocalAddress = 0;
     // Set when a queued write failed; cleared by a new connection.
     std::atomic<bool> m_bWriteFailed{false};
 };

@@ -3,13 +3,11 @@
 #include <algorithm>
 
 COrluneAsioReadBuffer::COrluneAsioReadBuffer(std::size_t initialSize, std::size_t limit)
-    : m_upStorage(std::make_unique_for_overwrite<std::uint8_t[]>(initialSize)),
-      m_nCapacity(initialSize),
-      m_nLimit(std::max(limit, initialSize)) {}
+    : m_storage(initialSize), m_nCapacity(initialSize), m_nLimit(std::max(limit, initialSize)) {}
 
 std::uint32_t COrluneAsioReadBuffer::TakeInto(std::vector<std::uint8_t>& message, std::uint32_t count) {
     const std::size_t taken = std::min<std::size_t>(count, Available());
-    const std::uint8_t* first = m_upStorage.get() + m_nBegin;
+    const std::uint8_t* first = m_storage.Data() + m_nBegin;
     message.insert(message.end(), first, first + taken);
     m_nBegin += taken;
     if (m_nBegin == m_nEnd) {
@@ -29,7 +27,7 @@ void COrluneAsioReadBuffer::Reserve(std::size_t wanted) {
         return;
     }
     const std::size_t capacity = std::min(m_nLimit, std::max(wanted, m_nCapacity * 2));
-    m_upStorage = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    m_storage = COrluneMappedBytes(capacity);
     m_nCapacity = capacity;
     m_nBegin = 0;
     m_nEnd = 0;

@@ -1,5 +1,6 @@
 #include "OrluneAsioTCPSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <span>
@@ -93,6 +94,8 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
             return false;
         }
         m_bDescriptorOpen = true;
+        m_nRemoteAddress = 0;
+        m_nLocalAddress = 0;
         m_socket.set_option(boost::asio::socket_base::keep_alive(true));
         m_bWriteFailed = false;
         const boost::asio::ip::tcp::endpoint endpoint(orlune::MakeAddressV4(ip), port);
@@ -108,6 +111,10 @@ void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
         if (error) {
             HandleNetworkError(orlune::eConnect, error);
             return;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            RememberAddresses();
         }
         SetSocketState(eConnected);
         bool startReceive = true;
@@ -128,6 +135,7 @@ void COrluneAsioTCPSocket::AsyncAccept(boost::asio::ip::tcp::acceptor& acceptor,
                 // From here a Close by the acceptor sink has a descriptor to close.
                 std::lock_guard<std::recursive_mutex> accepted(self->m_lock);
                 self->m_bDescriptorOpen = self->m_socket.is_open();
+                self->RememberAddresses();
             }
             handler(error);
         });
@@ -203,6 +211,12 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
             orlune::LogWarning("COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
             return 0;
         }
+        // Asked for every message by some owners: the addresses of the
+        // connection were taken when it was made.
+        const std::uint32_t known = remote ? m_nRemoteAddress : m_nLocalAddress;
+        if (known != 0) {
+            return known;
+        }
         boost::system::error_code error;
         const auto endpoint = remote ? m_socket.remote_endpoint(error) : m_socket.local_endpoint(error);
         if (error) {
@@ -212,6 +226,21 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
         }
         return orlune::GetIPAddress(endpoint.address());
     });
+}
+
+void COrluneAsioTCPSocket::RememberAddresses() {
+    m_nRemoteAddress = 0;
+    m_nLocalAddress = 0;
+    boost::system::error_code error;
+    const auto remote = m_socket.remote_endpoint(error);
+    if (!error && remote.address().is_v4()) {
+        m_nRemoteAddress = orlune::GetIPAddress(remote.address());
+    }
+    error.clear();
+    const auto local = m_socket.local_endpoint(error);
+    if (!error && local.address().is_v4()) {
+        m_nLocalAddress = orlune::GetIPAddress(local.address());
+    }
 }
 
 // ---------------------------------------------------------------- reading
@@ -289,8 +318,10 @@ void COrluneAsioTCPSocket::ReadMore() {
         m_read.m_spTimer = MakeTimer(m_read.m_started + std::chrono::seconds(m_read.m_nTimeout),
                                      &COrluneAsioTCPSocket::OnReceiveTimedOut);
     }
-    // A large message is read in large pieces.
-    m_readBuffer.Reserve(m_read.m_nNeeded);
+    // A large message is read in large pieces; after one, room is made for
+    // a few more like it, so that large messages sent back to back take a
+    // read between several of them rather than one each.
+    m_readBuffer.Reserve(std::max<std::size_t>(m_read.m_nNeeded, m_read.m_nLastSize * kLargeReadsAhead));
     m_nReads.fetch_add(1, std::memory_order_relaxed);
     m_socket.async_read_some(
         boost::asio::buffer(m_readBuffer.FreeSpace(), m_readBuffer.FreeSize()),
@@ -347,6 +378,7 @@ bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error) {
         }
         return false;
     }
+    m_read.m_nLastSize = m_read.m_vecMessage.size();
     if (auto sink = GetSocketNotify()) {
         sink->OnDataReceived(static_cast<std::uint32_t>(m_read.m_vecMessage.size()), m_read.m_vecMessage,
                              shared_from_this());

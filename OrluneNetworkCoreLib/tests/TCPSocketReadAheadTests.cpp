@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "OrluneAsioReadBuffer.h"
 #include "OrluneAsioTCPSocket.h"
+#include "OrluneMappedBytes.h"
 #include "OrluneTestStorage.h"
 #include "OrluneTestTcpConnection.h"
 
@@ -25,6 +29,13 @@ std::vector<std::uint8_t> Concat(const std::vector<std::vector<std::uint8_t>>& p
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
+}
+
+// Whether the pages from data on are still mapped into the process.
+bool Mapped(const std::uint8_t* data, std::size_t size) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    return ::mincore(const_cast<std::uint8_t*>(data), size, resident.data()) == 0;
 }
 
 std::uint64_t Reads(const COrluneTestTcpConnection& connection) {
@@ -162,6 +173,29 @@ TEST(AsioReadBuffer, TakesWhatWasReadInPiecesAndGrowsOnlyWhenEmpty) {
     EXPECT_EQ(buffer.Capacity(), 40u);
     buffer.Reserve(1000);
     EXPECT_EQ(buffer.Capacity(), 64u) << "the limit holds";
+}
+
+TEST(MappedBytes, GivesItsPagesBackWhenItGoesAndMovesOwnership) {
+    constexpr std::size_t kSize = 3 * 4096 + 5;
+    const std::uint8_t* first = nullptr;
+    {
+        COrluneMappedBytes bytes(kSize);
+        ASSERT_NE(bytes.Data(), nullptr);
+        std::fill(bytes.Data(), bytes.Data() + kSize, std::uint8_t{0xA5});
+        first = bytes.Data();
+        COrluneMappedBytes moved(std::move(bytes));
+        EXPECT_EQ(bytes.Data(), nullptr);
+        EXPECT_EQ(bytes.Size(), 0u);
+        EXPECT_EQ(moved.Data(), first);
+        EXPECT_EQ(moved.Data()[kSize - 1], 0xA5);
+        COrluneMappedBytes replaced(4096);
+        const std::uint8_t* second = replaced.Data();
+        replaced = std::move(moved);
+        EXPECT_FALSE(Mapped(second, 4096)) << "the replaced block is given back";
+        EXPECT_TRUE(Mapped(first, kSize));
+    }
+    EXPECT_FALSE(Mapped(first, kSize)) << "the block is given back when it goes";
+    EXPECT_EQ(COrluneMappedBytes(0).Data(), nullptr);
 }
 
 }  // namespace
