@@ -10,7 +10,6 @@
 #include "OrluneMessageTeacherAnnounce.h"
 #include "OrluneMessageTeacherConnectRequest.h"
 #include "OrluneMessageTeacherLeaving.h"
-#include "OrlunePacketParser.h"
 #include "OrluneSocketFactory.h"
 
 namespace {
@@ -136,16 +135,7 @@ std::uint32_t COrluneTeacherDiscoveryEngine::OnReceiveCompletion(std::uint32_t /
 
 bool COrluneTeacherDiscoveryEngine::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                                                    const std::shared_ptr<COrluneBaseSocket>& socket) {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!socket) {
-            return false;
-        }
-        std::shared_ptr<COrluneMessageBase> message;
-        if (!COrlunePacketParser::ParsePacket(message, socket->GetIPAddress(true), bytes, buffer) || !message) {
-            return false;
-        }
-        return DispatchDiscoveryMessage(message);
-    });
+    return ORLUNE_GUARDED(false, [&] { return DispatchDiscoveryDatagram(bytes, buffer, socket); });
 }
 
 bool COrluneTeacherDiscoveryEngine::OnDataSent(std::uint32_t /*bytes*/,

@@ -22,6 +22,9 @@
 // command was started. Inside StopCommand it calls back GetType and GetUsers
 // and sends the kind's stop message to those students. A feature therefore
 // must not hold any lock these call-backs take while it calls either one.
+// In turn the core never runs or stops a feature, nor hands it a joining
+// student, while it holds its own lock: a feature keeps one start or stop at
+// a time with a lock held across StartCommand and StopCommand.
 class ITeacherManager {
 public:
     virtual ~ITeacherManager() = default;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "IOrluneClassroomEvents.h"
 #include "OrluneEventsConnection.h"
 
+class COrluneBaseSocket;
 class COrluneMessageBase;
 
 // A locked list of weak IOrluneClassroomEvents sinks (Advise, Unadvise, Get)
@@ -19,5 +22,10 @@ class COrluneMessageBase;
 class COrluneClassroomDispatcher : public CEventsConnectionLock<IOrluneClassroomEvents, std::mutex> {
 public:
     bool DispatchDiscoveryMessage(const std::shared_ptr<COrluneMessageBase>& message);
+    // Rebuilds the first length bytes of a datagram received on socket, with
+    // the socket's sender as the message's address, and dispatches it as a
+    // discovery message; false for no socket or bytes that do not parse.
+    bool DispatchDiscoveryDatagram(std::uint32_t length, const std::vector<std::uint8_t>& bytes,
+                                   const std::shared_ptr<COrluneBaseSocket>& socket);
     bool DispatchClassroomMessage(const std::shared_ptr<COrluneMessageBase>& message);
 };

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "OrluneBaseSocket.h"
+#include "OrlunePacketParser.h"
+
 namespace {
 
 template <typename Deliver>
@@ -30,4 +33,16 @@ bool COrluneClassroomDispatcher::DispatchDiscoveryMessage(const std::shared_ptr<
 bool COrluneClassroomDispatcher::DispatchClassroomMessage(const std::shared_ptr<COrluneMessageBase>& message) {
     return DispatchToAll(*this, message,
                          [&message](IOrluneClassroomEvents& sink) { return sink.OnClassroomMessageReceived(message); });
+}
+
+bool COrluneClassroomDispatcher::DispatchDiscoveryDatagram(std::uint32_t length, const std::vector<std::uint8_t>& bytes,
+                                                           const std::shared_ptr<COrluneBaseSocket>& socket) {
+    if (!socket) {
+        return false;
+    }
+    std::shared_ptr<COrluneMessageBase> message;
+    if (!COrlunePacketParser::ParsePacket(message, socket->GetIPAddress(true), length, bytes) || !message) {
+        return false;
+    }
+    return DispatchDiscoveryMessage(message);
 }

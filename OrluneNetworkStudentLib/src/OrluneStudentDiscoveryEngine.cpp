@@ -10,7 +10,6 @@
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageStudentAnnounce.h"
 #include "OrluneMessageStudentConnectRequest.h"
-#include "OrlunePacketParser.h"
 #include "OrluneSocketFactory.h"
 
 namespace {
@@ -141,16 +140,7 @@ std::uint32_t COrluneStudentDiscoveryEngine::OnReceiveCompletion(std::uint32_t /
 
 bool COrluneStudentDiscoveryEngine::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                                                    const std::shared_ptr<COrluneBaseSocket>& socket) {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!socket) {
-            return false;
-        }
-        std::shared_ptr<COrluneMessageBase> message;
-        if (!COrlunePacketParser::ParsePacket(message, socket->GetIPAddress(true), bytes, buffer) || !message) {
-            return false;
-        }
-        return DispatchDiscoveryMessage(message);
-    });
+    return ORLUNE_GUARDED(false, [&] { return DispatchDiscoveryDatagram(bytes, buffer, socket); });
 }
 
 bool COrluneStudentDiscoveryEngine::OnDataSent(std::uint32_t /*bytes*/,
