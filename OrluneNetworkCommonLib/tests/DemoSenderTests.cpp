@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -389,15 +390,18 @@ TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
     auto other = Join(1006);
     ASSERT_TRUE(stalled && other);
 
-    // Every frame changes the whole screen until the stalled one is held.
+    // Every frame changes the whole screen until the stalled one is held
+    // (the kernel's buffers take their share first).
+    COrluneLogCapture log;
     std::uint32_t seed = 2;
     bool held = false;
-    for (int frames = 0; frames < 300 && !held; ++frames) {
+    for (int frames = 0; frames < 3000 && !held; ++frames) {
         ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, seed++)));
         ASSERT_FALSE(other->Until(orlune::eDemoFrameEnd).empty()) << "the other receiver keeps its frames";
-        auto object = m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005);
-        ASSERT_TRUE(object);
-        held = object->GetPendingBytes() > 64 * 1024;
+        const auto records = orlune::test::ReadLogRecords(log.GetFolder());
+        held = std::any_of(records.begin(), records.end(), [](const COrluneLogRecord& record) {
+            return record.strSeverity == "WARNING" && record.strText.find("receiver 1005 has") != std::string::npos;
+        });
     }
     ASSERT_TRUE(held);
     // The other still gets frames while the stalled one is held back.
@@ -408,7 +412,7 @@ TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
     // Reading again: everything queued, then an activation with the whole
     // screen, then ordinary frames.
     bool resynchronised = false;
-    for (int frames = 0; frames < 1000 && !resynchronised; ++frames) {
+    for (int frames = 0; frames < 3000 && !resynchronised; ++frames) {
         const Messages frame = stalled->Until(orlune::eDemoFrameEnd);
         ASSERT_FALSE(frame.empty());
         // [activation, every tile, cursor, frame end]; the frames that
