@@ -22,3 +22,5 @@ pkg_check_modules(XTESTLIB REQUIRED IMPORTED_TARGET GLOBAL xtst)
 # Qt: the main queue (event loop), screens and the installer's options page.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
+# Local IPC under systemd (socket activation), console user and power over logind.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
