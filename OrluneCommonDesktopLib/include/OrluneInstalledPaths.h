@@ -12,3 +12,13 @@ constexpr const char* kStudentHelperService = "com.zelto.studenthelper";
 constexpr const char* kStudentDaemonService = "com.zelto.studentdaemon";
 
 }  // namespace orlune
+
+namespace orlune {
+
+// The version of the student helper this build carries; the helper answers
+// "getHelperVersion" with it, and the student application compares.
+constexpr const char* kStudentHelperVersion = "1.0";
+// The unit that makes the helper reachable (its socket).
+constexpr const char* kStudentHelperSocketUnit = "orlune-studenthelper.socket";
+
+}  // namespace orlune

@@ -217,13 +217,14 @@ TEST_F(IPCTest, SendToMissingServiceCallsNothingAndReturnsWithinItsTimeout) {
     EXPECT_FALSE(XPCManager::SendMessage(
         "x", "isAppRunning", kService, true, [&](const auto&) { bCalled = true; }, 2s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-    EXPECT_TRUE(XPCManager::SendMessage("x", "isAppRunning", kService, false, [&](const auto&) { bCalled = true; }));
-    // The asynchronous one has failed once a later job on the same queue has run.
-    std::atomic<bool> bMarker{false};
-    XPCManager::SendMessage("x", "y", "com.zelto.other", false, nullptr);
-    ASSERT_TRUE(XPCManager::SendMessage("x", "y", "com.zelto.other", false, nullptr));
-    auto marker = std::async(std::launch::async, [&] { bMarker = true; });
-    marker.wait();
+    EXPECT_TRUE(
+        XPCManager::SendMessage("x", "isAppRunning", "com.zelto.missing", false, [&](const auto&) { bCalled = true; }));
+    // Asynchronous sends run in order: once a later one's reply is in, the
+    // first has failed, without a callback.
+    ASSERT_TRUE(ServeHere());
+    bool bMarker = false;
+    ASSERT_TRUE(XPCManager::SendMessage("", "marker", kService, false, [&](const auto&) { bMarker = true; }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return bMarker; }));
     EXPECT_FALSE(bCalled);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "OrluneInstalledPaths.h"
 #include "XPCManager.h"
 
 namespace orlune {
@@ -25,7 +26,7 @@ public:
     using PeerCheck = std::function<bool(const COrluneIPCPeer& peer)>;
     using Terminate = std::function<void()>;
 
-    static constexpr const char* kHelperVersion = "1.0";
+    static constexpr const char* kHelperVersion = orlune::kStudentHelperVersion;
     static constexpr std::chrono::milliseconds kMinimumLifetime{10000};
 
     // None without a service name or when the name cannot be served.
