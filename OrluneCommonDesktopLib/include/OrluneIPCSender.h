@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,8 +41,16 @@ private:
     bool WriteAll(const std::string& strFrame, std::chrono::steady_clock::time_point deadline);
     EResult ReadReply(std::uint32_t nSerial, std::chrono::steady_clock::time_point deadline, COrluneIPCMessage& reply);
 
+    // Takes the connection for one exchange; false when it stays busy past the deadline.
+    bool Acquire(std::chrono::steady_clock::time_point deadline);
+    void Release();
+
     orlune::ipc::CUniqueFd m_socket;
-    std::timed_mutex m_lock;
+    // The connection is held by one exchange at a time (m_bBusy); m_lock
+    // guards only that flag, so a waiting sender can give up at its deadline.
+    std::mutex m_lock;
+    std::condition_variable m_idle;
+    bool m_bBusy = false;
     std::uint32_t m_nNextSerial = 1;
     orlune::ipc::CFrameReader m_reader;
     std::atomic<bool> m_bBroken{false};

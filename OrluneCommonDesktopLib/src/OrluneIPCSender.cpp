@@ -20,10 +20,13 @@ bool COrluneIPCSender::IsUsable() {
     if (m_bBroken.load()) {
         return false;
     }
-    std::unique_lock<std::timed_mutex> lock(m_lock, std::try_to_lock);
-    if (!lock.owns_lock()) {
+    if (!Acquire(std::chrono::steady_clock::now())) {
         return true;  // an exchange is running on it
     }
+    struct CRelease {
+        COrluneIPCSender* pSender;
+        ~CRelease() { pSender->Release(); }
+    } release{this};
     pollfd state{m_socket.Get(), POLLIN, 0};
     if (::poll(&state, 1, 0) == 1) {
         char c = 0;
@@ -38,10 +41,13 @@ bool COrluneIPCSender::IsUsable() {
 COrluneIPCSender::EResult COrluneIPCSender::Exchange(const COrluneIPCMessage& request, bool bWantReply,
                                                      std::chrono::steady_clock::time_point deadline,
                                                      COrluneIPCMessage& reply) {
-    std::unique_lock<std::timed_mutex> lock(m_lock, deadline);
-    if (!lock.owns_lock()) {
+    if (!Acquire(deadline)) {
         return EResult::NoReply;
     }
+    struct CRelease {
+        COrluneIPCSender* pSender;
+        ~CRelease() { pSender->Release(); }
+    } release{this};
     if (m_bBroken.load()) {
         return EResult::Failed;
     }
@@ -59,6 +65,23 @@ COrluneIPCSender::EResult COrluneIPCSender::Exchange(const COrluneIPCMessage& re
         return EResult::NoReply;
     }
     return ReadReply(nSerial, deadline, reply);
+}
+
+bool COrluneIPCSender::Acquire(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_idle.wait_until(lock, deadline, [&] { return !m_bBusy; })) {
+        return false;
+    }
+    m_bBusy = true;
+    return true;
+}
+
+void COrluneIPCSender::Release() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bBusy = false;
+    }
+    m_idle.notify_one();
 }
 
 bool COrluneIPCSender::WriteAll(const std::string& strFrame, std::chrono::steady_clock::time_point deadline) {
