@@ -7,7 +7,7 @@
 
 #include "DemoArrowCursor.h"
 #include "DemoManager.h"
-#include "DemoTestSupport.h"
+#include "DemoUiTestSupport.h"
 #include "DemoXSession.h"
 #include "FakeDisplayLayout.h"
 #include "OrluneQtTestLoop.h"
