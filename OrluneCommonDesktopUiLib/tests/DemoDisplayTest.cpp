@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DemoManager.h"
-#include "DemoTestSupport.h"
+#include "DemoUiTestSupport.h"
 #include "FakeDisplayLayout.h"
 #include "OrluneLogCapture.h"
 #include "OrluneMainQueue.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoTestSupport.h"
+#include "DemoUiTestSupport.h"
 #include "OrluneImage.h"
 #include "OrluneLogCapture.h"
 #include "OrluneQtTestLoop.h"
