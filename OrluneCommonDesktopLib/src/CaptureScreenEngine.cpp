@@ -4,28 +4,11 @@
 
 #include "CX11DamageWatcher.h"
 #include "OrluneGuard.h"
-#include "PlatformBackends.h"
+#include "OrluneMainDisplay.h"
 
 namespace orlune {
 
 namespace {
-
-// The primary display, else the first; empty without displays.
-ScreenRect ReadMainDisplay() {
-    std::vector<Platform::MonitorInfo> displays;
-    const std::shared_ptr<Platform::IDisplayBackend> pBackend = Platform::GetDisplayBackend();
-    if (!pBackend || !pBackend->ListDisplays(displays) || displays.empty()) {
-        return {};
-    }
-    auto main = std::find_if(displays.begin(), displays.end(), [](const auto& d) { return d.primary; });
-    if (main == displays.end()) {
-        main = displays.begin();
-    }
-    const auto side = [](std::uint32_t n) {
-        return static_cast<std::int32_t>(std::min<std::uint32_t>(n, CScreenTileGrid::kMaxSide));
-    };
-    return ScreenRect{main->x, main->y, side(main->width), side(main->height)};
-}
 
 // The part of rect inside bounds, moved to bounds' origin; empty when none.
 ScreenRect ClipToDisplay(const ScreenRect& rect, const ScreenRect& bounds) {
@@ -50,7 +33,7 @@ std::shared_ptr<CaptureScreenEngine> CaptureScreenEngine::sharedInstance() {
 }
 
 CaptureScreenEngine::CaptureScreenEngine()
-    : m_displayBounds(ReadMainDisplay()),
+    : m_displayBounds(ReadMainDisplayBounds()),
       m_grid(static_cast<std::uint32_t>(m_displayBounds.width), static_cast<std::uint32_t>(m_displayBounds.height)) {}
 
 CaptureScreenEngine::~CaptureScreenEngine() {
