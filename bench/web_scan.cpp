@@ -6,6 +6,9 @@
 // core at 20 scans a second (goal: below 2%), and its wall time over the
 // baseline's.
 
+// Qt (through the web lock's headers) before Xlib, whose macros Qt refuses.
+#include "QSMCheckBrowserWindows.h"
+
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -21,7 +24,6 @@
 #include <vector>
 
 #include "CX11BrowserWindowScanner.h"
-#include "QSMCheckBrowserWindows.h"
 #include "TestProcess.h"
 #include "X11Connection.h"
 #include "XvfbServer.h"
