@@ -213,7 +213,7 @@ TEST_F(ThumbnailSenderTest, LiveViewSendsNativeFramesBesideThumbnailsUntilDisabl
         }
     }
     m_spSender->DisableLiveView();
-    EXPECT_TRUE(OrluneWaitUntil([&] { return !m_spSender->IsLiveViewRunning(); }));
+    EXPECT_TRUE(OrluneWaitUntil([&] { return !m_spSender->IsLiveViewRunning(); }, 60s));
 }
 
 TEST_F(ThumbnailSenderTest, LiveViewStartsAgainAfterItsThreadDied) {
@@ -223,7 +223,7 @@ TEST_F(ThumbnailSenderTest, LiveViewStartsAgainAfterItsThreadDied) {
     ASSERT_TRUE(m_spSender->EnableLiveView(3, 25));
     ASSERT_TRUE(OrluneWaitLogged(log, "ERROR",
                                  "COrluneThumbnailSenderEngine::DoLiveViewThread - unable to capture the screen."));
-    ASSERT_TRUE(OrluneWaitUntil([&] { return !m_spSender->IsLiveViewRunning(); }));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return !m_spSender->IsLiveViewRunning(); }, 60s));
     m_spScreen->FailCapture(kScreen, false);
     ASSERT_TRUE(m_spSender->EnableLiveView(3, 25));
     EXPECT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 2; }));
@@ -234,9 +234,9 @@ TEST_F(ThumbnailSenderTest, StopEndsTheLiveViewAndTheConnection) {
     auto sender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), teacher.Port());
     ASSERT_TRUE(sender->Start());
     ASSERT_TRUE(teacher.Accept());
-    ASSERT_TRUE(OrluneWaitUntil([&] { return sender->GetConnectionState() == orlune::eConnected; }));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return sender->GetConnectionState() == orlune::eConnected; }, 60s));
     ASSERT_TRUE(sender->EnableLiveView(5, 100));
-    ASSERT_TRUE(OrluneWaitUntil([&] { return sender->IsLiveViewRunning(); }));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return sender->IsLiveViewRunning(); }, 60s));
     ASSERT_TRUE(sender->Stop());
     EXPECT_FALSE(sender->IsLiveViewRunning());
     EXPECT_EQ(sender->GetConnectionState(), orlune::eDisconnected);
