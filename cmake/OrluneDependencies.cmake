@@ -21,4 +21,8 @@ pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET GLOBAL x11 xext xfixes xrandr
 pkg_check_modules(XTESTLIB REQUIRED IMPORTED_TARGET GLOBAL xtst)
 # Qt: the main queue (event loop), screens and the installer's options page.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+if(ORLUNE_BUILD_TESTS)
+  # QTest: key clicks and widget helpers in the window tests.
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+endif()
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
