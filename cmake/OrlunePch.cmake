@@ -7,9 +7,11 @@
 # (REUSE_FROM): every test program uses the tests' header and every library
 # the libraries' header. That is sound because these headers read none of the
 # macros that differ between the targets (boost's and Qt's link switches) and
-# the targets of one kind compile with the same code-model flags (test
-# programs -fPIE, libraries -fPIC). clang refuses a precompiled header made
-# with other macro definitions, so there each target builds its own.
+# the targets of one kind compile with the same code-model flags. Qt adds
+# -fPIC to every program that links it, so all test programs are compiled
+# with -fPIC (still linked as position-independent executables), like the
+# libraries. clang refuses a precompiled header made with other macro
+# definitions, so there each target builds its own.
 #
 # A target with a precompiled header gets <utility> from it rather than from
 # the forced include of OrluneCompiler.cmake: a header forced in before the
@@ -41,6 +43,9 @@ function(orlune_pch target kind)
     set(_owner OrluneLibraryPch)
   endif()
   set_property(TARGET ${target} PROPERTY ORLUNE_PCH ON)
+  if(kind STREQUAL "TEST")
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
   if(_orlune_pch_shared AND NOT ARG_HEADERS)
     _orlune_pch_owner(${kind} ${_owner} "${_headers}")
     target_precompile_headers(${target} REUSE_FROM ${_owner})
@@ -58,6 +63,7 @@ function(_orlune_pch_owner kind owner headers)
   if(kind STREQUAL "TEST")
     add_executable(${owner} EXCLUDE_FROM_ALL ${_orlune_pch_dir}/PchOwnerMain.cpp)
     target_link_libraries(${owner} PRIVATE GTest::gtest Threads::Threads)
+    target_compile_options(${owner} PRIVATE -fPIC)
   else()
     add_library(${owner} STATIC EXCLUDE_FROM_ALL ${_orlune_pch_dir}/PchOwner.cpp)
   endif()
