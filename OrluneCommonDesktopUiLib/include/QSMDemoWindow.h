@@ -10,7 +10,7 @@ namespace orlune {
 class QSMDemoView;
 
 // The top-level window that hosts one demo view, filling it. Every demo
-// window stays above ordinary windows. Style 0 is borderless and outside the
+// window stays above ordinary windows and shows on every workspace. Style 0 is borderless and outside the
 // window manager's control (override-redirect), as the covers and the full
 // screen need; style 13 is a titled, resizable window with a minimise button
 // and no close button. A cover window never takes the keyboard.

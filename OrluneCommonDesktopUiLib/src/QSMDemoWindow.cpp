@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QWindowStateChangeEvent>
 
+#include "AllWorkspacesHint.h"
 #include "QSMDemoView.h"
 
 namespace orlune {
@@ -38,6 +39,7 @@ QSMDemoWindow::QSMDemoWindow(const QRect& contentRect, bool bCover) : QWidget(nu
     setPalette(palette);
     setAutoFillBackground(true);
     setGeometry(contentRect);
+    ShowOnAllWorkspaces(*this);
 }
 
 QSMDemoWindow::~QSMDemoWindow() = default;
@@ -93,6 +95,7 @@ void QSMDemoWindow::setStyleMask(int nStyle) {
     // Qt hides a window whose flags change; it comes back as it was.
     setWindowFlags(FlagsFor(m_nStyleMask, m_bCover));
     setGeometry(frameBefore);
+    ShowOnAllWorkspaces(*this);
     if (bVisible) {
         show();
     }

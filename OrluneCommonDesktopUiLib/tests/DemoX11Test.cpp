@@ -7,7 +7,7 @@
 
 #include "DemoArrowCursor.h"
 #include "DemoManager.h"
-#include "DemoTestSupport.h"
+#include "DemoUiTestSupport.h"
 #include "DemoXSession.h"
 #include "FakeDisplayLayout.h"
 #include "OrluneQtTestLoop.h"
@@ -15,6 +15,12 @@
 #include "QSMDemoView.h"
 #include "QSMDemoWindow.h"
 #include "QtDisplayLayout.h"
+
+// Xlib last: its macros clash with Qt names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "X11Connection.h"
 
 using orlune::DemoArrowCursor;
 using orlune::DemoManager;
@@ -244,4 +250,57 @@ TEST_F(DemoCoverX11Test, MinimisingAndRestoringShowsTheFrameAgain) {
     pMain->deminiaturize();
     EXPECT_TRUE(RunMainLoopUntil([&] { return ScreenPixels::PixelAt(centre.x(), centre.y()) == expected; }));
     EXPECT_EQ(pMain->frame(), frame);
+}
+
+namespace {
+
+// The desktop number and whether the sticky state is set, read back from the
+// window's native properties.
+std::pair<unsigned long, bool> WorkspaceHints(const QWidget& window) {
+    Platform::X11Connection connection(DemoXSession::Name());
+    std::pair<unsigned long, bool> hints{0, false};
+    if (!connection.IsOpen()) {
+        return hints;
+    }
+    ::Display* pDisplay = connection.Get();
+    const auto nativeWindow = static_cast<::Window>(window.winId());
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* pData = nullptr;
+    if (XGetWindowProperty(pDisplay, nativeWindow, XInternAtom(pDisplay, "_NET_WM_DESKTOP", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &pData) == Success &&
+        pData != nullptr) {
+        if (count == 1) {
+            // Xlib hands 32-bit items over as longs.
+            hints.first = *reinterpret_cast<const unsigned long*>(pData) & 0xFFFFFFFFul;
+        }
+        XFree(pData);
+    }
+    pData = nullptr;
+    const Atom sticky = XInternAtom(pDisplay, "_NET_WM_STATE_STICKY", False);
+    if (XGetWindowProperty(pDisplay, nativeWindow, XInternAtom(pDisplay, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &after, &pData) == Success &&
+        pData != nullptr) {
+        const auto* pAtoms = reinterpret_cast<const Atom*>(pData);
+        for (unsigned long i = 0; i < count; ++i) {
+            hints.second = hints.second || pAtoms[i] == sticky;
+        }
+        XFree(pData);
+    }
+    return hints;
+}
+
+}  // namespace
+
+TEST_F(DemoCoverX11Test, TheWindowIsOnEveryWorkspaceInEveryStyle) {
+    m_pManager->startDemo(DemoData(1));
+    QSMDemoWindow* pMain = m_pDemo->mainDemoWindow();
+    ASSERT_NE(pMain, nullptr);
+    EXPECT_EQ(WorkspaceHints(*pMain), std::make_pair(0xFFFFFFFFul, true));
+    // Changing the style gives the window a new native window.
+    m_pManager->changeDemoData(DemoData(0));
+    m_pManager->changeDemoData(DemoData(1));
+    EXPECT_EQ(WorkspaceHints(*pMain), std::make_pair(0xFFFFFFFFul, true));
 }

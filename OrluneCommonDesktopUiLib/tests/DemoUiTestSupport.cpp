@@ -1,4 +1,4 @@
-#include "DemoTestSupport.h"
+#include "DemoUiTestSupport.h"
 
 #include <cstdlib>
 
