@@ -76,7 +76,7 @@ QString QSMBlankScreen::LocalizedText(const QString& key) {
         return QString("Eyes on your teacher");
     }
     if (key == "ID_ATTENTION_MESSAGE") {
-        return QString("Your teacher has paused this computer for a moment. Please look up and listen.");
+        return QString("Please look up and listen to your teacher.");
     }
     return {};
 }
@@ -129,7 +129,12 @@ void QSMBlankScreen::doStop() {
 }
 
 void QSMBlankScreen::createAllWindows() {
-    captureMainDisplay();
+    // Under an opaque colour and no picture the still picture never shows;
+    // capturing the screen is most of the time a start takes.
+    m_pImageMainScreen.reset();
+    if (useBackgroundImage || backgroundColor.alpha() != 255) {
+        captureMainDisplay();
+    }
     // Hiding the dock, disabling Force Quit and capturing the displays have
     // no X11 form: the shields are override-redirect windows on top.
     recordMessage("BS: start create all BS windows");

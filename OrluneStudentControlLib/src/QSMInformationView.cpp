@@ -170,7 +170,10 @@ QSMInformationView::Caption QSMInformationView::MessageCaption(const QSize& view
 void QSMInformationView::paintEvent(QPaintEvent* pEvent) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_pScreenshot && !m_pScreenshot->isNull()) {
+    // An opaque colour with no picture over it hides the still picture
+    // whole; scaling it for nothing would only slow the shield down.
+    const bool bHidden = !m_pBgImage && m_bgColor.alpha() == 255;
+    if (m_pScreenshot && !m_pScreenshot->isNull() && !bHidden) {
         painter.drawImage(rect(), *m_pScreenshot);
     }
     if (m_pBgImage && !m_pBgImage->isNull()) {

@@ -383,6 +383,59 @@ TEST_F(BlankScreenTest, SettingsReachTheShieldAndPictureModeShowsTheCapture) {
     m_pFeature->backgroundImageType = "jpg";
 }
 
+// Both modes as a student sees them at 1920 x 1080; the pictures are kept
+// when ORLUNE_SCREENSHOT_DIR names a folder.
+TEST_F(BlankScreenTest, ScreenshotsOfBothModes) {
+    UseScreens({QRect(0, 0, 1920, 1080)});
+    const char* szFolder = std::getenv("ORLUNE_SCREENSHOT_DIR");
+    m_pFeature->fontSize = 0;
+    m_pFeature->start();
+    QImage text = Render(*m_pFeature->ShieldsForTesting().front());
+    m_pFeature->stop();
+    // The message is centred: its ink in the middle band centres on the screen.
+    const auto ink = InkBox(text, qRgb(255, 255, 255), QRect(0, 505, 1920, 75));
+    ASSERT_TRUE(ink);
+    EXPECT_NEAR(ink->center().x(), 960, 6);
+    EXPECT_NEAR(ink->center().y(), 540, 10);
+    const auto title = InkBox(text, qRgb(255, 235, 58));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(QRect(108, 140, 1875, 310).contains(*title));
+
+    // Picture mode: a half-transparent picture over a still picture.
+    auto pSynthetic = std::make_shared<Platform::DisplaySynthetic>();
+    pSynthetic->AddDisplay(1, 0, 0, 1920, 1080, true);
+    std::vector<std::uint8_t> pixels(1920 * 1080 * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        const std::size_t x = (i / 4) % 1920;
+        pixels[i] = static_cast<std::uint8_t>(x * 255 / 1920);
+        pixels[i + 1] = 0x80;
+        pixels[i + 2] = 0x40;
+    }
+    ASSERT_TRUE(pSynthetic->SetPicture(1, pixels));
+    Platform::InstallBackends(pSynthetic, pSynthetic);
+    QTemporaryDir folder;
+    QImage picture(480, 270, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 20, 60, 200));
+    ASSERT_TRUE(picture.save(folder.filePath("blankscreen.png")));
+    m_pFeature->useBackgroundImage = true;
+    m_pFeature->backgroundImage = folder.filePath("blankscreen");
+    m_pFeature->backgroundImageType = "png";
+    m_pFeature->message = "";
+    m_pFeature->start();
+    Platform::InstallBackends(nullptr, nullptr);
+    QImage pictureMode = Render(*m_pFeature->ShieldsForTesting().front());
+    m_pFeature->stop();
+    EXPECT_TRUE(InkBox(pictureMode, qRgb(255, 235, 58)));
+    if (szFolder != nullptr) {
+        text.save(QString(szFolder) + "/attention-text.png");
+        pictureMode.save(QString(szFolder) + "/attention-picture.png");
+    }
+    m_pFeature->useBackgroundImage = false;
+    m_pFeature->message = "Attention, please!";
+    m_pFeature->backgroundImage = "lock";
+    m_pFeature->backgroundImageType = "jpg";
+}
+
 }  // namespace
 
 }  // namespace orlune
