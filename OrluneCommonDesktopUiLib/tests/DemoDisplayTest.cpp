@@ -366,6 +366,15 @@ TEST_F(DemoDisplayTest, DisplayChangesRebuildTheCoversOnceTheyHaveSettled) {
     EXPECT_EQ(log.Count("DEMO: attempt to create all windows"), 1u);
 }
 
+TEST_F(DemoDisplayTest, ADisplayThatBecomesAMirrorLosesItsCover) {
+    m_pManager->startDemo(DemoData(0));
+    ASSERT_EQ(m_pDemo->blankWindows().size(), 1u);
+    m_pLayout->Change({kFirst, kFirst});
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_pDemo->blankWindows().empty(); }));
+    EXPECT_TRUE(m_pDemo->fullScreen());
+    EXPECT_EQ(Main()->frame(), kFirst);
+}
+
 TEST_F(DemoDisplayTest, AfterTheStopDisplayChangesAreNotWatched) {
     m_pManager->startDemo(DemoData(0));
     m_pManager->stopDemo();

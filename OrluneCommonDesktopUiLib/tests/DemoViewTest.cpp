@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -228,4 +230,40 @@ TEST(DemoViewTest, KeysAreSwallowed) {
         QApplication::sendEvent(&view, &press);
         EXPECT_TRUE(press.isAccepted()) << key;
     }
+}
+
+namespace {
+
+// Records the region of every paint.
+class CPaintRecordingView : public QSMDemoView {
+public:
+    using QSMDemoView::QSMDemoView;
+    std::vector<QRegion> regions;
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override {
+        regions.push_back(pEvent->region());
+        QSMDemoView::paintEvent(pEvent);
+    }
+};
+
+}  // namespace
+
+TEST(DemoViewTest, ACursorMoveRepaintsOnlyWhereTheCursorWasAndIs) {
+    QSMDemoWindow window(QRect(0, 0, 400, 400), false);
+    auto pOwned = std::make_unique<CPaintRecordingView>(QRect(0, 0, 400, 400));
+    CPaintRecordingView* pView = pOwned.get();
+    window.setDemoView(std::move(pOwned));
+    pView->updateImage(MakeSolidFrame(400, 200, Qt::red));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !pView->regions.empty(); }));
+    pView->regions.clear();
+
+    // The frame is drawn at (0, 100); the arrow is 12 x 19.
+    pView->setMouseCursorPosition(10, 10);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !pView->regions.empty(); }));
+    const QRegion painted = pView->regions.front();
+    const QRegion allowed = QRegion(QRect(-1, 99, 14, 21)) + QRegion(QRect(9, 109, 14, 21));
+    EXPECT_TRUE((painted - allowed).isEmpty())
+        << "painted " << painted.boundingRect().width() << " x " << painted.boundingRect().height();
+    EXPECT_TRUE(painted.contains(QRect(10, 110, 12, 19)));
 }
