@@ -70,8 +70,12 @@ protected:
         COrluneIPCSettings::SetRunDirectory(m_folder.string());
         COrluneIPCSettings::SetServerUid(::getuid());
         m_strMachineFile = (m_folder / "orlune-student.plist").string();
-        AppManager::SetApplicationPath(ORLUNE_IPC_PEER);
-        AppManager::SetLaunchCommand({ORLUNE_IPC_PEER, "launch", "{user}"});
+        // A copy of its own: tests running side by side count and end only their own copies.
+        m_strApp = (m_folder / "orlune-student").string();
+        std::filesystem::copy_file(ORLUNE_IPC_PEER, m_strApp);
+        ::chmod(m_strApp.c_str(), 0755);
+        AppManager::SetApplicationPath(m_strApp);
+        AppManager::SetLaunchCommand({m_strApp, "launch", "{user}"});
         AppManager::SetKillGrace(2s);
         if (!m_bus.Start("logind", kLogin1)) {
             GTEST_SKIP() << m_bus.Why();
@@ -140,17 +144,18 @@ protected:
         m_pConsole.reset();
     }
 
-    static std::vector<pid_t> Copies(const CTestUser& user) {
-        return ProcessHandler::GetPidsOf(ORLUNE_IPC_PEER, user.nUid);
-    }
-    static void KillAllCopies() {
-        for (const pid_t nPid : ProcessHandler::GetPidsOf(ORLUNE_IPC_PEER)) {
+    std::vector<pid_t> Copies(const CTestUser& user) const { return ProcessHandler::GetPidsOf(m_strApp, user.nUid); }
+    void KillAllCopies() {
+        if (m_strApp.empty()) {
+            return;
+        }
+        for (const pid_t nPid : ProcessHandler::GetPidsOf(m_strApp)) {
             const auto nUid = ProcessHandler::GetRealUid(nPid);
             if (nUid == kA.nUid || nUid == kB.nUid) {
                 ::kill(nPid, SIGKILL);
             }
         }
-        RunMainLoopUntil([] { return Copies(kA).empty() && Copies(kB).empty(); });
+        RunMainLoopUntil([&] { return Copies(kA).empty() && Copies(kB).empty(); });
     }
     bool Traced(const std::string& strLine) {
         std::lock_guard<std::mutex> lock(m_traceLock);
@@ -172,11 +177,17 @@ protected:
     // One request as the user's copy of the application; the response, "" for
     // an empty reply, or none without a reply.
     std::optional<std::string> Ask(const CTestUser& user, const std::string& strKey, const std::string& strValue,
-                                   const char* pszProgram = ORLUNE_IPC_PEER, int nTimeoutMs = 5000,
+                                   const char* pszProgram = nullptr, int nTimeoutMs = 5000,
                                    std::vector<std::string> extra = {}) {
         CChildProcess client;
-        std::vector<std::string> args{pszProgram, "send",   m_folder.string(),          orlune::kStudentDaemonService,
-                                      strKey,     strValue, std::to_string(nTimeoutMs), "0"};
+        std::vector<std::string> args{pszProgram != nullptr ? pszProgram : m_strApp.c_str(),
+                                      "send",
+                                      m_folder.string(),
+                                      orlune::kStudentDaemonService,
+                                      strKey,
+                                      strValue,
+                                      std::to_string(nTimeoutMs),
+                                      "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         EXPECT_TRUE(client.Start(args, user.nUid));
         std::optional<std::string> line;
@@ -219,6 +230,7 @@ protected:
     orlune::test::COrluneDBusMock m_bus;
     std::filesystem::path m_folder;
     std::string m_strMachineFile;
+    std::string m_strApp;
     std::unique_ptr<CLogindConsoleUser> m_pConsole;
     std::unique_ptr<AppTracker> m_pTracker;
     std::unique_ptr<UserHandler> m_pUsers;
@@ -277,7 +289,7 @@ TEST_F(DaemonTest, StartupTypeDecidesTheRestartWhenARunningApplicationEnds) {
             std::filesystem::remove(m_strMachineFile);
         }
         CChildProcess running;
-        ASSERT_TRUE(running.Start({ORLUNE_IPC_PEER, "idle"}, kA.nUid));
+        ASSERT_TRUE(running.Start({m_strApp, "idle"}, kA.nUid));
         ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
         ClearTrace();
         StartDaemon();
@@ -303,7 +315,7 @@ TEST_F(DaemonTest, StartupTypeDecidesTheRestartWhenARunningApplicationEnds) {
 TEST_F(DaemonTest, SwitchingUsersEndsTheFirstsCopyAndResumesItOnReturn) {
     WriteStartupType(2);
     CChildProcess running;
-    ASSERT_TRUE(running.Start({ORLUNE_IPC_PEER, "idle"}, kA.nUid));
+    ASSERT_TRUE(running.Start({m_strApp, "idle"}, kA.nUid));
     ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
     Login(kA);
     StartDaemon();
@@ -368,23 +380,23 @@ TEST_F(DaemonTest, ServiceAnswersOnlyTheConsoleUsersStudentApplication) {
     // The asking copy alone, then with a second copy of A, and B's copy never counts.
     EXPECT_EQ(Ask(kA, "isAppRunning", "isAppRunning"), std::optional<std::string>("0"));
     CChildProcess otherUsers;
-    ASSERT_TRUE(otherUsers.Start({ORLUNE_IPC_PEER, "idle"}, kB.nUid));
+    ASSERT_TRUE(otherUsers.Start({m_strApp, "idle"}, kB.nUid));
     ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kB).size() == 1; }));
     EXPECT_EQ(Ask(kA, "isAppRunning", ""), std::optional<std::string>("0"));
     CChildProcess second;
-    ASSERT_TRUE(second.Start({ORLUNE_IPC_PEER, "idle"}, kA.nUid));
+    ASSERT_TRUE(second.Start({m_strApp, "idle"}, kA.nUid));
     ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
     EXPECT_EQ(Ask(kA, "isAppRunning", ""), std::optional<std::string>("1"));
     // Both keys: answered as "isAppRunning" only (no power call follows).
-    EXPECT_EQ(Ask(kA, "isAppRunning", "", ORLUNE_IPC_PEER, 5000, {"control", "1"}), std::optional<std::string>("1"));
+    EXPECT_EQ(Ask(kA, "isAppRunning", "", nullptr, 5000, {"control", "1"}), std::optional<std::string>("1"));
 
     // Not the console user, or not the student application: no reply.
-    EXPECT_EQ(Ask(kB, "isAppRunning", "", ORLUNE_IPC_PEER, 500), std::nullopt);
+    EXPECT_EQ(Ask(kB, "isAppRunning", "", nullptr, 500), std::nullopt);
     const std::string strOther = (m_folder / "other-program").string();
     std::filesystem::copy_file(ORLUNE_IPC_PEER, strOther);
     ::chmod(strOther.c_str(), 0755);
     EXPECT_EQ(Ask(kA, "isAppRunning", "", strOther.c_str(), 500), std::nullopt);
-    EXPECT_EQ(Ask(kA, "unknownKey", "", ORLUNE_IPC_PEER, 500), std::nullopt);
+    EXPECT_EQ(Ask(kA, "unknownKey", "", nullptr, 500), std::nullopt);
     // A marker command that is allowed comes first and alone.
     EXPECT_EQ(Ask(kA, "control", "1"), std::optional<std::string>(""));
     ASSERT_TRUE(RunMainLoopUntil([&] { return !PowerCalls().empty(); }));
