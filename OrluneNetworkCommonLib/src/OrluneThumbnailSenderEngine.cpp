@@ -46,6 +46,11 @@ bool EncodeJpeg(const OrluneImage& raw, std::uint8_t quality, OrluneImage& jpeg)
     return raw.GetAsJpeg(quality, jpeg) && jpeg.GetPixelData();
 }
 
+// Clamped before narrowing: 300 is 100, not 44.
+std::uint8_t ClampQuality(std::uint32_t quality) {
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(quality, 100));
+}
+
 }  // namespace
 
 COrluneThumbnailSenderEngine::COrluneThumbnailSenderEngine(std::uint16_t ownMcsId, std::uint32_t teacherIp,
@@ -203,10 +208,8 @@ bool COrluneThumbnailSenderEngine::SendThumbnail(std::uint32_t width, std::uint3
             orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - unable to capture the screen.");
             return false;
         }
-        // Clamped before narrowing: 300 is 100, not 44.
-        const auto jpegQuality = static_cast<std::uint8_t>(std::min<std::uint32_t>(quality, 100));
         OrluneImage jpeg(orlune::eImageJpeg);
-        if (!EncodeJpeg(raw, jpegQuality, jpeg)) {
+        if (!EncodeJpeg(raw, ClampQuality(quality), jpeg)) {
             orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - jpeg compression failed.");
             return false;
         }
@@ -218,6 +221,14 @@ bool COrluneThumbnailSenderEngine::SendThumbnail(std::uint32_t width, std::uint3
         thumbnail->m_nMCSId = GetOwnMCSId();
         thumbnail->SetImageBuffer(jpeg.GetPixelData());
         return QueuePicture(thumbnail);
+    });
+}
+
+bool COrluneThumbnailSenderEngine::MakeThumbnail(CScreenGrabber& grabber, std::uint16_t width, std::uint16_t height,
+                                                 std::uint32_t quality, OrluneImage& jpeg) {
+    return ORLUNE_GUARDED(false, [&] {
+        OrluneImage raw(orlune::eImageRaw);
+        return CaptureMainDisplay(grabber, width, height, raw) && EncodeJpeg(raw, ClampQuality(quality), jpeg);
     });
 }
 
