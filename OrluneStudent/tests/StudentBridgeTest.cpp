@@ -152,9 +152,12 @@ TEST_F(StudentBridgeTest, AWaitedEventOnTheMainThreadIsRefused) {
 TEST_F(StudentBridgeTest, ClosingReleasesAThreadWaitingInAHopAndDropsLaterEvents) {
     std::atomic<bool> bStarted{false};
     std::atomic<bool> bReturned{false};
+    COrluneTestRecorder gate;
+    bool bGo = false;
     std::thread core([&] {
         m_spBridge->OnDemoStart(std::make_shared<CFakeDemoData>(IDemoData::eFullScreen));
         bStarted = true;
+        ASSERT_TRUE(gate.WaitFor([&] { return bGo; }, std::chrono::seconds(10)));
         // Waits for a main thread that is busy closing the bridge.
         m_spBridge->OnDemoStop();
         bReturned = true;
@@ -162,6 +165,7 @@ TEST_F(StudentBridgeTest, ClosingReleasesAThreadWaitingInAHopAndDropsLaterEvents
     ASSERT_TRUE(RunMainLoopUntil([&] { return bStarted.load(); }));
     // From here the main loop does not run: as when the main thread is inside
     // the core's Stop, joining this thread.
+    gate.Record([&] { bGo = true; });
     m_spBridge->Close();
     core.join();
     EXPECT_TRUE(bReturned);
