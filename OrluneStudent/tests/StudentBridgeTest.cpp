@@ -220,7 +220,9 @@ protected:
             CStudentClassroomEvents::kDaemonService,
             [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& spReply,
                    const COrluneIPCPeer&) {
-                m_vecRequests.push_back(request);
+                if (!request.Has("marker")) {
+                    m_vecRequests.push_back(request);
+                }
                 COrluneIPCMessage reply;
                 reply.Set("response", "1");
                 spReply->Send(reply);
@@ -232,6 +234,15 @@ protected:
         COrluneIPCSettings::Reset();
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
+    }
+
+    // Sends one more message on the same serial queue and waits for its reply
+    // on the main thread: every reply handled before it has run by then.
+    void FlushIpc() {
+        std::atomic<bool> bReplied{false};
+        ASSERT_TRUE(XPCManager::SendMessage("1", "marker", CStudentClassroomEvents::kDaemonService, false,
+                                            [&](const COrluneIPCMessage&) { bReplied = true; }));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return bReplied.load(); }));
     }
 
     std::filesystem::path m_folder;
@@ -251,6 +262,7 @@ TEST_F(StudentBridgeDaemonTest, PowerCommandsGoToTheDaemonNotTheHub) {
         COrluneIPCMessage expected;
         expected.Set("control", c.pszValue);
         EXPECT_EQ(m_vecRequests[0], expected);
+        FlushIpc();
     }
     DrainMainQueue();
     EXPECT_TRUE(m_spHub->Calls().empty());
@@ -269,6 +281,7 @@ TEST_F(StudentBridgeDaemonTest, ABridgeWithoutAHubDropsEventsButStillSendsPowerC
     core.join();
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_vecRequests.empty(); }));
     EXPECT_EQ(m_vecRequests[0].Get("control"), std::optional<std::string>("1"));
+    FlushIpc();
     EXPECT_EQ(capture.Count("ERROR", "nil pClassroomManager in CStudentClassroomEvents ctor!"), 1u);
 }
 
