@@ -261,7 +261,13 @@ bool COrluneStudentClassConnectorManager::HandleEventConnectionState(const Messa
             if (!m_spMCSNodeController || m_nMCSId == kNoMCSId) {
                 return FailJoin();  // the join had not got as far as a user
             }
-            return DisconnectMCSEngine(orlune::eMCSResultDisconnected);
+            if (!DisconnectMCSEngine(orlune::eMCSResultDisconnected)) {
+                // No disconnect went out, so no close will follow it: the
+                // connection ends here.
+                Disconnect();
+                return false;
+            }
+            return true;
         default:
             return true;
     }
@@ -447,8 +453,11 @@ bool COrluneStudentClassConnectorManager::OnIndicationProviderDisconnected(const
         // No user to leave with: the join ends here.
         return Disconnect() && routed;
     }
-    const bool left = DisconnectMCSEngine(static_cast<orlune::q_mcs_Result_Codes>(code));
-    return routed && left;
+    if (!DisconnectMCSEngine(static_cast<orlune::q_mcs_Result_Codes>(code))) {
+        Disconnect();  // no close will follow a disconnect that did not go out
+        return false;
+    }
+    return routed;
 }
 
 bool COrluneStudentClassConnectorManager::DisconnectMCSEngine(orlune::q_mcs_Result_Codes reason) {
