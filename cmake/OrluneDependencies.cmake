@@ -31,3 +31,5 @@ if(ORLUNE_BUILD_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Test)
 endif()
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
+# Local IPC under systemd (socket activation), console user and power over logind.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
