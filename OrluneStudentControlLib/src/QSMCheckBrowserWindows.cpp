@@ -17,6 +17,16 @@ std::uint32_t CoverID(const QSMInformationView& cover) {
     return static_cast<std::uint32_t>(cover.winId());
 }
 
+// On top, or just below the lowest shield while the attention screen is up.
+bool IsAboveAll(const BrowserWindowScan& scan, std::uint32_t coverID) {
+    const std::uint32_t shield = CX11Stacking::LowestShieldFor(coverID);
+    if (shield == 0) {
+        return scan.topmostID == coverID;
+    }
+    const auto at = std::find(scan.stacking.begin(), scan.stacking.end(), coverID);
+    return at != scan.stacking.end() && std::next(at) != scan.stacking.end() && *std::next(at) == shield;
+}
+
 }  // namespace
 
 const std::vector<QSMBrowserDefinition>& QSMCheckBrowserWindows::getSupportedBrowsers() {
@@ -86,7 +96,7 @@ std::shared_ptr<QSMInformationView> QSMCheckBrowserWindows::createCoverWindowFor
 void QSMCheckBrowserWindows::OrderAbove(const QSMInformationView& cover, const QSMBrowserDefinition& browser,
                                         std::uint32_t windowID) {
     if ((browser.getFlags() & QSMBrowserDefinition::kFlagAboveAll) != 0) {
-        CX11Stacking::Raise(CoverID(cover));
+        CX11Stacking::PlaceAboveAll(CoverID(cover));
     } else {
         CX11Stacking::PlaceAbove(CoverID(cover), windowID);
     }
@@ -133,7 +143,7 @@ void QSMCheckBrowserWindows::ApplyScan(std::vector<QSMBrowserWindowProp>& winCon
         // Restacking only when something came between keeps the server quiet.
         const bool bAboveAll = (window.browser.getFlags() & QSMBrowserDefinition::kFlagAboveAll) != 0;
         const std::uint32_t coverID = CoverID(*pCover);
-        const bool bInPlace = bAboveAll ? scan.topmostID == coverID : window.aboveID == coverID;
+        const bool bInPlace = bAboveAll ? IsAboveAll(scan, coverID) : window.aboveID == coverID;
         if (!bInPlace) {
             OrderAbove(*pCover, window.browser, window.windowID);
         }
