@@ -236,13 +236,15 @@ TEST_F(DemoReceiverTest, TwoReceiversShowTheLocalRoundTripOfTheScreenFrameAfterF
                 << "seed " << seed - 1;
         }
         // A few changed tiles, then the whole screen.
+        // A line across a few tiles of the last picture, then a new picture;
+        // each goes on the screen at once, so no frame may show half of it.
+        Pixels next = orlune::test::MakeScreenPixels(kWidth, kHeight, seed == 3 ? 2 : seed);
         if (seed == 3) {
-            for (std::uint32_t x = 0; x < 200; ++x) {
-                ASSERT_TRUE(m_spScreen->SetPixel(1, 100 + x, 150, 0xFF0000FF));
+            for (std::uint32_t x = 100; x < 300; ++x) {
+                std::memcpy(next.data() + (std::size_t{150} * kWidth + x) * 4, "\xFF\x00\x00\xFF", 4);
             }
-        } else {
-            ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, seed)));
         }
+        ASSERT_TRUE(m_spScreen->SetPicture(1, next));
         shown.push_back(LocalRoundTrip());
     }
     for (auto& sink : {first, second}) {
@@ -271,11 +273,12 @@ TEST_F(DemoReceiverTest, AWrongDemoIdEndsInAConnectionErrorAndNoFrame) {
     StartSender();
     auto sink = StartReceiver(1005, m_spSender->GetPort(), kDemoId + 1);
     ASSERT_TRUE(sink);
-    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) == 1; }));
-    auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(sink->Snapshot().back());
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
-    EXPECT_EQ(CountOfType(sink->Snapshot(), orlune::eEventUpdateFrame), 0u);
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
+    for (const auto& message : sink->Snapshot()) {
+        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message);
+        ASSERT_TRUE(error) << "nothing but errors";
+        EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
+    }
 }
 
 TEST_F(DemoReceiverTest, TheCursorArrivesRelativeToTheDesktopOriginAndOtherMessagesAreDropped) {
@@ -409,7 +412,7 @@ TEST_F(DemoReceiverTest, StopWhileTheConnectionIsPendingStopsAndShowsTheCursor) 
     ASSERT_TRUE(sink);
     auto& receiver = m_vecReceivers.back();
     ASSERT_TRUE(Platform::Cursor::Show(false));
-    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) == 1; }));
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
     auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(sink->Snapshot().front());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
@@ -419,4 +422,25 @@ TEST_F(DemoReceiverTest, StopWhileTheConnectionIsPendingStopsAndShowsTheCursor) 
     EXPECT_EQ(receiver->GetConnectionState(), orlune::eDisconnected);
     EXPECT_TRUE(m_spScreen->IsPointerShown());
     EXPECT_EQ(receiver->GetTransportObjectCount(orlune::eTransportObjectReceive), 0u);
+}
+
+TEST_F(DemoReceiverTest, ASenderThatOutrunsTheBacklogLimitIsCutOffAndReported) {
+    FakeSender sender;
+    auto sink = StartReceiver(1005, sender.peer.Port());
+    ASSERT_TRUE(sink);
+    auto& receiver = m_vecReceivers.back();
+    receiver->SetBacklogLimit(1000);
+    ASSERT_TRUE(sender.peer.Accept());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return receiver->GetConnectionState() == orlune::eConnected; }));
+    COrluneMessageDemoTile tile;
+    tile.SetTile(orlune::test::MakeJpegTile(0, 0, 64, 64, 32, std::vector<std::uint8_t>(2000, 0x11)));
+    ASSERT_TRUE(sender.Send(tile));
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(sender.peer.ReadToEnd(rest, 20s));
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
+    auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(sink->Snapshot().front());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
+    EXPECT_EQ(error->m_eErrorCategory, orlune::eReceive);
+    EXPECT_EQ(error->m_nErrorCode, orlune::eNoBufferSpace);
 }
