@@ -19,6 +19,17 @@ find_package(cpprestsdk REQUIRED)
 pkg_check_modules(X11LIBS REQUIRED IMPORTED_TARGET GLOBAL x11 xext xfixes xrandr)
 # XTest: posting remote-control input.
 pkg_check_modules(XTESTLIB REQUIRED IMPORTED_TARGET GLOBAL xtst)
+# DAMAGE: changed screen areas; X-Resource: the process behind a window;
+# xcb: restacking windows on the Qt application's own connection.
+pkg_check_modules(XDAMAGELIB REQUIRED IMPORTED_TARGET GLOBAL xdamage)
+pkg_check_modules(XRESLIB REQUIRED IMPORTED_TARGET GLOBAL xres)
+pkg_check_modules(XCBLIB REQUIRED IMPORTED_TARGET GLOBAL xcb)
 # Qt: the main queue (event loop), screens and the installer's options page.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+if(ORLUNE_BUILD_TESTS)
+  # QTest: key clicks and widget helpers in the window tests.
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+endif()
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
+# Local IPC under systemd (socket activation), console user and power over logind.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)

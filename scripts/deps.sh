@@ -5,14 +5,16 @@ ORLUNE_BUILD_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   libboost-all-dev uuid-dev
   libturbojpeg0-dev libcpprest-dev libssl-dev
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev libxdamage-dev libxres-dev libxcb1-dev
   qt6-base-dev libplist-dev fonts-dejavu-core
+  libsystemd-dev
 )
 ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   iproute2 util-linux
-  xvfb
+  xvfb openbox
+  dbus-daemon python3-dbusmock systemd
 )
 
 orlune_install_packages() {

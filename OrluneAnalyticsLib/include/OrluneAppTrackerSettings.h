@@ -24,4 +24,9 @@ struct CAppTrackerSettings {
     // test can trust a certificate it made. Certificate and host-name checks
     // stay on whatever the hook does to the trust store.
     std::function<void(boost::asio::ssl::context&)> m_fnTlsContextHook;
+    // Test hook only: called on the task library's thread once a hit handed
+    // to the sender has ended and its outcome was read, the last step of
+    // the hit. A test that let deletion stop waiting uses it to wait for the
+    // request it abandoned before the test ends.
+    std::function<void()> m_fnHitEndedHook;
 };

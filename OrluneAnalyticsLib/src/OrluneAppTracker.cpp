@@ -1,5 +1,6 @@
 #include "OrluneAppTracker.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -30,8 +31,12 @@ std::string CutUtf8(const std::string& text, std::size_t maximum) {
 // The caller never hears how a hit ended. The task library ends the process
 // when a task's exception is never read, so a refusal is read here and
 // dropped; a failed request has been logged by the sender already.
-void DropOutcome(const pplx::task<bool>& task) {
-    task.then([](const pplx::task<bool>& outcome) {
+// The step holds the sender, so the sender (and with it the done signal the
+// tracker's deletion waits for) ends only after this last step of the hit.
+// fnEnded (a test hook, usually empty) hears that the hit has ended.
+void DropOutcome(const pplx::task<bool>& task, const std::shared_ptr<CAppTrackerImpl>& spSender,
+                 const std::function<void()>& fnEnded) {
+    task.then([spSender, fnEnded](const pplx::task<bool>& outcome) {
         ORLUNE_GUARDED_VOID([&] {
             try {
                 outcome.get();
@@ -39,6 +44,9 @@ void DropOutcome(const pplx::task<bool>& task) {
                 // Refused before sending: not counted, not logged.
             }
         });
+        if (fnEnded) {
+            ORLUNE_GUARDED_VOID([&] { fnEnded(); });
+        }
     });
 }
 
@@ -137,7 +145,8 @@ bool CAppTracker::RecordHitEvent(const orlune::q_string& category, const orlune:
             orlune::LogError("CAppTracker::RecordHitEvent - null tracker impl");
             return false;
         }
-        DropOutcome(m_spTrackerImpl->RecordHitEvent(category, action, label, value));
+        DropOutcome(m_spTrackerImpl->RecordHitEvent(category, action, label, value), m_spTrackerImpl,
+                    m_settings.m_fnHitEndedHook);
         return true;
     });
 }
@@ -151,7 +160,7 @@ bool CAppTracker::RecordHitScreenview(const orlune::q_string& screenName) {
             orlune::LogError("CAppTracker::RecordHitScreenview - null tracker impl");
             return false;
         }
-        DropOutcome(m_spTrackerImpl->RecordHitScreenview(screenName));
+        DropOutcome(m_spTrackerImpl->RecordHitScreenview(screenName), m_spTrackerImpl, m_settings.m_fnHitEndedHook);
         return true;
     });
 }

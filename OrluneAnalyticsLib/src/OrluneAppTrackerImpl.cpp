@@ -274,7 +274,11 @@ pplx::task<bool> CAppTrackerImpl::SendHttpRequest(const std::string& body) {
             web::http::http_request request(web::http::methods::POST);
             request.set_request_uri(utility::conversions::to_string_t(spSelf->m_strRequestUri));
             request.set_body(body, kContentType);
-            return spSelf->m_pHttpClient->request(request);
+            // The client hands out the response at its headers and goes on
+            // reading the body; the hit ends only once the whole answer is in,
+            // so nothing of the request outlives the sender.
+            return spSelf->m_pHttpClient->request(request).then(
+                [](const web::http::http_response& response) { return response.content_ready(); });
         });
         auto accepted = answer.then([spSelf](const pplx::task<web::http::http_response>& pending) {
             const web::http::http_response response = pending.get();

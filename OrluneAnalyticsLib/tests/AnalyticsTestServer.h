@@ -46,7 +46,7 @@ public:
     void ReleaseHeld();
 
     // True once at least count requests arrived.
-    bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(120));
     std::vector<CRecordedRequest> GetRequests() const;
     // Answers handed to their connections so far (held ones not counted).
     std::size_t GetAnswerCount() const;

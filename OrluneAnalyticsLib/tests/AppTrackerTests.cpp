@@ -16,7 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWatchdog = 20s;
+// Generous: the suites also run on a loaded two-core machine.
+constexpr auto kWatchdog = 120s;
 
 class AppTrackerTest : public ::testing::Test {
 protected:
@@ -258,26 +259,34 @@ TEST_F(AppTrackerTest, DeletingDuringADelayedAnswerWaitsForIt) {
     EXPECT_EQ(deleted.get(), 1u);
 }
 
-// Disabled: the request it abandons on purpose is still running when the
-// test process ends, which LeakSanitizer reports, and under a loaded parallel
-// run the held request did not reach the test server in time. It needs a way
-// to wait for the abandoned request before the process ends.
-TEST_F(AppTrackerTest, DISABLED_DeletingWaitsOnlyUpToTheBound) {
+// Deletion gives up at its bound while the server still holds the answer.
+// The request it abandons is answered afterwards, and the test waits for that
+// hit to end: a request still running when the test process ends would be
+// reported as leaked.
+TEST_F(AppTrackerTest, DeletingWaitsOnlyUpToTheBound) {
     m_server.SetHolding(true);
     COrluneLogCapture capture;
+    auto spEnded = std::make_shared<std::promise<void>>();
+    std::future<void> ended = spEnded->get_future();
     CAppTrackerSettings settings = Settings(m_server);
     settings.m_shutdownWait = 200ms;
+    // Only the release may end the held request, never its own time-out.
+    settings.m_requestTimeout = kWatchdog;
+    settings.m_fnHitEndedHook = [spEnded] { spEnded->set_value(); };
     auto tracker = std::make_unique<CAppTracker>(m_spProvider, settings);
     EXPECT_TRUE(tracker->RecordHitEvent(u"c", u"a", UNSPECIFIED_EVENT_LABEL, 0));
-    ASSERT_TRUE(m_server.WaitForRequests(1));
+    ASSERT_TRUE(m_server.WaitForRequests(1, kWatchdog));
     tracker.reset();
-    // Returned while the answer is still held.
+    // Returned while the answer is still held and the hit still runs.
     EXPECT_EQ(m_server.GetAnswerCount(), 0u);
+    EXPECT_EQ(ended.wait_for(0s), std::future_status::timeout);
     EXPECT_EQ(capture.Count("WARNING",
                             "CAppTracker::~CAppTracker - analytics requests still in flight after 200 ms; not waiting "
                             "longer."),
               1u);
     m_server.ReleaseHeld();
+    ASSERT_EQ(ended.wait_for(kWatchdog), std::future_status::ready);
+    EXPECT_EQ(m_server.GetAnswerCount(), 1u);
 }
 
 TEST_F(AppTrackerTest, DeletingWithNothingInFlightDoesNotWait) {

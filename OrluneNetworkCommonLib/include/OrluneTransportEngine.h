@@ -100,6 +100,10 @@ public:
                                   std::shared_ptr<COrluneTransportObject>& object);
     // The first object of the list with that MCS id, or empty.
     std::shared_ptr<COrluneTransportObject> FindTransportObject(orlune::eTransportObjectType type, std::uint16_t mcsId);
+    // The admitted objects of the list, in list order, as they are now: a
+    // caller that sends the same bytes to each with a decision per object
+    // works on this copy without holding the list lock.
+    std::vector<std::shared_ptr<COrluneTransportObject>> GetAdmittedTransportObjects(orlune::eTransportObjectType type);
     // The number of objects in the list (0 for an unknown type).
     std::size_t GetTransportObjectCount(orlune::eTransportObjectType type);
 

@@ -49,8 +49,12 @@ public:
 
     // Serialises message and writes it (queued unless synchronous).
     bool SendData(const std::shared_ptr<COrluneMessageBase>& message, bool synchronous);
-    // Queues bytes that are already serialised.
+    // Queues bytes that are already serialised. One storage may be queued on
+    // several objects at once: sockets only read it.
     bool SendData(const std::shared_ptr<COrluneMemStorage>& storage);
+
+    // Bytes queued on the socket by SendData and not yet written.
+    std::uint64_t GetPendingBytes() const { return m_nPendingBytes.load(); }
 
     std::uint16_t GetMCSId() const { return m_nMCSId.load(); }
     void SetMCSId(std::uint16_t mcsId) { m_nMCSId.store(mcsId); }
@@ -81,6 +85,8 @@ public:
 
 private:
     std::shared_ptr<COrluneBaseSocket> GetSocket() const;
+    // Queues storage on socket and counts its bytes as pending until sent.
+    bool QueueOnSocket(COrluneBaseSocket& socket, const std::shared_ptr<COrluneMemStorage>& storage);
 
     std::weak_ptr<IOrluneTransportEvents> m_wpEngine;
     mutable std::mutex m_socketLock;  // guards m_spSocket
@@ -88,4 +94,5 @@ private:
     std::atomic<std::uint16_t> m_nMCSId{0};
     std::atomic<std::uint32_t> m_nAdmissionState{orlune::eTransportObjectNew};
     std::atomic<std::uint32_t> m_nRemoteAddress{0};
+    std::atomic<std::uint64_t> m_nPendingBytes{0};
 };

@@ -401,6 +401,22 @@ std::shared_ptr<COrluneTransportObject> COrluneTransportEngine::FindTransportObj
     return nullptr;
 }
 
+std::vector<std::shared_ptr<COrluneTransportObject>> COrluneTransportEngine::GetAdmittedTransportObjects(
+    orlune::eTransportObjectType type) {
+    std::vector<std::shared_ptr<COrluneTransportObject>> admitted;
+    ObjectList* list = SelectList(type, "GetAdmittedTransportObjects");
+    if (!list) {
+        return admitted;
+    }
+    std::lock_guard<std::mutex> lock(list->m_lock);
+    for (const auto& object : list->m_objects) {
+        if (object->GetAdmissionState() == orlune::eTransportObjectAdmitted) {
+            admitted.push_back(object);
+        }
+    }
+    return admitted;
+}
+
 std::size_t COrluneTransportEngine::GetTransportObjectCount(orlune::eTransportObjectType type) {
     ObjectList* list = type == orlune::eTransportObjectSend      ? &m_sendList
                        : type == orlune::eTransportObjectReceive ? &m_receiveList

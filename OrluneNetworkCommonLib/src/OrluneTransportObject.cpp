@@ -60,7 +60,7 @@ bool COrluneTransportObject::SendData(const std::shared_ptr<COrluneMessageBase>&
             orlune::LogError("COrluneTransportObject::SendData - failed to save message.");
             return false;
         }
-        return synchronous ? socket->SendSync(storage) : socket->Send(storage);
+        return synchronous ? socket->SendSync(storage) : QueueOnSocket(*socket, storage);
     });
 }
 
@@ -75,8 +75,21 @@ bool COrluneTransportObject::SendData(const std::shared_ptr<COrluneMemStorage>& 
             orlune::LogError("COrluneTransportObject::SendData - invalid socket.");
             return false;
         }
-        return socket->Send(storage);
+        return QueueOnSocket(*socket, storage);
     });
+}
+
+bool COrluneTransportObject::QueueOnSocket(COrluneBaseSocket& socket,
+                                           const std::shared_ptr<COrluneMemStorage>& storage) {
+    std::uint32_t size = 0;
+    storage->GetWrittenBytesCount(size);
+    // Counted before the send: its completion may run before Send returns.
+    m_nPendingBytes.fetch_add(size);
+    if (!socket.Send(storage)) {
+        m_nPendingBytes.fetch_sub(size);
+        return false;
+    }
+    return true;
 }
 
 void COrluneTransportObject::OnConnect(bool& startReceive) {
@@ -110,8 +123,12 @@ bool COrluneTransportObject::OnDataReceived(std::uint32_t bytes, const std::vect
     });
 }
 
-bool COrluneTransportObject::OnDataSent(std::uint32_t /*bytes*/, const std::shared_ptr<COrluneBaseStorage>& storage) {
+bool COrluneTransportObject::OnDataSent(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage) {
     return ORLUNE_GUARDED(false, [&] {
+        // Never below zero, whatever a socket reports.
+        auto pending = m_nPendingBytes.load();
+        while (!m_nPendingBytes.compare_exchange_weak(pending, pending > bytes ? pending - bytes : 0)) {
+        }
         if (auto engine = m_wpEngine.lock()) {
             engine->OnSentEvent(storage, shared_from_this());
         }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "IOrluneGlobalEvents.h"
@@ -74,3 +75,14 @@ inline std::vector<std::uint8_t> LiveViewBytes(std::uint16_t mcsId, std::size_t 
     message.SetImageBuffer(orlune::test::BufferOf(std::vector<std::uint8_t>(jpegBytes, 0x5A)));
     return orlune::test::SaveToBytes(message);
 }
+
+// The size of the picture a JPEG buffer decodes to, after decoding it whole;
+// {0, 0} when it does not decode.
+std::pair<int, int> DecodedJpegSize(const std::shared_ptr<COrluneMemoryBuffer>& jpeg);
+
+class COrluneTestTcpPeer;
+
+// The next whole message the peer receives, rebuilt; empty when none came
+// within the timeout or the bytes do not form a message.
+std::shared_ptr<COrluneMessageBase> ReadMessage(COrluneTestTcpPeer& peer,
+                                                std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -11,11 +11,12 @@ namespace orlune {
 // 21, 22) and bare data containers (92); both take disconnects (19) and
 // channel data (20). A node that handled the other side's messages would let
 // a peer rewrite its link ids or its channel table. Nobody takes a local
-// event (200-211) from a peer.
+// event (200 and above) from a peer.
 bool IsMCSMessageForRole(MessageType type, bool topProvider);
 
-// 200 to 211: events that never leave the process. One that comes from a
-// link, bare or inside channel data, would pass for this process's own.
+// 200 and above, the catalogue's local events: they never leave the process.
+// One that comes from a link, bare or inside channel data, would pass for this
+// process's own.
 bool IsLocalEventType(MessageType type);
 
 // IsMCSMessageForRole, with a WARNING "<operation> - message type <n> is not

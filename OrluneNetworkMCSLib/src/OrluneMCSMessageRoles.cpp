@@ -12,7 +12,10 @@ bool IsMCSMessageForRole(MessageType type, bool topProvider) {
 }
 
 bool IsLocalEventType(MessageType type) {
-    return type >= eEventGlobal && type <= eEventWakeOnLAN;
+    // The catalogue numbers every local event from its first one on, so an
+    // event added later, and any number of that range no row names yet, is
+    // one as well.
+    return type >= eEventGlobal;
 }
 
 bool CheckMCSMessageRole(MessageType type, bool topProvider, const char* operation) {

@@ -449,6 +449,22 @@ TEST(MCSMessageRoles, TheDomainConnectExchangeHasASideToo) {
     }
 }
 
+TEST(MCSMessageRoles, LocalEventsFollowTheCatalogue) {
+    for (const orlune::MessageCatalogueEntry& entry : orlune::kMessageCatalogue) {
+        EXPECT_EQ(orlune::IsLocalEventType(entry.m_eType), std::string(entry.m_szArea) == "events") << entry.m_szClass;
+    }
+    // Numbers no row names yet: below the events a wire message, from them on
+    // an event that a later row may name.
+    const struct {
+        std::uint32_t m_nNumber;
+        bool m_bLocal;
+    } rows[] = {{0, false}, {17, false}, {199, false}, {212, true}, {0xFFFF, true}, {0xFFFFFFFF, true}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(orlune::IsLocalEventType(static_cast<orlune::MessageType>(row.m_nNumber)), row.m_bLocal)
+            << row.m_nNumber;
+    }
+}
+
 TEST_F(MCSDomainUsers, EveryHandlerRefusesAMissingMessageOrOneOfAnotherClass) {
     const TestLink top = Student(10);
     const TestLink lower = MakeLink(false, 20);

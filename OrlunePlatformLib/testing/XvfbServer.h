@@ -24,6 +24,8 @@ public:
     // ":<number>" of the running server.
     const std::string& Name() const { return m_strName; }
     const std::string& Error() const { return m_strError; }
+    // The server's process (for CPU figures); -1 while it is not running.
+    pid_t Pid() const { return m_nPid; }
 
     // The path of the Xvfb program, or empty when it is not installed.
     static std::string FindProgram();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+// Settings of local IPC, read by every listener and sender of the process.
+// Production uses the defaults; tests point the folder at a temporary one and
+// accept servers run by their own user. Any thread.
+class COrluneIPCSettings {
+public:
+    // A service named N is the stream socket <folder>/N.
+    static constexpr const char* kDefaultRunDirectory = "/run/orlune";
+    static constexpr std::chrono::milliseconds kDefaultPeerIdleTimeout{30000};
+    static constexpr std::size_t kDefaultMaxPeers = 64;
+    static constexpr std::chrono::milliseconds kDefaultAsyncReplyTimeout{60000};
+
+    static std::string GetRunDirectory();
+    static void SetRunDirectory(const std::string& strFolder);
+
+    // Senders talk only to a server whose socket was made by this user (root).
+    static uid_t GetServerUid();
+    static void SetServerUid(uid_t nUid);
+
+    // A peer that sends nothing for this long is disconnected.
+    static std::chrono::milliseconds GetPeerIdleTimeout();
+    static void SetPeerIdleTimeout(std::chrono::milliseconds timeout);
+
+    // Connections one listener keeps at a time; more are closed at once.
+    static std::size_t GetMaxPeers();
+    static void SetMaxPeers(std::size_t nMax);
+
+    // How long an asynchronous send waits for its reply.
+    static std::chrono::milliseconds GetAsyncReplyTimeout();
+    static void SetAsyncReplyTimeout(std::chrono::milliseconds timeout);
+
+    // Back to the defaults above.
+    static void Reset();
+
+    // Service names become file names: letters, digits, '.', '-' and '_',
+    // 1-100 characters, not starting with '.'.
+    static bool IsValidServiceName(const std::string& strName);
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+// Test helper: a private D-Bus daemon standing in for the system bus, with
+// one python-dbusmock template (polkitd, logind) on it. The test process
+// points DBUS_SYSTEM_BUS_ADDRESS at it, so this process and every child it
+// starts afterwards talk to the mock, never to the machine's services.
+//
+//     COrluneDBusMock bus;
+//     if (!bus.Start("polkitd", "org.freedesktop.PolicyKit1")) GTEST_SKIP() << bus.Why();
+
+#include <stdlib.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "OrluneChildProcess.h"
+
+namespace orlune::test {
+
+class COrluneDBusMock {
+public:
+    ~COrluneDBusMock() {
+        m_mock.Kill();
+        m_daemon.Kill();
+        if (m_bSetEnv) {
+            ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        }
+    }
+
+    bool Start(const std::string& strTemplate, const std::string& strBusName) {
+        if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/bin/python3", X_OK) != 0) {
+            m_strWhy = "dbus-daemon or /usr/bin/python3 missing";
+            return false;
+        }
+        if (!m_daemon.Start({"/usr/bin/dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork",
+                             "--print-address=1"})) {
+            m_strWhy = "dbus-daemon did not start";
+            return false;
+        }
+        const auto address = m_daemon.ReadLine();
+        if (!address || address->empty()) {
+            m_strWhy = "dbus-daemon printed no address";
+            return false;
+        }
+        m_strAddress = *address;
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", m_strAddress.c_str(), 1);
+        m_bSetEnv = true;
+        if (!m_mock.Start({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", strTemplate})) {
+            m_strWhy = "python3 -m dbusmock did not start";
+            return false;
+        }
+        if (!WaitForName(strBusName)) {
+            m_strWhy = "the mock did not take " + strBusName + " (python3-dbusmock missing?)";
+            return false;
+        }
+        return true;
+    }
+
+    const std::string& Why() const { return m_strWhy; }
+    const std::string& Address() const { return m_strAddress; }
+
+    // Calls a method on the mock bus; false on any error. Arguments as sd_bus_call_method takes them.
+    template <class... Args>
+    bool Call(const char* pszService, const char* pszPath, const char* pszInterface, const char* pszMethod,
+              const char* pszSignature, Args... args) {
+        sd_bus* pBus = nullptr;
+        if (sd_bus_open_system(&pBus) < 0) {
+            return false;
+        }
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        const int nResult = sd_bus_call_method(pBus, pszService, pszPath, pszInterface, pszMethod, &error, nullptr,
+                                               pszSignature, args...);
+        sd_bus_error_free(&error);
+        sd_bus_flush_close_unref(pBus);
+        return nResult >= 0;
+    }
+
+private:
+    bool WaitForName(const std::string& strName) {
+        sd_bus* pBus = nullptr;
+        if (sd_bus_open_system(&pBus) < 0) {
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool bFound = false;
+        while (!bFound && std::chrono::steady_clock::now() < deadline) {
+            sd_bus_message* pReply = nullptr;
+            int bHas = 0;
+            if (sd_bus_call_method(pBus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "NameHasOwner", nullptr, &pReply, "s", strName.c_str()) >= 0 &&
+                sd_bus_message_read(pReply, "b", &bHas) >= 0 && bHas) {
+                bFound = true;
+            }
+            sd_bus_message_unref(pReply);
+            if (!bFound) {
+                // The mock's start-up has no event to wait for but its name.
+                sd_bus_wait(pBus, 20000);
+            }
+        }
+        sd_bus_flush_close_unref(pBus);
+        return bFound;
+    }
+
+    CChildProcess m_daemon;
+    CChildProcess m_mock;
+    std::string m_strAddress;
+    std::string m_strWhy;
+    bool m_bSetEnv = false;
+};
+
+}  // namespace orlune::test

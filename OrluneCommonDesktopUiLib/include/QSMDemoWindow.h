@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+
+namespace orlune {
+
+class QSMDemoView;
+
+// The top-level window that hosts one demo view, filling it. Every demo
+// window stays above ordinary windows and shows on every workspace. Style 0 is borderless and outside the
+// window manager's control (override-redirect), as the covers and the full
+// screen need; style 13 is a titled, resizable window with a minimise button
+// and no close button. A cover window never takes the keyboard.
+//
+// The content view is the demo view, shown; removing it hides the view (the
+// window then shows black) and keeps it. Setting it back shows the window,
+// out of the minimised state, raised and active, with the keyboard on the
+// view. While the window is minimised its view is removed, and it comes back
+// when the window does, however the state changed.
+//
+// latestRectRegularWindow is the last frame as a regular window; empty until
+// the demo display stores one. Frames are client rectangles in global
+// coordinates, origin top-left. Used on the main thread only.
+class QSMDemoWindow : public QWidget {
+public:
+    QSMDemoWindow(const QRect& contentRect, bool bCover);
+    ~QSMDemoWindow() override;
+
+    QSMDemoView* demoView() const { return m_pDemoView.get(); }
+    // Takes the view, makes it the content view and shows the window.
+    void setDemoView(std::unique_ptr<QSMDemoView> pView);
+    // Destroys the view.
+    void clearDemoView();
+
+    void setContentView();
+    void removeContentView();
+    bool hasContentView() const { return m_bContentAttached; }
+
+    void setStyleMask(int nStyle);
+    int styleMask() const { return m_nStyleMask; }
+    bool isCover() const { return m_bCover; }
+
+    QRect frame() const { return geometry(); }
+    void setFrame(const QRect& rect);
+    QRect latestRectRegularWindow() const { return m_rcLatestRegular; }
+    void setLatestRectRegularWindow(const QRect& rect) { m_rcLatestRegular = rect; }
+
+    void miniaturize();
+    void deminiaturize();
+    bool isMiniaturized() const { return (windowState() & Qt::WindowMinimized) != 0; }
+    // Content view removed and the window hidden.
+    void orderOut();
+
+protected:
+    void changeEvent(QEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    void helpDeminiaturize();
+
+    const bool m_bCover;
+    int m_nStyleMask = 0;
+    bool m_bContentAttached = false;
+    QRect m_rcLatestRegular;
+    // A child of the window, destroyed before the QWidget base.
+    std::unique_ptr<QSMDemoView> m_pDemoView;
+};
+
+}  // namespace orlune

@@ -1,0 +1,346 @@
+#include "QSMDemo.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <boost/core/demangle.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <typeinfo>
+
+#include "IDisplayLayout.h"
+#include "OrluneGuard.h"
+#include "OrluneSystemLog.h"
+#include "QSMDemoView.h"
+#include "QSMDemoWindow.h"
+#include "QtDisplayLayout.h"
+
+namespace orlune {
+
+namespace {
+
+constexpr int kStyleBorderless = 0;
+// Titled, minimisable and resizable.
+constexpr int kStyleTitled = 13;
+constexpr double kDefaultWidth = 800.0;
+constexpr double kDefaultHeight = 600.0;
+
+QRect RoundedRect(double x, double y, double width, double height) {
+    return QRectF(x, y, width, height).toRect();
+}
+
+}  // namespace
+
+std::shared_ptr<QSMDemo> QSMDemo::sharedInstance() {
+    static const std::shared_ptr<QSMDemo> s_pInstance = QSMFeature::Create<QSMDemo>();
+    return s_pInstance;
+}
+
+QSMDemo::QSMDemo(std::shared_ptr<IDisplayLayout> pLayout) : m_pLayout(std::move(pLayout)) {}
+
+QSMDemo::~QSMDemo() {
+    ORLUNE_GUARDED_VOID([&] {
+        if (QCoreApplication::instance() == nullptr) {
+            // The process is ending after the application object: widgets
+            // can no longer be destroyed safely, and the system takes them.
+            (void)m_pMainDemoWindow.release();
+            for (auto& pWindow : m_vecBlankWindows) {
+                (void)pWindow.release();
+            }
+            (void)m_pQuietTimer.release();
+            return;
+        }
+        if (m_pLayout) {
+            m_pLayout->SetChangedCallback({});
+        }
+        removeAllWindows();
+    });
+}
+
+void QSMDemo::initDefaultSettings() {
+    m_nStartDemoOption.store(0);
+    m_strWndTitle.clear();
+    m_dWndWidth = kDefaultWidth;
+    m_dWndHeight = kDefaultHeight;
+    m_dWndMinWidth = 160.0;
+    m_dWndMinHeight = 120.0;
+    m_bShowMouseCursor.store(false);
+    m_bFullScreen = false;
+    m_messageBackgroundColor = Qt::white;
+    m_messageForegroundColor = Qt::black;
+    m_strMessageFullScreenMode = QStringLiteral("Press ESCAPE to exit full screen mode");
+}
+
+void QSMDemo::setWndSize(double dWidth, double dHeight) {
+    m_dWndWidth = dWidth;
+    m_dWndHeight = dHeight;
+}
+
+std::vector<const QSMDemoWindow*> QSMDemo::blankWindows() const {
+    std::vector<const QSMDemoWindow*> windows;
+    for (const auto& pWindow : m_vecBlankWindows) {
+        windows.push_back(pWindow.get());
+    }
+    return windows;
+}
+
+void QSMDemo::doStart() {
+    ORLUNE_GUARDED_VOID([&] {
+        recordMessage("DEMO: attempt to start");
+        if (!m_pLayout) {
+            m_pLayout = std::make_shared<CQtDisplayLayout>();
+        }
+        createAllWindows();
+        markRunning();
+        m_pQuietTimer = std::make_unique<QTimer>();
+        m_pQuietTimer->setSingleShot(true);
+        m_pQuietTimer->setInterval(kReconfigureQuietMillis);
+        QObject::connect(m_pQuietTimer.get(), &QTimer::timeout, [this] { reconfigureDisplays(); });
+        std::weak_ptr<QSMFeature> pWeak = weak_from_this();
+        m_pLayout->SetChangedCallback([this, pWeak] {
+            if (auto pSelf = pWeak.lock()) {
+                OnDisplaysChanged();
+            }
+        });
+        recordMessage("DEMO: started");
+    });
+}
+
+void QSMDemo::doStop() {
+    ORLUNE_GUARDED_VOID([&] {
+        recordMessage("DEMO: attempt to stop");
+        setFullScreen(false);
+        if (m_pMainDemoWindow) {
+            m_pMainDemoWindow->removeContentView();
+        }
+        removeAllWindows();
+    });
+    markStopped();
+    ORLUNE_GUARDED_VOID([&] {
+        if (m_pLayout) {
+            m_pLayout->SetChangedCallback({});
+        }
+        m_pQuietTimer.reset();
+        recordMessage("DEMO: stopped");
+    });
+}
+
+void QSMDemo::OnDisplaysChanged() {
+    // Each change restarts the quiet time: the covers are rebuilt once the
+    // burst of changes is over.
+    if (m_pQuietTimer) {
+        m_pQuietTimer->start();
+    }
+}
+
+void QSMDemo::createAllWindows() {
+    recordMessage("DEMO: attempt to create all windows");
+    std::vector<QRect> displays = m_pLayout ? m_pLayout->Displays() : std::vector<QRect>();
+    if (displays.size() > kMaxDisplays) {
+        displays.resize(kMaxDisplays);
+    }
+    if (!displays.empty()) {
+        if (!m_pMainDemoWindow) {
+            m_pMainDemoWindow = createWindowOfType(kMainWindow, displays[0]);
+        }
+        std::vector<QRect> covered{displays[0]};
+        for (std::size_t i = 1; i < displays.size(); ++i) {
+            const QRect& rcDisplay = displays[i];
+            bool bMirror = false;
+            for (const QRect& rcCovered : covered) {
+                bMirror = bMirror || rcCovered == rcDisplay;
+            }
+            if (bMirror) {
+                continue;
+            }
+            covered.push_back(rcDisplay);
+            if (auto pCover = createWindowOfType(kCoverWindow, rcDisplay)) {
+                m_vecBlankWindows.push_back(std::move(pCover));
+            }
+        }
+    }
+    setDemoWindowDecorations(startDemoOption());
+    recordMessage("DEMO: created all windows");
+}
+
+std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRect& rcDisplay) {
+    recordMessage("DEMO: attempt to create single window");
+    try {
+        const std::int64_t nOption = startDemoOption();
+        QRect rcContent = rcDisplay;
+        if (nType == kMainWindow && nOption != 0 && nOption != 4) {
+            // Centred in the display's size; its origin is not added.
+            rcContent = RoundedRect((rcDisplay.width() - m_dWndWidth) / 2.0, (rcDisplay.height() - m_dWndHeight) / 2.0,
+                                    m_dWndWidth, m_dWndHeight);
+        }
+        auto pView = std::make_unique<QSMDemoView>(QRect(0, 0, rcContent.width(), rcContent.height()));
+        pView->setDemoMode(nOption);
+        pView->setMessageBackgroundColor(m_messageBackgroundColor);
+        pView->setMessageForegroundColor(m_messageForegroundColor);
+        pView->setMessageFullScreenMode(m_strMessageFullScreenMode);
+        pView->setShowMouseCursor(m_bShowMouseCursor.load());
+        if (nType != kMainWindow) {
+            pView->setShowMouseCursor(false);
+        }
+
+        auto pWindow = std::make_unique<QSMDemoWindow>(rcContent, nType != kMainWindow);
+        pWindow->setWindowTitle(m_strWndTitle);
+        recordMessage("DEMO: created a single window");
+        pWindow->setDemoView(std::move(pView));
+
+        if (nType == kMainWindow) {
+            if (nOption == 3) {
+                pWindow->setFrame(rcDisplay);
+            } else if (nOption == 2) {
+                pWindow->miniaturize();
+            } else if (nOption == 4) {
+                setFullScreenOf(pWindow.get(), true);
+            }
+        }
+        recordMessage("DEMO: end created fully functional single window");
+        pWindow->setMinimumSize(qRound(m_dWndMinWidth), qRound(m_dWndMinHeight));
+        return pWindow;
+    } catch (const std::exception& error) {
+        // The demo goes on with the windows that could be made.
+        const std::string strName = boost::core::demangle(typeid(error).name());
+        WriteSystemLog("Demo: Error create cover window. Exception name: " + strName +
+                       ". Exception reason: " + error.what() + ".");
+        recordMessage("DEMO: error created single window: " + strName);
+        return nullptr;
+    }
+}
+
+void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
+    recordMessage("DEMO: set demo decoration");
+    QSMDemoWindow* pWindow = m_pMainDemoWindow.get();
+    if (pWindow == nullptr) {
+        // Stopped: the option only applies at the next start.
+        return;
+    }
+    // The option still current here is the one being left.
+    if (startDemoOption() == 1 && !pWindow->isMiniaturized()) {
+        pWindow->setLatestRectRegularWindow(pWindow->frame());
+    }
+    if (nOption == 0) {
+        if (!pWindow->hasContentView()) {
+            pWindow->setFrame(QRect(0, 0, 1, 1));
+            pWindow->setContentView();
+        }
+        pWindow->setStyleMask(kStyleBorderless);
+        setFullScreen(true);
+        recordMessage("DEMO: demo in full screen");
+    } else {
+        pWindow->setStyleMask(kStyleTitled);
+        setFullScreen(false);
+        if (nOption == 1) {
+            if (pWindow->latestRectRegularWindow().width() == 0) {
+                m_dWndWidth = kDefaultWidth;
+                m_dWndHeight = kDefaultHeight;
+                char szLine[96];
+                std::snprintf(szLine, sizeof(szLine), "Generated default window size to %.0f x %.0f", m_dWndWidth,
+                              m_dWndHeight);
+                WriteSystemLog(szLine);
+                const QRect rcVisible = m_pLayout ? m_pLayout->PrimaryVisibleArea() : QRect();
+                pWindow->setLatestRectRegularWindow(RoundedRect((rcVisible.width() - m_dWndWidth) / 2.0,
+                                                                (rcVisible.height() - m_dWndHeight) / 2.0, m_dWndWidth,
+                                                                m_dWndHeight));
+            }
+            pWindow->setFrame(pWindow->latestRectRegularWindow());
+            pWindow->setContentView();
+            // The window is on every workspace, so it never has to be brought
+            // to the current one.
+            recordMessage("DEMO: demo in regular window");
+        } else if (nOption == 2) {
+            pWindow->miniaturize();
+            recordMessage("DEMO: demo in minimized form");
+        }
+    }
+    if (QSMDemoView* pView = pWindow->demoView()) {
+        pView->setDemoMode(nOption);
+    }
+}
+
+void QSMDemo::setDemoWindowProperty(std::int64_t nOption) {
+    ORLUNE_GUARDED_VOID([&] {
+        setDemoWindowDecorations(nOption);
+        setStartDemoOption(nOption);
+    });
+}
+
+void QSMDemo::setFullScreen(bool bFullScreen) {
+    setFullScreenOf(m_pMainDemoWindow.get(), bFullScreen);
+}
+
+void QSMDemo::setFullScreenOf(QSMDemoWindow* pWindow, bool bFullScreen) {
+    if (bFullScreen == m_bFullScreen) {
+        return;
+    }
+    QSMDemoView* pView = pWindow != nullptr ? pWindow->demoView() : nullptr;
+    if (pView == nullptr) {
+        // Nothing is shown: the flag follows the view, so that the next
+        // start does not take a stale value for the truth.
+        return;
+    }
+    recordMessage("DEMO: attempt to set/reset full screen");
+    m_bFullScreen = bFullScreen;
+    if (bFullScreen) {
+        recordMessage("DEMO: set full screen");
+        const std::vector<QRect> displays = m_pLayout ? m_pLayout->Displays() : std::vector<QRect>();
+        pView->enterFullScreenMode(displays.empty() ? QRect() : displays[0]);
+    } else {
+        recordMessage("DEMO: exit full screen");
+        pView->exitFullScreenMode();
+    }
+    recordMessage("DEMO: finished set/reset full screen");
+}
+
+void QSMDemo::updateImage(const std::shared_ptr<IOrluneImage>& pImage) {
+    if (m_pMainDemoWindow && m_pMainDemoWindow->demoView() != nullptr) {
+        m_pMainDemoWindow->demoView()->updateImage(pImage);
+    }
+}
+
+void QSMDemo::updateMousePosition(int x, int y) {
+    if (m_pMainDemoWindow && m_pMainDemoWindow->demoView() != nullptr) {
+        m_pMainDemoWindow->demoView()->setMouseCursorPosition(x, y);
+    }
+}
+
+void QSMDemo::reconfigureDisplays() {
+    ORLUNE_GUARDED_VOID([&] {
+        for (auto& pCover : m_vecBlankWindows) {
+            removeWindow(pCover.get());
+        }
+        m_vecBlankWindows.clear();
+        createAllWindows();
+    });
+}
+
+void QSMDemo::removeAllWindows() {
+    recordMessage("DEMO: attempt to remove all windows");
+    removeWindow(m_pMainDemoWindow.get());
+    if (m_pMainDemoWindow) {
+        if (QSMDemoView* pView = m_pMainDemoWindow->demoView()) {
+            pView->freeResources();
+        }
+        m_pMainDemoWindow->clearDemoView();
+        m_pMainDemoWindow.reset();
+    }
+    for (auto& pCover : m_vecBlankWindows) {
+        removeWindow(pCover.get());
+    }
+    m_vecBlankWindows.clear();
+    recordMessage("DEMO: removed all windows");
+}
+
+void QSMDemo::removeWindow(QSMDemoWindow* pWindow) {
+    recordMessage("DEMO: attempt to remove single window");
+    if (pWindow != nullptr) {
+        pWindow->orderOut();
+    }
+    recordMessage("DEMO: removed single window");
+}
+
+}  // namespace orlune

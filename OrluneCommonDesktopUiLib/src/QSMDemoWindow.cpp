@@ -1,0 +1,150 @@
+#include "QSMDemoWindow.h"
+
+#include <QEvent>
+#include <QPalette>
+#include <QWindowStateChangeEvent>
+
+#include "AllWorkspacesHint.h"
+#include "QSMDemoView.h"
+
+namespace orlune {
+
+namespace {
+
+constexpr int kStyleBorderless = 0;
+
+Qt::WindowFlags FlagsFor(int nStyle, bool bCover) {
+    // Above ordinary windows, as the demo must be.
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
+    if (nStyle == kStyleBorderless) {
+        // Covers and the full screen are not the window manager's to move,
+        // decorate or hide behind a panel.
+        flags |= Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
+    } else {
+        // Titled, minimisable and resizable, without a close button.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    }
+    if (bCover) {
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    }
+    return flags;
+}
+
+}  // namespace
+
+QSMDemoWindow::QSMDemoWindow(const QRect& contentRect, bool bCover) : QWidget(nullptr), m_bCover(bCover) {
+    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover));
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setGeometry(contentRect);
+    ShowOnAllWorkspaces(*this);
+}
+
+QSMDemoWindow::~QSMDemoWindow() = default;
+
+void QSMDemoWindow::setDemoView(std::unique_ptr<QSMDemoView> pView) {
+    m_pDemoView = std::move(pView);
+    if (m_pDemoView) {
+        m_pDemoView->setParent(this);
+        m_pDemoView->setGeometry(rect());
+        setContentView();
+    } else {
+        m_bContentAttached = false;
+    }
+}
+
+void QSMDemoWindow::clearDemoView() {
+    m_bContentAttached = false;
+    m_pDemoView.reset();
+}
+
+void QSMDemoWindow::setContentView() {
+    if (!m_pDemoView) {
+        return;
+    }
+    m_bContentAttached = true;
+    m_pDemoView->setGeometry(rect());
+    m_pDemoView->show();
+    if (isMiniaturized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    show();
+    if (!m_bCover) {
+        m_pDemoView->viewDidMoveToWindow();
+    } else {
+        raise();
+    }
+}
+
+void QSMDemoWindow::removeContentView() {
+    m_bContentAttached = false;
+    if (m_pDemoView) {
+        m_pDemoView->hide();
+    }
+}
+
+void QSMDemoWindow::setStyleMask(int nStyle) {
+    if (nStyle == m_nStyleMask) {
+        return;
+    }
+    m_nStyleMask = nStyle;
+    const bool bVisible = isVisible();
+    const QRect frameBefore = geometry();
+    // Qt hides a window whose flags change; it comes back as it was.
+    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover));
+    setGeometry(frameBefore);
+    ShowOnAllWorkspaces(*this);
+    if (bVisible) {
+        show();
+    }
+}
+
+void QSMDemoWindow::setFrame(const QRect& rect) {
+    setGeometry(rect);
+    update();
+}
+
+void QSMDemoWindow::miniaturize() {
+    removeContentView();
+    showMinimized();
+}
+
+void QSMDemoWindow::deminiaturize() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    helpDeminiaturize();
+}
+
+void QSMDemoWindow::orderOut() {
+    removeContentView();
+    hide();
+}
+
+void QSMDemoWindow::helpDeminiaturize() {
+    setContentView();
+}
+
+void QSMDemoWindow::changeEvent(QEvent* pEvent) {
+    if (pEvent->type() == QEvent::WindowStateChange) {
+        const auto* pChange = static_cast<QWindowStateChangeEvent*>(pEvent);
+        const bool bWasMinimised = (pChange->oldState() & Qt::WindowMinimized) != 0;
+        if (isMiniaturized() && !bWasMinimised) {
+            // Minimised by the user or the window manager: nothing to draw.
+            removeContentView();
+        } else if (!isMiniaturized() && bWasMinimised && m_pDemoView && !m_bContentAttached && isVisible()) {
+            helpDeminiaturize();
+        }
+    }
+    QWidget::changeEvent(pEvent);
+}
+
+void QSMDemoWindow::resizeEvent(QResizeEvent* pEvent) {
+    if (m_pDemoView) {
+        m_pDemoView->setGeometry(rect());
+    }
+    QWidget::resizeEvent(pEvent);
+}
+
+}  // namespace orlune

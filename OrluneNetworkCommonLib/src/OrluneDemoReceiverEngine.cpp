@@ -1,0 +1,303 @@
+#include "OrluneDemoReceiverEngine.h"
+
+#include <algorithm>
+
+#include "CursorCommon.h"
+#include "OrluneEventLocal.h"
+#include "OrluneEventMemoryStorage.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneEventUpdateFrame.h"
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMessageConnectRequest.h"
+#include "OrluneMessageDemoActivate.h"
+#include "OrluneMessageDemoMoveCursor.h"
+#include "OrluneMessageDemoTile.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneNetworkErrorSource.h"
+#include "OrluneTile.h"
+#include "OrluneTransportObject.h"
+#include "TilesJoiner.h"
+
+namespace {
+
+const std::string kClassName = "COrluneDemoReceiverEngine";
+
+// What a demo sender may send on its channel.
+bool IsDemoChannelMessage(orlune::MessageType type) {
+    return type == orlune::eDemoActivate || type == orlune::eDemoMoveCursor || type == orlune::eDemoFrameEnd ||
+           type == orlune::eDemoTile;
+}
+
+}  // namespace
+
+COrluneDemoReceiverEngine::COrluneDemoReceiverEngine(std::uint16_t ownMcsId, std::uint32_t senderIp,
+                                                     std::uint16_t senderPort, std::uint32_t demoId)
+    : COrluneTransportEngine(ownMcsId), m_nSenderIPAddress(senderIp), m_nSenderPort(senderPort), m_nDemoId(demoId) {}
+
+COrluneDemoReceiverEngine::~COrluneDemoReceiverEngine() {
+    ShutdownQueue();
+    m_pTilesJoiner.reset();
+}
+
+bool COrluneDemoReceiverEngine::Start() {
+    return StartEngine(kClassName);
+}
+
+bool COrluneDemoReceiverEngine::Stop() {
+    return StopEngine(kClassName);
+}
+
+bool COrluneDemoReceiverEngine::SetDisplayOption(IDemoData::eDisplayOption option) {
+    const bool show = option == IDemoData::eFullScreen;
+    return ORLUNE_GUARDED(false, [&] {
+        auto event = std::dynamic_pointer_cast<COrluneEventMemoryStorage>(
+            COrluneMessageFactory::CreateMessage(orlune::eEventMemoryStorage));
+        if (!event) {
+            orlune::LogError("COrluneDemoReceiverEngine::SetDisplayOption - could not create event message.");
+            return Platform::Cursor::Show(show);
+        }
+        event->WriteBool(show);
+        if (!AddMessage(event)) {
+            orlune::LogError("COrluneDemoReceiverEngine::SetDisplayOption - failed to queue message.");
+            return Platform::Cursor::Show(show);
+        }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void COrluneDemoReceiverEngine::CreateTilesJoiner() {
+    m_pTilesJoiner = std::make_unique<CTilesJoiner>();
+}
+
+void COrluneDemoReceiverEngine::InternalStart() {
+    CreateTilesJoiner();
+    if (!StartReceiveDataEngine(m_nSenderIPAddress, m_nSenderPort, false, 0)) {
+        m_pTilesJoiner.reset();
+        MarkStartFailed();
+        orlune::LogError("COrluneDemoReceiverEngine::InternalStart - failed to start engine.");
+        // A connection that could not be started is still listed.
+        FlushTransportObjects(orlune::eTransportObjectReceive);
+    }
+}
+
+void COrluneDemoReceiverEngine::InternalStop() {
+    StopReceiveDataEngine(false);
+    m_pTilesJoiner.reset();
+    Platform::Cursor::Show(true);
+    m_eConnectionState.exchange(orlune::eDisconnected);
+}
+
+// ---------------------------------------------------------------- network threads
+
+void COrluneDemoReceiverEngine::OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object,
+                                                 bool& /*startReceiving*/) {
+    ORLUNE_GUARDED_VOID([&] {
+        // A stop that came first keeps its Disconnecting; its teardown
+        // closes this connection.
+        if (m_eConnectionState.load() != orlune::eConnecting) {
+            return;
+        }
+        SendDemoConnectRequest(object);
+        MarkConnected();
+    });
+}
+
+void COrluneDemoReceiverEngine::SendDemoConnectRequest(const std::shared_ptr<COrluneTransportObject>& object) {
+    auto request = std::dynamic_pointer_cast<COrluneMessageConnectRequest>(
+        COrluneMessageFactory::CreateMessage(orlune::eConnectRequest));
+    if (!request || !object) {
+        orlune::LogError("COrluneDemoReceiverEngine::SendDemoConnectRequest - could not create connect request.");
+        return;
+    }
+    request->m_nSourceId = GetOwnMCSId();
+    request->m_nTargetId = m_nDemoId;
+    object->SetAdmissionState(orlune::eTransportObjectAdmitted);
+    object->SendData(request, false);
+}
+
+std::uint32_t COrluneDemoReceiverEngine::OnReceiveCompletionEvent(std::uint32_t received,
+                                                                  const std::vector<std::uint8_t>& buffer) {
+    return GetFrameBytesNeeded(received, buffer);
+}
+
+void COrluneDemoReceiverEngine::OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+                                                const std::shared_ptr<COrluneTransportObject>& /*object*/) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (m_eConnectionState.load() != orlune::eConnected) {
+            orlune::LogDebug("COrluneDemoReceiverEngine::OnReceivedEvent - drop event because current state is " +
+                             to_string());
+            return;
+        }
+        auto message = COrluneMessageFactory::CreateMessage(buffer, std::min<std::size_t>(size, buffer.size()));
+        if (!message) {
+            orlune::LogError("COrluneDemoReceiverEngine::OnReceivedEvent - failed to create message.");
+            return;
+        }
+        if (!IsDemoChannelMessage(message->GetMsgType())) {
+            orlune::LogWarning("COrluneDemoReceiverEngine::OnReceivedEvent - message of type " +
+                               std::to_string(message->GetMsgType()) + " dropped.");
+            return;
+        }
+        AddMessage(message);
+    });
+}
+
+void COrluneDemoReceiverEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+        if (!error) {
+            return;
+        }
+        error->m_eErrorSource = orlune::eDemoEngine;
+        AddMessage(error);
+    });
+}
+
+std::shared_ptr<IOrluneTransportEvents> COrluneDemoReceiverEngine::GetInterfaceTransportEvents() {
+    auto self = weak_from_this().lock();
+    return self ? std::static_pointer_cast<IOrluneTransportEvents>(self) : nullptr;
+}
+
+// ---------------------------------------------------------------- queue worker
+
+void COrluneDemoReceiverEngine::OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) {
+    if (!message) {
+        orlune::LogError("COrluneDemoReceiverEngine::OnProcessMessage - invalid message.");
+        return;
+    }
+    switch (message->GetMsgType()) {
+        case orlune::eDemoActivate:
+            ProcessDemoActivated(message);
+            break;
+        case orlune::eDemoMoveCursor:
+            ProcessDemoMoveCursor(message);
+            break;
+        case orlune::eDemoFrameEnd:
+            ProcessDemoFrameEnd();
+            break;
+        case orlune::eDemoTile:
+            ProcessDemoTile(message);
+            break;
+        case orlune::eEventLocal:
+            ProcessConnectionState();
+            break;
+        case orlune::eEventMemoryStorage:
+            ProcessDisplayOption(message);
+            break;
+        default: {
+            // Once Stop has begun the owner may be waiting for this worker
+            // while holding what its sink needs: hand nothing more on.
+            const auto state = m_eConnectionState.load();
+            if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
+                return;
+            }
+            DispatchGlobalEvent(message);
+            break;
+        }
+    }
+}
+
+void COrluneDemoReceiverEngine::ProcessDisplayOption(const std::shared_ptr<COrluneMessageBase>& message) {
+    auto event = std::dynamic_pointer_cast<COrluneEventMemoryStorage>(message);
+    if (!event) {
+        orlune::LogError("COrluneDemoReceiverEngine::ProcessDisplayOption - invalid message.");
+        return;
+    }
+    bool show = true;
+    if (!event->ReadBool(show)) {
+        orlune::LogError("COrluneDemoReceiverEngine::ProcessDisplayOption - failed to read cursor option.");
+        return;
+    }
+    Platform::Cursor::Show(show);
+}
+
+void COrluneDemoReceiverEngine::ProcessDemoActivated(const std::shared_ptr<COrluneMessageBase>& message) {
+    auto activate = std::dynamic_pointer_cast<COrluneMessageDemoActivate>(message);
+    if (!activate) {
+        orlune::LogError("COrluneDemoReceiverEngine::ProcessDemoActivated - invalid message.");
+        return;
+    }
+    if (!m_pTilesJoiner) {
+        orlune::LogError("COrluneDemoReceiverEngine::ProcessDemoActivated - invalid tiles joiner.");
+        return;
+    }
+    // The joiner checks every value; a refused geometry leaves no frame, so
+    // nothing is shown until a valid one comes.
+    const orlune::Rect clip{activate->m_nClippedRectLeft, activate->m_nClippedRectTop, activate->m_nClippedRectRight,
+                            activate->m_nClippedRectBottom};
+    if (!m_pTilesJoiner->Init(activate->m_nDesktopWidth & 0xFFFF, activate->m_nDesktopHeight & 0xFFFF,
+                              activate->m_nDesktopOriginX, activate->m_nDesktopOriginY, activate->m_nBitsPerPixel,
+                              clip) &&
+        activate->m_nDesktopWidth != 0) {
+        orlune::LogWarning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " +
+                           std::to_string(activate->m_nDesktopWidth) + " x " +
+                           std::to_string(activate->m_nDesktopHeight) + " at " +
+                           std::to_string(activate->m_nBitsPerPixel) + " bits refused.");
+    }
+}
+
+void COrluneDemoReceiverEngine::ProcessDemoTile(const std::shared_ptr<COrluneMessageBase>& message) {
+    auto received = std::dynamic_pointer_cast<COrluneMessageDemoTile>(message);
+    if (!received || !received->m_spTile) {
+        orlune::LogError("COrluneDemoReceiverEngine::ProcessDemoTile - invalid message.");
+        return;
+    }
+    if (!m_pTilesJoiner) {
+        orlune::LogError("COrluneDemoReceiverEngine::ProcessDemoTile - invalid tiles joiner.");
+        return;
+    }
+    const IOrluneTile& source = *received->m_spTile;
+    auto tile = orlune::CreateOrluneTile(orlune::eImageJpeg);
+    tile->SetWidth(source.GetWidth());
+    tile->SetHeight(source.GetHeight());
+    tile->SetPixelDepth(source.GetPixelDepth());
+    tile->SetGridRow(source.GetGridRow());
+    tile->SetGridCol(source.GetGridCol());
+    // The received bytes are shared, not copied.
+    tile->SetPixelData(source.GetPixelData());
+    m_pTilesJoiner->UpdateTile(tile);
+}
+
+void COrluneDemoReceiverEngine::ProcessDemoMoveCursor(const std::shared_ptr<COrluneMessageBase>& message) {
+    auto cursor = std::dynamic_pointer_cast<COrluneMessageDemoMoveCursor>(message);
+    if (!cursor) {
+        orlune::LogError("COrluneDemoReceiverEngine::ProcessDemoMoveCursor - invalid message.");
+        return;
+    }
+    const std::uint32_t origin = m_pTilesJoiner ? m_pTilesJoiner->GetOrigin() : 0;
+    const auto originX = static_cast<std::int16_t>(origin & 0xFFFF);
+    const auto originY = static_cast<std::int16_t>(origin >> 16);
+    // 16-bit arithmetic that wraps: left of or above the origin is negative.
+    cursor->m_nXPosition = static_cast<std::int16_t>(static_cast<std::uint16_t>(cursor->m_nXPosition) -
+                                                     static_cast<std::uint16_t>(originX));
+    cursor->m_nYPosition = static_cast<std::int16_t>(static_cast<std::uint16_t>(cursor->m_nYPosition) -
+                                                     static_cast<std::uint16_t>(originY));
+    const auto state = m_eConnectionState.load();
+    if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
+        return;
+    }
+    DispatchGlobalEvent(cursor);
+}
+
+void COrluneDemoReceiverEngine::ProcessDemoFrameEnd() {
+    if (!m_pTilesJoiner) {
+        return;
+    }
+    auto frame = m_pTilesJoiner->GetFrameCopy();
+    if (!frame) {
+        // No geometry yet (or a refused one): there is nothing to show.
+        orlune::LogDebug("COrluneDemoReceiverEngine::ProcessDemoFrameEnd - no frame to hand on.");
+        return;
+    }
+    auto event = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(
+        COrluneMessageFactory::CreateMessage(orlune::eEventUpdateFrame));
+    if (!event) {
+        orlune::LogError("COrluneDemoReceiverEngine::ProcessDemoFrameEnd - could not create event message.");
+        return;
+    }
+    event->m_pImage = std::move(frame);
+    AddMessage(event);
+}

@@ -1,0 +1,374 @@
+#include "OrluneThumbnailSenderEngine.h"
+
+#include <algorithm>
+
+#include "DisplayCommon.h"
+#include "OrluneEventMemoryStorage.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneGuard.h"
+#include "OrluneImage.h"
+#include "OrluneLogger.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageFrameRequest.h"
+#include "OrluneMessageFrameSend.h"
+#include "OrluneMessageLiveViewFrameSend.h"
+#include "OrluneNetworkErrorSource.h"
+#include "OrluneTransportObject.h"
+#include "ScreenGrabber.h"
+
+namespace {
+
+const std::string kClassName = "COrluneThumbnailSenderEngine";
+
+enum LiveViewKind : std::uint32_t {
+    eLiveViewOn = 0,
+    eLiveViewOff = 1,
+};
+
+// The main display at native size, fitted into width x height when both are
+// given and smaller; never enlarged.
+bool CaptureMainDisplay(CScreenGrabber& grabber, std::uint16_t width, std::uint16_t height, OrluneImage& out) {
+    const Platform::Display display(0);
+    OrluneImage native(orlune::eImageRaw);
+    if (grabber.CaptureAtDefaultSize({display.GetMainSourceID()}, native) == 0 || native.IsEmpty()) {
+        return false;
+    }
+    const std::uint16_t boxWidth = std::min(width, native.GetWidth());
+    const std::uint16_t boxHeight = std::min(height, native.GetHeight());
+    if (width == 0 || height == 0 || (boxWidth == native.GetWidth() && boxHeight == native.GetHeight())) {
+        out = std::move(native);
+        return true;
+    }
+    return native.GetScaledImage(boxWidth, boxHeight, true, orlune::eResampleMedium, out);
+}
+
+bool EncodeJpeg(const OrluneImage& raw, std::uint8_t quality, OrluneImage& jpeg) {
+    return raw.GetAsJpeg(quality, jpeg) && jpeg.GetPixelData();
+}
+
+}  // namespace
+
+COrluneThumbnailSenderEngine::COrluneThumbnailSenderEngine(std::uint16_t ownMcsId, std::uint32_t teacherIp,
+                                                           std::uint16_t port)
+    : COrluneTransportEngine(ownMcsId), m_nTeacherIP(teacherIp), m_nThumbnailPort(port) {}
+
+COrluneThumbnailSenderEngine::~COrluneThumbnailSenderEngine() {
+    ShutdownQueue();
+    StopLiveViewThread();
+}
+
+// ---------------------------------------------------------------- owner
+
+bool COrluneThumbnailSenderEngine::Start() {
+    return StartEngine(kClassName);
+}
+
+bool COrluneThumbnailSenderEngine::Stop() {
+    // The teardown on the worker joins the live view before it closes the
+    // connection.
+    return StopEngine(kClassName);
+}
+
+bool COrluneThumbnailSenderEngine::RequestUpdate(const std::shared_ptr<COrluneMessageBase>& request) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (m_eConnectionState.load() != orlune::eConnected) {
+            orlune::LogDebug("COrluneThumbnailSenderEngine::RequestUpdate - drop request because current state is " +
+                             to_string());
+            return true;
+        }
+        return AddMessage(request);
+    });
+}
+
+bool COrluneThumbnailSenderEngine::EnableLiveView(std::uint32_t compression, std::uint32_t maxFps) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (m_eConnectionState.load() != orlune::eConnected) {
+            orlune::LogDebug("COrluneThumbnailSenderEngine::EnableLiveView - current state is " + to_string());
+            return true;
+        }
+        return QueueLiveViewEvent(eLiveViewOn, compression, maxFps, "EnableLiveView");
+    });
+}
+
+void COrluneThumbnailSenderEngine::DisableLiveView() {
+    ORLUNE_GUARDED_VOID([&] { QueueLiveViewEvent(eLiveViewOff, 0, 0, "DisableLiveView"); });
+}
+
+bool COrluneThumbnailSenderEngine::QueueLiveViewEvent(std::uint32_t kind, std::uint32_t compression,
+                                                      std::uint32_t maxFps, const char* operation) {
+    auto event = std::dynamic_pointer_cast<COrluneEventMemoryStorage>(
+        COrluneMessageFactory::CreateMessage(orlune::eEventMemoryStorage));
+    if (!event) {
+        orlune::LogError(kClassName + "::" + operation + " - could not create memory event message.");
+        return false;
+    }
+    event->m_nType = kind;
+    if (kind == eLiveViewOn) {
+        event->WriteItem(compression);
+        event->WriteItem(maxFps);
+    }
+    return AddMessage(event);
+}
+
+std::uint8_t COrluneThumbnailSenderEngine::LiveViewQuality(std::uint32_t compression) {
+    if (compression <= 5) {
+        return static_cast<std::uint8_t>(compression * 100 / 5);
+    }
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(compression, 100));
+}
+
+std::chrono::milliseconds COrluneThumbnailSenderEngine::LiveViewInterval(std::uint32_t maxFps) {
+    const std::uint32_t fps = maxFps == 0 ? 10 : maxFps;
+    return std::max(std::chrono::milliseconds(1000 / fps), kMinLiveViewInterval);
+}
+
+// ---------------------------------------------------------------- worker
+
+void COrluneThumbnailSenderEngine::InternalStart() {
+    m_spScreenGrabber = std::make_shared<CScreenGrabber>();
+    if (!m_spScreenGrabber) {
+        MarkStartFailed();
+        orlune::LogError("COrluneThumbnailSenderEngine::InternalStart - failed to create screen grabber.");
+        return;
+    }
+    if (!StartReceiveDataEngine(m_nTeacherIP, m_nThumbnailPort, false, 0)) {
+        m_spScreenGrabber.reset();
+        FlushTransportObjects(orlune::eTransportObjectReceive);
+        MarkStartFailed();
+        orlune::LogError("COrluneThumbnailSenderEngine::InternalStart - failed to start engine.");
+    }
+}
+
+void COrluneThumbnailSenderEngine::InternalStop() {
+    StopLiveViewThread();
+    StopReceiveDataEngine(false);
+    m_spScreenGrabber.reset();
+    m_eConnectionState.exchange(orlune::eDisconnected);
+}
+
+void COrluneThumbnailSenderEngine::OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) {
+    if (!message) {
+        orlune::LogError("COrluneThumbnailSenderEngine::OnProcessMessage - invalid message.");
+        return;
+    }
+    switch (message->GetMsgType()) {
+        case orlune::eFrameRequest:
+            ProcessFrameRequest(message);
+            break;
+        case orlune::eFrameSend:
+        case orlune::eLiveViewFrameSend:
+            if (!SendData(orlune::eTransportObjectReceive, message)) {
+                // Never written, so never reported as sent.
+                ReleasePicture();
+                orlune::LogError("COrluneThumbnailSenderEngine::OnProcessMessage - cannot send " +
+                                 message->GetMessageName() + " message over network.");
+            }
+            break;
+        case orlune::eEventLocal:
+            ProcessConnectionState();
+            break;
+        case orlune::eEventMemoryStorage:
+            ProcessMemoryStorage(message);
+            break;
+        default:
+            DispatchGlobalEvent(message);
+            break;
+    }
+}
+
+void COrluneThumbnailSenderEngine::ProcessFrameRequest(const std::shared_ptr<COrluneMessageBase>& message) {
+    if (m_eConnectionState.load() != orlune::eConnected) {
+        orlune::LogDebug("COrluneThumbnailSenderEngine::ProcessFrameRequest - drop request because current state is " +
+                         to_string());
+        return;
+    }
+    auto request = std::dynamic_pointer_cast<COrluneMessageFrameRequest>(message);
+    if (!request) {
+        orlune::LogError("COrluneThumbnailSenderEngine::ProcessFrameRequest - message is null.");
+        return;
+    }
+    SendThumbnail(request->m_nCx, request->m_nCy, request->m_nQuality);
+}
+
+bool COrluneThumbnailSenderEngine::SendThumbnail(std::uint32_t width, std::uint32_t height, std::uint32_t quality) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (width > kMaxSide || height > kMaxSide) {
+            orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - invalid dimensions Width: " +
+                             std::to_string(width) + ", Height: " + std::to_string(height));
+            return false;
+        }
+        OrluneImage raw(orlune::eImageRaw);
+        if (!m_spScreenGrabber || !CaptureMainDisplay(*m_spScreenGrabber, static_cast<std::uint16_t>(width),
+                                                      static_cast<std::uint16_t>(height), raw)) {
+            orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - unable to capture the screen.");
+            return false;
+        }
+        // Clamped before narrowing: 300 is 100, not 44.
+        const auto jpegQuality = static_cast<std::uint8_t>(std::min<std::uint32_t>(quality, 100));
+        OrluneImage jpeg(orlune::eImageJpeg);
+        if (!EncodeJpeg(raw, jpegQuality, jpeg)) {
+            orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - jpeg compression failed.");
+            return false;
+        }
+        auto thumbnail = std::dynamic_pointer_cast<COrluneMessageFrameSend>(
+            COrluneMessageFactory::CreateMessage(orlune::eFrameSend));
+        if (!thumbnail) {
+            return false;
+        }
+        thumbnail->m_nMCSId = GetOwnMCSId();
+        thumbnail->SetImageBuffer(jpeg.GetPixelData());
+        return QueuePicture(thumbnail);
+    });
+}
+
+bool COrluneThumbnailSenderEngine::QueuePicture(const std::shared_ptr<COrluneMessageBase>& picture) {
+    m_nPicturesInFlight.fetch_add(1);
+    if (!AddMessage(picture)) {
+        ReleasePicture();
+        return false;
+    }
+    return true;
+}
+
+void COrluneThumbnailSenderEngine::ReleasePicture() {
+    auto inFlight = m_nPicturesInFlight.load();
+    while (inFlight > 0 && !m_nPicturesInFlight.compare_exchange_weak(inFlight, inFlight - 1)) {
+    }
+}
+
+void COrluneThumbnailSenderEngine::ProcessMemoryStorage(const std::shared_ptr<COrluneMessageBase>& message) {
+    auto event = std::dynamic_pointer_cast<COrluneEventMemoryStorage>(message);
+    if (!event) {
+        orlune::LogError("COrluneThumbnailSenderEngine::ProcessMemoryStorage - invalid message.");
+        return;
+    }
+    if (event->m_nType == eLiveViewOn) {
+        if (m_bLiveViewStarted.load()) {
+            orlune::LogDebug("COrluneThumbnailSenderEngine::ProcessMemoryStorage - LiveView already started.");
+            return;
+        }
+        std::uint32_t compression = 0;
+        std::uint32_t maxFps = 0;
+        if (!event->ReadItem(compression) || !event->ReadItem(maxFps)) {
+            orlune::LogError("COrluneThumbnailSenderEngine::ProcessMemoryStorage - invalid message.");
+            return;
+        }
+        StartLiveViewThread(LiveViewQuality(compression), LiveViewInterval(maxFps));
+    } else if (event->m_nType == eLiveViewOff) {
+        if (!m_bLiveViewStarted.load()) {
+            orlune::LogDebug("COrluneThumbnailSenderEngine::ProcessMemoryStorage - LiveView already stopped.");
+        }
+        StopLiveViewThread();
+    }
+}
+
+// ---------------------------------------------------------------- live view
+
+void COrluneThumbnailSenderEngine::StartLiveViewThread(std::uint8_t quality, std::chrono::milliseconds interval) {
+    // A thread that ended by itself has cleared the flag but is still to be
+    // joined before its successor starts.
+    StopLiveViewThread();
+    m_bLiveViewStarted.store(true);
+    m_thLiveView =
+        std::thread([this, mcsId = GetOwnMCSId(), quality, interval] { DoLiveViewThread(mcsId, quality, interval); });
+}
+
+void COrluneThumbnailSenderEngine::StopLiveViewThread() {
+    {
+        std::lock_guard<std::mutex> lock(m_liveViewLock);
+        m_bLiveViewStarted.store(false);
+        m_cvLiveView.notify_all();
+    }
+    if (m_thLiveView.joinable() && m_thLiveView.get_id() != std::this_thread::get_id()) {
+        m_thLiveView.join();
+    }
+}
+
+void COrluneThumbnailSenderEngine::DoLiveViewThread(std::uint16_t mcsId, std::uint8_t quality,
+                                                    std::chrono::milliseconds interval) {
+    ORLUNE_GUARDED_VOID([&] {
+        CScreenGrabber grabber;
+        while (m_bLiveViewStarted.load()) {
+            // A teacher that reads slowly gets fewer frames, not a backlog.
+            if (m_nPicturesInFlight.load() < kMaxPicturesInFlight) {
+                OrluneImage raw(orlune::eImageRaw);
+                if (!CaptureMainDisplay(grabber, 0, 0, raw)) {
+                    orlune::LogError("COrluneThumbnailSenderEngine::DoLiveViewThread - unable to capture the screen.");
+                    break;
+                }
+                OrluneImage jpeg(orlune::eImageJpeg);
+                if (!EncodeJpeg(raw, quality, jpeg)) {
+                    orlune::LogError("COrluneThumbnailSenderEngine::DoLiveViewThread - jpeg compression failed.");
+                    break;
+                }
+                auto frame = std::dynamic_pointer_cast<COrluneMessageLiveViewFrameSend>(
+                    COrluneMessageFactory::CreateMessage(orlune::eLiveViewFrameSend));
+                if (frame) {
+                    frame->m_nWidth = raw.GetWidth();
+                    frame->m_nHeight = raw.GetHeight();
+                    frame->m_nMCSId = mcsId;
+                    frame->SetImageBuffer(jpeg.GetPixelData());
+                    QueuePicture(frame);
+                }
+            }
+            std::unique_lock<std::mutex> lock(m_liveViewLock);
+            m_cvLiveView.wait_for(lock, interval, [this] { return !m_bLiveViewStarted.load(); });
+        }
+    });
+    // A live view that ended by itself must not look running: the next
+    // start would otherwise be refused and send nothing.
+    m_bLiveViewStarted.store(false);
+}
+
+// ---------------------------------------------------------------- network threads
+
+void COrluneThumbnailSenderEngine::OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object,
+                                                    bool& startReceiving) {
+    ORLUNE_GUARDED_VOID([&] {
+        startReceiving = false;
+        if (!object) {
+            return;
+        }
+        object->SetAdmissionState(orlune::eTransportObjectAdmitted);
+        if (!MarkConnected()) {
+            return;  // a stop came first
+        }
+        // The first thumbnail is made on the worker, not on this shared
+        // network thread.
+        auto request = std::dynamic_pointer_cast<COrluneMessageFrameRequest>(
+            COrluneMessageFactory::CreateMessage(orlune::eFrameRequest));
+        if (request) {
+            request->m_nCx = kFirstWidth;
+            request->m_nCy = kFirstHeight;
+            request->m_nQuality = kFirstQuality;
+            AddMessage(request);
+        }
+    });
+}
+
+void COrluneThumbnailSenderEngine::OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& /*storage*/,
+                                               const std::shared_ptr<COrluneTransportObject>& /*object*/) {
+    ReleasePicture();
+}
+
+void COrluneThumbnailSenderEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+        if (!error) {
+            return;
+        }
+        error->m_eErrorSource = orlune::eThumbnailsEngine;
+        AddMessage(error);
+    });
+}
+
+std::shared_ptr<IOrluneTransportEvents> COrluneThumbnailSenderEngine::GetInterfaceTransportEvents() {
+    auto self = weak_from_this().lock();
+    if (!self) {
+        orlune::LogError(
+            "COrluneThumbnailSenderEngine::GetInterfaceTransportEvents - engine not owned by a shared "
+            "pointer.");
+        return nullptr;
+    }
+    return std::static_pointer_cast<IOrluneTransportEvents>(self);
+}

@@ -1,0 +1,422 @@
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DemoTestSupport.h"
+#include "OrluneDemoReceiverEngine.h"
+#include "OrluneDemoSenderEngine.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneEventUpdateFrame.h"
+#include "OrluneImage.h"
+#include "OrluneJpegHandle.h"
+#include "OrluneLogCapture.h"
+#include "OrluneMessageDemoActivate.h"
+#include "OrluneMessageDemoFrameEnd.h"
+#include "OrluneMessageDemoMoveCursor.h"
+#include "OrluneMessageHandShake.h"
+#include "OrluneMessageDemoTile.h"
+#include "OrluneMemoryBuffer.h"
+#include "OrluneNetworkErrorSource.h"
+#include "OrluneTestWait.h"
+#include "OrluneTransportObject.h"
+#include "ScreenGrabber.h"
+#include "SyntheticScreenFixture.h"
+#include "TileTestSupport.h"
+#include "TransportTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Messages = CRecordingGlobalSink::Messages;
+using Pixels = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kTeacherId = 1001;
+constexpr std::uint32_t kDemoId = 77;
+constexpr std::uint32_t kWidth = 640;
+constexpr std::uint32_t kHeight = 360;
+const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);
+
+// True when the last finished frame the sink got shows exactly pixels.
+bool LastFrameIs(const Messages& messages, const Pixels& pixels) {
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        auto event = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(*it);
+        if (event && event->m_pImage && event->m_pImage->GetPixelData()) {
+            const auto& buffer = *event->m_pImage->GetPixelData();
+            return buffer.GetLength() == pixels.size() &&
+                   std::memcmp(buffer.GetData(), pixels.data(), pixels.size()) == 0;
+        }
+    }
+    return false;
+}
+
+// The pixels of every finished frame the sink got, in order.
+std::vector<Pixels> FramesOf(const Messages& messages) {
+    std::vector<Pixels> frames;
+    for (const auto& message : messages) {
+        auto event = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(message);
+        if (event && event->m_pImage && event->m_pImage->GetPixelData()) {
+            const auto& buffer = *event->m_pImage->GetPixelData();
+            frames.emplace_back(buffer.GetData(), buffer.GetData() + buffer.GetLength());
+        }
+    }
+    return frames;
+}
+
+// What the receiving side must show for the screen now on display 1: every
+// 64 x 64 tile encoded and decoded here, placed side by side.
+Pixels LocalRoundTrip() {
+    OrluneImage source(orlune::eImageRaw);
+    CScreenGrabber grabber;
+    if (grabber.CaptureAtDefaultSize(source) != 1) {
+        return {};
+    }
+    const std::uint32_t width = source.GetWidth();
+    const std::uint32_t height = source.GetHeight();
+    Pixels expected(std::size_t{width} * height * 4);
+    const orlune::JpegHandle decompressor = orlune::MakeJpegDecompressor();
+    for (std::uint32_t y = 0; y < height; y += 64) {
+        for (std::uint32_t x = 0; x < width; x += 64) {
+            OrluneImage crop(orlune::eImageRaw);
+            OrluneImage jpeg(orlune::eImageJpeg);
+            OrluneImage decoded(orlune::eImageRaw);
+            if (!source.GetCroppedImage(x, y, 64, 64, crop) || !crop.GetAsJpeg(75, jpeg) ||
+                !jpeg.GetRawFromJpeg(decompressor.get(), decoded)) {
+                return {};
+            }
+            const std::uint32_t columns = std::min(64u, width - x);
+            for (std::uint32_t r = 0; r < 64 && y + r < height; ++r) {
+                std::memcpy(expected.data() + (std::size_t{y + r} * width + x) * 4,
+                            decoded.GetPixelData()->GetData() + std::size_t{r} * 64 * 4, columns * 4);
+            }
+        }
+    }
+    return expected;
+}
+
+// A connecting engine that keeps the base's handshake.
+class CHandshakingEngine : public COrluneTransportEngine, public std::enable_shared_from_this<CHandshakingEngine> {
+public:
+    using COrluneTransportEngine::COrluneTransportEngine;
+    ~CHandshakingEngine() override { ShutdownQueue(); }
+    std::shared_ptr<IOrluneTransportEvents> GetInterfaceTransportEvents() override { return shared_from_this(); }
+};
+
+class DemoReceiverTest : public orlune::test::SyntheticScreenFixture {
+protected:
+    void SetUp() override {
+        SyntheticScreenFixture::SetUp();
+        m_spScreen->AddDisplay(1, 0, 0, kWidth, kHeight, true);
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 1)));
+    }
+    void TearDown() override {
+        for (auto& receiver : m_vecReceivers) {
+            receiver->Stop();
+        }
+        if (m_spSender) {
+            m_spSender->Stop();
+        }
+        SyntheticScreenFixture::TearDown();
+    }
+
+    void StartSender() {
+        for (int attempt = 0; attempt < 5 && !m_spSender; ++attempt) {
+            auto candidate =
+                std::make_shared<COrluneDemoSenderEngine>(kTeacherId, OrluneFreeTcpPort(), kDemoId, nullptr);
+            candidate->SetFPS(30);
+            if (candidate->Start() &&
+                OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
+                candidate->GetConnectionState() == orlune::eConnected) {
+                m_spSender = candidate;
+            } else {
+                candidate->Stop();
+            }
+        }
+        ASSERT_TRUE(m_spSender);
+    }
+
+    // A receiver engine connected to port with a recording sink.
+    std::shared_ptr<CRecordingGlobalSink> StartReceiver(std::uint16_t mcsId, std::uint16_t port,
+                                                        std::uint32_t demoId = kDemoId) {
+        auto sink = std::make_shared<CRecordingGlobalSink>();
+        auto receiver = std::make_shared<COrluneDemoReceiverEngine>(mcsId, kLoopback, port, demoId);
+        receiver->Advise(sink);
+        receiver->SetSocketTimeout(10);
+        if (!receiver->Start()) {
+            return nullptr;
+        }
+        m_vecReceivers.push_back(receiver);
+        return sink;
+    }
+
+    std::shared_ptr<COrluneDemoSenderEngine> m_spSender;
+    std::vector<std::shared_ptr<COrluneDemoReceiverEngine>> m_vecReceivers;
+};
+
+// A sender played by the test: accepts one receiver and sends what the test
+// says.
+struct FakeSender {
+    COrluneTestTcpPeer peer;
+    bool Send(const COrluneMessageBase& message) { return peer.Write(orlune::test::SaveToBytes(message)); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the base's own connection
+
+TEST(TransportEngineConnect, TheDefaultHandshakeAdmitsTheConnectionAndSendsTheOwnId) {
+    COrluneTestTcpPeer peer;
+    auto engine = std::make_shared<CHandshakingEngine>(1042);
+    ASSERT_TRUE(engine->StartReceiveDataEngine(kLoopback, peer.Port(), true, 1777));
+    ASSERT_TRUE(peer.Accept());
+    std::vector<std::uint8_t> bytes;
+    const auto expected = orlune::test::SaveToBytes([] {
+        COrluneMessageHandShake handShake;
+        handShake.m_nMCSId = 1042;
+        return handShake;
+    }());
+    ASSERT_TRUE(peer.Read(expected.size(), bytes));
+    EXPECT_EQ(bytes, expected);
+    auto object = engine->FindTransportObject(orlune::eTransportObjectReceive, 1777);
+    ASSERT_TRUE(object) << "the object carries the MCS id it was given";
+    EXPECT_EQ(object->GetAdmissionState(), orlune::eTransportObjectAdmitted);
+    EXPECT_TRUE(engine->StopReceiveDataEngine(true));
+    EXPECT_EQ(engine->GetTransportObjectCount(orlune::eTransportObjectReceive), 0u);
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(peer.ReadToEnd(rest));
+}
+
+TEST(TransportEngineConnect, AConnectionNobodyTakesReachesTheSinkAsAConnectError) {
+    auto engine = std::make_shared<CHandshakingEngine>(1042);
+    // The base reports errors through OnErrorEvent, which it ignores: the
+    // object's error still arrives there, so watch it.
+    struct CWatchingEngine : CHandshakingEngine {
+        using CHandshakingEngine::CHandshakingEngine;
+        void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_spError = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+            m_changed.notify_all();
+        }
+        std::mutex m_lock;
+        std::condition_variable m_changed;
+        std::shared_ptr<COrluneEventNetworkError> m_spError;
+    };
+    auto watching = std::make_shared<CWatchingEngine>(1042);
+    ASSERT_TRUE(watching->StartReceiveDataEngine(kLoopback, OrluneFreeTcpPort(), false, 0));
+    std::unique_lock<std::mutex> lock(watching->m_lock);
+    ASSERT_TRUE(watching->m_changed.wait_for(lock, 20s, [&] { return watching->m_spError != nullptr; }));
+    EXPECT_EQ(watching->m_spError->m_eErrorCategory, orlune::eConnect);
+    lock.unlock();
+    watching->StopReceiveDataEngine(true);
+}
+
+// ---------------------------------------------------------------- end to end
+
+// Two receivers of one sender: every frame they hand on is exactly the local
+// JPEG round trip of a picture that was on the screen, and both follow the
+// screen as it changes.
+TEST_F(DemoReceiverTest, TwoReceiversShowTheLocalRoundTripOfTheScreenFrameAfterFrame) {
+    StartSender();
+    auto first = StartReceiver(1005, m_spSender->GetPort());
+    auto second = StartReceiver(1006, m_spSender->GetPort());
+    ASSERT_TRUE(first && second);
+    std::vector<Pixels> shown{LocalRoundTrip()};
+    ASSERT_FALSE(shown.back().empty());
+    for (std::uint32_t seed = 2; seed <= 4; ++seed) {
+        for (auto& sink : {first, second}) {
+            ASSERT_TRUE(sink->WaitFor([&](const Messages& m) { return LastFrameIs(m, shown.back()); }))
+                << "seed " << seed - 1;
+        }
+        // A few changed tiles, then the whole screen.
+        if (seed == 3) {
+            for (std::uint32_t x = 0; x < 200; ++x) {
+                ASSERT_TRUE(m_spScreen->SetPixel(1, 100 + x, 150, 0xFF0000FF));
+            }
+        } else {
+            ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, seed)));
+        }
+        shown.push_back(LocalRoundTrip());
+    }
+    for (auto& sink : {first, second}) {
+        ASSERT_TRUE(sink->WaitFor([&](const Messages& m) { return LastFrameIs(m, shown.back()); }));
+        for (const auto& frame : FramesOf(sink->Snapshot())) {
+            EXPECT_TRUE(std::find(shown.begin(), shown.end(), frame) != shown.end())
+                << "a frame that was never on the screen";
+        }
+        EXPECT_EQ(CountOfType(sink->Snapshot(), orlune::eEventNetworkError), 0u);
+    }
+}
+
+TEST_F(DemoReceiverTest, ALateJoinerGetsTheWholeScreen) {
+    StartSender();
+    auto early = StartReceiver(1005, m_spSender->GetPort());
+    ASSERT_TRUE(early);
+    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 9)));
+    const Pixels expected = LocalRoundTrip();
+    ASSERT_TRUE(early->WaitFor([&](const Messages& m) { return LastFrameIs(m, expected); }));
+    auto late = StartReceiver(1006, m_spSender->GetPort());
+    ASSERT_TRUE(late);
+    ASSERT_TRUE(late->WaitFor([&](const Messages& m) { return LastFrameIs(m, expected); }));
+}
+
+TEST_F(DemoReceiverTest, AWrongDemoIdEndsInAConnectionErrorAndNoFrame) {
+    StartSender();
+    auto sink = StartReceiver(1005, m_spSender->GetPort(), kDemoId + 1);
+    ASSERT_TRUE(sink);
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) == 1; }));
+    auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(sink->Snapshot().back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
+    EXPECT_EQ(CountOfType(sink->Snapshot(), orlune::eEventUpdateFrame), 0u);
+}
+
+TEST_F(DemoReceiverTest, TheCursorArrivesRelativeToTheDesktopOriginAndOtherMessagesAreDropped) {
+    FakeSender sender;
+    auto sink = StartReceiver(1005, sender.peer.Port());
+    ASSERT_TRUE(sink);
+    ASSERT_TRUE(sender.peer.Accept());
+    std::vector<std::uint8_t> bytes;
+    COrluneMessageConnectRequest expected;
+    expected.m_nSourceId = 1005;
+    expected.m_nTargetId = kDemoId;
+    const auto request = orlune::test::SaveToBytes(expected);
+    ASSERT_TRUE(sender.peer.Read(request.size(), bytes));
+    EXPECT_EQ(bytes, request);
+
+    COrluneMessageDemoMoveCursor beforeActivation;
+    beforeActivation.m_nXPosition = 90;
+    beforeActivation.m_nYPosition = 60;
+    ASSERT_TRUE(sender.Send(beforeActivation));
+    COrluneMessageDemoActivate activate;
+    activate.m_nDesktopWidth = 128;
+    activate.m_nDesktopHeight = 64;
+    activate.m_nDesktopOriginX = 100;
+    activate.m_nDesktopOriginY = 50;
+    activate.m_nBitsPerPixel = 32;
+    activate.m_nClippedRectRight = 128;
+    activate.m_nClippedRectBottom = 64;
+    ASSERT_TRUE(sender.Send(activate));
+    // Not a message of the demo channel: it must not reach the sinks.
+    COrluneMessageHandShake stray;
+    stray.m_nMCSId = 1;
+    ASSERT_TRUE(sender.Send(stray));
+    ASSERT_TRUE(sender.Send(beforeActivation));
+    ASSERT_TRUE(sender.Send(COrluneMessageDemoFrameEnd()));
+
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventUpdateFrame) == 1; }));
+    const Messages got = sink->Snapshot();
+    ASSERT_EQ(got.size(), 3u);
+    auto unmoved = std::dynamic_pointer_cast<COrluneMessageDemoMoveCursor>(got[0]);
+    auto moved = std::dynamic_pointer_cast<COrluneMessageDemoMoveCursor>(got[1]);
+    ASSERT_TRUE(unmoved && moved);
+    EXPECT_EQ(unmoved->m_nXPosition, 90);
+    EXPECT_EQ(unmoved->m_nYPosition, 60);
+    EXPECT_EQ(moved->m_nXPosition, -10);
+    EXPECT_EQ(moved->m_nYPosition, 10);
+    auto frame = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(got[2]);
+    ASSERT_TRUE(frame && frame->m_pImage);
+}
+
+TEST_F(DemoReceiverTest, FrameEndsWithoutAFrameGiveNothingAndHostileGeometryIsRefused) {
+    FakeSender sender;
+    auto sink = StartReceiver(1005, sender.peer.Port());
+    ASSERT_TRUE(sink);
+    ASSERT_TRUE(sender.peer.Accept());
+    // Before any geometry; then geometries the joiner must refuse.
+    ASSERT_TRUE(sender.Send(COrluneMessageDemoFrameEnd()));
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint16_t bpp;
+    };
+    const Case hostile[] = {{0, 0, 32}, {65535, 65535, 32}, {100, 100, 24}, {100, 100, 256}};
+    for (const auto& c : hostile) {
+        COrluneMessageDemoActivate activate;
+        activate.m_nDesktopWidth = c.width;
+        activate.m_nDesktopHeight = c.height;
+        activate.m_nBitsPerPixel = c.bpp;
+        activate.m_nClippedRectRight = static_cast<std::int16_t>(c.width);
+        activate.m_nClippedRectBottom = static_cast<std::int16_t>(c.height);
+        ASSERT_TRUE(sender.Send(activate));
+        // A tile far outside any frame.
+        COrluneMessageDemoTile tile;
+        tile.SetTile(orlune::test::MakeJpegTile(100, 100, 64, 64, 32, std::vector<std::uint8_t>(32, 0xFF)));
+        sender.Send(tile);
+        ASSERT_TRUE(sender.Send(COrluneMessageDemoFrameEnd()));
+    }
+    // The marker: a cursor after everything else.
+    COrluneMessageDemoMoveCursor marker;
+    marker.m_nXPosition = 7;
+    ASSERT_TRUE(sender.Send(marker));
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eDemoMoveCursor) == 1; }));
+    EXPECT_EQ(sink->Snapshot().size(), 1u) << "no frame came before the marker";
+}
+
+// ---------------------------------------------------------------- lifecycle and cursor
+
+TEST_F(DemoReceiverTest, StartTwiceConnectsOnceAndAStoppedEngineDoesNotStartAgain) {
+    COrluneLogCapture log;
+    FakeSender sender;
+    auto sink = StartReceiver(1005, sender.peer.Port());
+    ASSERT_TRUE(sink);
+    auto& receiver = m_vecReceivers.back();
+    EXPECT_TRUE(receiver->Start());
+    ASSERT_TRUE(sender.peer.Accept());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return receiver->GetConnectionState() == orlune::eConnected; }));
+    EXPECT_EQ(receiver->GetTransportObjectCount(orlune::eTransportObjectReceive), 1u);
+    EXPECT_TRUE(receiver->Stop());
+    EXPECT_FALSE(receiver->Start());
+    EXPECT_EQ(receiver->GetConnectionState(), orlune::eDisconnected);
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(sender.peer.ReadToEnd(rest));
+    EXPECT_EQ(log.Count("ERROR", "COrluneDemoReceiverEngine::Start - failed to queue message."), 1u);
+}
+
+TEST_F(DemoReceiverTest, TheDisplayOptionHidesTheCursorAndStopShowsItAgain) {
+    FakeSender sender;
+    auto sink = StartReceiver(1005, sender.peer.Port());
+    ASSERT_TRUE(sink);
+    auto& receiver = m_vecReceivers.back();
+    ASSERT_TRUE(sender.peer.Accept());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return receiver->GetConnectionState() == orlune::eConnected; }));
+    EXPECT_TRUE(receiver->SetDisplayOption(IDemoData::eWindow));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return !m_spScreen->IsPointerShown(); }));
+    EXPECT_TRUE(receiver->SetDisplayOption(IDemoData::eFullScreen));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return m_spScreen->IsPointerShown(); }));
+    EXPECT_TRUE(receiver->SetDisplayOption(IDemoData::eMiniaturizedWindow));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return !m_spScreen->IsPointerShown(); }));
+    EXPECT_TRUE(receiver->Stop());
+    EXPECT_TRUE(m_spScreen->IsPointerShown());
+    // After the stop the option is applied at once.
+    COrluneLogCapture log;
+    EXPECT_TRUE(receiver->SetDisplayOption(IDemoData::eWindow));
+    EXPECT_FALSE(m_spScreen->IsPointerShown());
+    EXPECT_EQ(log.Count("ERROR", "COrluneDemoReceiverEngine::SetDisplayOption - failed to queue message."), 1u);
+}
+
+TEST_F(DemoReceiverTest, StopWhileTheConnectionIsPendingStopsAndShowsTheCursor) {
+    // Nobody listens on the port: the attempt fails later and is reported,
+    // while the engine stays Connecting.
+    auto sink = StartReceiver(1005, OrluneFreeTcpPort());
+    ASSERT_TRUE(sink);
+    auto& receiver = m_vecReceivers.back();
+    ASSERT_TRUE(Platform::Cursor::Show(false));
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) == 1; }));
+    auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(sink->Snapshot().front());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
+    EXPECT_EQ(error->m_eErrorCategory, orlune::eConnect);
+    EXPECT_EQ(receiver->GetConnectionState(), orlune::eConnecting);
+    EXPECT_TRUE(receiver->Stop());
+    EXPECT_EQ(receiver->GetConnectionState(), orlune::eDisconnected);
+    EXPECT_TRUE(m_spScreen->IsPointerShown());
+    EXPECT_EQ(receiver->GetTransportObjectCount(orlune::eTransportObjectReceive), 0u);
+}

@@ -1,0 +1,427 @@
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DemoTestSupport.h"
+#include "OrluneEventGlobal.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneDemoSenderEngine.h"
+#include "OrluneLogCapture.h"
+#include "OrluneMessageDemoActivate.h"
+#include "OrluneMessageDemoMoveCursor.h"
+#include "OrluneMessageDemoStart.h"
+#include "OrluneMessageDemoTile.h"
+#include "OrluneMessageHandShake.h"
+#include "OrluneNetworkErrorSource.h"
+#include "OrluneTestWait.h"
+#include "OrluneTransportObject.h"
+#include "SyntheticScreenFixture.h"
+#include "TileTestSupport.h"
+#include "TransportTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Messages = std::vector<std::shared_ptr<COrluneMessageBase>>;
+
+constexpr std::uint16_t kTeacherId = 1001;
+constexpr std::uint32_t kDemoId = 0x2A2A;
+constexpr std::uint32_t kWidth = 640;
+constexpr std::uint32_t kHeight = 360;
+constexpr std::size_t kTiles = 10 * 6;
+
+std::size_t Count(const Messages& messages, orlune::MessageType type) {
+    std::size_t count = 0;
+    for (const auto& message : messages) {
+        count += message->GetMsgType() == type ? 1 : 0;
+    }
+    return count;
+}
+
+std::shared_ptr<COrluneMessageDemoActivate> FirstActivate(const Messages& messages) {
+    for (const auto& message : messages) {
+        if (auto activate = std::dynamic_pointer_cast<COrluneMessageDemoActivate>(message)) {
+            return activate;
+        }
+    }
+    return nullptr;
+}
+
+class DemoSenderTest : public orlune::test::SyntheticScreenFixture {
+protected:
+    void SetUp() override {
+        SyntheticScreenFixture::SetUp();
+        m_spScreen->AddDisplay(1, 0, 0, kWidth, kHeight, true);
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 1)));
+        m_spSink = std::make_shared<CRecordingGlobalSink>();
+    }
+    void TearDown() override {
+        if (m_spEngine) {
+            m_spEngine->Stop();
+        }
+        SyntheticScreenFixture::TearDown();
+    }
+
+    // A started sender on a free loopback port at 30 frames a second.
+    void StartSender(const std::shared_ptr<COrluneMessageBase>& startMessage = nullptr) {
+        for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
+            auto candidate =
+                std::make_shared<COrluneDemoSenderEngine>(kTeacherId, OrluneFreeTcpPort(), kDemoId, startMessage);
+            candidate->Advise(m_spSink);
+            candidate->SetFPS(30);
+            if (candidate->Start() &&
+                OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
+                candidate->GetConnectionState() == orlune::eConnected) {
+                m_spEngine = candidate;
+            } else {
+                candidate->Stop();
+            }
+        }
+        ASSERT_TRUE(m_spEngine);
+    }
+
+    // A receiver admitted to the running sender.
+    std::unique_ptr<CDemoTestPeer> Join(std::uint16_t mcsId, int receiveBuffer = 0) {
+        auto peer = std::make_unique<CDemoTestPeer>(receiveBuffer);
+        if (!peer->ConnectTo(m_spEngine->GetPort()) || !peer->SendConnectRequest(mcsId, kDemoId) ||
+            !OrluneWaitUntil([&] { return m_spEngine->FindTransportObject(orlune::eTransportObjectSend, mcsId); })) {
+            return nullptr;
+        }
+        return peer;
+    }
+
+    std::shared_ptr<CRecordingGlobalSink> m_spSink;
+    std::shared_ptr<COrluneDemoSenderEngine> m_spEngine;
+};
+
+// ---------------------------------------------------------------- settings and lifecycle
+
+TEST(DemoSenderSettings, FramesPerSecondKeepToOneToThirty) {
+    struct Case {
+        std::uint8_t fps;
+        std::uint8_t reported;
+    };
+    // 1000 / fps whole milliseconds, reported back as ceil(1000 / interval).
+    const Case cases[] = {{3, 4}, {7, 8}, {10, 10}, {30, 31}, {0, 1}, {1, 1}, {200, 31}};
+    for (const auto& c : cases) {
+        COrluneDemoSenderEngine engine(kTeacherId, 1, kDemoId, nullptr);
+        engine.SetFPS(c.fps);
+        EXPECT_EQ(engine.GetFPS(), c.reported) << "SetFPS(" << int(c.fps) << ")";
+    }
+    COrluneDemoSenderEngine fresh(kTeacherId, 1, kDemoId, nullptr);
+    EXPECT_EQ(fresh.GetFPS(), 10);
+}
+
+TEST_F(DemoSenderTest, StartAnnouncesWithTheStartMessageAndRunsOnce) {
+    COrluneLogCapture log;
+    auto startMessage = std::make_shared<COrluneMessageDemoStart>();
+    startMessage->m_nDemoId = kDemoId;
+    StartSender(startMessage);
+    ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventGlobal) == 1; }));
+    auto announcement = std::dynamic_pointer_cast<COrluneEventGlobal>(m_spSink->Snapshot().front());
+    ASSERT_TRUE(announcement);
+    EXPECT_EQ(announcement->nType, 2u);
+    EXPECT_EQ(announcement->m_spMessage, startMessage);
+
+    EXPECT_TRUE(m_spEngine->Start());
+    EXPECT_TRUE(m_spEngine->Stop());
+    EXPECT_EQ(m_spEngine->GetConnectionState(), orlune::eDisconnected);
+    EXPECT_TRUE(m_spEngine->Stop());
+    EXPECT_FALSE(m_spEngine->Start());
+    EXPECT_EQ(m_spEngine->GetConnectionState(), orlune::eDisconnected);
+    EXPECT_EQ(log.Count("DEBUG", "COrluneDemoSenderEngine::Start - current state is Connected"), 1u);
+    EXPECT_EQ(log.Count("DEBUG", "COrluneDemoSenderEngine::Stop - current state is Disconnected"), 1u);
+    EXPECT_EQ(log.Count("ERROR", "COrluneDemoSenderEngine::Start - failed to queue message."), 1u);
+    CDemoTestPeer probe;
+    EXPECT_FALSE(probe.ConnectTo(m_spEngine->GetPort())) << "nobody listens any more";
+}
+
+TEST_F(DemoSenderTest, APortInUseLeavesItDisconnectedWithoutAnnouncement) {
+    COrluneLogCapture log;
+    StartSender();
+    auto second = std::make_shared<COrluneDemoSenderEngine>(kTeacherId, m_spEngine->GetPort(), kDemoId, nullptr);
+    auto sink = std::make_shared<CRecordingGlobalSink>();
+    second->Advise(sink);
+    ASSERT_TRUE(second->Start());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return second->GetConnectionState() == orlune::eDisconnected; }));
+    EXPECT_TRUE(second->Stop());
+    EXPECT_TRUE(sink->Snapshot().empty());
+    EXPECT_TRUE(OrluneWaitLogged(log, "ERROR", "COrluneDemoSenderEngine::InternalStart - failed to start engine."));
+}
+
+// ---------------------------------------------------------------- the channel
+
+TEST_F(DemoSenderTest, AReceiverGetsTheEmptyActivationThenTheWholeScreenCursorAndFrameEnd) {
+    StartSender();
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    const Messages first = receiver->Until(orlune::eDemoFrameEnd);
+    ASSERT_FALSE(first.empty());
+    // Nothing was grabbed when the request was handled: 0 x 0 first.
+    auto empty = std::dynamic_pointer_cast<COrluneMessageDemoActivate>(first.front());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->m_nDesktopWidth, 0u);
+    // Then the first tick: the grabbed size, every tile, cursor, frame end.
+    auto sized = std::dynamic_pointer_cast<COrluneMessageDemoActivate>(first.at(1));
+    ASSERT_TRUE(sized);
+    EXPECT_EQ(sized->m_nDesktopWidth, kWidth);
+    EXPECT_EQ(sized->m_nDesktopHeight, kHeight);
+    EXPECT_EQ(sized->m_nDesktopOriginX, 0u);
+    EXPECT_EQ(sized->m_nBitsPerPixel, 32);
+    EXPECT_EQ(sized->m_nClippedRectRight, static_cast<std::int16_t>(kWidth));
+    EXPECT_EQ(sized->m_nClippedRectBottom, static_cast<std::int16_t>(kHeight));
+    EXPECT_EQ(Count(first, orlune::eDemoTile), kTiles);
+    ASSERT_EQ(first.size(), 2 + kTiles + 2);
+    EXPECT_EQ(first[first.size() - 2]->GetMsgType(), orlune::eDemoMoveCursor);
+
+    // A still screen: only the cursor and the frame end.
+    const Messages second = receiver->Until(orlune::eDemoFrameEnd);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0]->GetMsgType(), orlune::eDemoMoveCursor);
+}
+
+TEST_F(DemoSenderTest, ALateJoinerMakesEveryReceiverGetAnActivationAndTheWholeScreen) {
+    StartSender();
+    auto early = Join(1005);
+    ASSERT_TRUE(early);
+    ASSERT_FALSE(early->Until(orlune::eDemoFrameEnd).empty());
+    ASSERT_EQ(early->Until(orlune::eDemoFrameEnd).size(), 2u) << "the screen is still";
+
+    auto late = Join(1006);
+    ASSERT_TRUE(late);
+    for (auto* receiver : {early.get(), late.get()}) {
+        Messages seen;
+        // Ticks queued before the join was handled may come first.
+        while (!FirstActivate(seen)) {
+            const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
+            ASSERT_FALSE(frame.empty());
+            seen.insert(seen.end(), frame.begin(), frame.end());
+        }
+        EXPECT_EQ(FirstActivate(seen)->m_nDesktopWidth, kWidth);
+        if (Count(seen, orlune::eDemoTile) == 0) {
+            const Messages full = receiver->Until(orlune::eDemoFrameEnd);
+            EXPECT_EQ(Count(full, orlune::eDemoTile), kTiles);
+        } else {
+            EXPECT_EQ(Count(seen, orlune::eDemoTile), kTiles);
+        }
+    }
+}
+
+TEST_F(DemoSenderTest, ChangedTilesAndAWidthChangeReachTheReceiver) {
+    StartSender();
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, 0xFF123456));
+    Messages frame;
+    while (Count(frame, orlune::eDemoTile) == 0) {
+        frame = receiver->Until(orlune::eDemoFrameEnd);
+        ASSERT_FALSE(frame.empty());
+    }
+    ASSERT_EQ(Count(frame, orlune::eDemoTile), 1u);
+    auto tile = std::dynamic_pointer_cast<COrluneMessageDemoTile>(frame.front());
+    ASSERT_TRUE(tile && tile->m_spTile);
+    EXPECT_EQ(tile->m_spTile->GetGridRow(), 1);
+    EXPECT_EQ(tile->m_spTile->GetGridCol(), 2);
+
+    // 640 -> 630 wide keeps ten columns of tiles, but is a new size.
+    m_spScreen->RemoveDisplay(1);
+    m_spScreen->AddDisplay(1, 0, 0, 630, kHeight, true);
+    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(630, kHeight, 1)));
+    Messages resized;
+    while (!FirstActivate(resized)) {
+        resized = receiver->Until(orlune::eDemoFrameEnd);
+        ASSERT_FALSE(resized.empty());
+    }
+    EXPECT_EQ(FirstActivate(resized)->m_nDesktopWidth, 630u);
+    EXPECT_EQ(Count(resized, orlune::eDemoTile), kTiles);
+}
+
+TEST_F(DemoSenderTest, GrabbingSourcesChooseTheDisplaysSent) {
+    m_spScreen->AddDisplay(2, static_cast<std::int32_t>(kWidth), 0, 320, 200);
+    StartSender();
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    Messages frame = receiver->Until(orlune::eDemoFrameEnd);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(std::dynamic_pointer_cast<COrluneMessageDemoActivate>(frame.at(1))->m_nDesktopWidth, kWidth + 320);
+    ASSERT_TRUE(m_spEngine->SetGrabbingSources({2}));
+    Messages switched;
+    while (!FirstActivate(switched)) {
+        switched = receiver->Until(orlune::eDemoFrameEnd);
+        ASSERT_FALSE(switched.empty());
+    }
+    EXPECT_EQ(FirstActivate(switched)->m_nDesktopWidth, 320u);
+    EXPECT_EQ(FirstActivate(switched)->m_nDesktopHeight, 200u);
+}
+
+TEST_F(DemoSenderTest, TheCursorIsRelativeToTheDemoedDisplayAndElsewhereOutsideIt) {
+    m_spScreen->AddDisplay(2, static_cast<std::int32_t>(kWidth), 0, 320, 200);
+    m_spScreen->SetPointer(static_cast<std::int32_t>(kWidth) + 25, 40);
+    StartSender();
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    struct Case {
+        std::uint8_t index;
+        std::int16_t x;
+        std::int16_t y;
+    };
+    // Display 1 does not hold the pointer; an index beyond the displays
+    // counts as elsewhere too.
+    const Case cases[] = {{1, 25, 40}, {0, -30, -30}, {7, -30, -30}};
+    for (const auto& c : cases) {
+        m_spEngine->m_nCursorDisplayIndex = c.index;
+        // The frame after the one in progress has the new index.
+        ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+        const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
+        ASSERT_GE(frame.size(), 2u);
+        auto cursor = std::dynamic_pointer_cast<COrluneMessageDemoMoveCursor>(frame[frame.size() - 2]);
+        ASSERT_TRUE(cursor) << "index " << int(c.index);
+        EXPECT_EQ(cursor->m_nXPosition, c.x) << "index " << int(c.index);
+        EXPECT_EQ(cursor->m_nYPosition, c.y) << "index " << int(c.index);
+    }
+}
+
+TEST_F(DemoSenderTest, FramesEndEvenWhenThePointerCannotBeRead) {
+    StartSender();
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    m_spScreen->FailPointer(true);
+    ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
+    ASSERT_EQ(frame.size(), 1u) << "no cursor, but the frame end";
+}
+
+// ---------------------------------------------------------------- admission
+
+TEST_F(DemoSenderTest, AWrongDemoIdIsClosedAndTheOthersSeeNothingOfIt) {
+    StartSender();
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+
+    CDemoTestPeer stranger;
+    ASSERT_TRUE(stranger.ConnectTo(m_spEngine->GetPort()));
+    ASSERT_TRUE(stranger.SendConnectRequest(1007, kDemoId + 1));
+    EXPECT_TRUE(stranger.ClosedByPeer());
+    EXPECT_EQ(stranger.Next(1s), nullptr) << "sent nothing";
+    for (int i = 0; i < 3; ++i) {
+        const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
+        ASSERT_EQ(frame.size(), 2u) << "no activation, no tiles";
+    }
+}
+
+TEST_F(DemoSenderTest, AnythingButAConnectRequestFirstIsClosed) {
+    StartSender();
+    const std::vector<std::vector<std::uint8_t>> openings = {
+        orlune::test::SaveToBytes(COrluneMessageHandShake()),
+        OrluneFramedMessage(40),  // a header with no message behind it
+    };
+    for (const auto& opening : openings) {
+        CDemoTestPeer peer;
+        ASSERT_TRUE(peer.ConnectTo(m_spEngine->GetPort()));
+        ASSERT_TRUE(peer.Write(opening));
+        EXPECT_TRUE(peer.ClosedByPeer());
+    }
+    EXPECT_TRUE(
+        OrluneWaitUntil([&] { return m_spEngine->GetTransportObjectCount(orlune::eTransportObjectSend) == 0; }));
+}
+
+TEST_F(DemoSenderTest, ARepeatedConnectRequestIsIgnored) {
+    StartSender();
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    ASSERT_TRUE(receiver->SendConnectRequest(1009, kDemoId));
+    for (int i = 0; i < 4; ++i) {
+        const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
+        ASSERT_EQ(frame.size(), 2u) << "no activation, no whole screen again";
+    }
+    EXPECT_TRUE(m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005));
+}
+
+TEST_F(DemoSenderTest, StopWithAnIdClosesThatReceiverOnly) {
+    StartSender();
+    auto first = Join(1005);
+    auto second = Join(1006);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(m_spEngine->Stop(1005));
+    EXPECT_TRUE(m_spEngine->Stop(4711));
+    while (first->Next(2s)) {
+    }
+    EXPECT_TRUE(first->ClosedByPeer());
+    EXPECT_FALSE(second->Until(orlune::eDemoFrameEnd).empty());
+}
+
+// ---------------------------------------------------------------- failing receivers
+
+TEST_F(DemoSenderTest, AKilledReceiverIsDroppedAndReportedWhileTheOthersGoOn) {
+    StartSender();
+    auto killed = Join(1005);
+    auto other = Join(1006);
+    ASSERT_TRUE(killed && other);
+    ASSERT_FALSE(killed->Until(orlune::eDemoFrameEnd).empty());
+    killed->Raw().Reset();
+    ASSERT_TRUE(
+        OrluneWaitUntil([&] { return !m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005); }, 20s));
+    ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
+    for (const auto& message : m_spSink->Snapshot()) {
+        if (auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message)) {
+            EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
+            EXPECT_EQ(error->m_nGeneratorUserId, 1005);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(other->Until(orlune::eDemoFrameEnd).empty());
+    }
+}
+
+// A receiver that stops reading is held back while the other keeps every
+// frame; once it reads again it gets an activation and the whole current
+// screen before the next frame end.
+TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
+    StartSender();
+    m_spEngine->SetBacklogLimit(64 * 1024);
+    auto stalled = Join(1005);
+    auto other = Join(1006);
+    ASSERT_TRUE(stalled && other);
+
+    // Every frame changes the whole screen until the stalled one is held
+    // (the kernel's buffers take their share first).
+    COrluneLogCapture log;
+    std::uint32_t seed = 2;
+    bool held = false;
+    for (int frames = 0; frames < 3000 && !held; ++frames) {
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, seed++)));
+        ASSERT_FALSE(other->Until(orlune::eDemoFrameEnd).empty()) << "the other receiver keeps its frames";
+        const auto records = orlune::test::ReadLogRecords(log.GetFolder());
+        held = std::any_of(records.begin(), records.end(), [](const COrluneLogRecord& record) {
+            return record.strSeverity == "WARNING" && record.strText.find("receiver 1005 has") != std::string::npos;
+        });
+    }
+    ASSERT_TRUE(held);
+    // The other still gets frames while the stalled one is held back.
+    for (int frames = 0; frames < 5; ++frames) {
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, seed++)));
+        ASSERT_FALSE(other->Until(orlune::eDemoFrameEnd).empty());
+    }
+    // Reading again: everything queued, then an activation with the whole
+    // screen, then ordinary frames.
+    bool resynchronised = false;
+    for (int frames = 0; frames < 3000 && !resynchronised; ++frames) {
+        const Messages frame = stalled->Until(orlune::eDemoFrameEnd);
+        ASSERT_FALSE(frame.empty());
+        // [activation, every tile, cursor, frame end]; the frames that
+        // follow the join carry a second activation.
+        resynchronised = frame.size() == kTiles + 3 && frame.front()->GetMsgType() == orlune::eDemoActivate &&
+                         Count(frame, orlune::eDemoActivate) == 1 && Count(frame, orlune::eDemoTile) == kTiles;
+    }
+    EXPECT_TRUE(resynchronised);
+    EXPECT_TRUE(m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005));
+}
+
+}  // namespace

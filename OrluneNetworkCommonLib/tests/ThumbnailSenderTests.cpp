@@ -1,0 +1,249 @@
+// The student's thumbnail sender against the teacher's real thumbnail
+// receiver on loopback, over a synthetic 1920 x 1080 screen: pictures arrive,
+// decode, and have the sizes the requests ask for.
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OrluneLogCapture.h"
+#include "OrluneMemoryBuffer.h"
+#include "OrluneMessageFrameRequest.h"
+#include "OrluneMessageFrameSend.h"
+#include "OrluneMessageLiveViewFrameSend.h"
+#include "OrluneTestTcpPeer.h"
+#include "OrluneTestWait.h"
+#include "OrluneThumbnailReceiverEngine.h"
+#include "OrluneThumbnailSenderEngine.h"
+#include "SyntheticScreenFixture.h"
+#include "TransportTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Messages = CRecordingGlobalSink::Messages;
+
+constexpr std::uint16_t kTeacherId = 1001;
+constexpr std::uint16_t kStudentId = 1007;
+constexpr Platform::DisplayId kScreen = 3;
+
+std::vector<std::shared_ptr<COrluneMessageFrameSend>> Thumbnails(const Messages& messages) {
+    std::vector<std::shared_ptr<COrluneMessageFrameSend>> found;
+    for (const auto& message : messages) {
+        if (auto thumbnail = std::dynamic_pointer_cast<COrluneMessageFrameSend>(message)) {
+            found.push_back(thumbnail);
+        }
+    }
+    return found;
+}
+
+std::shared_ptr<COrluneMessageFrameRequest> Request(std::uint32_t width, std::uint32_t height, std::uint16_t quality) {
+    auto request = std::make_shared<COrluneMessageFrameRequest>();
+    request->m_nCx = width;
+    request->m_nCy = height;
+    request->m_nQuality = quality;
+    return request;
+}
+
+class ThumbnailSenderTest : public orlune::test::SyntheticScreenFixture {
+protected:
+    void SetUp() override {
+        SyntheticScreenFixture::SetUp();
+        m_spScreen->AddDisplay(kScreen, 0, 0, 1920, 1080, true);
+        // Screen-like: smooth ramps, so that a native frame stays well
+        // below what the receiver takes in one message.
+        std::vector<std::uint8_t> pixels(1920u * 1080u * 4u);
+        for (std::size_t y = 0; y < 1080; ++y) {
+            for (std::size_t x = 0; x < 1920; ++x) {
+                std::uint8_t* pixel = &pixels[(y * 1920 + x) * 4];
+                pixel[0] = static_cast<std::uint8_t>(x / 8);
+                pixel[1] = static_cast<std::uint8_t>(y / 5);
+                pixel[2] = static_cast<std::uint8_t>((x + y) / 12);
+            }
+        }
+        m_spScreen->SetPicture(kScreen, pixels);
+        m_spSink = std::make_shared<CRecordingGlobalSink>();
+        for (int attempt = 0; attempt < 5 && !m_spReceiver; ++attempt) {
+            auto candidate = std::make_shared<COrluneThumbnailReceiverEngine>(kTeacherId, OrluneFreeTcpPort(), 1h);
+            candidate->Advise(m_spSink);
+            if (candidate->Start() &&
+                OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
+                candidate->GetConnectionState() == orlune::eConnected) {
+                m_spReceiver = candidate;
+            } else {
+                candidate->Stop();
+            }
+        }
+        ASSERT_TRUE(m_spReceiver);
+    }
+
+    void TearDown() override {
+        if (m_spSender) {
+            m_spSender->Stop();
+        }
+        if (m_spReceiver) {
+            m_spReceiver->Stop();
+        }
+        SyntheticScreenFixture::TearDown();
+    }
+
+    // A sender connected to the receiver, with its first thumbnail arrived.
+    void Connect() {
+        m_spSender =
+            std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), m_spReceiver->GetPort());
+        ASSERT_TRUE(m_spSender->Start());
+        ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return !Thumbnails(m).empty(); }));
+        ASSERT_EQ(m_spSender->GetConnectionState(), orlune::eConnected);
+    }
+
+    // The next thumbnail after the count already seen.
+    std::shared_ptr<COrluneMessageFrameSend> NextThumbnail(std::size_t seen) {
+        if (!m_spSink->WaitFor([&](const Messages& m) { return Thumbnails(m).size() > seen; })) {
+            return nullptr;
+        }
+        return Thumbnails(m_spSink->Snapshot())[seen];
+    }
+
+    std::shared_ptr<COrluneThumbnailReceiverEngine> m_spReceiver;
+    std::shared_ptr<CRecordingGlobalSink> m_spSink;
+    std::shared_ptr<COrluneThumbnailSenderEngine> m_spSender;
+};
+
+TEST_F(ThumbnailSenderTest, FirstThumbnailIs300By170AndCarriesTheStudentsId) {
+    Connect();
+    const auto first = Thumbnails(m_spSink->Snapshot()).front();
+    EXPECT_EQ(first->m_nMCSId, kStudentId);
+    const auto size = DecodedJpegSize(first->m_spImageBuffer);
+    EXPECT_EQ(size.first, 300);
+    EXPECT_EQ(size.second, 168);  // 1920 x 1080 kept in aspect inside 300 x 170
+}
+
+TEST_F(ThumbnailSenderTest, RequestsAreAnsweredAtTheirSizeNeverAboveTheNativeOne) {
+    Connect();
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        int expectedWidth;
+        int expectedHeight;
+    };
+    const Case cases[] = {
+        {640, 640, 640, 360}, {0, 0, 1920, 1080}, {0, 100, 1920, 1080}, {30000, 30000, 1920, 1080}, {96, 1080, 96, 54},
+    };
+    std::size_t seen = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_TRUE(m_spSender->RequestUpdate(Request(c.width, c.height, 70)));
+        const auto thumbnail = NextThumbnail(seen++);
+        ASSERT_TRUE(thumbnail);
+        const auto size = DecodedJpegSize(thumbnail->m_spImageBuffer);
+        EXPECT_EQ(size.first, c.expectedWidth);
+        EXPECT_EQ(size.second, c.expectedHeight);
+    }
+}
+
+TEST_F(ThumbnailSenderTest, OversizedRequestIsRefusedAndTheNextOneAnswered) {
+    Connect();
+    COrluneLogCapture log;
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(30001, 100, 70)));
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(240, 240, 70)));  // the marker
+    const auto next = NextThumbnail(1);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(DecodedJpegSize(next->m_spImageBuffer).first, 240);
+    EXPECT_TRUE(OrluneWaitLogged(log, "ERROR",
+                                 "COrluneThumbnailSenderEngine::SendThumbnail - invalid dimensions Width: 30001, "
+                                 "Height: 100"));
+}
+
+TEST_F(ThumbnailSenderTest, QualityAboveOneHundredCountsAsOneHundred) {
+    Connect();
+    // The same picture encodes to the same bytes at the same quality.
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(400, 300, 100)));
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(400, 300, 300)));
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(400, 300, 44)));
+    const auto at100 = NextThumbnail(1);
+    const auto at300 = NextThumbnail(2);
+    const auto at44 = NextThumbnail(3);
+    ASSERT_TRUE(at100 && at300 && at44);
+    EXPECT_EQ(at300->m_spImageBuffer->GetLength(), at100->m_spImageBuffer->GetLength());
+    EXPECT_NE(at44->m_spImageBuffer->GetLength(), at100->m_spImageBuffer->GetLength());
+}
+
+TEST_F(ThumbnailSenderTest, RequestsBeforeTheConnectionStandsAreDropped) {
+    auto sender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), 9);
+    EXPECT_TRUE(sender->RequestUpdate(Request(100, 100, 50)));
+    EXPECT_TRUE(sender->EnableLiveView(3, 25));
+    EXPECT_EQ(sender->GetConnectionState(), orlune::eDisconnected);
+}
+
+TEST(ThumbnailSenderMapping, LiveViewRequestsMapToQualityAndPause) {
+    struct Case {
+        std::uint32_t compression;
+        std::uint32_t fps;
+        std::uint8_t quality;
+        std::chrono::milliseconds interval;
+    };
+    const Case cases[] = {
+        {80, 1, 80, 1000ms},     {3, 25, 60, 40ms},
+        {0, 0, 0, 100ms},        {5, 2000, 100, COrluneThumbnailSenderEngine::kMinLiveViewInterval},
+        {70000, 1, 100, 1000ms}, {1, 1000, 20, COrluneThumbnailSenderEngine::kMinLiveViewInterval},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.compression) + ", " + std::to_string(c.fps));
+        EXPECT_EQ(COrluneThumbnailSenderEngine::LiveViewQuality(c.compression), c.quality);
+        EXPECT_EQ(COrluneThumbnailSenderEngine::LiveViewInterval(c.fps), c.interval);
+    }
+}
+
+TEST_F(ThumbnailSenderTest, LiveViewSendsNativeFramesBesideThumbnailsUntilDisabled) {
+    Connect();
+    ASSERT_TRUE(m_spSender->EnableLiveView(3, 50));
+    ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 3; }));
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(100, 100, 50)));
+    ASSERT_TRUE(NextThumbnail(1));
+    for (const auto& message : m_spSink->Snapshot()) {
+        if (auto frame = std::dynamic_pointer_cast<COrluneMessageLiveViewFrameSend>(message)) {
+            EXPECT_EQ(frame->m_nMCSId, kStudentId);
+            EXPECT_EQ(frame->m_nWidth, 1920u);
+            EXPECT_EQ(frame->m_nHeight, 1080u);
+            EXPECT_EQ(DecodedJpegSize(frame->m_spImageBuffer), std::make_pair(1920, 1080));
+        }
+    }
+    m_spSender->DisableLiveView();
+    EXPECT_TRUE(OrluneWaitUntil([&] { return !m_spSender->IsLiveViewRunning(); }, 60s));
+}
+
+TEST_F(ThumbnailSenderTest, LiveViewStartsAgainAfterItsThreadDied) {
+    Connect();
+    COrluneLogCapture log;
+    m_spScreen->FailCapture(kScreen, true);
+    ASSERT_TRUE(m_spSender->EnableLiveView(3, 25));
+    ASSERT_TRUE(OrluneWaitLogged(log, "ERROR",
+                                 "COrluneThumbnailSenderEngine::DoLiveViewThread - unable to capture the screen."));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return !m_spSender->IsLiveViewRunning(); }, 60s));
+    m_spScreen->FailCapture(kScreen, false);
+    ASSERT_TRUE(m_spSender->EnableLiveView(3, 25));
+    EXPECT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 2; }));
+}
+
+TEST_F(ThumbnailSenderTest, StopEndsTheLiveViewAndTheConnection) {
+    COrluneTestTcpPeer teacher;
+    auto sender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), teacher.Port());
+    ASSERT_TRUE(sender->Start());
+    ASSERT_TRUE(teacher.Accept());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return sender->GetConnectionState() == orlune::eConnected; }, 60s));
+    ASSERT_TRUE(sender->EnableLiveView(5, 100));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return sender->IsLiveViewRunning(); }, 60s));
+    ASSERT_TRUE(sender->Stop());
+    EXPECT_FALSE(sender->IsLiveViewRunning());
+    EXPECT_EQ(sender->GetConnectionState(), orlune::eDisconnected);
+    // Everything written before the stop, then the end: nothing after it.
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(teacher.ReadToEnd(bytes, 20s));
+    EXPECT_TRUE(sender->RequestUpdate(Request(100, 100, 50)));  // dropped
+}
+
+}  // namespace

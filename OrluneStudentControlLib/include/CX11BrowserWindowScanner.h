@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "CScreenTileGrid.h"
+#include "QSMBrowserDefinition.h"
+
+namespace Platform {
+class X11Connection;
+}
+
+namespace orlune {
+
+// One viewable browser window as a scan found it.
+struct ScannedBrowserWindow {
+    // The top-level window (a child of the root) that holds the browser's
+    // client window: the window manager's frame, or the client itself.
+    std::uint32_t windowID = 0;
+    // The top-level's bounds in root coordinates, border included.
+    ScreenRect bounds;
+    // The top extent of the frame (_NET_FRAME_EXTENTS); 0 without one.
+    std::int32_t titleBarHeight = 0;
+    QSMBrowserDefinition browser;
+    // The root's child directly above windowID, 0 when it is the top one.
+    std::uint32_t aboveID = 0;
+};
+
+struct BrowserWindowScan {
+    // The windows bottom to top, as the server stacks them.
+    std::vector<ScannedBrowserWindow> windows;
+    // The root's top child, 0 without children.
+    std::uint32_t topmostID = 0;
+};
+
+// Lists the browser windows of one X screen: the root's viewable top-level
+// windows in stacking order, each resolved to its client (the window with
+// WM_STATE inside it), the client's process (X-Resource, else _NET_WM_PID)
+// and that process's name (/proc/<pid>/comm), looked up with the lookup
+// function. What a top-level resolves to is kept until it leaves the root,
+// so a scan reads little more than the window tree and the browsers'
+// geometry. A window that vanishes during a scan is left out. Used by one
+// thread at a time; the connection outlives the scanner.
+class CX11BrowserWindowScanner {
+public:
+    using Lookup = std::function<std::optional<QSMBrowserDefinition>(const std::string& processName)>;
+
+    CX11BrowserWindowScanner(Platform::X11Connection& connection, Lookup lookup);
+
+    // False when the window tree cannot be read.
+    bool Scan(BrowserWindowScan& result);
+
+    // The name of a process, without the line end; empty when unknown.
+    static std::string ProcessName(std::uint32_t pid);
+
+private:
+    struct Known {
+        bool bResolved = false;
+        // Set for a browser's window.
+        std::optional<QSMBrowserDefinition> browser;
+        std::uint32_t clientID = 0;
+    };
+
+    void Resolve(std::uint32_t topLevel, Known& known);
+    std::uint32_t FindClient(std::uint32_t window, int depth);
+    std::uint32_t ClientPid(std::uint32_t client);
+    std::int32_t FrameTop(std::uint32_t client);
+    bool HasProperty(std::uint32_t window, unsigned long atom);
+
+    Platform::X11Connection& m_connection;
+    Lookup m_lookup;
+    unsigned long m_atomWmState = 0;
+    unsigned long m_atomWmPid = 0;
+    unsigned long m_atomFrameExtents = 0;
+    bool m_bHasXRes = false;
+    std::unordered_map<std::uint32_t, Known> m_mapKnown;
+};
+
+}  // namespace orlune

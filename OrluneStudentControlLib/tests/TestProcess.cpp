@@ -1,0 +1,163 @@
+#include "TestProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "X11Connection.h"
+
+extern char** environ;
+
+namespace orlune::test {
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* pActions) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& arg : copy) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], pActions, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+void EndChild(pid_t& pid) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+}  // namespace
+
+TestProcess::~TestProcess() {
+    Stop();
+}
+
+bool TestProcess::Start(const std::vector<std::string>& args) {
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    m_nPid = Spawn(args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    m_nIn = toChild[1];
+    m_nOut = fromChild[0];
+    return m_nPid > 0;
+}
+
+std::optional<std::string> TestProcess::Ask(const std::string& line, std::chrono::milliseconds watchdog) {
+    const std::string text = line + "\n";
+    if (write(m_nIn, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + watchdog;
+    while (m_strPending.find('\n') == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            return std::nullopt;
+        }
+        pollfd wait{m_nOut, POLLIN, 0};
+        if (poll(&wait, 1, static_cast<int>(left)) <= 0) {
+            continue;
+        }
+        char chunk[256];
+        const ssize_t n = read(m_nOut, chunk, sizeof(chunk));
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        m_strPending.append(chunk, static_cast<std::size_t>(n));
+    }
+    const std::size_t end = m_strPending.find('\n');
+    std::string answer = m_strPending.substr(0, end);
+    m_strPending.erase(0, end + 1);
+    return answer;
+}
+
+void TestProcess::Stop() {
+    if (m_nIn >= 0) {
+        close(m_nIn);
+        m_nIn = -1;
+    }
+    if (m_nOut >= 0) {
+        close(m_nOut);
+        m_nOut = -1;
+    }
+    EndChild(m_nPid);
+}
+
+TestWindowManager::~TestWindowManager() {
+    EndChild(m_nPid);
+}
+
+bool TestWindowManager::IsInstalled() {
+    return access("/usr/bin/openbox", X_OK) == 0;
+}
+
+bool TestWindowManager::Start(const std::string& displayName) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    m_nPid = Spawn({"openbox", "--sm-disable", "--config-file", "/dev/null"}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (m_nPid <= 0) {
+        return false;
+    }
+    // Ready once _NET_SUPPORTING_WM_CHECK names a window on the root.
+    Platform::X11Connection connection(displayName);
+    if (!connection.IsOpen()) {
+        return false;
+    }
+    ::Display* pDisplay = connection.Get();
+    const Atom check = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    XSelectInput(pDisplay, connection.Root(), PropertyChangeMask);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Atom type = None;
+        int format = 0;
+        unsigned long nItems = 0;
+        unsigned long nAfter = 0;
+        unsigned char* pData = nullptr;
+        const bool bSet = XGetWindowProperty(pDisplay, connection.Root(), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                             &nItems, &nAfter, &pData) == Success &&
+                          nItems == 1;
+        if (pData != nullptr) {
+            XFree(pData);
+        }
+        if (bSet) {
+            return true;
+        }
+        pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
+        poll(&wait, 1, 100);
+        while (XPending(pDisplay) > 0) {
+            XEvent event;
+            XNextEvent(pDisplay, &event);
+        }
+    }
+    return false;
+}
+
+}  // namespace orlune::test

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlune::test {
+
+// A child program of a test, talked to a line at a time over its standard
+// input and output; killed and reaped with the object.
+class TestProcess {
+public:
+    TestProcess() = default;
+    ~TestProcess();
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+    bool Start(const std::vector<std::string>& args);
+    // Sends one line and waits (watchdog) for the answer line.
+    std::optional<std::string> Ask(const std::string& line,
+                                   std::chrono::milliseconds watchdog = std::chrono::seconds(20));
+    void Stop();
+    pid_t Pid() const { return m_nPid; }
+
+private:
+    pid_t m_nPid = -1;
+    int m_nIn = -1;
+    int m_nOut = -1;
+    std::string m_strPending;
+};
+
+// openbox on the server named by DISPLAY, ready once it has announced
+// itself on the root window (watchdog); stopped with the object.
+class TestWindowManager {
+public:
+    ~TestWindowManager();
+    bool Start(const std::string& displayName);
+    static bool IsInstalled();
+
+private:
+    pid_t m_nPid = -1;
+};
+
+}  // namespace orlune::test

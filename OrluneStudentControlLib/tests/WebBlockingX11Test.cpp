@@ -1,0 +1,386 @@
+// Qt before Xlib: Xlib defines macros (Bool, Status) that Qt headers refuse.
+#include <QApplication>
+
+#include "OrluneQtTestLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "OrluneMainQueue.h"
+#include "QSMBlockBrowser.h"
+#include "TestProcess.h"
+#include "X11Connection.h"
+#include "XvfbServer.h"
+
+namespace orlune {
+
+namespace {
+
+// The program's X session: Xvfb with openbox, made before the application.
+std::unique_ptr<test::XvfbServer> g_pServer;
+std::unique_ptr<test::TestWindowManager> g_pManager;
+std::string g_strSkip;
+
+constexpr std::uint32_t kCoverColour = 0x6699CC;  // (0.4, 0.6, 0.8)
+
+using Covers = std::vector<QSMBlockBrowser::CoverForTesting>;
+
+// A process named like a browser (or not) whose windows the tests move.
+class Browser {
+public:
+    explicit Browser(const std::string& name) { m_bReady = m_process.Start({ORLUNE_BROWSER_STUB, name}); }
+    // The client window made, 0 on failure.
+    std::uint32_t New(int x, int y, int width, int height, bool bMaximised = false) {
+        const auto answer =
+            m_process.Ask((bMaximised ? "newmax " : "new ") + std::to_string(x) + " " + std::to_string(y) + " " +
+                          std::to_string(width) + " " + std::to_string(height));
+        if (!answer || answer->rfind("ok ", 0) != 0) {
+            return 0;
+        }
+        return static_cast<std::uint32_t>(std::stoul(answer->substr(3)));
+    }
+    bool Do(const std::string& command) { return m_process.Ask(command) == std::optional<std::string>("ok"); }
+    bool IsReady() const { return m_bReady; }
+
+private:
+    test::TestProcess m_process;
+    bool m_bReady = false;
+};
+
+class WebBlockingX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_strSkip.empty()) {
+            GTEST_SKIP() << "skipped: " << g_strSkip;
+        }
+        ASSERT_TRUE(m_connection.IsOpen());
+        m_pFeature = QSMBlockBrowser::sharedInstance();
+    }
+    void TearDown() override {
+        if (m_pFeature) {
+            m_pFeature->stop();
+            EXPECT_EQ(m_pFeature->getState(), 0);
+        }
+    }
+
+    void Start() {
+        m_pFeature->start();
+        ASSERT_EQ(m_pFeature->getState(), 2);
+    }
+
+    // The root's child that holds a client window.
+    std::uint32_t TopLevelOf(std::uint32_t client) {
+        ::Window window = client;
+        while (true) {
+            ::Window root = 0;
+            ::Window parent = 0;
+            ::Window* pChildren = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(m_connection.Get(), window, &root, &parent, &pChildren, &n) == 0) {
+                return 0;
+            }
+            if (pChildren != nullptr) {
+                XFree(pChildren);
+            }
+            if (parent == root) {
+                return static_cast<std::uint32_t>(window);
+            }
+            window = parent;
+        }
+    }
+
+    ScreenRect Bounds(std::uint32_t window) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_connection.Get(), window, &a);
+        return ScreenRect{a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+    }
+
+    std::int32_t FrameTop(std::uint32_t client) {
+        const Atom extents = XInternAtom(m_connection.Get(), "_NET_FRAME_EXTENTS", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0;
+        unsigned long after = 0;
+        unsigned char* pData = nullptr;
+        std::int32_t top = 0;
+        if (XGetWindowProperty(m_connection.Get(), client, extents, 0, 4, False, XA_CARDINAL, &type, &format, &n,
+                               &after, &pData) == Success &&
+            n == 4) {
+            top = static_cast<std::int32_t>(reinterpret_cast<unsigned long*>(pData)[2]);
+        }
+        if (pData != nullptr) {
+            XFree(pData);
+        }
+        return top;
+    }
+
+    std::uint32_t Pixel(int x, int y) {
+        XImage* pImage = XGetImage(m_connection.Get(), m_connection.Root(), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (pImage == nullptr) {
+            return 0xFFFFFFFF;
+        }
+        const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(pImage, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(pImage);
+        return pixel;
+    }
+
+    // The root's child directly above window, 0 when it is the top one.
+    std::uint32_t WindowAbove(std::uint32_t window) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* pChildren = nullptr;
+        unsigned n = 0;
+        XQueryTree(m_connection.Get(), m_connection.Root(), &root, &parent, &pChildren, &n);
+        std::uint32_t above = 0;
+        for (unsigned i = 0; i + 1 < n; ++i) {
+            if (pChildren[i] == window) {
+                above = static_cast<std::uint32_t>(pChildren[i + 1]);
+            }
+        }
+        if (pChildren != nullptr) {
+            XFree(pChildren);
+        }
+        return above;
+    }
+
+    std::optional<QSMBlockBrowser::CoverForTesting> CoverOf(std::uint32_t topLevel) {
+        for (const auto& cover : m_pFeature->CoversForTesting()) {
+            if (cover.windowID == topLevel) {
+                return cover;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Runs the main loop until the cover of topLevel is over its expected
+    // rectangle and painted, directly above it.
+    bool WaitCovered(std::uint32_t client, std::uint32_t topLevel) {
+        return RunMainLoopUntil([&] {
+            const auto cover = CoverOf(topLevel);
+            if (!cover) {
+                return false;
+            }
+            const ScreenRect bounds = Bounds(topLevel);
+            const std::int32_t top = FrameTop(client);
+            const ScreenRect expected{bounds.x, bounds.y + top, bounds.width, bounds.height - top};
+            return cover->rect == expected && WindowAbove(topLevel) == cover->coverID &&
+                   Pixel(expected.x + 3, expected.y + 3) == kCoverColour;
+        });
+    }
+
+    // Runs every main-queue step queued so far.
+    static void Flush() {
+        auto pDone = std::make_shared<bool>(false);
+        COrluneMainQueue::Post([pDone] { *pDone = true; });
+        ASSERT_TRUE(RunMainLoopUntil([pDone] { return *pDone; }));
+    }
+
+    // A marker browser window covered: every scan before has been applied.
+    void CoverMarker(Browser& browser) {
+        const std::uint32_t marker = browser.New(700, 500, 200, 150);
+        ASSERT_NE(marker, 0U);
+        ASSERT_TRUE(WaitCovered(marker, TopLevelOf(marker)));
+        ASSERT_TRUE(browser.Do("destroy " + std::to_string(marker)));
+    }
+
+    Platform::X11Connection m_connection{""};
+    std::shared_ptr<QSMBlockBrowser> m_pFeature;
+};
+
+TEST_F(WebBlockingX11Test, ABrowserWindowIsCoveredBelowItsTitleBarWithinTwoScans) {
+    Browser browser("firefox");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    ASSERT_TRUE(m_pFeature->WaitForScansForTesting(1));
+    const std::uint32_t client = browser.New(100, 120, 400, 300);
+    ASSERT_NE(client, 0U);
+    const std::uint64_t scansWhenShown = m_pFeature->GetScanCountForTesting();
+    const std::uint32_t topLevel = TopLevelOf(client);
+    ASSERT_TRUE(WaitCovered(client, topLevel));
+    const auto cover = CoverOf(topLevel);
+    ASSERT_TRUE(cover);
+    EXPECT_LE(cover->createdInScan, scansWhenShown + 2);
+    // openbox draws a title bar; it stays visible above the cover.
+    const ScreenRect bounds = Bounds(topLevel);
+    const std::int32_t top = FrameTop(client);
+    ASSERT_GT(top, 0);
+    EXPECT_NE(Pixel(bounds.x + bounds.width / 2, bounds.y + top / 2), kCoverColour);
+    EXPECT_EQ(Pixel(bounds.x + 3, bounds.y + bounds.height - 3), kCoverColour);
+}
+
+TEST_F(WebBlockingX11Test, TheCoverFollowsMovesAndResizes) {
+    Browser browser("opera");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    const std::uint32_t client = browser.New(50, 60, 300, 200);
+    ASSERT_NE(client, 0U);
+    const std::uint32_t topLevel = TopLevelOf(client);
+    ASSERT_TRUE(WaitCovered(client, topLevel));
+    ASSERT_TRUE(browser.Do("move " + std::to_string(client) + " 400 300"));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Bounds(topLevel).x >= 390; }));
+    ASSERT_TRUE(WaitCovered(client, topLevel));
+    EXPECT_EQ(CoverOf(topLevel)->rect.x, Bounds(topLevel).x);
+    ASSERT_TRUE(browser.Do("resize " + std::to_string(client) + " 500 380"));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Bounds(topLevel).height > 380; }));
+    ASSERT_TRUE(WaitCovered(client, topLevel));
+}
+
+TEST_F(WebBlockingX11Test, AScreenSizedWindowIsCoveredWhole) {
+    Browser browser("chrome");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    const std::uint32_t client = browser.New(0, 0, 600, 400, true);
+    ASSERT_NE(client, 0U);
+    const std::uint32_t topLevel = TopLevelOf(client);
+    ASSERT_TRUE(RunMainLoopUntil([&] {
+        const auto cover = CoverOf(topLevel);
+        return cover && cover->rect == (ScreenRect{0, 0, 1024, 768}) && Pixel(512, 2) == kCoverColour;
+    }));
+    EXPECT_GT(FrameTop(client), 0);
+}
+
+TEST_F(WebBlockingX11Test, TwoWindowsClosedAtOnceLoseBothCoversInOneScan) {
+    Browser browser("firefox-esr");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    const std::uint32_t first = browser.New(10, 10, 300, 200);
+    const std::uint32_t second = browser.New(320, 10, 300, 200);
+    ASSERT_TRUE(WaitCovered(first, TopLevelOf(first)));
+    ASSERT_TRUE(WaitCovered(second, TopLevelOf(second)));
+    const std::int64_t firstTop = TopLevelOf(first);
+    const std::int64_t secondTop = TopLevelOf(second);
+    ASSERT_TRUE(browser.Do("destroy " + std::to_string(first) + " " + std::to_string(second)));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_pFeature->CoversForTesting().empty(); }));
+    std::optional<std::uint64_t> firstScan;
+    std::optional<std::uint64_t> secondScan;
+    for (const auto& [scan, window] : m_pFeature->ClosedForTesting()) {
+        if (window == firstTop) {
+            firstScan = scan;
+        } else if (window == secondTop) {
+            secondScan = scan;
+        }
+    }
+    ASSERT_TRUE(firstScan && secondScan);
+    EXPECT_EQ(*firstScan, *secondScan);
+}
+
+TEST_F(WebBlockingX11Test, UnmapDropsTheCoverAndRemapBringsANewOne) {
+    Browser browser("firefox");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    const std::uint32_t client = browser.New(100, 100, 300, 200);
+    const std::uint32_t topLevel = TopLevelOf(client);
+    ASSERT_TRUE(WaitCovered(client, topLevel));
+    const std::uint32_t oldCover = CoverOf(topLevel)->coverID;
+    ASSERT_TRUE(browser.Do("iconify " + std::to_string(client)));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_pFeature->CoversForTesting().empty(); }));
+    ASSERT_TRUE(browser.Do("map " + std::to_string(client)));
+    const std::uint32_t shownAgain = TopLevelOf(client);
+    ASSERT_TRUE(WaitCovered(client, shownAgain));
+    EXPECT_NE(CoverOf(shownAgain)->coverID, oldCover);
+    ASSERT_TRUE(browser.Do("unmap " + std::to_string(client)));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_pFeature->CoversForTesting().empty(); }));
+}
+
+TEST_F(WebBlockingX11Test, OnlyExactProcessNamesAreCovered) {
+    Browser longer("firefox-beta");
+    Browser otherCase("Firefox");
+    Browser plain("xterm");
+    Browser marker("chrome");
+    ASSERT_TRUE(longer.IsReady() && otherCase.IsReady() && plain.IsReady() && marker.IsReady());
+    Start();
+    ASSERT_NE(longer.New(10, 10, 200, 150), 0U);
+    ASSERT_NE(otherCase.New(220, 10, 200, 150), 0U);
+    ASSERT_NE(plain.New(430, 10, 200, 150), 0U);
+    const std::uint32_t markerClient = marker.New(640, 10, 200, 150);
+    ASSERT_TRUE(WaitCovered(markerClient, TopLevelOf(markerClient)));
+    ASSERT_TRUE(m_pFeature->WaitForScansForTesting(m_pFeature->GetScanCountForTesting() + 2));
+    Flush();
+    EXPECT_EQ(m_pFeature->CoversForTesting().size(), 1U);
+}
+
+TEST_F(WebBlockingX11Test, StopClosesEveryCoverBeforeStateZero) {
+    Browser browser("firefox");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    const std::uint32_t client = browser.New(100, 100, 300, 200);
+    const std::uint32_t topLevel = TopLevelOf(client);
+    ASSERT_TRUE(WaitCovered(client, topLevel));
+    const std::uint32_t coverID = CoverOf(topLevel)->coverID;
+    m_pFeature->stop();
+    EXPECT_EQ(m_pFeature->getState(), 0);
+    EXPECT_TRUE(m_pFeature->CoversForTesting().empty());
+    // The cover window is gone from the screen.
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(m_connection.Get(), coverID, &a) == 0 || a.map_state != IsViewable;
+    }));
+}
+
+TEST_F(WebBlockingX11Test, ScansQueuedBeforeStopMakeNoCover) {
+    Browser browser("firefox");
+    ASSERT_TRUE(browser.IsReady());
+    const std::uint32_t client = browser.New(100, 100, 300, 200);
+    Start();
+    // The main loop does not run: every scan stays queued until after stop.
+    ASSERT_TRUE(m_pFeature->WaitForScansForTesting(3));
+    m_pFeature->stop();
+    ASSERT_EQ(m_pFeature->getState(), 0);
+    Flush();
+    EXPECT_TRUE(m_pFeature->CoversForTesting().empty());
+    EXPECT_TRUE(browser.Do("destroy " + std::to_string(client)));
+}
+
+TEST_F(WebBlockingX11Test, WindowsMadeAndDestroyedInALoopLeaveNoCover) {
+    Browser churn("firefox");
+    Browser marker("opera");
+    ASSERT_TRUE(churn.IsReady() && marker.IsReady());
+    Start();
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(churn.Do("churn 40"));
+        Flush();
+    }
+    CoverMarker(marker);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_pFeature->CoversForTesting().empty(); }));
+}
+
+}  // namespace
+
+}  // namespace orlune
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    using namespace orlune;
+    g_pServer = std::make_unique<test::XvfbServer>();
+    if (test::XvfbServer::FindProgram().empty() || !test::TestWindowManager::IsInstalled()) {
+        g_strSkip = "Xvfb or openbox is not installed";
+    } else if (!g_pServer->Start("1024x768x24", 30000)) {
+        g_strSkip = g_pServer->Error();
+    } else {
+        setenv("DISPLAY", g_pServer->Name().c_str(), 1);
+        g_pManager = std::make_unique<test::TestWindowManager>();
+        if (!g_pManager->Start(g_pServer->Name())) {
+            g_strSkip = "openbox did not start";
+        }
+    }
+    if (!g_strSkip.empty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    g_pManager.reset();
+    return result;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "IOrlunePeerAuthority.h"
+#include "XPCManager.h"
+
+// The student helper's own messages: it writes the machine-wide preference
+// file for the student application, which ordinary users may not change.
+//
+//   "changeStartupPreferences" "0", "1" or "2"  -> "StartupType" (integer)
+//   "changeNetworkPreferences" text              -> "NetworkSettings" (string)
+//
+// The first present key decides; without either nothing happens and no reply
+// is sent. A change needs the peer to hold the polkit action kAction (an
+// administrator, asked interactively when needed). Each change takes the
+// file's lock, reads the file afresh, sets the one key and replaces the file,
+// so every other key, whoever wrote it, survives. The reply is "response" =
+// "succeded" once the new file is in place, else "failed" (a value out of
+// range, too long a text, no authorisation, a write that failed); a refused
+// change leaves the file as it was.
+// Main thread (the helper's dispatcher).
+class CStudentHelperTool {
+public:
+    static constexpr const char* kAction = "com.zelto.orlune.studenthelper.change-preferences";
+    static constexpr std::size_t kMaxNetworkSettings = 4096;
+    static constexpr const char* kSucceeded = "succeded";
+    static constexpr const char* kFailed = "failed";
+
+    CStudentHelperTool(std::shared_ptr<IOrlunePeerAuthority> pAuthority, std::string strMachineFilePath);
+
+    void Handle(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+                const COrluneIPCPeer& peer);
+
+    // Exactly "0", "1" or "2".
+    static std::optional<int> ParseStartupType(const std::string& strValue);
+
+private:
+    bool UpdateStartupType(int nType);
+    bool UpdateNetworkSettings(const std::string& strSettings);
+    template <class Setter>
+    bool Update(Setter&& setter);
+
+    const std::shared_ptr<IOrlunePeerAuthority> m_pAuthority;
+    const std::string m_strMachineFilePath;
+};

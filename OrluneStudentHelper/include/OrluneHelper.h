@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "OrluneInstalledPaths.h"
+#include "XPCManager.h"
+
+namespace orlune {
+class COrluneMainQueueTimer;
+}
+
+// The base of a privileged helper: serves its name and answers the messages
+// every helper understands, tested in this order:
+//   "cleanAndKill"     end at once (the package owns the installed files)
+//   "kill"             end once the helper has run its minimum lifetime
+//   "getHelperVersion" reply "response" = the helper's version
+// Everything else goes to the tool's handler. Any message from an accepted
+// peer first cancels a pending end. A peer the check refuses gets no reply
+// and changes nothing (WARNING line).
+// Main thread: every message, timer and the end run there.
+class OrluneHelper : public std::enable_shared_from_this<OrluneHelper> {
+public:
+    using PeerCheck = std::function<bool(const COrluneIPCPeer& peer)>;
+    using Terminate = std::function<void()>;
+
+    static constexpr const char* kHelperVersion = orlune::kStudentHelperVersion;
+    static constexpr std::chrono::milliseconds kMinimumLifetime{10000};
+
+    // None without a service name or when the name cannot be served.
+    // terminate ends the process; by default the main event loop is left.
+    static std::shared_ptr<OrluneHelper> Create(const std::string& strServiceIdentifier, PeerCheck peerCheck,
+                                                XPCManager::Handler handler, Terminate terminate = nullptr,
+                                                std::chrono::milliseconds minimumLifetime = kMinimumLifetime);
+    ~OrluneHelper();
+
+    const std::string& GetServiceIdentifier() const { return m_strServiceIdentifier; }
+    std::string GetHelperVersion() const { return kHelperVersion; }
+    bool ShouldKillItself() const { return m_bShouldKillItself; }
+
+    void ScheduleHelperForKilling(bool bKill, std::chrono::milliseconds delay);
+    void KillItself();
+    void CancelConnection();
+
+private:
+    OrluneHelper(std::string strServiceIdentifier, PeerCheck peerCheck, XPCManager::Handler handler,
+                 Terminate terminate, std::chrono::milliseconds minimumLifetime);
+    bool StartListening();
+    void Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+                  const COrluneIPCPeer& peer);
+
+    const std::string m_strServiceIdentifier;
+    const PeerCheck m_peerCheck;
+    const XPCManager::Handler m_handler;
+    const Terminate m_terminate;
+    const std::chrono::milliseconds m_minimumLifetime;
+    const std::chrono::steady_clock::time_point m_startTime;
+    bool m_bShouldKillItself = false;
+    std::shared_ptr<orlune::COrluneMainQueueTimer> m_pKillTimer;
+};

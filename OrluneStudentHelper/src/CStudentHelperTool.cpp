@@ -1,0 +1,85 @@
+#include "CStudentHelperTool.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "OrluneGuard.h"
+#include "OrluneIPCSocket.h"
+#include "OrluneLogger.h"
+#include "OrluneMachineFile.h"
+
+CStudentHelperTool::CStudentHelperTool(std::shared_ptr<IOrlunePeerAuthority> pAuthority, std::string strMachineFilePath)
+    : m_pAuthority(std::move(pAuthority)), m_strMachineFilePath(std::move(strMachineFilePath)) {}
+
+std::optional<int> CStudentHelperTool::ParseStartupType(const std::string& strValue) {
+    if (strValue.size() == 1 && strValue[0] >= '0' && strValue[0] <= '2') {
+        return strValue[0] - '0';
+    }
+    return std::nullopt;
+}
+
+void CStudentHelperTool::Handle(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+                                const COrluneIPCPeer& peer) {
+    const auto startup = request.Get("changeStartupPreferences");
+    const auto network = startup ? std::nullopt : request.Get("changeNetworkPreferences");
+    if (!startup && !network) {
+        return;
+    }
+    const bool bDone = ORLUNE_GUARDED(false, [&] {
+        std::optional<int> nType;
+        if (startup) {
+            nType = ParseStartupType(*startup);
+            if (!nType) {
+                orlune::LogWarning("CStudentHelperTool - startup type refused: not 0, 1 or 2.");
+                return false;
+            }
+        } else if (network->size() > kMaxNetworkSettings) {
+            orlune::LogWarning("CStudentHelperTool - network settings refused: " + std::to_string(network->size()) +
+                               " bytes.");
+            return false;
+        }
+        if (!m_pAuthority || !m_pAuthority->IsAuthorized(peer, kAction)) {
+            orlune::LogWarning("CStudentHelperTool - change refused: pid " + std::to_string(peer.GetPid()) +
+                               " is not authorised.");
+            return false;
+        }
+        return nType ? UpdateStartupType(*nType) : UpdateNetworkSettings(*network);
+    });
+    COrluneIPCMessage answer;
+    answer.Set(XPCManager::kResponseKey, bDone ? kSucceeded : kFailed);
+    reply->Send(answer);
+}
+
+bool CStudentHelperTool::UpdateStartupType(int nType) {
+    return Update(
+        [nType](COrlunePlistDictionary& dict) { dict.SetUnsigned("StartupType", static_cast<unsigned>(nType)); });
+}
+
+bool CStudentHelperTool::UpdateNetworkSettings(const std::string& strSettings) {
+    return Update([&strSettings](COrlunePlistDictionary& dict) { dict.SetString("NetworkSettings", strSettings); });
+}
+
+template <class Setter>
+bool CStudentHelperTool::Update(Setter&& setter) {
+    const std::filesystem::path file(m_strMachineFilePath);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    // Changes of this tool are serialised by a lock file beside the machine
+    // file (the file itself is replaced by rename, so it cannot carry a lock),
+    // and each reads the file afresh: what other writers put there stays.
+    orlune::ipc::CUniqueFd lock(
+        ::open((m_strMachineFilePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX) != 0) {
+        orlune::LogError("CStudentHelperTool - cannot lock " + m_strMachineFilePath + ": " + std::strerror(errno));
+        return false;
+    }
+    COrlunePlistDictionary dict = COrluneMachineFile::Load(m_strMachineFilePath);
+    setter(dict);
+    return COrluneMachineFile::Save(m_strMachineFilePath, dict);
+}

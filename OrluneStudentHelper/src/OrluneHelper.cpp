@@ -1,0 +1,110 @@
+#include "OrluneHelper.h"
+
+#include <QCoreApplication>
+
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMainQueue.h"
+#include "OrluneSystemLog.h"
+
+std::shared_ptr<OrluneHelper> OrluneHelper::Create(const std::string& strServiceIdentifier, PeerCheck peerCheck,
+                                                   XPCManager::Handler handler, Terminate terminate,
+                                                   std::chrono::milliseconds minimumLifetime) {
+    if (strServiceIdentifier.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<OrluneHelper> pHelper(new OrluneHelper(strServiceIdentifier, std::move(peerCheck),
+                                                           std::move(handler), std::move(terminate), minimumLifetime));
+    if (!pHelper->StartListening()) {
+        return nullptr;
+    }
+    return pHelper;
+}
+
+OrluneHelper::OrluneHelper(std::string strServiceIdentifier, PeerCheck peerCheck, XPCManager::Handler handler,
+                           Terminate terminate, std::chrono::milliseconds minimumLifetime)
+    : m_strServiceIdentifier(std::move(strServiceIdentifier)),
+      m_peerCheck(std::move(peerCheck)),
+      m_handler(std::move(handler)),
+      m_terminate(terminate ? std::move(terminate) : Terminate([] { QCoreApplication::exit(0); })),
+      m_minimumLifetime(minimumLifetime),
+      m_startTime(std::chrono::steady_clock::now()) {}
+
+OrluneHelper::~OrluneHelper() {
+    if (m_pKillTimer) {
+        m_pKillTimer->Cancel();
+    }
+}
+
+bool OrluneHelper::StartListening() {
+    std::weak_ptr<OrluneHelper> weak = weak_from_this();
+    return XPCManager::ListenForService(
+        m_strServiceIdentifier,
+        [weak](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+               const COrluneIPCPeer& peer) {
+            if (auto self = weak.lock()) {
+                self->Dispatch(request, reply, peer);
+            }
+        },
+        [] { orlune::WriteSystemLog("received error"); });
+}
+
+void OrluneHelper::Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+                            const COrluneIPCPeer& peer) {
+    if (m_peerCheck && !m_peerCheck(peer)) {
+        orlune::LogWarning("OrluneHelper - " + m_strServiceIdentifier + ": refused a message from pid " +
+                           std::to_string(peer.GetPid()) + " uid " + std::to_string(peer.GetUid()) + ".");
+        return;
+    }
+    ScheduleHelperForKilling(false, std::chrono::milliseconds(0));
+    if (request.Has("cleanAndKill")) {
+        ScheduleHelperForKilling(true, std::chrono::milliseconds(0));
+        return;
+    }
+    if (request.Has("kill")) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_startTime);
+        ScheduleHelperForKilling(
+            true, elapsed < m_minimumLifetime ? m_minimumLifetime - elapsed : std::chrono::milliseconds(0));
+        return;
+    }
+    if (request.Has("getHelperVersion")) {
+        COrluneIPCMessage answer;
+        answer.Set(XPCManager::kResponseKey, GetHelperVersion());
+        reply->Send(answer);
+        return;
+    }
+    if (m_handler) {
+        ORLUNE_GUARDED_VOID([&] { m_handler(request, reply, peer); });
+    }
+}
+
+void OrluneHelper::ScheduleHelperForKilling(bool bKill, std::chrono::milliseconds delay) {
+    m_bShouldKillItself = bKill;
+    if (m_pKillTimer) {
+        m_pKillTimer->Cancel();
+        m_pKillTimer.reset();
+    }
+    if (!bKill) {
+        return;
+    }
+    std::weak_ptr<OrluneHelper> weak = weak_from_this();
+    m_pKillTimer = orlune::COrluneMainQueue::After(static_cast<int>(delay.count()), [weak] {
+        if (auto self = weak.lock()) {
+            self->KillItself();
+        }
+    });
+}
+
+void OrluneHelper::KillItself() {
+    if (!m_bShouldKillItself) {
+        return;
+    }
+    orlune::WriteSystemLog("killing helper...");
+    CancelConnection();
+    m_terminate();
+}
+
+void OrluneHelper::CancelConnection() {
+    XPCManager::CancelService(m_strServiceIdentifier);
+}

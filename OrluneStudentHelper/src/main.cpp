@@ -1,0 +1,77 @@
+// The student helper: a root service, started on demand by its socket unit,
+// that writes the machine preference file for the installed student
+// application.
+//
+// Options (tests): --run-dir=<folder> --machine-file-prefix=<folder>
+// --student-app=<path> --minimum-lifetime-ms=<n>
+#include <QCoreApplication>
+
+#include <charconv>
+#include <memory>
+#include <string>
+
+#include "COrlunePolkitAuthority.h"
+#include "CStudentHelperTool.h"
+#include "OrluneHelper.h"
+#include "OrluneIPCSettings.h"
+#include "OrluneInstalledPaths.h"
+#include "OrluneLogger.h"
+#include "OrluneMachineFile.h"
+
+namespace {
+
+bool TakeOption(const std::string& strArg, const std::string& strName, std::string& strValue) {
+    const std::string strPrefix = "--" + strName + "=";
+    if (strArg.rfind(strPrefix, 0) != 0) {
+        return false;
+    }
+    strValue = strArg.substr(strPrefix.size());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    GetOrluneLogger()->StartConsoleLogging(orlune::eInfo);
+
+    std::string strStudentApp = orlune::kStudentApplicationPath;
+    std::chrono::milliseconds minimumLifetime = OrluneHelper::kMinimumLifetime;
+    for (int i = 1; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        std::string strValue;
+        if (TakeOption(strArg, "run-dir", strValue)) {
+            COrluneIPCSettings::SetRunDirectory(strValue);
+        } else if (TakeOption(strArg, "machine-file-prefix", strValue)) {
+            COrluneMachineFile::SetPathPrefix(strValue);
+        } else if (TakeOption(strArg, "student-app", strValue)) {
+            strStudentApp = strValue;
+        } else if (TakeOption(strArg, "minimum-lifetime-ms", strValue)) {
+            long nMs = 0;
+            if (std::from_chars(strValue.data(), strValue.data() + strValue.size(), nMs).ec != std::errc() || nMs < 0) {
+                orlune::LogError("orlune-studenthelper: bad --minimum-lifetime-ms");
+                return 2;
+            }
+            minimumLifetime = std::chrono::milliseconds(nMs);
+        } else {
+            orlune::LogError("orlune-studenthelper: unknown argument " + strArg);
+            return 2;
+        }
+    }
+
+    CStudentHelperTool tool(std::make_shared<COrlunePolkitAuthority>(), COrluneMachineFile::GetPath());
+    auto pHelper = OrluneHelper::Create(
+        orlune::kStudentHelperService,
+        [strStudentApp](const COrluneIPCPeer& peer) { return peer.RunsExecutable(strStudentApp); },
+        [&tool](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+                const COrluneIPCPeer& peer) { tool.Handle(request, reply, peer); },
+        nullptr, minimumLifetime);
+    if (!pHelper) {
+        orlune::LogError("orlune-studenthelper: cannot serve " + std::string(orlune::kStudentHelperService));
+        return 1;
+    }
+    const int nResult = QCoreApplication::exec();
+    pHelper->CancelConnection();
+    GetOrluneLogger()->StopConsoleLogging();
+    return nResult;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "OrluneChildProcess.h"
+#include "OrluneIPCSettings.h"
+#include "OrluneLogCapture.h"
+#include "OrluneQtTestLoop.h"
+#include "XPCManager.h"
+
+// A temporary run folder and machine file for one test.
+class CHelperFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = orlune::test::MakeTempFolder("orlune-helper-");
+        ASSERT_FALSE(m_folder.empty());
+        ::chmod(m_folder.c_str(), 0755);
+        COrluneIPCSettings::SetRunDirectory(m_folder.string());
+        COrluneIPCSettings::SetServerUid(::getuid());
+        m_strMachineFile = (m_folder / "etc" / "com.zelto.orlune-student.plist").string();
+    }
+    void TearDown() override {
+        COrluneIPCSettings::Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+
+    std::string ReadMachineFile() const {
+        std::ifstream in(m_strMachineFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void WriteMachineFile(const std::string& strText) const {
+        std::filesystem::create_directories(std::filesystem::path(m_strMachineFile).parent_path());
+        std::ofstream(m_strMachineFile, std::ios::binary) << strText;
+    }
+
+    std::filesystem::path m_folder;
+    std::string m_strMachineFile;
+};
+
+inline std::string PlistWith(const std::string& strEntries) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + strEntries +
+           "</dict>\n</plist>\n";
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CStudentHelperTool.h"
+#include "OrluneHelper.h"
+#include "OrluneInstalledPaths.h"
+#include "OrluneMachineFile.h"
+#include "StudentHelperTestSupport.h"
+
+using namespace std::chrono_literals;
+using orlune::test::CChildProcess;
+
+namespace {
+
+class CFakeAuthority : public IOrlunePeerAuthority {
+public:
+    bool IsAuthorized(const COrluneIPCPeer& peer, const std::string& strAction) override {
+        asked.push_back(strAction + " uid " + std::to_string(peer.GetUid()));
+        return bAllow;
+    }
+    bool bAllow = true;
+    std::vector<std::string> asked;
+};
+
+// The helper served in this test process; the "installed student
+// application" is the IPC test peer program, which the tests run as client.
+class StudentHelperToolTest : public CHelperFolderTest {
+protected:
+    void SetUp() override {
+        CHelperFolderTest::SetUp();
+        m_pAuthority = std::make_shared<CFakeAuthority>();
+        m_pTool = std::make_shared<CStudentHelperTool>(m_pAuthority, m_strMachineFile);
+    }
+    void TearDown() override {
+        m_pHelper.reset();
+        XPCManager::CancelService(orlune::kStudentHelperService);
+        CHelperFolderTest::TearDown();
+    }
+
+    void StartHelper(std::chrono::milliseconds minimumLifetime = OrluneHelper::kMinimumLifetime) {
+        m_created = std::chrono::steady_clock::now();
+        m_pHelper = OrluneHelper::Create(
+            orlune::kStudentHelperService,
+            [](const COrluneIPCPeer& peer) { return peer.RunsExecutable(ORLUNE_IPC_PEER); },
+            [tool = m_pTool](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+                             const COrluneIPCPeer& peer) { tool->Handle(request, reply, peer); },
+            [this] {
+                ++m_nTerminated;
+                m_terminated = std::chrono::steady_clock::now();
+            },
+            minimumLifetime);
+        ASSERT_TRUE(m_pHelper);
+    }
+
+    // One request from the student application; its response, or "noreply".
+    std::string Ask(const std::string& strKey, const std::string& strValue, int nTimeoutMs = 5000) {
+        CChildProcess client;
+        EXPECT_TRUE(client.Start({ORLUNE_IPC_PEER, "send", m_folder.string(), orlune::kStudentHelperService, strKey,
+                                  strValue, std::to_string(nTimeoutMs), std::to_string(::getuid())}));
+        std::optional<std::string> line;
+        EXPECT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(5ms)).has_value(); }, 30s));
+        client.Wait();
+        if (!line) {
+            return "(nothing)";
+        }
+        return line->rfind("reply ", 0) == 0 ? line->substr(6) : *line;
+    }
+
+    std::shared_ptr<CFakeAuthority> m_pAuthority;
+    std::shared_ptr<CStudentHelperTool> m_pTool;
+    std::shared_ptr<OrluneHelper> m_pHelper;
+    int m_nTerminated = 0;
+    std::chrono::steady_clock::time_point m_created;
+    std::chrono::steady_clock::time_point m_terminated;
+};
+
+}  // namespace
+
+TEST_F(StudentHelperToolTest, AnswersItsVersion) {
+    StartHelper();
+    EXPECT_EQ(Ask("getHelperVersion", "getHelperVersion"), "1.0");
+}
+
+TEST_F(StudentHelperToolTest, StartupTypeIsStoredAsIntegerAndOtherKeysStay) {
+    WriteMachineFile(PlistWith("<key>AllowOpenEnrollment</key><true/><key>StartupType</key><integer>0</integer>\n"));
+    StartHelper();
+    EXPECT_EQ(Ask("changeStartupPreferences", "1"), "succeded");
+    const auto dict = COrluneMachineFile::Load(m_strMachineFile);
+    EXPECT_EQ(dict.GetInteger("StartupType"), std::optional<std::int64_t>(1));
+    EXPECT_EQ(dict.GetBool("AllowOpenEnrollment"), std::optional<bool>(true));
+    ASSERT_EQ(m_pAuthority->asked.size(), 1u);
+    EXPECT_EQ(m_pAuthority->asked[0], std::string(CStudentHelperTool::kAction) + " uid " + std::to_string(::getuid()));
+}
+
+TEST_F(StudentHelperToolTest, AnotherWritersKeySurvivesTheNextChange) {
+    StartHelper();
+    EXPECT_EQ(Ask("changeStartupPreferences", "2"), "succeded");
+    auto dict = COrluneMachineFile::Load(m_strMachineFile);
+    dict.SetString("WrittenByOthers", "kept");
+    ASSERT_TRUE(COrluneMachineFile::Save(m_strMachineFile, dict));
+    EXPECT_EQ(Ask("changeNetworkPreferences", "proxy=10.0.0.1:8080"), "succeded");
+    dict = COrluneMachineFile::Load(m_strMachineFile);
+    EXPECT_EQ(dict.GetString("WrittenByOthers"), std::optional<std::string>("kept"));
+    EXPECT_EQ(dict.GetString("NetworkSettings"), std::optional<std::string>("proxy=10.0.0.1:8080"));
+    EXPECT_EQ(dict.GetInteger("StartupType"), std::optional<std::int64_t>(2));
+}
+
+TEST_F(StudentHelperToolTest, RefusedChangesFailAndLeaveTheFileAlone) {
+    const std::string strOriginal = PlistWith("<key>StartupType</key><integer>2</integer>\n");
+    WriteMachineFile(strOriginal);
+    StartHelper();
+    for (const char* pszValue : {"x", "3", "", "01", "1 ", "-1", "0x1"}) {
+        EXPECT_EQ(Ask("changeStartupPreferences", pszValue), "failed") << '"' << pszValue << '"';
+    }
+    EXPECT_EQ(Ask("changeNetworkPreferences", std::string(CStudentHelperTool::kMaxNetworkSettings + 1, 'n')), "failed");
+    EXPECT_EQ(ReadMachineFile(), strOriginal);
+    EXPECT_TRUE(m_pAuthority->asked.empty());  // refused before anyone is asked
+
+    m_pAuthority->bAllow = false;
+    EXPECT_EQ(Ask("changeStartupPreferences", "1"), "failed");
+    EXPECT_EQ(ReadMachineFile(), strOriginal);
+
+    m_pAuthority->bAllow = true;
+    EXPECT_EQ(Ask("changeNetworkPreferences", std::string(CStudentHelperTool::kMaxNetworkSettings, 'n')), "succeded");
+}
+
+TEST_F(StudentHelperToolTest, FailedWriteIsNotReportedAsSuccess) {
+    // A file where the folder should be: nothing can be written there.
+    std::ofstream(m_folder / "etc") << "not a folder";
+    StartHelper();
+    EXPECT_EQ(Ask("changeStartupPreferences", "1"), "failed");
+}
+
+TEST_F(StudentHelperToolTest, UnknownKeyGetsNoReply) {
+    StartHelper();
+    EXPECT_EQ(Ask("somethingElse", "1", 300), "noreply");
+}
+
+TEST_F(StudentHelperToolTest, AnotherExecutableGetsNoReplyAndChangesNothing) {
+    StartHelper();
+    COrluneLogCapture capture;
+    // This test program is not the installed student application.
+    auto result = std::async(std::launch::async, [] {
+        return XPCManager::SendMessage(
+            "1", "changeStartupPreferences", orlune::kStudentHelperService, true, [](const auto&) {}, 500ms);
+    });
+    ASSERT_TRUE(RunMainLoopUntil([&] { return result.wait_for(0s) == std::future_status::ready; }, 30s));
+    EXPECT_FALSE(result.get());
+    EXPECT_FALSE(std::filesystem::exists(m_strMachineFile));
+    EXPECT_EQ(capture.CountContaining("WARNING", "refused a message from pid"), 1u);
+    EXPECT_TRUE(m_pAuthority->asked.empty());
+}
+
+TEST_F(StudentHelperToolTest, KillWaitsForTheMinimumLifetimeAndAMessageCancelsIt) {
+    // Long enough for two client programs to start within it, on a busy machine.
+    StartHelper(3000ms);
+    EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
+    // A change within the delay keeps the helper running and is answered.
+    EXPECT_EQ(Ask("changeStartupPreferences", "0"), "succeded");
+    EXPECT_FALSE(m_pHelper->ShouldKillItself());
+    EXPECT_EQ(m_nTerminated, 0);
+    EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
+    EXPECT_GE(m_terminated - m_created, 3000ms);
+    EXPECT_FALSE(XPCManager::IsListening(orlune::kStudentHelperService));
+}
+
+TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {
+    WriteMachineFile(PlistWith("<key>StartupType</key><integer>1</integer>\n"));
+    StartHelper();
+    EXPECT_EQ(Ask("cleanAndKill", "cleanAndKill", 300), "noreply");
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
+    EXPECT_LT(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
+    EXPECT_TRUE(std::filesystem::exists(m_strMachineFile));
+}
