@@ -161,7 +161,7 @@ private:
     bool StartReceivingShowcase(const MessagePtr& message);
     bool SendParameters(std::int64_t nodeId, std::uint16_t channelId, const MessagePtr& parameters);
 
-    std::recursive_mutex m_recursiveMutex;
+    mutable std::recursive_mutex m_recursiveMutex;
     std::weak_ptr<ITeacherDataRequest> m_wpTeacherData;
     std::shared_ptr<COrluneThumbnailReceiverEngine> m_spThumbnailEngine;
     std::shared_ptr<COrluneDemoSenderEngine> m_spDemoSenderEngine;

@@ -156,8 +156,7 @@ bool COrluneTeacherClassConnectorManager::StopCommand(orlune::FeatureType type, 
 bool COrluneTeacherClassConnectorManager::StopUserCommand(orlune::FeatureType type, const MessagePtr& stopMessage,
                                                           const std::vector<std::uint16_t>& userIds) {
     if (userIds.empty()) {
-        orlune::LogInfo(std::string(kClass) +
-                        "StopUserCommand - stop command called with an empty vector ids.");
+        orlune::LogInfo(std::string(kClass) + "StopUserCommand - stop command called with an empty vector ids.");
         return true;
     }
     if (!stopMessage) {

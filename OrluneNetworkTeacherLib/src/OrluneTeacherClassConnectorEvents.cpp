@@ -184,8 +184,7 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
     const orlune::NetworkErrorCategory category = error->m_eErrorCategory;
     const orlune::_q_mcs_Connection link{0, user};
     if (category == orlune::eReceiveTimedOut) {
-        if (source == orlune::eMCSConnection && m_spNodeController &&
-            m_spNodeController->IsOpen(m_nDomainId, link)) {
+        if (source == orlune::eMCSConnection && m_spNodeController && m_spNodeController->IsOpen(m_nDomainId, link)) {
             return true;
         }
     } else if (!IsBroken(category)) {

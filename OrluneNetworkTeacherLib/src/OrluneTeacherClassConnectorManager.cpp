@@ -60,8 +60,7 @@ void COrluneTeacherClassConnectorManager::SetDismissGrace(std::chrono::milliseco
 }
 
 std::int64_t COrluneTeacherClassConnectorManager::GetNodeId() const {
-    auto& self = const_cast<COrluneTeacherClassConnectorManager&>(*this);
-    std::lock_guard<std::recursive_mutex> lock(self.m_recursiveMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_recursiveMutex);
     return m_spNodeController ? m_spNodeController->m_nNodeId.load() : 0;
 }
 
@@ -128,8 +127,7 @@ bool COrluneTeacherClassConnectorManager::Initialize() {
 
 bool COrluneTeacherClassConnectorManager::InitializeMCSProtocol() {
     if (m_spNodeController) {
-        orlune::LogInfo(std::string(kClass) +
-                        "InitializeMCSProtocol - MCS node controller already initialized.");
+        orlune::LogInfo(std::string(kClass) + "InitializeMCSProtocol - MCS node controller already initialized.");
         return true;
     }
     m_spNodeController = std::make_shared<COrluneMCSNodeController>(
@@ -168,8 +166,7 @@ bool COrluneTeacherClassConnectorManager::InitializeMCSProtocol() {
 
 bool COrluneTeacherClassConnectorManager::UninitializeMCSProtocol() {
     if (!m_spNodeController) {
-        orlune::LogInfo(std::string(kClass) +
-                        "UninitializeMCSProtocol - MCS node controller already uninitialized.");
+        orlune::LogInfo(std::string(kClass) + "UninitializeMCSProtocol - MCS node controller already uninitialized.");
         return true;
     }
     bool result = true;
@@ -275,8 +272,7 @@ bool COrluneTeacherClassConnectorManager::Dismiss(std::uint16_t mcsUserId, orlun
 bool COrluneTeacherClassConnectorManager::StopEnginesForStudent(std::uint16_t mcsUserId) {
     bool result = true;
     if (m_spThumbnailEngine && !m_spThumbnailEngine->Stop(mcsUserId)) {
-        orlune::LogError(std::string(kClass) +
-                         "StopEnginesForStudent - cannot stop thumbnail engine for user id." +
+        orlune::LogError(std::string(kClass) + "StopEnginesForStudent - cannot stop thumbnail engine for user id." +
                          std::to_string(mcsUserId));
         result = false;
     }
@@ -339,8 +335,8 @@ bool COrluneTeacherClassConnectorManager::SendData(Users users, const MessagePtr
         const std::int64_t node = m_spNodeController->m_nNodeId;
         for (const std::uint16_t id : ids) {
             const orlune::_q_mcs_Connection target{0, id};
-            result = m_spNodeController->SendDataRequest(m_nDomainId, target, node, m_nTeacherUserId, id, message) &&
-                     result;
+            result =
+                m_spNodeController->SendDataRequest(m_nDomainId, target, node, m_nTeacherUserId, id, message) && result;
         }
         return result;
     });

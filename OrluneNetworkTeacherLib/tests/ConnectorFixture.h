@@ -17,7 +17,9 @@ namespace connector_test {
 class CTeacherData : public COrluneFakeTeacherData {
 public:
     std::uint8_t GetThumbnailInterval() const override { return m_nInterval; }
+    std::uint16_t GetDemoPort() const override { return m_nDemoPort; }
     std::uint8_t m_nInterval = 3;
+    std::uint16_t m_nDemoPort = 0;
 };
 
 // A connected connector on free loopback ports with the recording

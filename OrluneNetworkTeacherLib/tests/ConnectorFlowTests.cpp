@@ -146,8 +146,9 @@ TEST_F(ConnectorStudents, IdentityCarriesTheLinksUserIdNotTheClaimedOne) {
     CScriptedStudent::Options liar;
     liar.m_nClaimedId = 1500;
     ASSERT_TRUE(AddStudents(1, liar));
-    ASSERT_TRUE(m_spController->m_log.WaitFor(
-        [](const Messages& messages) { return std::any_of(messages.begin(), messages.end(), As<COrluneMessageStudentData>); }));
+    ASSERT_TRUE(m_spController->m_log.WaitFor([](const Messages& messages) {
+        return std::any_of(messages.begin(), messages.end(), As<COrluneMessageStudentData>);
+    }));
     for (const auto& message : m_spController->m_log.Snapshot()) {
         if (const auto identity = As<COrluneMessageStudentData>(message)) {
             EXPECT_EQ(identity->m_nMCSId, Student(0).User());
@@ -199,20 +200,18 @@ TEST_P(ConnectorFeatureFlow, StartAndStopAsTheStudentsSeeThem) {
     EXPECT_EQ(m_spController->m_log.Count(orlune::eStudentData), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Features, ConnectorFeatureFlow,
-                         ::testing::Values(FeatureCase{orlune::eFeatureBlankScreen, orlune::eBlankScreenImage,
-                                                       orlune::eBlankScreenStop},
-                                           FeatureCase{orlune::eFeatureBlockWeb, orlune::eWebFilterStart,
-                                                       orlune::eWebFilterStop},
-                                           FeatureCase{orlune::eFeatureLiveView, orlune::eLiveViewStart,
-                                                       orlune::eLiveViewStop}));
+INSTANTIATE_TEST_SUITE_P(
+    Features, ConnectorFeatureFlow,
+    ::testing::Values(FeatureCase{orlune::eFeatureBlankScreen, orlune::eBlankScreenImage, orlune::eBlankScreenStop},
+                      FeatureCase{orlune::eFeatureBlockWeb, orlune::eWebFilterStart, orlune::eWebFilterStop},
+                      FeatureCase{orlune::eFeatureLiveView, orlune::eLiveViewStart, orlune::eLiveViewStop}));
 
 TEST_F(ConnectorStudents, AStudentAddedToARunningFeatureCostsOnlyItsOwnAdmission) {
     constexpr std::size_t kClass = 30;
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(kClass + 1));
-    ASSERT_TRUE(
-        m_spConnector->StartCommand(orlune::eFeatureBlankScreen, MakeUsers(UserIds(0, kClass)), Make(orlune::eBlankScreenImage)));
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureBlankScreen, MakeUsers(UserIds(0, kClass)),
+                                            Make(orlune::eBlankScreenImage)));
     for (std::size_t i = 0; i < kClass; ++i) {
         ASSERT_TRUE(Student(i).Indications().WaitFor(
             [&](const Messages&) { return Student(i).CommandsOn(kFirstChannel).size() == 1; }));
@@ -220,11 +219,13 @@ TEST_F(ConnectorStudents, AStudentAddedToARunningFeatureCostsOnlyItsOwnAdmission
     ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureBlankScreen, MakeUsers(UserIds(0, kClass + 1)),
                                             Make(orlune::eBlankScreenImage)));
     CScriptedStudent& late = Student(kClass);
-    ASSERT_TRUE(late.Indications().WaitFor([&](const Messages&) { return late.CommandsOn(kFirstChannel).size() == 1; }));
+    ASSERT_TRUE(
+        late.Indications().WaitFor([&](const Messages&) { return late.CommandsOn(kFirstChannel).size() == 1; }));
     EXPECT_EQ(late.AdmitsNamingMe(), (std::vector<std::vector<std::uint16_t>>{{late.User()}}));
     // Data sent to everybody afterwards comes after anything a re-join
     // would have brought.
-    ASSERT_TRUE(m_spConnector->SendData(MakeUsers(UserIds(0, kClass + 1)), std::make_shared<COrluneMessageDataContainer>()));
+    ASSERT_TRUE(
+        m_spConnector->SendData(MakeUsers(UserIds(0, kClass + 1)), std::make_shared<COrluneMessageDataContainer>()));
     for (std::size_t i = 0; i < kClass; ++i) {
         CScriptedStudent& student = Student(i);
         ASSERT_TRUE(student.Indications().WaitFor(
@@ -251,7 +252,8 @@ TEST_F(ConnectorStudents, AControlCommandReachesOnlyTheStudentsOfItsOwnStart) {
     EXPECT_EQ(As<COrluneMessageControl>(Student(1).CommandsOn(kFirstChannel).front())->m_eControlCommand,
               orlune::eControlRestart);
     // A marker on A's own channel comes after anything else meant for it.
-    ASSERT_TRUE(m_spConnector->SendData(MakeUsers({Student(0).User()}), std::make_shared<COrluneMessageDataContainer>()));
+    ASSERT_TRUE(
+        m_spConnector->SendData(MakeUsers({Student(0).User()}), std::make_shared<COrluneMessageDataContainer>()));
     ASSERT_TRUE(Student(0).Indications().WaitFor(
         [&](const Messages&) { return Student(0).CommandsOn(Student(0).User()).size() == 1; }));
     const Messages commands = Student(0).CommandsOn(kFirstChannel);
@@ -284,7 +286,8 @@ TEST_F(ConnectorStudents, DismissalSendsTheCodeOfEachReason) {
 TEST_F(ConnectorStudents, DismissWithoutADomainFails) {
     EXPECT_FALSE(m_spConnector->Dismiss(1002, orlune::eDismissGeneric));
     EXPECT_FALSE(m_spConnector->SendData(MakeUsers({1002}), Make(orlune::eDataContainer)));
-    EXPECT_FALSE(m_spConnector->StartCommand(orlune::eFeatureBlankScreen, MakeUsers({1002}), Make(orlune::eBlankScreenImage)));
+    EXPECT_FALSE(
+        m_spConnector->StartCommand(orlune::eFeatureBlankScreen, MakeUsers({1002}), Make(orlune::eBlankScreenImage)));
     EXPECT_FALSE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers({1002}), Make(orlune::eDemoStart)));
 }
 

@@ -114,9 +114,8 @@ TEST_F(ConnectorStress, StopsFinishWhileEventsPourIn) {
         // The thumbnail receiver's own requests come once a second: wait for
         // one, so that its queue thread is among those reporting.
         ASSERT_TRUE(counting->WaitForEngineRequests(static_cast<std::uint64_t>(cycle) + 1));
-        EXPECT_TRUE(WithinWatchdog("StopCommand", [&] {
-            return m_spConnector->StopCommand(orlune::eFeatureBlankScreen, users);
-        }));
+        EXPECT_TRUE(WithinWatchdog("StopCommand",
+                                   [&] { return m_spConnector->StopCommand(orlune::eFeatureBlankScreen, users); }));
         EXPECT_TRUE(WithinWatchdog("Disconnect", [&] { return m_spConnector->Disconnect(false); }));
         StopFlood();
         m_bStop = false;

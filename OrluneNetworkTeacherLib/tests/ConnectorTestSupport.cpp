@@ -8,6 +8,7 @@
 #include "OrluneMessageChannelAdmit.h"
 #include "OrluneMessageChannelJoinResponse.h"
 #include "OrluneMessageCommandConfirm.h"
+#include "OrluneMessageDataContainer.h"
 #include "OrluneMessageDomainConnectResponse.h"
 #include "OrluneMessageDomainDisconnect.h"
 #include "OrluneMessageStudentData.h"
@@ -97,8 +98,21 @@ struct CScriptedStudent::CState {
     Options m_options;
     std::atomic<std::uint16_t> m_nUser{0};
     std::atomic<bool> m_bJoined{false};
-    std::weak_ptr<CWireNode> m_wpNode;
     CMessageLog m_indications;
+
+    // The node, for the network threads; let go when the student goes.
+    std::shared_ptr<CWireNode> Node() {
+        std::lock_guard<std::mutex> lock(m_nodeLock);
+        return m_wpNode.lock();
+    }
+    void SetNode(const std::shared_ptr<CWireNode>& node) {
+        std::lock_guard<std::mutex> lock(m_nodeLock);
+        m_wpNode = node;
+    }
+
+private:
+    std::mutex m_nodeLock;
+    std::weak_ptr<CWireNode> m_wpNode;
 };
 
 class CScriptedStudent::CSink : public IOrluneMCSIndicationEvents {
@@ -114,13 +128,18 @@ public:
 
 private:
     void React(const MessagePtr& message) {
-        const auto node = m_spState->m_wpNode.lock();
+        const auto node = m_spState->Node();
         if (!node) {
             return;
         }
         const std::int64_t self = node->m_nNodeId;
         const std::uint16_t user = m_spState->m_nUser;
-        if (As<COrluneMessageDomainConnectResponse>(message)) {
+        if (const auto admit = As<COrluneMessageChannelAdmit>(message)) {
+            const auto& ids = admit->m_vecUserIds;
+            if (m_spState->m_options.m_onAdmit && std::find(ids.begin(), ids.end(), user) != ids.end()) {
+                m_spState->m_options.m_onAdmit();
+            }
+        } else if (As<COrluneMessageDomainConnectResponse>(message)) {
             node->AttachUser(kDomainId, self);
         } else if (const auto response = As<COrluneMessageUserIdResponse>(message)) {
             m_spState->m_nUser = response->m_userId;
@@ -141,7 +160,8 @@ private:
             if (m_spState->m_options.m_bLeaveOnDisconnect) {
                 node->DetachUserIndication(kDomainId, user, self);
                 node->DetachUser(kDomainId, user);
-                node->DisconnectProvider(kDomainId, user, static_cast<orlune::q_mcs_Result_Codes>(disconnect->m_nReason));
+                node->DisconnectProvider(kDomainId, user,
+                                         static_cast<orlune::q_mcs_Result_Codes>(disconnect->m_nReason));
             }
         }
     }
@@ -153,20 +173,19 @@ CScriptedStudent::CScriptedStudent(std::uint16_t port, Options options)
     : m_spState(std::make_shared<CState>()), m_spSink(std::make_shared<CSink>(m_spState)) {
     m_spState->m_options = options;
     m_spNode = std::make_shared<CWireNode>(m_spSink, false);
-    m_spState->m_wpNode = m_spNode;
+    m_spState->SetNode(m_spNode);
     m_bStarted = m_spNode->Initialize(port, 10) && m_spNode->CreateDomain(kDomainId) &&
                  m_spNode->ConnectProvider(kDomainId, OrluneLoopbackIp(), port, 10);
 }
 
 CScriptedStudent::~CScriptedStudent() {
-    m_spState->m_wpNode.reset();
+    m_spState->SetNode(nullptr);
     m_spNode->DeleteDomain(kDomainId);
     m_spNode->Uninitialize();
 }
 
 bool CScriptedStudent::WaitJoined(milliseconds timeout) const {
-    return m_spState->m_indications.WaitFor([this](const Messages&) { return m_spState->m_bJoined.load(); },
-                                            timeout);
+    return m_spState->m_indications.WaitFor([this](const Messages&) { return m_spState->m_bJoined.load(); }, timeout);
 }
 
 std::uint16_t CScriptedStudent::User() const {
@@ -188,10 +207,17 @@ bool CScriptedStudent::Confirm(std::uint16_t channel) {
     return m_spNode->SendDataRequest(kDomainId, {self, kNoUser}, self, User(), channel, confirm);
 }
 
+bool CScriptedStudent::SendMarker() {
+    const std::int64_t self = Node();
+    return m_spNode->SendDataRequest(kDomainId, {self, kNoUser}, self, User(), kTeacherUser,
+                                     std::make_shared<COrluneMessageDataContainer>());
+}
+
 bool CScriptedStudent::Leave(std::uint32_t reason) {
     const std::int64_t self = Node();
     const std::uint16_t user = User();
-    const bool detached = m_spNode->DetachUserIndication(kDomainId, user, self) && m_spNode->DetachUser(kDomainId, user);
+    const bool detached =
+        m_spNode->DetachUserIndication(kDomainId, user, self) && m_spNode->DetachUser(kDomainId, user);
     return m_spNode->DisconnectProvider(kDomainId, user, static_cast<orlune::q_mcs_Result_Codes>(reason)) && detached;
 }
 
@@ -211,8 +237,8 @@ std::vector<std::vector<std::uint16_t>> CScriptedStudent::AdmitsNamingMe() const
     const std::uint16_t user = User();
     for (const auto& message : Wire().Snapshot()) {
         const auto admit = As<COrluneMessageChannelAdmit>(message);
-        if (admit && std::find(admit->m_vecUserIds.begin(), admit->m_vecUserIds.end(), user) !=
-                         admit->m_vecUserIds.end()) {
+        if (admit &&
+            std::find(admit->m_vecUserIds.begin(), admit->m_vecUserIds.end(), user) != admit->m_vecUserIds.end()) {
             admits.push_back(admit->m_vecUserIds);
         }
     }

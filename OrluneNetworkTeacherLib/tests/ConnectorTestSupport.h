@@ -87,6 +87,8 @@ public:
         bool m_bConfirm = true;
         // The MCS id the identity report claims; 0 for its own.
         std::uint16_t m_nClaimedId = 0;
+        // Runs inside the indication of every ChannelAdmit that names it.
+        std::function<void()> m_onAdmit;
     };
 
     explicit CScriptedStudent(std::uint16_t port) : CScriptedStudent(port, Options{}) {}
@@ -106,6 +108,9 @@ public:
     // screen sender listens.
     bool Confirm(std::uint16_t channel);
     bool Leave(std::uint32_t reason);
+    // A data container to the teacher: it arrives after anything the link
+    // sent before.
+    bool SendMarker();
 
     // Every message the link received, in order.
     CMessageLog& Wire() const { return m_spNode->m_wire; }

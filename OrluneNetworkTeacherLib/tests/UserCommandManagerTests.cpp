@@ -63,13 +63,15 @@ TEST_F(UserCommandManager, AStartWithoutCommandConvenesNothing) {
 }
 
 TEST_F(UserCommandManager, EachStudentIsAdmittedOnce) {
-    ASSERT_TRUE(m_manager.InitCommand(orlune::eFeatureBlankScreen, {1003, 1002}, Message(orlune::eBlankScreenImage), true));
+    ASSERT_TRUE(
+        m_manager.InitCommand(orlune::eFeatureBlankScreen, {1003, 1002}, Message(orlune::eBlankScreenImage), true));
     EXPECT_TRUE(Admitted(orlune::eFeatureBlankScreen).empty());
     ASSERT_TRUE(m_manager.StartCommand(orlune::eFeatureBlankScreen));
     EXPECT_EQ(Admitted(orlune::eFeatureBlankScreen), (UserIds{1002, 1003}));
     // More students for the running command: the same channel, and the new
     // one only is still to be admitted.
-    ASSERT_TRUE(m_manager.InitCommand(orlune::eFeatureBlankScreen, {1002, 1004}, Message(orlune::eBlankScreenImage), true));
+    ASSERT_TRUE(
+        m_manager.InitCommand(orlune::eFeatureBlankScreen, {1002, 1004}, Message(orlune::eBlankScreenImage), true));
     EXPECT_EQ(Command(orlune::eFeatureBlankScreen)->m_nChannelId, kFirstChannel);
     UserIds fresh;
     Command(orlune::eFeatureBlankScreen)->TakeUnadmittedUsers(fresh);
@@ -120,7 +122,8 @@ TEST_F(UserCommandManager, TheWholeCommandStopDisbandsItsChannel) {
 
 TEST_F(UserCommandManager, ALeaverLeavesEveryCommandAndEmptiedOnesEnd) {
     ASSERT_TRUE(m_manager.InitCommand(orlune::eFeatureDemo, {1002}, Message(orlune::eDemoStart), true));
-    ASSERT_TRUE(m_manager.InitCommand(orlune::eFeatureBlankScreen, {1002, 1003}, Message(orlune::eBlankScreenImage), true));
+    ASSERT_TRUE(
+        m_manager.InitCommand(orlune::eFeatureBlankScreen, {1002, 1003}, Message(orlune::eBlankScreenImage), true));
     ASSERT_TRUE(m_manager.StartCommand(orlune::eFeatureBlankScreen));
     std::vector<orlune::FeatureType> emptied;
     EXPECT_TRUE(m_manager.RemoveUserFromCommands(1002, emptied));
