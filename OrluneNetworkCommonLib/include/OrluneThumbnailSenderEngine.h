@@ -11,6 +11,7 @@
 #include "OrluneTransportEngine.h"
 
 class CScreenGrabber;
+class OrluneImage;
 
 // The student's end of the thumbnail channel. It opens one TCP connection to
 // the teacher's thumbnail listener and only writes to it: a first thumbnail
@@ -67,6 +68,13 @@ public:
     static std::chrono::milliseconds LiveViewInterval(std::uint32_t maxFps);
 
     bool IsLiveViewRunning() const { return m_bLiveViewStarted.load(); }
+
+    // The JPEG picture a frame request of width x height at quality gets:
+    // the main display fitted into the box (never enlarged; a side of 0
+    // means native size), quality above 100 taken as 100. False when the
+    // screen cannot be captured or encoded.
+    static bool MakeThumbnail(CScreenGrabber& grabber, std::uint16_t width, std::uint16_t height, std::uint32_t quality,
+                              OrluneImage& jpeg);
 
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
     void OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& storage,

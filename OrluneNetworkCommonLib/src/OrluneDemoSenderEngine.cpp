@@ -454,8 +454,13 @@ void COrluneDemoSenderEngine::OnReceivedEvent(std::uint32_t size, const std::vec
         if (admitted) {
             // A receiver says nothing after its connect request; a repeated
             // one must not force the whole screen on every receiver again.
-            orlune::LogWarning("COrluneDemoSenderEngine::OnReceivedEvent - message from admitted receiver " +
-                               std::to_string(object->GetMCSId()) + " ignored.");
+            const std::string text = "COrluneDemoSenderEngine::OnReceivedEvent - message from admitted receiver " +
+                                     std::to_string(object->GetMCSId()) + " ignored.";
+            if (request) {
+                orlune::LogDebug(text);
+            } else {
+                orlune::LogWarning(text);
+            }
             return;
         }
         if (!message) {

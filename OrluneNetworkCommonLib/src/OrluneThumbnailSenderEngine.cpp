@@ -8,6 +8,7 @@
 #include "OrluneGuard.h"
 #include "OrluneImage.h"
 #include "OrluneLogger.h"
+#include "OrluneMemoryBuffer.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMessageFrameSend.h"
@@ -44,6 +45,25 @@ bool CaptureMainDisplay(CScreenGrabber& grabber, std::uint16_t width, std::uint1
 
 bool EncodeJpeg(const OrluneImage& raw, std::uint8_t quality, OrluneImage& jpeg) {
     return raw.GetAsJpeg(quality, jpeg) && jpeg.GetPixelData();
+}
+
+// The teacher takes a picture message of at most kMaxFrameSize bytes and
+// drops the whole connection for a larger one; this leaves room for the
+// header and the fields before the picture.
+constexpr std::uint32_t kMaxPictureBytes = COrluneTransportEngine::kMaxFrameSize - 64;
+
+bool FitsOneMessage(const OrluneImage& jpeg, const char* operation) {
+    if (jpeg.GetPixelData()->GetLength() <= kMaxPictureBytes) {
+        return true;
+    }
+    orlune::LogWarning(std::string("COrluneThumbnailSenderEngine::") + operation + " - picture of " +
+                       std::to_string(jpeg.GetPixelData()->GetLength()) + " bytes too large to send; dropped.");
+    return false;
+}
+
+// Clamped before narrowing: 300 is 100, not 44.
+std::uint8_t ClampQuality(std::uint32_t quality) {
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(quality, 100));
 }
 
 }  // namespace
@@ -203,11 +223,12 @@ bool COrluneThumbnailSenderEngine::SendThumbnail(std::uint32_t width, std::uint3
             orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - unable to capture the screen.");
             return false;
         }
-        // Clamped before narrowing: 300 is 100, not 44.
-        const auto jpegQuality = static_cast<std::uint8_t>(std::min<std::uint32_t>(quality, 100));
         OrluneImage jpeg(orlune::eImageJpeg);
-        if (!EncodeJpeg(raw, jpegQuality, jpeg)) {
+        if (!EncodeJpeg(raw, ClampQuality(quality), jpeg)) {
             orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - jpeg compression failed.");
+            return false;
+        }
+        if (!FitsOneMessage(jpeg, "SendThumbnail")) {
             return false;
         }
         auto thumbnail = std::dynamic_pointer_cast<COrluneMessageFrameSend>(
@@ -218,6 +239,14 @@ bool COrluneThumbnailSenderEngine::SendThumbnail(std::uint32_t width, std::uint3
         thumbnail->m_nMCSId = GetOwnMCSId();
         thumbnail->SetImageBuffer(jpeg.GetPixelData());
         return QueuePicture(thumbnail);
+    });
+}
+
+bool COrluneThumbnailSenderEngine::MakeThumbnail(CScreenGrabber& grabber, std::uint16_t width, std::uint16_t height,
+                                                 std::uint32_t quality, OrluneImage& jpeg) {
+    return ORLUNE_GUARDED(false, [&] {
+        OrluneImage raw(orlune::eImageRaw);
+        return CaptureMainDisplay(grabber, width, height, raw) && EncodeJpeg(raw, ClampQuality(quality), jpeg);
     });
 }
 
@@ -288,6 +317,7 @@ void COrluneThumbnailSenderEngine::DoLiveViewThread(std::uint16_t mcsId, std::ui
                                                     std::chrono::milliseconds interval) {
     ORLUNE_GUARDED_VOID([&] {
         CScreenGrabber grabber;
+        bool tooLargeLogged = false;
         while (m_bLiveViewStarted.load()) {
             // A teacher that reads slowly gets fewer frames, not a backlog.
             if (m_nPicturesInFlight.load() < kMaxPicturesInFlight) {
@@ -301,8 +331,14 @@ void COrluneThumbnailSenderEngine::DoLiveViewThread(std::uint16_t mcsId, std::ui
                     orlune::LogError("COrluneThumbnailSenderEngine::DoLiveViewThread - jpeg compression failed.");
                     break;
                 }
-                auto frame = std::dynamic_pointer_cast<COrluneMessageLiveViewFrameSend>(
-                    COrluneMessageFactory::CreateMessage(orlune::eLiveViewFrameSend));
+                // Skipped, not ended: the screen may soon compress better.
+                // Said once per live view.
+                const bool fits = tooLargeLogged ? jpeg.GetPixelData()->GetLength() <= kMaxPictureBytes
+                                                 : FitsOneMessage(jpeg, "DoLiveViewThread");
+                tooLargeLogged = tooLargeLogged || !fits;
+                auto frame = fits ? std::dynamic_pointer_cast<COrluneMessageLiveViewFrameSend>(
+                                        COrluneMessageFactory::CreateMessage(orlune::eLiveViewFrameSend))
+                                  : nullptr;
                 if (frame) {
                     frame->m_nWidth = raw.GetWidth();
                     frame->m_nHeight = raw.GetHeight();

@@ -229,6 +229,29 @@ TEST_F(ThumbnailSenderTest, LiveViewStartsAgainAfterItsThreadDied) {
     EXPECT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 2; }));
 }
 
+TEST_F(ThumbnailSenderTest, PictureTooLargeForOneMessageIsSkippedAndTheConnectionKept) {
+    Connect();
+    // Noise at quality 100 does not fit the receiver's largest message.
+    std::vector<std::uint8_t> noise(1920u * 1080u * 4u);
+    std::uint32_t state = 12345;
+    for (auto& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    m_spScreen->SetPicture(kScreen, noise);
+    COrluneLogCapture log;
+    ASSERT_TRUE(m_spSender->EnableLiveView(100, 50));
+    ASSERT_TRUE(OrluneWaitLogged(log, "WARNING", "DoLiveViewThread - picture of ", 60s));
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(0, 0, 100)));     // too large as well
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(240, 240, 70)));  // the marker
+    const auto next = NextThumbnail(1);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(DecodedJpegSize(next->m_spImageBuffer).first, 240);
+    EXPECT_EQ(CountOfType(m_spSink->Snapshot(), orlune::eLiveViewFrameSend), 0u);
+    EXPECT_EQ(CountOfType(m_spSink->Snapshot(), orlune::eEventNetworkError), 0u);
+    EXPECT_TRUE(m_spSender->IsLiveViewRunning());
+}
+
 TEST_F(ThumbnailSenderTest, StopEndsTheLiveViewAndTheConnection) {
     COrluneTestTcpPeer teacher;
     auto sender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), teacher.Port());

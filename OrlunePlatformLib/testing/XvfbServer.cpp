@@ -59,6 +59,10 @@ XvfbServer::~XvfbServer() {
 }
 
 bool XvfbServer::Start(const std::string& screen, int timeoutMs) {
+    return Start(std::vector<std::string>{screen}, timeoutMs);
+}
+
+bool XvfbServer::Start(const std::vector<std::string>& screens, int timeoutMs) {
     const std::string program = FindProgram();
     if (program.empty()) {
         m_strError = "Xvfb is not installed";
@@ -76,8 +80,10 @@ bool XvfbServer::Start(const std::string& screen, int timeoutMs) {
     posix_spawn_file_actions_adddup2(&actions, report[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {program, "-displayfd", "3",   "-screen", "0",
-                                     screen,  "-nolisten",  "tcp", "-noreset"};
+    std::vector<std::string> args = {program, "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        args.insert(args.end(), {"-screen", std::to_string(i), screens[i]});
+    }
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace orlune::test {
 
@@ -19,6 +20,8 @@ public:
     // False, with the reason in Error(), when Xvfb is missing or not ready
     // within timeoutMs.
     bool Start(const std::string& screen, int timeoutMs);
+    // One X screen per entry (screen 0 first).
+    bool Start(const std::vector<std::string>& screens, int timeoutMs);
     void Stop();
 
     // ":<number>" of the running server.

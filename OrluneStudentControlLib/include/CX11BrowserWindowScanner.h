@@ -35,6 +35,8 @@ struct BrowserWindowScan {
     std::vector<ScannedBrowserWindow> windows;
     // The root's top child, 0 without children.
     std::uint32_t topmostID = 0;
+    // Every child of the root, bottom to top.
+    std::vector<std::uint32_t> stacking;
 };
 
 // Lists the browser windows of one X screen: the root's viewable top-level

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace orlune {
 
 // Restacks the application's own top-level windows among the other X
 // clients' windows, on the Qt application's X connection, so that the
 // requests reach the server after the ones that made and mapped the
-// window. Main thread only; does nothing off X11 (offscreen tests).
+// window. It also knows the shields of the attention screen while they are
+// up: they stay above everything, and a cover that asks to be above all
+// goes just below the lowest of them. Main thread only; does nothing off
+// X11 (offscreen tests).
 class CX11Stacking {
 public:
     // window directly above sibling (both children of the root).
@@ -16,6 +20,20 @@ public:
     static void PlaceBelow(std::uint32_t window, std::uint32_t sibling);
     // window above every other child of the root.
     static void Raise(std::uint32_t window);
+    // Above everything, or just below the lowest shield of its screen
+    // while shields are up.
+    static void PlaceAboveAll(std::uint32_t window);
+    // The shield that a window "above all" sits just below (0 when no
+    // shield is up on the window's screen).
+    static std::uint32_t LowestShieldFor(std::uint32_t window);
+
+    // The shields now up, in the order to raise them (the first ends
+    // lowest); empty once they are down.
+    static void SetShields(const std::vector<std::uint32_t>& shields);
+    // When another window sits above a shield of its screen, raises every
+    // shield of that screen again; true when it did.
+    static bool RaiseShieldsIfCovered();
+
     // Whether the application talks to an X server.
     static bool IsAvailable();
 };

@@ -1,17 +1,25 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace orlune {
 
-// The view that fills a cover window: a background colour and a text,
-// centred vertically inside the padded bounds and aligned as asked
-// (0 left, 1 centred, 2 right, anything else left), wrapped at words.
+// The view that fills a shield or a cover window. It paints, bottom to
+// top: the still picture of the screen (scaled to the view), then the
+// background picture scaled the same way, or else the background colour
+// (which hides the still picture when opaque); the message, centred
+// vertically inside the padded bounds and aligned as asked (0 left,
+// 1 centred, 2 right, anything else left), wrapped at words; and the two
+// captions, the title in the upper band and the message below it on the
+// left, each only when it has a text. Caption places and sizes scale with
+// the view from a 1920 x 1080 design.
 //
 // Sizes are device-independent pixels. The text size is fontSize, or a
 // twentieth of the view's height when it is 0, never below 8 and never
@@ -32,9 +40,27 @@ public:
     void setBold(bool bBold);
     void setItalic(bool bItalic);
     void setUnderlined(bool bUnderlined);
+    void setAttentionTitle(const QString& title);
+    void setAttentionMessage(const QString& message);
+    // Shared, never copied: every shield shows the one still picture.
+    void setScreenshotImage(std::shared_ptr<const QImage> image);
+    void setBgImage(std::shared_ptr<const QImage> image);
+    // Looks the picture up as the application's resource
+    // ":/orlune/<name>.<extension>", then as the file "<name>.<extension>",
+    // then as the resource ":/orlune/<name>"; none found leaves no picture.
+    void updateBackgroundImage(const QString& name, const QString& extension);
 
     const std::optional<QString>& getMessage() const { return m_message; }
     const QColor& getBgColor() const { return m_bgColor; }
+    const std::shared_ptr<const QImage>& getBgImage() const { return m_pBgImage; }
+
+    // A caption's rectangle and text size in a view of that size.
+    struct Caption {
+        QRect rect;
+        int fontSize = 0;
+    };
+    static Caption TitleCaption(const QSize& view);
+    static Caption MessageCaption(const QSize& view);
 
     // The text size a view of that height draws with.
     static int EffectiveFontSize(int fontSize, int viewHeight);
@@ -47,6 +73,8 @@ protected:
 private:
     void initDefaultSettings();
     void displayTextMessage(class QPainter& painter);
+    void displayAttentionTitle(class QPainter& painter);
+    void displayAttentionMessage(class QPainter& painter);
 
     std::optional<QString> m_message;
     QColor m_bgColor;
@@ -58,6 +86,10 @@ private:
     bool m_bBold = false;
     bool m_bItalic = false;
     bool m_bUnderlined = false;
+    QString m_strAttentionTitle;
+    QString m_strAttentionMessage;
+    std::shared_ptr<const QImage> m_pScreenshot;
+    std::shared_ptr<const QImage> m_pBgImage;
 };
 
 }  // namespace orlune

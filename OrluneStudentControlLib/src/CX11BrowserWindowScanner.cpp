@@ -51,6 +51,7 @@ bool CX11BrowserWindowScanner::Scan(BrowserWindowScan& result) {
         XFree(pChildren);
     }
     result.topmostID = children.empty() ? 0 : children.back();
+    result.stacking = children;
     std::unordered_set<std::uint32_t> present(children.begin(), children.end());
     for (auto it = m_mapKnown.begin(); it != m_mapKnown.end();) {
         it = present.count(it->first) != 0 ? std::next(it) : m_mapKnown.erase(it);

@@ -17,6 +17,16 @@ std::uint32_t CoverID(const QSMInformationView& cover) {
     return static_cast<std::uint32_t>(cover.winId());
 }
 
+// On top, or just below the lowest shield while the attention screen is up.
+bool IsAboveAll(const BrowserWindowScan& scan, std::uint32_t coverID) {
+    const std::uint32_t shield = CX11Stacking::LowestShieldFor(coverID);
+    if (shield == 0) {
+        return scan.topmostID == coverID;
+    }
+    const auto at = std::find(scan.stacking.begin(), scan.stacking.end(), coverID);
+    return at != scan.stacking.end() && std::next(at) != scan.stacking.end() && *std::next(at) == shield;
+}
+
 }  // namespace
 
 const std::vector<QSMBrowserDefinition>& QSMCheckBrowserWindows::getSupportedBrowsers() {
@@ -59,7 +69,9 @@ ScreenRect QSMCheckBrowserWindows::computeCoverWindowBounds(const ScreenRect& wi
     if (window.width == mainDisplay.width && window.height == mainDisplay.height) {
         return window;
     }
-    const std::int32_t top = std::max(titleBarHeight, 0);
+    // The height comes from a property any client may write on its own
+    // window; a made-up one must not uncover the whole browser.
+    const std::int32_t top = std::clamp(titleBarHeight, 0, kMaxTitleBarHeight);
     return ScreenRect{window.x, window.y + top, window.width, window.height - top};
 }
 
@@ -86,7 +98,7 @@ std::shared_ptr<QSMInformationView> QSMCheckBrowserWindows::createCoverWindowFor
 void QSMCheckBrowserWindows::OrderAbove(const QSMInformationView& cover, const QSMBrowserDefinition& browser,
                                         std::uint32_t windowID) {
     if ((browser.getFlags() & QSMBrowserDefinition::kFlagAboveAll) != 0) {
-        CX11Stacking::Raise(CoverID(cover));
+        CX11Stacking::PlaceAboveAll(CoverID(cover));
     } else {
         CX11Stacking::PlaceAbove(CoverID(cover), windowID);
     }
@@ -133,7 +145,7 @@ void QSMCheckBrowserWindows::ApplyScan(std::vector<QSMBrowserWindowProp>& winCon
         // Restacking only when something came between keeps the server quiet.
         const bool bAboveAll = (window.browser.getFlags() & QSMBrowserDefinition::kFlagAboveAll) != 0;
         const std::uint32_t coverID = CoverID(*pCover);
-        const bool bInPlace = bAboveAll ? scan.topmostID == coverID : window.aboveID == coverID;
+        const bool bInPlace = bAboveAll ? IsAboveAll(scan, coverID) : window.aboveID == coverID;
         if (!bInPlace) {
             OrderAbove(*pCover, window.browser, window.windowID);
         }

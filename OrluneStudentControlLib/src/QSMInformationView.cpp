@@ -118,12 +118,98 @@ QString QSMInformationView::ResolveFontFamily(const QString& name) {
     return DefaultFont().family();
 }
 
+void QSMInformationView::setAttentionTitle(const QString& title) {
+    m_strAttentionTitle = title;
+    update();
+}
+
+void QSMInformationView::setAttentionMessage(const QString& message) {
+    m_strAttentionMessage = message;
+    update();
+}
+
+void QSMInformationView::setScreenshotImage(std::shared_ptr<const QImage> image) {
+    m_pScreenshot = std::move(image);
+    update();
+}
+
+void QSMInformationView::setBgImage(std::shared_ptr<const QImage> image) {
+    m_pBgImage = std::move(image);
+    update();
+}
+
+void QSMInformationView::updateBackgroundImage(const QString& name, const QString& extension) {
+    const QString candidates[] = {":/orlune/" + name + "." + extension, name + "." + extension, ":/orlune/" + name};
+    m_pBgImage.reset();
+    for (const QString& candidate : candidates) {
+        QImage image;
+        if (image.load(candidate)) {
+            m_pBgImage = std::make_shared<const QImage>(std::move(image));
+            break;
+        }
+    }
+    update();
+}
+
+QSMInformationView::Caption QSMInformationView::TitleCaption(const QSize& view) {
+    const float w = static_cast<float>(view.width());
+    const float h = static_cast<float>(view.height());
+    return Caption{QRect(static_cast<int>(w * 108.0F / 1920.0F), static_cast<int>(h * 140.0F / 1080.0F),
+                         static_cast<int>(w * 1875.0F / 1920.0F), static_cast<int>(h * 310.0F / 1080.0F)),
+                   static_cast<int>(h * 131.0F / 1080.0F)};
+}
+
+QSMInformationView::Caption QSMInformationView::MessageCaption(const QSize& view) {
+    const float w = static_cast<float>(view.width());
+    const float h = static_cast<float>(view.height());
+    return Caption{QRect(static_cast<int>(w * 98.0F / 1920.0F), static_cast<int>(h * 332.0F / 1080.0F),
+                         static_cast<int>(w * 925.0F / 1920.0F), static_cast<int>(h * 790.0F / 1080.0F)),
+                   static_cast<int>(h * 51.0F / 1080.0F)};
+}
+
 void QSMInformationView::paintEvent(QPaintEvent* pEvent) {
     QPainter painter(this);
-    painter.fillRect(pEvent->rect(), m_bgColor);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // An opaque colour with no picture over it hides the still picture
+    // whole; scaling it for nothing would only slow the shield down.
+    const bool bHidden = !m_pBgImage && m_bgColor.alpha() == 255;
+    if (m_pScreenshot && !m_pScreenshot->isNull() && !bHidden) {
+        painter.drawImage(rect(), *m_pScreenshot);
+    }
+    if (m_pBgImage && !m_pBgImage->isNull()) {
+        painter.drawImage(rect(), *m_pBgImage);
+    } else {
+        painter.fillRect(pEvent->rect(), m_bgColor);
+    }
     if (m_message) {
         displayTextMessage(painter);
     }
+    if (!m_strAttentionTitle.isEmpty()) {
+        displayAttentionTitle(painter);
+    }
+    if (!m_strAttentionMessage.isEmpty()) {
+        displayAttentionMessage(painter);
+    }
+}
+
+void QSMInformationView::displayAttentionTitle(QPainter& painter) {
+    const Caption caption = TitleCaption(size());
+    QFont font = DefaultFont();
+    font.setPixelSize(std::max(1, caption.fontSize));
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgbF(1.0F, 235.0F / 255.0F, 58.0F / 255.0F, 1.0F));
+    painter.drawText(caption.rect, static_cast<int>(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap,
+                     m_strAttentionTitle);
+}
+
+void QSMInformationView::displayAttentionMessage(QPainter& painter) {
+    const Caption caption = MessageCaption(size());
+    QFont font = DefaultFont();
+    font.setPixelSize(std::max(1, caption.fontSize));
+    painter.setFont(font);
+    painter.setPen(QColor(Qt::white));
+    painter.drawText(caption.rect, static_cast<int>(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap,
+                     m_strAttentionMessage);
 }
 
 void QSMInformationView::displayTextMessage(QPainter& painter) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The student core's facade, as the student application drives it. The
+// manager also offers IBaseAnalytics (reached by a cross-cast).
+class IStudentManager {
+public:
+    virtual ~IStudentManager() = default;
+
+    // True when running (already or now).
+    virtual bool Start() = 0;
+    // Leaves the classroom and joins every thread of the core; events that
+    // were being raised have returned when it returns.
+    virtual bool Stop() = 0;
+    // Starts connecting to an announced classroom (an 8-bit GUID string).
+    virtual void JoinClassroom(const std::string& strClassroomId) = 0;
+    virtual bool LeaveClassroom() = 0;
+    virtual void RequestConnection(const std::string& strClassroomCode) = 0;
+    virtual void SendData(std::uint16_t nType, const std::uint8_t* pData, std::uint32_t nSize) = 0;
+};

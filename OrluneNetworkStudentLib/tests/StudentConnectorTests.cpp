@@ -1,0 +1,458 @@
+// The student's classroom connector against a scripted teacher on loopback:
+// joining, leaving, dismissal, routing and confirmations, network errors,
+// thumbnails and remote control.
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MessageTestSupport.h"
+#include "OrluneEventGlobal.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneEventStudentDismissed.h"
+#include "OrluneEventStudentLeave.h"
+#include "OrluneLogCapture.h"
+#include "OrluneMessageBlankScreenText.h"
+#include "OrluneMessageControl.h"
+#include "OrluneMessageDomainDisconnect.h"
+#include "OrluneMessageFrameRequest.h"
+#include "OrluneMessageFrameSend.h"
+#include "OrluneMessageLiveViewStart.h"
+#include "OrluneMessageLiveViewStop.h"
+#include "OrluneMessageLockKeyboard.h"
+#include "OrluneMessageRemoteControlActivate.h"
+#include "OrluneMessageRemoteControlHookCommand.h"
+#include "OrluneMessageRemoteControlStart.h"
+#include "OrluneMessageRemoteControlStop.h"
+#include "OrluneMessageUserIdResponse.h"
+#include "OrluneNetworkErrorSource.h"
+#include "StudentConnectorFixture.h"
+
+namespace orlune::test {
+
+using namespace std::chrono_literals;
+
+void StudentConnectorTest::SendMarker(std::uint16_t student) {
+    ++m_nMarkers;
+    EXPECT_TRUE(Send(student, student, std::make_shared<COrluneMessageLockKeyboard>()));
+}
+
+bool StudentConnectorTest::WaitForMarker() {
+    return m_spController->WaitForType(orlune::eLockKeyboard, m_nMarkers);
+}
+
+namespace {
+
+std::size_t CountOf(const Messages& messages, orlune::MessageType type) {
+    return CRecordingController::CountOf(messages, type);
+}
+
+std::shared_ptr<COrluneEventNetworkError> MCSError(orlune::NetworkErrorCategory category, orlune::ErrorCode code) {
+    auto error = std::make_shared<COrluneEventNetworkError>();
+    error->m_eErrorSource = orlune::eMCSConnection;
+    error->m_eErrorCategory = category;
+    error->m_nErrorCode = code;
+    error->m_strErrorDescription = "injected";
+    return error;
+}
+
+std::vector<std::uint8_t> Bytes(const COrluneMessageBase& message) {
+    return orlune::test::SaveToBytes(message);
+}
+
+std::vector<std::uint8_t> HookBytes(std::uint32_t scanCode) {
+    COrluneMessageRemoteControlHookCommand hook;
+    hook.m_eCommandType = COrluneMessageRemoteControlHookCommand::eKeyboardCommand;
+    hook.m_nKeyScanCode = scanCode;
+    return Bytes(hook);
+}
+
+// ---------------------------------------------------------------- joining and leaving
+
+TEST_F(StudentConnectorTest, JoinReportsTheIdentityAndThenConnected) {
+    const std::uint16_t user = Join();
+    ASSERT_NE(user, 0);
+    std::uint16_t channel = 0;
+    const auto identity = Identity(m_spTeacherSink->Snapshot(), &channel);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(channel, kTeacherUser);
+    EXPECT_EQ(identity->m_strUsername, u"Ada Lovelace");
+    EXPECT_EQ(identity->m_strNickname, u"Ada Lovelace");  // no nickname: the user name
+    EXPECT_EQ(identity->m_strClassroomName, u"Physics");
+    EXPECT_EQ(identity->m_nMCSId, user);
+    EXPECT_EQ(identity->m_strMachineName, u"machine");
+    EXPECT_EQ(identity->m_strMachineId, "MACHINE-ID");
+    EXPECT_EQ(identity->m_strOSName, u"Debian");
+    EXPECT_EQ(identity->m_strAppVersion, "1.0.7");
+    EXPECT_EQ(identity->m_nAppBuild, 7u);
+    EXPECT_EQ(identity->m_nMACAddress, 0u);  // the loopback interface has none
+    EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eConnected});
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eConnected);
+    EXPECT_TRUE(m_spConnector->IsProtocolInitialized());
+    // The first thumbnail, tagged with the student's id.
+    ASSERT_TRUE(m_spThumbnailSink->WaitFor([](const Messages& m) { return CountOf(m, orlune::eFrameSend) > 0; }));
+    for (const auto& message : m_spThumbnailSink->Snapshot()) {
+        if (auto thumbnail = Cast<COrluneMessageFrameSend>(message)) {
+            EXPECT_EQ(thumbnail->m_nMCSId, user);
+        }
+    }
+}
+
+TEST_F(StudentConnectorTest, NicknameTravelsWhenThereIsOne) {
+    m_spData->m_strNickname = u"Ada";
+    Join();
+    const auto identity = Identity(m_spTeacherSink->Snapshot());
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->m_strNickname, u"Ada");
+}
+
+TEST_F(StudentConnectorTest, ASecondJoinIsRefusedUnlessDisconnected) {
+    Join();
+    EXPECT_FALSE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Other"));
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eConnected);
+}
+
+TEST_F(StudentConnectorTest, LeaveDetachesDisconnectsAndReportsDisconnected) {
+    const std::uint16_t user = Join();
+    ASSERT_TRUE(m_spConnector->DisconnectClassroom());
+    ASSERT_TRUE(m_spController->WaitFor([](const Messages&) { return true; }));
+    ASSERT_TRUE(m_spTeacherSink->WaitForCount(orlune::eDomainDisconnect, 1));
+    ASSERT_TRUE(m_spTeacherSink->WaitForCount(orlune::eEventStudentLeave, 1));
+    const auto indications = m_spTeacherSink->Snapshot();
+    for (const auto& message : indications) {
+        if (auto left = Cast<COrluneMessageDomainDisconnect>(message)) {
+            EXPECT_EQ(static_cast<std::uint32_t>(left->m_nReason), 0xC065006Cu);
+        }
+        if (auto leave = Cast<COrluneEventStudentLeave>(message)) {
+            EXPECT_EQ(leave->m_userId, user);
+        }
+    }
+    ASSERT_TRUE(
+        m_spController->WaitFor([](const Messages& m) { return CountOf(m, orlune::eEventConnectionState) >= 2; }));
+    EXPECT_EQ(m_spController->States(), (std::vector<std::uint32_t>{orlune::eConnected, orlune::eDisconnected}));
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eDisconnected);
+    EXPECT_FALSE(m_spConnector->IsProtocolInitialized());
+    EXPECT_TRUE(m_spConnector->DisconnectClassroom());  // nothing to leave
+
+    // The connector serves the next classroom with a new node.
+    const std::uint16_t again = Join();
+    EXPECT_NE(again, 0);
+    EXPECT_EQ(m_spController->States(),
+              (std::vector<std::uint32_t>{orlune::eConnected, orlune::eDisconnected, orlune::eConnected}));
+}
+
+TEST_F(StudentConnectorTest, DismissalIsDecodedAndReportedBeforeDisconnected) {
+    struct Case {
+        std::uint32_t code;
+        std::uint32_t reason;
+    };
+    const Case cases[] = {{0xC0650078, 3}, {0xC065007B, 2}, {0xC065007E, 4}, {0xC065007F, 0}, {0xC065006C, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code));
+        EXPECT_EQ(static_cast<std::uint32_t>(COrluneStudentClassConnectorManager::DecodeDismissReason(c.code)),
+                  c.reason);
+    }
+    const std::uint16_t user = Join();
+    ASSERT_TRUE(m_spTeacher->DisconnectProvider(kDomain, user, orlune::eMCSResultDismissedTemporary));
+    ASSERT_TRUE(
+        m_spController->WaitFor([](const Messages& m) { return CountOf(m, orlune::eEventConnectionState) >= 2; }));
+    const auto messages = m_spController->Snapshot();
+    std::vector<std::uint32_t> order;
+    for (const auto& message : messages) {
+        if (auto dismissed = Cast<COrluneEventStudentDismissed>(message)) {
+            EXPECT_EQ(dismissed->nReason, 4u);
+            order.push_back(orlune::eEventStudentDismissed);
+        } else if (auto state = Cast<COrluneEventConnectionState>(message)) {
+            order.push_back(state->nState == orlune::eDisconnected ? std::uint32_t{orlune::eEventConnectionState} : 0u);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, orlune::eEventStudentDismissed, orlune::eEventConnectionState}));
+    // The student answers with the teacher's own reason.
+    ASSERT_TRUE(m_spTeacherSink->WaitForCount(orlune::eDomainDisconnect, 1));
+    for (const auto& message : m_spTeacherSink->Snapshot()) {
+        if (auto left = Cast<COrluneMessageDomainDisconnect>(message)) {
+            EXPECT_EQ(static_cast<std::uint32_t>(left->m_nReason), 0xC065007Eu);
+        }
+    }
+}
+
+TEST_F(StudentConnectorTest, LeavingDuringTheJoinGivesItUpAndReportsDisconnected) {
+    // A teacher that takes the connection and never answers.
+    COrluneTestTcpPeer silent;
+    m_spData->m_nConnectorPort = silent.Port();
+    ASSERT_TRUE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Physics"));
+    ASSERT_TRUE(silent.Accept());
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eConnecting);
+    EXPECT_TRUE(m_spConnector->DisconnectClassroom());
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eEventConnectionState));
+    EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eDisconnected});
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eDisconnected);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(silent.ReadToEnd(bytes, 20s));  // the link was closed
+}
+
+TEST_F(StudentConnectorTest, JoinThatCannotBeginEndsInDisconnected) {
+    std::weak_ptr<CStudentData> gone = m_spData;
+    m_spConnector = std::make_shared<COrluneStudentClassConnectorManager>(std::make_shared<CStudentData>());
+    m_spConnector->Advise(m_spController);  // its data provider is already gone
+    ASSERT_TRUE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Physics"));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eEventConnectionState));
+    EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eDisconnected});
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eDisconnected);
+}
+
+TEST_F(StudentConnectorTest, UnreachableTeacherEndsTheJoinInDisconnected) {
+    m_spData->m_nConnectorPort = OrluneFreeTcpPort();  // nobody listens
+    ASSERT_TRUE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Physics"));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eEventConnectionState));
+    EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eDisconnected});
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eEventNetworkError));
+    EXPECT_EQ(Cast<COrluneEventNetworkError>(m_spController->Snapshot().back())->m_eErrorSource,
+              orlune::eClassConnectorEngine);
+}
+
+// ---------------------------------------------------------------- routing and confirmations
+
+TEST_F(StudentConnectorTest, SendDataGoesToTheTeachersChannelOnlyWhileConnected) {
+    EXPECT_FALSE(m_spConnector->SendData(std::make_shared<COrluneMessageControl>()));
+    const std::uint16_t user = Join();
+    EXPECT_FALSE(m_spConnector->SendData(nullptr));
+    auto control = std::make_shared<COrluneMessageControl>();
+    control->m_eControlCommand = orlune::eControlRestart;
+    ASSERT_TRUE(m_spConnector->SendData(control));
+    ASSERT_TRUE(m_spTeacherSink->WaitFor([](const Messages& m) {
+        for (const auto& message : m) {
+            auto data = Cast<COrluneEventMCSSendData>(message);
+            if (data && Cast<COrluneMessageControl>(data->m_spDataMessage)) {
+                return data->m_nChannelId == kTeacherUser;
+            }
+        }
+        return false;
+    }));
+    (void)user;
+}
+
+TEST_F(StudentConnectorTest, CommandsReachTheControllerAndAreConfirmedWhereTheyBelong) {
+    const std::uint16_t user = Join();
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(m_spTeacher->ChannelConvene(kDomain, kTeacherUser, channel));
+    ASSERT_TRUE(m_spTeacher->AdmitUsers(kDomain, kTeacherUser, channel, {user}));
+    ASSERT_TRUE(m_spTeacherSink->WaitFor([&](const Messages& m) {
+        for (const auto& confirmation : Confirmations(m)) {
+            if (confirmation == std::make_pair(channel, std::uint32_t{orlune::eChannelJoinResponse})) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    // A confirmed command, an unconfirmed one (30 has no handler) and a
+    // command the controller refuses.
+    ASSERT_TRUE(Send(user, channel, std::make_shared<COrluneMessageBlankScreenText>()));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eBlankScreenText));
+    ASSERT_TRUE(m_spTeacherSink->WaitFor([](const Messages& m) {
+        for (const auto& confirmation : Confirmations(m)) {
+            if (confirmation == std::make_pair(kTeacherUser, std::uint32_t{orlune::eBlankScreenText})) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    m_spController->m_bAccept = false;
+    ASSERT_TRUE(Send(user, channel, std::make_shared<COrluneMessageBlankScreenText>()));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eBlankScreenText, 2));
+    m_spController->m_bAccept = true;
+    SendMarker(user);
+    ASSERT_TRUE(WaitForMarker());
+    // The marker (30) went through the same queue after both: no 91 for it,
+    // one 91 for the accepted 32, none for the refused one.
+    std::size_t blankConfirmations = 0;
+    for (const auto& confirmation : Confirmations(m_spTeacherSink->Snapshot())) {
+        EXPECT_NE(confirmation.second, static_cast<std::uint32_t>(orlune::eLockKeyboard));
+        blankConfirmations += confirmation.second == orlune::eBlankScreenText ? 1 : 0;
+    }
+    EXPECT_EQ(blankConfirmations, 1u);
+}
+
+TEST_F(StudentConnectorTest, NetworkErrorsOfTheLinkFollowTheTable) {
+    struct Case {
+        orlune::NetworkErrorSource source;
+        orlune::NetworkErrorCategory category;
+        bool handedOn;
+        bool ends;
+    };
+    const Case cases[] = {
+        {orlune::eThumbnailsEngine, orlune::eReceive, false, false},
+        {orlune::eMCSConnection, orlune::eOpen, false, false},
+        {orlune::eMCSConnection, orlune::eBind, false, false},
+        {orlune::eMCSConnection, orlune::eReceiveTimedOut, true, false},
+        {orlune::eMCSConnection, orlune::eSendTimedOut, true, false},
+        {orlune::eMCSConnection, orlune::eReceive, true, true},
+    };
+    const std::uint16_t user = Join();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + "/" + std::to_string(c.category));
+        const std::size_t before = CountOf(m_spController->Snapshot(), orlune::eEventNetworkError);
+        auto error = MCSError(c.category, orlune::eTimedOut);
+        error->m_eErrorSource = c.source;
+        ASSERT_TRUE(m_spConnector->OnIndicationEvent(error));
+        if (!c.ends) {
+            SendMarker(user);
+            ASSERT_TRUE(WaitForMarker());
+            EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eEventNetworkError), before + (c.handedOn ? 1 : 0));
+            EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eConnected);
+            continue;
+        }
+        ASSERT_TRUE(m_spController->WaitForType(orlune::eEventNetworkError, before + 1));
+        const auto messages = m_spController->Snapshot();
+        // Disconnected first, then the error, relabelled.
+        auto state = Cast<COrluneEventConnectionState>(messages[messages.size() - 2]);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->nState, static_cast<std::uint32_t>(orlune::eDisconnected));
+        EXPECT_EQ(Cast<COrluneEventNetworkError>(messages.back())->m_eErrorSource, orlune::eClassConnectorEngine);
+    }
+    // Disconnected: an error changes nothing and reaches nobody.
+    const std::size_t before = m_spController->Snapshot().size();
+    ASSERT_TRUE(m_spConnector->OnIndicationEvent(MCSError(orlune::eReceive, orlune::eEOF)));
+    ASSERT_TRUE(m_spConnector->OnIndicationEvent(std::make_shared<COrluneMessageLockKeyboard>()));
+    ASSERT_TRUE(m_spController->WaitFor([&](const Messages& m) { return m.size() > before; }));
+    EXPECT_EQ(m_spController->Snapshot().back()->GetMsgType(), orlune::eLockKeyboard);
+}
+
+// ---------------------------------------------------------------- pictures
+
+TEST_F(StudentConnectorTest, FrameRequestsAndLiveViewGoToTheThumbnailSender) {
+    const std::uint16_t user = Join();
+    ASSERT_TRUE(m_spThumbnailSink->WaitFor([](const Messages& m) { return CountOf(m, orlune::eFrameSend) >= 1; }));
+    auto request = std::make_shared<COrluneMessageFrameRequest>();
+    request->m_nCx = 640;
+    request->m_nCy = 480;
+    request->m_nQuality = 60;
+    ASSERT_TRUE(Send(user, user, request));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eFrameRequest));
+    ASSERT_TRUE(m_spThumbnailSink->WaitFor([](const Messages& m) { return CountOf(m, orlune::eFrameSend) >= 2; }));
+    auto live = std::make_shared<COrluneMessageLiveViewStart>();
+    live->m_nCompression = 2;
+    live->m_nMaxFPS = 20;
+    ASSERT_TRUE(Send(user, user, live));
+    ASSERT_TRUE(m_spThumbnailSink->WaitFor([](const Messages& m) {
+        std::size_t frames = 0;
+        for (const auto& message : m) {
+            frames += message->GetMsgType() == orlune::eLiveViewFrameSend ? 1 : 0;
+        }
+        return frames >= 2;
+    }));
+    ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageLiveViewStop>()));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eLiveViewStop));
+    EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eLiveViewStart), 1u);
+}
+
+// ---------------------------------------------------------------- remote control
+
+class StudentConnectorRemoteControlTest : public StudentConnectorTest {
+protected:
+    // Starts remote control on a free port; the teacher's input connection
+    // and stream connection, connected.
+    void StartRemoteControl() {
+        m_nUser = Join();
+        auto start = std::make_shared<COrluneMessageRemoteControlStart>();
+        m_nPort = OrluneFreeTcpPort();
+        start->m_nPort = htons(m_nPort);
+        ASSERT_TRUE(Send(m_nUser, m_nUser, start));
+        ASSERT_TRUE(m_spController->WaitForType(orlune::eRemoteControlStart));
+        ASSERT_TRUE(m_spTeacherSink->WaitFor([](const Messages& m) {
+            for (const auto& confirmation : Confirmations(m)) {
+                if (confirmation == std::make_pair(kTeacherUser, std::uint32_t{orlune::eRemoteControlStart})) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        ASSERT_TRUE(m_input.ConnectTo(m_nPort));
+        ASSERT_TRUE(m_input.Write(HookBytes(0x1E)));
+        ASSERT_TRUE(m_spController->WaitForType(orlune::eRemoteControlHookCommand));
+        ASSERT_TRUE(m_stream.ConnectTo(m_nPort));
+    }
+
+    std::uint16_t m_nUser = 0;
+    std::uint16_t m_nPort = 0;
+    COrluneTestTcpPeer m_input;
+    COrluneTestTcpPeer m_stream;
+};
+
+TEST_F(StudentConnectorRemoteControlTest, TheTeacherGetsTheScreenAndStreamsInput) {
+    StartRemoteControl();
+    std::vector<std::uint8_t> header;
+    ASSERT_TRUE(m_stream.Read(COrluneMessageBase::GetSize(), header));
+    EXPECT_EQ(header[8], orlune::eRemoteControlActivate);  // the type follows magic and size
+    // A stranger is turned away.
+    COrluneTestTcpPeer stranger;
+    ASSERT_TRUE(stranger.ConnectTo(m_nPort, "127.0.0.2"));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(stranger.ReadToEnd(bytes, 20s));
+    // Stopped: the stream ends and later input reaches nobody.
+    ASSERT_TRUE(Send(m_nUser, m_nUser, std::make_shared<COrluneMessageRemoteControlStop>()));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eRemoteControlStop));
+    EXPECT_TRUE(m_stream.ReadToEnd(bytes, 20s));
+}
+
+TEST_F(StudentConnectorRemoteControlTest, InputOverTheClassroomConnectionIsDropped) {
+    StartRemoteControl();
+    auto hook = std::make_shared<COrluneMessageRemoteControlHookCommand>();
+    hook->m_nKeyScanCode = 0x2A;
+    ASSERT_TRUE(Send(m_nUser, m_nUser, hook));
+    SendMarker(m_nUser);
+    ASSERT_TRUE(WaitForMarker());
+    EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eRemoteControlHookCommand), 1u);
+}
+
+TEST_F(StudentConnectorRemoteControlTest, HostileBytesOnTheSideChannelChangeNothing) {
+    StartRemoteControl();
+    COrluneMessageDomainDisconnect dismissal;
+    dismissal.m_nReason = static_cast<std::int32_t>(0xC065007E);
+    COrluneMessageUserIdResponse userId;
+    userId.m_userId = 7;
+    COrluneMessageControl control;
+    COrluneMessageRemoteControlStart start;
+    for (const auto& bytes :
+         {Bytes(dismissal), Bytes(userId), Bytes(control), Bytes(start), std::vector<std::uint8_t>(40, 0xAB)}) {
+        ASSERT_TRUE(m_input.Write(bytes));
+        if (bytes.size() == 40) {
+            break;  // garbage ends the connection
+        }
+    }
+    ASSERT_TRUE(m_input.Write(HookBytes(0x1F)));  // the marker, if the connection still stands
+    SendMarker(m_nUser);
+    ASSERT_TRUE(WaitForMarker());
+    const auto messages = m_spController->Snapshot();
+    EXPECT_EQ(CountOf(messages, orlune::eEventStudentDismissed), 0u);
+    EXPECT_EQ(CountOf(messages, orlune::eControl), 0u);
+    EXPECT_EQ(CountOf(messages, orlune::eDomainDisconnect), 0u);
+    EXPECT_EQ(CountOf(messages, orlune::eRemoteControlStart), 1u);
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eConnected);
+    EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eConnected});
+}
+
+TEST_F(StudentConnectorRemoteControlTest, EndOfTheConnectionStopsEveryEngine) {
+    StartRemoteControl();
+    ASSERT_TRUE(m_spConnector->DisconnectClassroom());
+    ASSERT_TRUE(
+        m_spController->WaitFor([](const Messages& m) { return CountOf(m, orlune::eEventConnectionState) >= 2; }));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(m_stream.ReadToEnd(bytes, 20s));
+    EXPECT_TRUE(m_input.ReadToEnd(bytes, 20s));
+}
+
+TEST_F(StudentConnectorRemoteControlTest, ReleasingTheConnectorStopsEverything) {
+    StartRemoteControl();
+    m_spConnector.reset();
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(m_stream.ReadToEnd(bytes, 20s));
+    EXPECT_TRUE(m_input.ReadToEnd(bytes, 20s));
+}
+
+}  // namespace
+}  // namespace orlune::test

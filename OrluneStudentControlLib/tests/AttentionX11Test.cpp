@@ -1,0 +1,276 @@
+// Qt before Xlib: Xlib defines macros (Bool, Status) that Qt headers refuse.
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include "OrluneQtTestLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CX11Stacking.h"
+#include "QSMBlankScreen.h"
+#include "QSMBlockBrowser.h"
+#include "QSMCheckBrowserWindows.h"
+#include "QSMInformationView.h"
+#include "TestProcess.h"
+#include "X11Connection.h"
+#include "XvfbServer.h"
+
+namespace orlune {
+
+namespace {
+
+// Two X screens (each its own root) and openbox, made before the application.
+std::unique_ptr<test::XvfbServer> g_pServer;
+std::unique_ptr<test::TestWindowManager> g_pManager;
+std::string g_strSkip;
+
+constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+class AttentionX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_strSkip.empty()) {
+            GTEST_SKIP() << "skipped: " << g_strSkip;
+        }
+        ASSERT_TRUE(m_connection.IsOpen());
+        ASSERT_EQ(ScreenCount(m_connection.Get()), 2);
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        m_pFeature->backgroundColor = QColor(255, 0, 0);
+        m_pFeature->fontColor = QColor(255, 255, 255);
+        m_pFeature->message = "ATTENTION";
+        m_pFeature->fontSize = 60;
+        m_pFeature->alignment = 1;
+    }
+    void TearDown() override {
+        m_pFeature->stop();
+        QSMBlockBrowser::sharedInstance()->stop();
+        QSMCheckBrowserWindows::SetExtraBrowsersForTesting({});
+        m_pFeature->useBackgroundImage = false;
+        m_pFeature->backgroundImage = "lock";
+        m_pFeature->backgroundImageType = "jpg";
+    }
+
+    ::Window Root(int screen) { return RootWindow(m_connection.Get(), screen); }
+    QSize Size(int screen) {
+        return QSize(DisplayWidth(m_connection.Get(), screen), DisplayHeight(m_connection.Get(), screen));
+    }
+
+    std::uint32_t Pixel(int screen, int x, int y) {
+        XImage* pImage = XGetImage(m_connection.Get(), Root(screen), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (pImage == nullptr) {
+            return 0xFFFFFFFF;
+        }
+        const auto pixel = static_cast<std::uint32_t>(XGetPixel(pImage, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(pImage);
+        return pixel;
+    }
+
+    bool CornersAre(int screen, std::uint32_t colour) {
+        const QSize size = Size(screen);
+        return Pixel(screen, 2, 2) == colour && Pixel(screen, size.width() - 3, 2) == colour &&
+               Pixel(screen, 2, size.height() - 3) == colour &&
+               Pixel(screen, size.width() - 3, size.height() - 3) == colour;
+    }
+
+    // Whether the middle band of the screen holds a white pixel.
+    bool WhiteInTextBand(int screen) {
+        const QSize size = Size(screen);
+        XImage* pImage = XGetImage(m_connection.Get(), Root(screen), 0, size.height() / 2 - 40, size.width(), 80,
+                                   AllPlanes, ZPixmap);
+        if (pImage == nullptr) {
+            return false;
+        }
+        bool bWhite = false;
+        for (int y = 0; y < 80 && !bWhite; ++y) {
+            for (int x = 0; x < size.width() && !bWhite; ++x) {
+                bWhite = (static_cast<std::uint32_t>(XGetPixel(pImage, x, y)) & 0xFFFFFF) == kWhite;
+            }
+        }
+        XDestroyImage(pImage);
+        return bWhite;
+    }
+
+    std::vector<std::uint32_t> Children(int screen) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* pChildren = nullptr;
+        unsigned n = 0;
+        XQueryTree(m_connection.Get(), Root(screen), &root, &parent, &pChildren, &n);
+        std::vector<std::uint32_t> children(pChildren, pChildren + n);
+        if (pChildren != nullptr) {
+            XFree(pChildren);
+        }
+        return children;
+    }
+
+    std::vector<std::uint32_t> ShieldIDs() {
+        std::vector<std::uint32_t> ids;
+        for (QSMInformationView* pShield : m_pFeature->ShieldsForTesting()) {
+            ids.push_back(static_cast<std::uint32_t>(pShield->winId()));
+        }
+        return ids;
+    }
+
+    // Whether window sits below every shield of screen 0.
+    bool BelowShields(std::uint32_t window) {
+        const std::vector<std::uint32_t> children = Children(0);
+        const auto at = std::find(children.begin(), children.end(), window);
+        if (at == children.end()) {
+            return false;
+        }
+        const std::vector<std::uint32_t> shields = ShieldIDs();
+        return std::any_of(at, children.end(), [&](std::uint32_t c) {
+            return std::find(shields.begin(), shields.end(), c) != shields.end();
+        });
+    }
+
+    bool StartShields() {
+        m_pFeature->start();
+        return m_pFeature->getState() == 2 &&
+               RunMainLoopUntil([&] { return CornersAre(0, kRed) && CornersAre(1, kRed); });
+    }
+
+    Platform::X11Connection m_connection{""};
+    std::shared_ptr<QSMBlankScreen> m_pFeature = QSMBlankScreen::sharedInstance();
+};
+
+TEST_F(AttentionX11Test, WhiteOnRedOnBothScreensWithTheFocus) {
+    ASSERT_TRUE(StartShields());
+    EXPECT_TRUE(RunMainLoopUntil([&] { return WhiteInTextBand(0) && WhiteInTextBand(1); }));
+    ASSERT_EQ(m_pFeature->ShieldsForTesting().size(), 2U);
+    // The primary screen's shield has the X input focus.
+    const std::uint32_t primary = ShieldIDs().front();
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_connection.Get(), &focus, &revert);
+        return focus == primary;
+    }));
+}
+
+TEST_F(AttentionX11Test, AWindowMappedLaterStaysBelow) {
+    ASSERT_TRUE(StartShields());
+    // A managed window (openbox puts it on top of its stack) and an
+    // override-redirect one, both mapped by another client.
+    ::Display* pDisplay = m_connection.Get();
+    const ::Window managed = XCreateSimpleWindow(pDisplay, Root(0), 100, 100, 300, 200, 0, 0, 0x00FF00);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x0000FF;
+    const ::Window popup = XCreateWindow(pDisplay, Root(0), 500, 400, 200, 100, 0, CopyFromParent, InputOutput,
+                                         CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapWindow(pDisplay, managed);
+    XMapRaised(pDisplay, popup);
+    XSync(pDisplay, False);
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        return BelowShields(static_cast<std::uint32_t>(popup)) && Pixel(0, 150, 150) == kRed &&
+               Pixel(0, 550, 450) == kRed;
+    }));
+    XDestroyWindow(pDisplay, managed);
+    XDestroyWindow(pDisplay, popup);
+    XSync(pDisplay, False);
+}
+
+TEST_F(AttentionX11Test, AnAboveAllCoverStaysBelowTheShields) {
+    QSMCheckBrowserWindows::SetExtraBrowsersForTesting({QSMBrowserDefinition("helperbrowser", 1)});
+    test::TestProcess browser;
+    ASSERT_TRUE(browser.Start({ORLUNE_BROWSER_STUB, "helperbrowser"}));
+    const auto answer = browser.Ask("new 200 200 400 300");
+    ASSERT_TRUE(answer && answer->rfind("ok ", 0) == 0);
+    const auto pBlock = QSMBlockBrowser::sharedInstance();
+    pBlock->start();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return pBlock->CoversForTesting().size() == 1; }));
+    const std::uint32_t cover = pBlock->CoversForTesting().front().coverID;
+    // Before the shields: on top.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Children(0).back() == cover; }));
+    ASSERT_TRUE(StartShields());
+    // The next scans put it just below the lowest shield and keep it there.
+    ASSERT_TRUE(RunMainLoopUntil([&] {
+        const std::vector<std::uint32_t> children = Children(0);
+        const auto at = std::find(children.begin(), children.end(), cover);
+        return at != children.end() && std::next(at) != children.end() &&
+               *std::next(at) == CX11Stacking::LowestShieldFor(cover);
+    }));
+    const std::uint64_t scans = pBlock->GetScanCountForTesting();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return pBlock->GetScanCountForTesting() >= scans + 4; }));
+    EXPECT_TRUE(BelowShields(cover));
+    EXPECT_TRUE(CornersAre(0, kRed));
+    EXPECT_EQ(Pixel(0, 300, 400), kRed);
+}
+
+TEST_F(AttentionX11Test, AfterStopTheDesktopIsBack) {
+    const std::uint32_t before0 = Pixel(0, 10, 10);
+    const std::uint32_t before1 = Pixel(1, 10, 10);
+    ASSERT_NE(before0, kRed);
+    ASSERT_TRUE(StartShields());
+    m_pFeature->stop();
+    EXPECT_EQ(m_pFeature->getState(), 0);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return Pixel(0, 10, 10) == before0 && Pixel(1, 10, 10) == before1; }));
+}
+
+TEST_F(AttentionX11Test, PictureModeWithATransparentPictureShowsTheScreenCapturedAtStart) {
+    // Screen 0 shows green; screen 1 keeps its own background.
+    ::Display* pDisplay = m_connection.Get();
+    XSetWindowBackground(pDisplay, Root(0), 0x00FF00);
+    XClearWindow(pDisplay, Root(0));
+    XSync(pDisplay, False);
+    ASSERT_EQ(Pixel(0, 5, 5), 0x00FF00U);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage clear(16, 16, QImage::Format_ARGB32);
+    clear.fill(QColor(0, 0, 0, 0));
+    ASSERT_TRUE(clear.save(folder.filePath("clear.png")));
+    m_pFeature->useBackgroundImage = true;
+    m_pFeature->backgroundImage = folder.filePath("clear");
+    m_pFeature->backgroundImageType = "png";
+    m_pFeature->message = "";
+    m_pFeature->start();
+    ASSERT_EQ(m_pFeature->getState(), 2);
+    // Every shield shows the first display's picture, scaled to its screen.
+    EXPECT_TRUE(RunMainLoopUntil([&] { return CornersAre(0, 0x00FF00) && CornersAre(1, 0x00FF00); }));
+    m_pFeature->stop();
+    XSetWindowBackground(pDisplay, Root(0), 0);
+    XClearWindow(pDisplay, Root(0));
+    XSync(pDisplay, False);
+}
+
+}  // namespace
+
+}  // namespace orlune
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    using namespace orlune;
+    g_pServer = std::make_unique<test::XvfbServer>();
+    if (test::XvfbServer::FindProgram().empty() || !test::TestWindowManager::IsInstalled()) {
+        g_strSkip = "Xvfb or openbox is not installed";
+    } else if (!g_pServer->Start(std::vector<std::string>{"1024x768x24", "800x600x24"}, 30000)) {
+        g_strSkip = g_pServer->Error();
+    } else {
+        setenv("DISPLAY", g_pServer->Name().c_str(), 1);
+        g_pManager = std::make_unique<test::TestWindowManager>();
+        if (!g_pManager->Start(g_pServer->Name())) {
+            g_strSkip = "openbox did not start";
+        }
+    }
+    qputenv("QT_QPA_PLATFORM", g_strSkip.empty() ? "xcb" : "offscreen");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    g_pManager.reset();
+    return result;
+}
