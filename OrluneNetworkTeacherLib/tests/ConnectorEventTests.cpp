@@ -64,8 +64,19 @@ TEST_F(ConnectorErrors, WhichErrorsBecomeLeaves) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     ASSERT_EQ(Student(0).User(), 1002);
+    // Only leaves count: the thumbnail receiver's requests and the MCS
+    // layer's other indications may arrive meanwhile.
+    const auto leaves = [this] {
+        std::vector<std::shared_ptr<COrluneEventStudentLeave>> found;
+        for (const auto& message : m_spController->m_log.Snapshot()) {
+            if (const auto leave = As<COrluneEventStudentLeave>(message)) {
+                found.push_back(leave);
+            }
+        }
+        return found;
+    };
     for (const ErrorCase& c : cases) {
-        const std::size_t before = m_spController->m_log.Snapshot().size();
+        const std::size_t before = leaves().size();
         // Reported as the MCS layer and the engines report them; either
         // way the verdict is handed up on the calling thread.
         if (c.source == orlune::eMCSConnection) {
@@ -73,18 +84,14 @@ TEST_F(ConnectorErrors, WhichErrorsBecomeLeaves) {
         } else {
             m_spConnector->OnGlobalEventReceived(Error(c.source, c.category, c.user));
         }
-        const Messages after = m_spController->m_log.Snapshot();
+        const auto after = leaves();
         const std::string label = "source " + std::to_string(c.source) + ", category " + std::to_string(c.category) +
                                   ", user " + std::to_string(c.user);
-        if (!c.leave) {
-            EXPECT_EQ(after.size(), before) << label;
-            continue;
+        ASSERT_EQ(after.size(), before + (c.leave ? 1 : 0)) << label;
+        if (c.leave) {
+            EXPECT_EQ(after.back()->m_userId, c.user) << label;
+            EXPECT_EQ(after.back()->m_nodeId, 0) << label;
         }
-        ASSERT_EQ(after.size(), before + 1) << label;
-        const auto leave = As<COrluneEventStudentLeave>(after.back());
-        ASSERT_TRUE(leave) << label;
-        EXPECT_EQ(leave->m_userId, c.user) << label;
-        EXPECT_EQ(leave->m_nodeId, 0) << label;
     }
 }
 
@@ -92,7 +99,10 @@ TEST_F(ConnectorErrors, ALostThumbnailConnectionEndsTheStudentsClassroomLink) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     m_spConnector->OnGlobalEventReceived(Error(orlune::eThumbnailsEngine, orlune::eReceive, Student(0).User()));
-    const auto leave = As<COrluneEventStudentLeave>(m_spController->m_log.Snapshot().back());
+    std::shared_ptr<COrluneEventStudentLeave> leave;
+    for (const auto& message : m_spController->m_log.Snapshot()) {
+        leave = leave ? leave : As<COrluneEventStudentLeave>(message);
+    }
     ASSERT_TRUE(leave);
     EXPECT_EQ(leave->m_userId, Student(0).User());
     ASSERT_TRUE(Student(0).Wire().WaitFor([&](const Messages&) { return Student(0).DisconnectReason() != 0; }));

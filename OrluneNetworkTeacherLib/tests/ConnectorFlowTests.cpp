@@ -307,8 +307,10 @@ TEST_F(ConnectorStudents, AStudentThatLeavesLeavesItsCommandsSilently) {
     ASSERT_TRUE(AddStudents(3));
     const Users pair = MakeUsers({Student(0).User(), Student(1).User()});
     ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureBlankScreen, pair, Make(orlune::eBlankScreenImage)));
-    ASSERT_TRUE(Student(0).Indications().WaitFor(
-        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Student(i).Indications().WaitFor(
+            [&](const Messages&) { return Student(i).CommandsOn(kFirstChannel).size() == 1; }));
+    }
     ASSERT_TRUE(Student(0).Leave(0xC065006C));
     ASSERT_TRUE(m_spController->m_log.WaitFor([](const Messages& messages) {
         return std::any_of(messages.begin(), messages.end(), As<COrluneEventStudentLeave>);

@@ -52,7 +52,7 @@ private:
 };
 
 // The teacher controller's side of the connector: records every message and
-// event handed up.
+// event handed up, except the thumbnail receiver's frame requests.
 class CRecordingController : public IOrluneClassroomEvents {
 public:
     bool OnDiscoveryMessageReceived(const MessagePtr& message) override;
