@@ -363,9 +363,12 @@ TEST_F(DaemonTest, LogoutClearsTheOncePerLoginRecord) {
     StartDaemon();
     ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
     const pid_t nFirst = m_pTracker->GetTrackingPid();
+    ClearTrace();  // the first decision traced "preference is 1" too
     ::kill(nFirst, SIGKILL);
     ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("preference is 1"); }));
-    EXPECT_TRUE(Copies(kA).empty());
+    EXPECT_TRUE(Traced("terminated process with pid: " + std::to_string(nFirst)));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return Copies(kA).empty(); }));
+    EXPECT_FALSE(Watching());
     Logout();
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pUsers->GetCurrentUser().has_value(); }));
     Activate(kA);
