@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "OrluneDemoData.h"
 #include "OrluneTransportEngine.h"
@@ -12,11 +15,17 @@ class CTilesJoiner;
 // sender, introduces itself with a connect request (94: own MCS id, demo
 // id), rebuilds the sender's screen from the activations (53) and tiles (56)
 // it receives, and hands its sinks a finished frame (210, the event owning a
-// copy of the visible picture) for every frame end (55) that has a frame to
+// copy of the visible picture) at every frame end (55) that has a frame to
 // show, and every cursor position (54) made relative to the sender's desktop
-// origin. Connection errors reach the sinks as network errors (source
+// origin, both in stream order as they are handled. Connection errors reach the sinks as network errors (source
 // eDemoEngine); the engine's state does not change by them. Messages of any
 // other type are dropped: nothing a sender says reaches the sinks unchecked.
+//
+// Received messages wait for the queue worker; when more than the backlog
+// limit (kDefaultBacklogLimit bytes) waits, the sender outruns this side's
+// decoding beyond catching up: the connection is closed and the sinks get a
+// network error (eReceive, eNoBufferSpace) instead of memory growing
+// without bound.
 //
 // It also shows the local mouse cursor for the full-screen display option
 // and hides it for the others; stopping (from Connecting too) shows it
@@ -30,6 +39,8 @@ class CTilesJoiner;
 class COrluneDemoReceiverEngine : public COrluneTransportEngine,
                                   public std::enable_shared_from_this<COrluneDemoReceiverEngine> {
 public:
+    static constexpr std::uint64_t kDefaultBacklogLimit = 64u << 20;
+
     // senderIp in network byte order, senderPort in host order.
     COrluneDemoReceiverEngine(std::uint16_t ownMcsId, std::uint32_t senderIp, std::uint16_t senderPort,
                               std::uint32_t demoId);
@@ -42,6 +53,7 @@ public:
     bool SetDisplayOption(IDemoData::eDisplayOption option);
 
     std::uint32_t GetDemoId() const { return m_nDemoId; }
+    void SetBacklogLimit(std::uint64_t bytes) { m_nBacklogLimit.store(bytes); }
 
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
     std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, const std::vector<std::uint8_t>& buffer) override;
@@ -64,6 +76,11 @@ private:
     void ProcessDemoTile(const std::shared_ptr<COrluneMessageBase>& message);
     void ProcessDemoMoveCursor(const std::shared_ptr<COrluneMessageBase>& message);
     void ProcessDemoFrameEnd();
+    // Queues a received message within the backlog limit; false when the
+    // limit would be passed.
+    bool QueueReceived(const std::shared_ptr<COrluneMessageBase>& message, std::uint32_t size);
+    // The connection outran the queue worker: closes it and tells the sinks.
+    void DropOverrunConnection();
 
     const std::uint32_t m_nSenderIPAddress;
     const std::uint16_t m_nSenderPort;
@@ -71,4 +88,12 @@ private:
     // Used on the queue worker only (or by Stop's fallback once the worker
     // has ended).
     std::unique_ptr<CTilesJoiner> m_pTilesJoiner;
+
+    std::atomic<std::uint64_t> m_nBacklogLimit{kDefaultBacklogLimit};
+    // The sizes of the received messages waiting in the queue, in queue
+    // order, and their sum.
+    std::mutex m_backlogLock;
+    std::deque<std::uint32_t> m_deqBacklog;
+    std::uint64_t m_nBacklogBytes = 0;
+    bool m_bOverrun = false;
 };

@@ -141,8 +141,43 @@ void COrluneDemoReceiverEngine::OnReceivedEvent(std::uint32_t size, const std::v
                                std::to_string(message->GetMsgType()) + " dropped.");
             return;
         }
-        AddMessage(message);
+        if (!QueueReceived(message, size)) {
+            DropOverrunConnection();
+        }
     });
+}
+
+bool COrluneDemoReceiverEngine::QueueReceived(const std::shared_ptr<COrluneMessageBase>& message, std::uint32_t size) {
+    std::lock_guard<std::mutex> lock(m_backlogLock);
+    if (m_bOverrun) {
+        return true;
+    }
+    if (m_nBacklogBytes + size > m_nBacklogLimit.load()) {
+        m_bOverrun = true;
+        return false;
+    }
+    // Under the lock, so that the sizes keep the queue's order.
+    if (AddMessage(message)) {
+        m_deqBacklog.push_back(size);
+        m_nBacklogBytes += size;
+    }
+    return true;
+}
+
+void COrluneDemoReceiverEngine::DropOverrunConnection() {
+    orlune::LogError("COrluneDemoReceiverEngine::OnReceivedEvent - more than " +
+                     std::to_string(m_nBacklogLimit.load()) +
+                     " received bytes wait to be handled; the connection is closed.");
+    // Reported before the close, which may report errors of its own.
+    auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(
+        COrluneMessageFactory::CreateMessage(orlune::eEventNetworkError));
+    if (error) {
+        error->m_eErrorCategory = orlune::eReceive;
+        error->m_nErrorCode = orlune::eNoBufferSpace;
+        error->m_strErrorDescription = "demo receive backlog over its limit";
+        OnErrorEvent(error);
+    }
+    FlushTransportObjects(orlune::eTransportObjectReceive);
 }
 
 void COrluneDemoReceiverEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
@@ -167,6 +202,13 @@ void COrluneDemoReceiverEngine::OnProcessMessage(const std::shared_ptr<COrluneMe
     if (!message) {
         orlune::LogError("COrluneDemoReceiverEngine::OnProcessMessage - invalid message.");
         return;
+    }
+    if (IsDemoChannelMessage(message->GetMsgType())) {
+        std::lock_guard<std::mutex> lock(m_backlogLock);
+        if (!m_deqBacklog.empty()) {
+            m_nBacklogBytes -= m_deqBacklog.front();
+            m_deqBacklog.pop_front();
+        }
     }
     switch (message->GetMsgType()) {
         case orlune::eDemoActivate:
@@ -299,5 +341,12 @@ void COrluneDemoReceiverEngine::ProcessDemoFrameEnd() {
         return;
     }
     event->m_pImage = std::move(frame);
-    AddMessage(event);
+    // Handed on at once rather than queued behind what arrived since: a
+    // queued copy waits behind the whole backlog, and every frame end met
+    // meanwhile would add another full-screen copy.
+    const auto state = m_eConnectionState.load();
+    if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
+        return;
+    }
+    DispatchGlobalEvent(event);
 }

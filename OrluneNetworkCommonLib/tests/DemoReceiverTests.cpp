@@ -271,11 +271,12 @@ TEST_F(DemoReceiverTest, AWrongDemoIdEndsInAConnectionErrorAndNoFrame) {
     StartSender();
     auto sink = StartReceiver(1005, m_spSender->GetPort(), kDemoId + 1);
     ASSERT_TRUE(sink);
-    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) == 1; }));
-    auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(sink->Snapshot().back());
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
-    EXPECT_EQ(CountOfType(sink->Snapshot(), orlune::eEventUpdateFrame), 0u);
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
+    for (const auto& message : sink->Snapshot()) {
+        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message);
+        ASSERT_TRUE(error) << "nothing but errors";
+        EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
+    }
 }
 
 TEST_F(DemoReceiverTest, TheCursorArrivesRelativeToTheDesktopOriginAndOtherMessagesAreDropped) {
@@ -409,7 +410,7 @@ TEST_F(DemoReceiverTest, StopWhileTheConnectionIsPendingStopsAndShowsTheCursor) 
     ASSERT_TRUE(sink);
     auto& receiver = m_vecReceivers.back();
     ASSERT_TRUE(Platform::Cursor::Show(false));
-    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) == 1; }));
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
     auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(sink->Snapshot().front());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
@@ -419,4 +420,25 @@ TEST_F(DemoReceiverTest, StopWhileTheConnectionIsPendingStopsAndShowsTheCursor) 
     EXPECT_EQ(receiver->GetConnectionState(), orlune::eDisconnected);
     EXPECT_TRUE(m_spScreen->IsPointerShown());
     EXPECT_EQ(receiver->GetTransportObjectCount(orlune::eTransportObjectReceive), 0u);
+}
+
+TEST_F(DemoReceiverTest, ASenderThatOutrunsTheBacklogLimitIsCutOffAndReported) {
+    FakeSender sender;
+    auto sink = StartReceiver(1005, sender.peer.Port());
+    ASSERT_TRUE(sink);
+    auto& receiver = m_vecReceivers.back();
+    receiver->SetBacklogLimit(1000);
+    ASSERT_TRUE(sender.peer.Accept());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return receiver->GetConnectionState() == orlune::eConnected; }));
+    COrluneMessageDemoTile tile;
+    tile.SetTile(orlune::test::MakeJpegTile(0, 0, 64, 64, 32, std::vector<std::uint8_t>(2000, 0x11)));
+    ASSERT_TRUE(sender.Send(tile));
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(sender.peer.ReadToEnd(rest, 20s));
+    ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
+    auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(sink->Snapshot().front());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->m_eErrorSource, orlune::eDemoEngine);
+    EXPECT_EQ(error->m_eErrorCategory, orlune::eReceive);
+    EXPECT_EQ(error->m_nErrorCode, orlune::eNoBufferSpace);
 }

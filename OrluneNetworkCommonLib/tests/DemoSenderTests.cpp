@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -150,6 +153,53 @@ TEST_F(DemoSenderTest, APortInUseLeavesItDisconnectedWithoutAnnouncement) {
     EXPECT_TRUE(second->Stop());
     EXPECT_TRUE(sink->Snapshot().empty());
     EXPECT_TRUE(OrluneWaitLogged(log, "ERROR", "COrluneDemoSenderEngine::InternalStart - failed to start engine."));
+}
+
+namespace {
+
+// Holds its start on the queue worker until released, so that a test can
+// stop it while it is still Connecting.
+class CGatedSender : public COrluneDemoSenderEngine {
+public:
+    using COrluneDemoSenderEngine::COrluneDemoSenderEngine;
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bReleased = true;
+        m_changed.notify_all();
+    }
+
+protected:
+    void InternalStart() override {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait_for(lock, 20s, [this] { return m_bReleased; });
+        lock.unlock();
+        COrluneDemoSenderEngine::InternalStart();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bReleased = false;
+};
+
+}  // namespace
+
+TEST_F(DemoSenderTest, StopWhileConnectingStopsWithoutListeningOrAnnouncing) {
+    const auto port = OrluneFreeTcpPort();
+    auto engine = std::make_shared<CGatedSender>(kTeacherId, port, kDemoId, nullptr);
+    engine->Advise(m_spSink);
+    ASSERT_TRUE(engine->Start());
+    ASSERT_EQ(engine->GetConnectionState(), orlune::eConnecting);
+    std::thread releaser([&] {
+        OrluneWaitUntil([&] { return engine->GetConnectionState() == orlune::eDisconnecting; });
+        engine->Release();
+    });
+    EXPECT_TRUE(engine->Stop());
+    releaser.join();
+    EXPECT_EQ(engine->GetConnectionState(), orlune::eDisconnected);
+    EXPECT_TRUE(m_spSink->Snapshot().empty()) << "no announcement";
+    CDemoTestPeer probe;
+    EXPECT_FALSE(probe.ConnectTo(port)) << "nobody listens";
 }
 
 // ---------------------------------------------------------------- the channel

@@ -1,0 +1,358 @@
+// The demo sender streaming a 1920 x 1080 screen-like picture over loopback
+// to 1, 10 and 30 receivers, with every tile changing from one tick to the
+// next ("full") or one tile in twenty (5 %). The receivers are plain
+// blocking sockets that only cut the stream into messages and count, so the
+// figures are the sender's and the network's, not a decoder's.
+//
+// Reported per run, over a window of steady streaming at the 10 fps tick:
+// - fps_min, fps_mean: frame ends per second reached per receiver (goal: 10
+//   for 5 % to 30 receivers and for full change to 10 receivers);
+// - bytes_per_frame: what one receiver gets per frame;
+// - sender_ms_per_tick: the process's CPU time less the receivers' threads,
+//   per tick (grab, compare, encode, serialise, socket writes);
+// - plain_ms_per_tick: the CPU a plain loopback writer spends moving the
+//   same bytes to the same number of plain readers, measured in the same run
+//   right after; sender_minus_plain_ms is the difference, which holds the
+//   tick's own work and must not grow with the receivers (each message is
+//   serialised once, whatever their number);
+// - loopback_share: the demo's bytes per second over what the plain writer
+//   moves per second when it runs flat out.
+// H (the hardware threads the tile search uses) is printed as a counter.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include "ICursorBackend.h"
+#include "IDisplayBackend.h"
+#include "OrluneDemoSenderEngine.h"
+#include "OrluneMemStorage.h"
+#include "OrluneMessageConnectRequest.h"
+#include "PlatformBackends.h"
+#include "SystemCommon.h"
+
+namespace {
+
+using tcp = boost::asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kWidth = 1920;
+constexpr std::uint32_t kHeight = 1080;
+constexpr std::uint32_t kTile = 64;
+constexpr std::uint32_t kDemoId = 4242;
+constexpr double kTickRate = 10.0;
+constexpr auto kWarmUp = std::chrono::milliseconds(1500);
+constexpr auto kWindow = std::chrono::seconds(4);
+
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Screen-like content: smooth ramps with sharp blocks, opaque.
+std::vector<std::uint8_t> MakePicture(std::uint32_t seed) {
+    std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = pixels.data() + (std::size_t{y} * kWidth + x) * 4;
+            const bool block = ((x / 37 + y / 23 + seed) % 5) == 0;
+            p[0] = static_cast<std::uint8_t>(block ? 200 : (x + seed) & 0xFF);
+            p[1] = static_cast<std::uint8_t>(block ? 30 : (y * 2) & 0xFF);
+            p[2] = static_cast<std::uint8_t>(block ? 90 : ((x ^ y) + seed) & 0xFF);
+            p[3] = 0xFF;
+        }
+    }
+    return pixels;
+}
+
+// A copy of pixels with one pixel changed in every tile, or in one tile of
+// every twenty.
+std::vector<std::uint8_t> Changed(const std::vector<std::uint8_t>& pixels, bool full) {
+    std::vector<std::uint8_t> copy = pixels;
+    const std::uint32_t columns = (kWidth + kTile - 1) / kTile;
+    const std::uint32_t rows = (kHeight + kTile - 1) / kTile;
+    for (std::uint32_t index = 0; index < columns * rows; ++index) {
+        if (!full && index % 20 != 0) {
+            continue;
+        }
+        const std::uint32_t x = (index % columns) * kTile + 5;
+        const std::uint32_t y = (index / columns) * kTile + 5;
+        copy[(std::size_t{y} * kWidth + x) * 4] ^= 0x80;
+    }
+    return copy;
+}
+
+// One display that shows the other of its two pictures at every capture, so
+// every tick finds the chosen share of tiles changed.
+class CAlternatingScreen : public Platform::IDisplayBackend, public Platform::ICursorBackend {
+public:
+    explicit CAlternatingScreen(bool full) : m_first(MakePicture(1)), m_second(Changed(m_first, full)) {}
+
+    bool ListDisplays(std::vector<Platform::MonitorInfo>& displays) override {
+        displays = {Platform::MonitorInfo{1, 0, 0, kWidth, kHeight, true}};
+        return true;
+    }
+    bool CaptureDisplay(Platform::DisplayId id,
+                        const std::function<bool(const Platform::NativeFrame&)>& consume) override {
+        if (id != 1) {
+            return false;
+        }
+        const auto& pixels = (m_nCaptures++ % 2 == 0) ? m_first : m_second;
+        return consume(Platform::NativeFrame{pixels.data(), kWidth, kHeight, std::size_t{kWidth} * 4});
+    }
+    bool GetPointer(std::int32_t& x, std::int32_t& y) override {
+        x = 700;
+        y = 400;
+        return true;
+    }
+    bool ShowPointer(bool /*show*/) override { return true; }
+
+private:
+    const std::vector<std::uint8_t> m_first;
+    const std::vector<std::uint8_t> m_second;
+    std::atomic<std::uint64_t> m_nCaptures{0};
+};
+
+std::uint16_t FreePort() {
+    boost::asio::io_context io;
+    tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
+    return probe.local_endpoint().port();
+}
+
+// A receiver: connects, asks for the demo, then reads and cuts the stream
+// into messages, counting bytes and frame ends. Its thread's CPU time is
+// published for the subtraction.
+class CCountingReceiver {
+public:
+    CCountingReceiver(std::uint16_t port, std::uint16_t mcsId) : m_socket(m_io) {
+        m_socket.connect({boost::asio::ip::address_v4::loopback(), port});
+        COrluneMessageConnectRequest request;
+        request.m_nSourceId = mcsId;
+        request.m_nTargetId = kDemoId;
+        COrluneMemStorage storage;
+        request.Save(storage);
+        std::uint32_t size = 0;
+        storage.GetWrittenBytesCount(size);
+        boost::asio::write(m_socket, boost::asio::buffer(storage.GetAsMemoryBuffer(), size));
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CCountingReceiver() {
+        boost::system::error_code ignored;
+        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
+        m_thread.join();
+    }
+
+    std::uint64_t Frames() const { return m_nFrames.load(); }
+    std::uint64_t Bytes() const { return m_nBytes.load(); }
+    double Cpu() const { return m_cpu.load(); }
+
+private:
+    void Run() {
+        std::vector<std::uint8_t> buffer(256 * 1024);
+        std::uint8_t header[11];
+        std::size_t headerBytes = 0;
+        std::uint64_t bodyLeft = 0;
+        for (;;) {
+            boost::system::error_code error;
+            const std::size_t got = m_socket.read_some(boost::asio::buffer(buffer), error);
+            if (error) {
+                break;
+            }
+            m_nBytes.fetch_add(got);
+            std::size_t at = 0;
+            while (at < got) {
+                if (bodyLeft > 0) {
+                    const std::size_t skip = std::min<std::uint64_t>(bodyLeft, got - at);
+                    bodyLeft -= skip;
+                    at += skip;
+                    continue;
+                }
+                const std::size_t take = std::min(sizeof(header) - headerBytes, got - at);
+                std::memcpy(header + headerBytes, buffer.data() + at, take);
+                headerBytes += take;
+                at += take;
+                if (headerBytes == sizeof(header)) {
+                    std::uint32_t size = 0;
+                    std::uint16_t type = 0;
+                    std::memcpy(&size, header + 4, 4);
+                    std::memcpy(&type, header + 8, 2);
+                    bodyLeft = size > sizeof(header) ? size - sizeof(header) : 0;
+                    headerBytes = 0;
+                    if (type == orlune::eDemoFrameEnd) {
+                        m_nFrames.fetch_add(1);
+                    }
+                }
+            }
+            m_cpu.store(CpuSeconds(CLOCK_THREAD_CPUTIME_ID));
+        }
+        m_cpu.store(CpuSeconds(CLOCK_THREAD_CPUTIME_ID));
+    }
+
+    boost::asio::io_context m_io;
+    tcp::socket m_socket;
+    std::thread m_thread;
+    std::atomic<std::uint64_t> m_nFrames{0};
+    std::atomic<std::uint64_t> m_nBytes{0};
+    std::atomic<double> m_cpu{0};
+};
+
+struct PlainResult {
+    double writerCpu = 0;
+    double seconds = 0;
+};
+
+// The baseline: one thread writes bytesEach bytes in 64 KiB writes to each of
+// n plain loopback connections whose readers discard them.
+PlainResult PlainLoopback(int n, std::uint64_t bytesEach) {
+    boost::asio::io_context io;
+    tcp::acceptor acceptor(io, {boost::asio::ip::address_v4::loopback(), 0});
+    std::vector<tcp::socket> writers;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < n; ++i) {
+        readers.emplace_back([port = acceptor.local_endpoint().port()] {
+            boost::asio::io_context readerIo;
+            tcp::socket socket(readerIo);
+            socket.connect({boost::asio::ip::address_v4::loopback(), port});
+            std::vector<std::uint8_t> buffer(256 * 1024);
+            boost::system::error_code error;
+            while (!error) {
+                socket.read_some(boost::asio::buffer(buffer), error);
+            }
+        });
+        writers.push_back(acceptor.accept());
+    }
+    std::vector<std::uint8_t> chunk(64 * 1024, 0x5A);
+    PlainResult result;
+    const double cpuBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const auto begin = Clock::now();
+    std::uint64_t sent = 0;
+    while (sent < bytesEach) {
+        const std::size_t size = std::min<std::uint64_t>(chunk.size(), bytesEach - sent);
+        for (auto& writer : writers) {
+            boost::asio::write(writer, boost::asio::buffer(chunk.data(), size));
+        }
+        sent += size;
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    result.writerCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore;
+    for (auto& writer : writers) {
+        writer.close();
+    }
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    return result;
+}
+
+void DemoStream(benchmark::State& state) {
+    const bool full = state.range(0) != 0;
+    const int receiversCount = static_cast<int>(state.range(1));
+    const auto screen = std::make_shared<CAlternatingScreen>(full);
+    Platform::InstallBackends(screen, screen);
+
+    for (auto _ : state) {
+        std::shared_ptr<COrluneDemoSenderEngine> sender;
+        for (int attempt = 0; attempt < 5 && !sender; ++attempt) {
+            auto candidate = std::make_shared<COrluneDemoSenderEngine>(1001, FreePort(), kDemoId, nullptr);
+            if (candidate->Start()) {
+                while (candidate->GetConnectionState() == orlune::eConnecting) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            if (candidate->GetConnectionState() == orlune::eConnected) {
+                sender = candidate;
+            } else {
+                candidate->Stop();
+            }
+        }
+        if (!sender) {
+            state.SkipWithError("the sender did not start");
+            return;
+        }
+        std::vector<std::unique_ptr<CCountingReceiver>> receivers;
+        for (int i = 0; i < receiversCount; ++i) {
+            receivers.push_back(std::make_unique<CCountingReceiver>(sender->GetPort(), 1100 + i));
+        }
+        std::this_thread::sleep_for(kWarmUp);
+
+        auto sample = [&](std::vector<std::uint64_t>& frames, std::uint64_t& bytes, double& receiversCpu) {
+            frames.clear();
+            bytes = 0;
+            receiversCpu = 0;
+            for (const auto& receiver : receivers) {
+                frames.push_back(receiver->Frames());
+                bytes += receiver->Bytes();
+                receiversCpu += receiver->Cpu();
+            }
+        };
+        std::vector<std::uint64_t> framesBefore;
+        std::vector<std::uint64_t> framesAfter;
+        std::uint64_t bytesBefore = 0;
+        std::uint64_t bytesAfter = 0;
+        double receiversCpuBefore = 0;
+        double receiversCpuAfter = 0;
+        sample(framesBefore, bytesBefore, receiversCpuBefore);
+        const double processCpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto begin = Clock::now();
+        std::this_thread::sleep_for(kWindow);
+        sample(framesAfter, bytesAfter, receiversCpuAfter);
+        const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore;
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        sender->Stop();
+        receivers.clear();
+
+        double fpsMin = 1e9;
+        double fpsSum = 0;
+        std::uint64_t frames = 0;
+        for (std::size_t i = 0; i < framesAfter.size(); ++i) {
+            const double fps = static_cast<double>(framesAfter[i] - framesBefore[i]) / seconds;
+            fpsMin = std::min(fpsMin, fps);
+            fpsSum += fps;
+            frames += framesAfter[i] - framesBefore[i];
+        }
+        const std::uint64_t bytes = bytesAfter - bytesBefore;
+        const double ticks = kTickRate * seconds;
+        const double senderCpu = processCpu - (receiversCpuAfter - receiversCpuBefore);
+        const PlainResult plain = PlainLoopback(receiversCount, bytes / static_cast<std::uint64_t>(receiversCount));
+
+        state.counters["H"] = Platform::System::GetMaxHWThreads();
+        state.counters["fps_min"] = fpsMin;
+        state.counters["fps_mean"] = fpsSum / receiversCount;
+        state.counters["bytes_per_frame"] = frames > 0 ? static_cast<double>(bytes) / static_cast<double>(frames) : 0;
+        state.counters["sender_ms_per_tick"] = senderCpu / ticks * 1e3;
+        state.counters["plain_ms_per_tick"] = plain.writerCpu / ticks * 1e3;
+        state.counters["sender_minus_plain_ms"] = (senderCpu - plain.writerCpu) / ticks * 1e3;
+        state.counters["demo_MBps"] = static_cast<double>(bytes) / seconds / 1e6;
+        state.counters["plain_MBps"] = plain.seconds > 0 ? static_cast<double>(bytes) / plain.seconds / 1e6 : 0;
+        state.counters["loopback_share"] =
+            plain.seconds > 0 ? (static_cast<double>(bytes) / seconds) / (static_cast<double>(bytes) / plain.seconds)
+                              : 0;
+    }
+    Platform::InstallBackends(nullptr, nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(DemoStream)
+    ->ArgNames({"full", "receivers"})
+    ->ArgsProduct({{0, 1}, {1, 10, 30}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();
