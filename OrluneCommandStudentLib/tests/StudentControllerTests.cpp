@@ -2,6 +2,7 @@
 // transient repository and the real connector (whose joins fail at once:
 // nobody listens on its port).
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "OrluneTestTcpPeer.h"
 #include "RepositoryTransientManager.h"
 #include "StudentController.h"
+#include "StudentControllerTestSink.h"
 #include "IBlankScreenData.h"
 #include "IRemoteControlKbdData.h"
 #include "IRemoteControlMiceData.h"
@@ -39,92 +41,6 @@
 namespace {
 
 using MessagePtr = std::shared_ptr<COrluneMessageBase>;
-using Events = std::vector<std::string>;
-constexpr auto kWait = std::chrono::seconds(30);
-
-// Records every sink call as a short text. OnDemoStart can be held, as the
-// application holds it while its main thread shows the demo.
-class CRecordingSink : public IStudentClassroomEvents {
-public:
-    void OnStateChanged(orlune::ConnectionState eState) override { Add("State:" + std::to_string(eState)); }
-    void OnClassroomAvailable(std::shared_ptr<IOrluneEntityClassroom> sp) override { Add("Available:" + sp->GetId()); }
-    void OnClassroomUnavailable(std::shared_ptr<IOrluneEntityClassroom> sp) override {
-        Add("Unavailable:" + sp->GetId());
-    }
-    void OnStudentDismissed(orlune::DismissReason eReason) override { Add("Dismissed:" + std::to_string(eReason)); }
-    void OnAttentionStart(std::shared_ptr<IBlankScreenData> sp) override {
-        Add("AttentionStart:" + std::to_string(sp->GetAlignment()));
-    }
-    void OnAttentionStop() override { Add("AttentionStop"); }
-    void OnLockWebStart() override { Add("LockWebStart"); }
-    void OnLockWebStop() override { Add("LockWebStop"); }
-    void OnDemoStart(std::shared_ptr<IDemoData> sp) override {
-        Add("DemoStart:" + std::to_string(sp->GetDisplayOption()));
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_bHoldDemoStart; });
-    }
-    void OnDemoStop() override { Add("DemoStop"); }
-    void OnDemoChanged(std::shared_ptr<IDemoData> sp) override {
-        Add("DemoChanged:" + std::to_string(sp->GetDisplayOption()));
-    }
-    void OnDemoUpdateFrame(std::unique_ptr<IOrluneImage>) override { Add("DemoFrame"); }
-    void OnDemoSetCursorPosition(std::int16_t x, std::int16_t y) override {
-        Add("Cursor:" + std::to_string(x) + "," + std::to_string(y));
-    }
-    void OnKeyEvent(std::shared_ptr<IRemoteControlKbdData> sp) override {
-        bool ctrl = false, alt = false, shift = false;
-        sp->GetSpecialKeys(ctrl, alt, shift);
-        Add("Key:" + std::to_string(sp->GetScanCode()) + (sp->GetState() ? "+" : "-") + (ctrl ? "C" : "") +
-            (shift ? "S" : ""));
-    }
-    void OnMouseEvent(std::shared_ptr<IRemoteControlMiceData> sp) override {
-        Add("Mouse:" + std::to_string(sp->GetMouseXPos()) + "," + std::to_string(sp->GetMouseYPos()));
-    }
-    void OnRemoteControlStart() override { Add("RemoteControlStart"); }
-    void OnRemoteControlStop() override { Add("RemoteControlStop"); }
-    void OnShowcaseStart() override { Add("ShowcaseStart"); }
-    void OnShowcaseStop() override { Add("ShowcaseStop"); }
-    void OnLiveViewStart() override { Add("LiveViewStart"); }
-    void OnLiveViewStop() override { Add("LiveViewStop"); }
-    void OnDataReceived(std::shared_ptr<IDataContainer>) override { Add("Data"); }
-    void OnControl(orlune::ControlCommand eCommand) override { Add("Control:" + std::to_string(eCommand)); }
-
-    bool WaitFor(const std::string& event) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kWait, [&] {
-            for (const auto& e : m_events) {
-                if (e == event) {
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-    // The events recorded since the last Take, and forgets them.
-    Events Take() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Events events;
-        events.swap(m_events);
-        return events;
-    }
-    void HoldDemoStart(bool hold) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bHoldDemoStart = hold;
-        m_changed.notify_all();
-    }
-
-private:
-    void Add(const std::string& event) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.push_back(event);
-        m_changed.notify_all();
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    Events m_events;
-    bool m_bHoldDemoStart = false;
-};
 
 class CStudentData : public COrluneFakeStudentData {
 public:
@@ -191,25 +107,26 @@ protected:
         Announce(marker, true);
         EXPECT_TRUE(m_spSink->WaitFor("Available:" + marker));
         Events events = m_spSink->Take();
-        events.pop_back();
+        events.erase(std::find(events.begin(), events.end(), "Available:" + marker));
         return events;
     }
     void Classroom(const MessagePtr& message) { ASSERT_TRUE(m_spController->OnClassroomMessageReceived(message)); }
-    // Everything the classroom queue did before a marker dismissal.
+    // Everything the classroom queue did before a marker dismissal. A
+    // second marker shows that the first one's own leave is over, so the
+    // test may set the state again.
     Events ClassroomDone() {
-        const int reason = 100 + ++m_nMarker;
+        const std::string first = Dismiss(100 + ++m_nMarker);
+        const std::string second = Dismiss(100 + ++m_nMarker);
+        EXPECT_TRUE(m_spSink->WaitFor(second));
+        Events events = m_spSink->Take();
+        events.erase(std::find(events.begin(), events.end(), first), events.end());
+        return events;
+    }
+    std::string Dismiss(int reason) {
         auto dismissed = std::make_shared<COrluneEventStudentDismissed>();
         dismissed->nReason = reason;
         Classroom(dismissed);
-        EXPECT_TRUE(m_spSink->WaitFor("Dismissed:" + std::to_string(reason)));
-        Events events = m_spSink->Take();
-        while (!events.empty() && events.back() != "Dismissed:" + std::to_string(reason)) {
-            events.pop_back();
-        }
-        if (!events.empty()) {
-            events.pop_back();
-        }
-        return events;
+        return "Dismissed:" + std::to_string(reason);
     }
     static MessagePtr ConnectionState(orlune::ConnectionState state) {
         auto event = std::make_shared<COrluneEventConnectionState>();
@@ -295,7 +212,10 @@ TEST_F(StudentControllerTest, ConnectRequestMatching) {
             ASSERT_GE(events.size(), 2u) << id;
             EXPECT_EQ(events[0], "Available:" + id);
             EXPECT_EQ(events[1], "State:1");
-            EXPECT_TRUE(m_spSink->WaitFor("State:2")) << id;
+            // The failure may be reported before or after the marker.
+            if (std::find(events.begin(), events.end(), "State:2") == events.end()) {
+                EXPECT_TRUE(m_spSink->WaitFor("State:2")) << id;
+            }
             m_spSink->Take();
         } else {
             EXPECT_EQ(events, Events{}) << id;
