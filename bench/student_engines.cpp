@@ -3,7 +3,9 @@
 // iterations:
 // - a remote-control frame with nothing changed (capture, search, frame end
 //   to the stream connection) against one memcmp of the frame's bytes;
-//   "ratio_to_bound" is frame time over memcmp time (goal: at most 2);
+//   "ratio_to_bound" is frame time over memcmp time (goal: at most 2), and
+//   "beyond_capture_ratio" the same for what the frame costs beyond one
+//   capture of the screen, measured beside it;
 // - a remote-control frame with every tile changed against encoding the same
 //   510 tiles on one thread with TurboJPEG, spread over the tile workers;
 //   "ratio_to_bound" is that bound over frame time (goal: at least 0.8);
@@ -92,22 +94,32 @@ void RemoteControlFrameUnchanged(benchmark::State& state) {
     const auto copy = pixels;
     auto engine = MakeStreamingEngine();
     engine->ExecuteTask();  // the grid and every tile once
+    CScreenGrabber grabber;
     Clock::duration spent{};
     Clock::duration compared{};
+    Clock::duration captured{};
     for (auto _ : state) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(engine->ExecuteTask());
         const auto framed = Clock::now();
         benchmark::DoNotOptimize(std::memcmp(pixels.data(), copy.data(), pixels.size()));
+        const auto comparedAt = Clock::now();
+        OrluneImage raw(orlune::eImageRaw);
+        benchmark::DoNotOptimize(grabber.CaptureAtDefaultSize(raw));
         spent += framed - start;
-        compared += Clock::now() - framed;
+        compared += comparedAt - framed;
+        captured += Clock::now() - comparedAt;
     }
     const auto iterations = static_cast<double>(state.iterations());
     const double frame = std::chrono::duration<double>(spent).count() / iterations;
     const double memcmpSeconds = std::chrono::duration<double>(compared).count() / iterations;
+    const double capture = std::chrono::duration<double>(captured).count() / iterations;
     state.counters["frame_ms"] = frame * 1e3;
     state.counters["memcmp_ms"] = memcmpSeconds * 1e3;
+    state.counters["capture_ms"] = capture * 1e3;
     state.counters["ratio_to_bound"] = frame / memcmpSeconds;  // goal <= 2
+    // What the engine adds to the capture it cannot avoid, against memcmp.
+    state.counters["beyond_capture_ratio"] = (frame - capture) / memcmpSeconds;
     engine->StopRemoteControlEngineSender();
     Platform::InstallBackends(nullptr, nullptr);
 }

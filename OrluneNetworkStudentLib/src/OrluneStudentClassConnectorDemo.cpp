@@ -1,0 +1,171 @@
+// The connector's demo engines: the receiver that shows the teacher's demo
+// or another student's showcase (one slot for both), and the sender that
+// streams this student's screen while it presents a showcase. Everything
+// here runs on the connector's queue thread (the stops also from the
+// destructor, after that thread).
+
+#include "OrluneDemoReceiverEngine.h"
+#include "OrluneDemoSenderEngine.h"
+#include "OrluneEngineEventFilter.h"
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMessageDemoSetPreferences.h"
+#include "OrluneMessageDemoStart.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageShowcaseStart.h"
+#include "OrluneStudentClassConnectorManager.h"
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> CreateTyped(orlune::MessageType type) {
+    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
+}
+
+}  // namespace
+
+bool COrluneStudentClassConnectorManager::StartDemoEngine(const MessagePtr& message) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (m_spDemoReceiverEngine) {
+            orlune::LogWarning("COrluneStudentClassConnectorManager::StartDemoEngine - demo engine already running.");
+            return false;
+        }
+        auto start = std::dynamic_pointer_cast<COrluneMessageDemoStart>(message);
+        if (!start) {
+            orlune::LogError(
+                "COrluneStudentClassConnectorManager::StartDemoEngine - received invalid start demo message.");
+            return false;
+        }
+        m_spDemoReceiverEngine = std::make_shared<COrluneDemoReceiverEngine>(m_nMCSId, start->m_nSenderIPAddress,
+                                                                             start->m_nSenderPort, start->m_nDemoId);
+        m_spDemoReceiverFilter = MakeEngineFilter(
+            "demo receiver", {orlune::eDemoMoveCursor, orlune::eEventUpdateFrame, orlune::eEventNetworkError});
+        m_spDemoReceiverEngine->Advise(m_spDemoReceiverFilter);
+        m_spDemoReceiverEngine->SetSocketTimeout(m_nTimeout);
+        if (!m_spDemoReceiverEngine->Start()) {
+            orlune::LogError("COrluneStudentClassConnectorManager::StartDemoEngine - cannot start receiver engine.");
+            m_spDemoReceiverEngine.reset();
+            m_spDemoReceiverFilter.reset();
+            return false;
+        }
+        m_spDemoReceiverEngine->SetDisplayOption(static_cast<IDemoData::eDisplayOption>(start->m_nDisplayOption));
+        return true;
+    });
+}
+
+void COrluneStudentClassConnectorManager::StopDemoEngine() {
+    ORLUNE_GUARDED_VOID([&] {
+        if (!m_spDemoReceiverEngine) {
+            return;
+        }
+        if (!m_spDemoReceiverEngine->Stop()) {
+            orlune::LogError("COrluneStudentClassConnectorManager::StopDemoEngine - cannot disconnect from target.");
+        }
+        m_spDemoReceiverEngine.reset();
+        m_spDemoReceiverFilter.reset();
+    });
+}
+
+bool COrluneStudentClassConnectorManager::SetPreferencesDemoEngine(const MessagePtr& message) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_spDemoReceiverEngine) {
+            orlune::LogWarning(
+                "COrluneStudentClassConnectorManager::SetPreferencesDemoEngine - no demo engine started.");
+            return false;
+        }
+        auto preferences = std::dynamic_pointer_cast<COrluneMessageDemoSetPreferences>(message);
+        if (!preferences) {
+            orlune::LogError(
+                "COrluneStudentClassConnectorManager::SetPreferencesDemoEngine - received invalid set "
+                "preferences message.");
+            return false;
+        }
+        return m_spDemoReceiverEngine->SetDisplayOption(
+            static_cast<IDemoData::eDisplayOption>(preferences->m_nDisplayOption));
+    });
+}
+
+bool COrluneStudentClassConnectorManager::StartShowcaseEngine(const MessagePtr& message) {
+    return ORLUNE_GUARDED(false, [&] {
+        auto start = std::dynamic_pointer_cast<COrluneMessageShowcaseStart>(message);
+        if (!start) {
+            orlune::LogWarning("COrluneStudentClassConnectorManager::StartShowcaseEngine - message is null.");
+            return true;
+        }
+        if (start->m_nSourceMCSId == m_nMCSId) {
+            // Presenting: a sender still in the slot would keep its
+            // listener and thread with nobody to stop them.
+            StopShowcaseSender();
+            m_spDemoSenderEngine =
+                std::make_shared<COrluneDemoSenderEngine>(m_nMCSId, start->m_nPort, start->m_nDemoId, start);
+            m_spDemoSenderFilter = MakeEngineFilter("demo sender", {orlune::eEventGlobal, orlune::eEventNetworkError});
+            m_spDemoSenderEngine->Advise(m_spDemoSenderFilter);
+            m_spDemoSenderEngine->SetSocketTimeout(m_nTimeout);
+            // Confirmed once the sender listens (its start report).
+            return m_spDemoSenderEngine->Start();
+        }
+        // Viewing: whatever the slot shows now is stopped first, so that two
+        // streams never feed the one display.
+        StopShowcaseReceiver();
+        m_spDemoReceiverEngine = std::make_shared<COrluneDemoReceiverEngine>(m_nMCSId, start->m_nIpAddress,
+                                                                             start->m_nPort, start->m_nDemoId);
+        m_spDemoReceiverFilter = MakeEngineFilter(
+            "showcase receiver", {orlune::eDemoMoveCursor, orlune::eEventUpdateFrame, orlune::eEventNetworkError});
+        m_spDemoReceiverEngine->Advise(m_spDemoReceiverFilter);
+        m_spDemoReceiverEngine->SetSocketTimeout(m_nTimeout);
+        if (!m_spDemoReceiverEngine->Start()) {
+            orlune::LogError(
+                "COrluneStudentClassConnectorManager::StartShowcaseEngine - cannot start receiver engine.");
+            m_spDemoReceiverEngine.reset();
+            m_spDemoReceiverFilter.reset();
+            return false;
+        }
+        auto demoStart = CreateTyped<COrluneMessageDemoStart>(orlune::eDemoStart);
+        if (!demoStart) {
+            return false;
+        }
+        demoStart->m_nDisplayOption = static_cast<std::uint16_t>(start->m_eDisplayOption);
+        // Made here, not sent by the teacher: nothing to confirm.
+        return DispatchMessage(demoStart, false);
+    });
+}
+
+bool COrluneStudentClassConnectorManager::StopShowcaseEngine() {
+    const bool sender = StopShowcaseSender();
+    const bool receiver = StopShowcaseReceiver();
+    return sender && receiver;
+}
+
+bool COrluneStudentClassConnectorManager::StopShowcaseSender() {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_spDemoSenderEngine) {
+            return true;
+        }
+        bool result = true;
+        if (!m_spDemoSenderEngine->Stop()) {
+            orlune::LogError("COrluneStudentClassConnectorManager::StopShowcaseEngine Sender - cannot stop.");
+            result = false;
+        }
+        m_spDemoSenderEngine.reset();
+        m_spDemoSenderFilter.reset();
+        return result;
+    });
+}
+
+bool COrluneStudentClassConnectorManager::StopShowcaseReceiver() {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_spDemoReceiverEngine) {
+            return true;
+        }
+        bool result = true;
+        if (!m_spDemoReceiverEngine->Stop()) {
+            orlune::LogError("COrluneStudentClassConnectorManager::StopShowcaseEngine Receiver - cannot stop.");
+            result = false;
+        }
+        m_spDemoReceiverEngine.reset();
+        m_spDemoReceiverFilter.reset();
+        auto stop = COrluneMessageFactory::CreateMessage(orlune::eDemoStop);
+        // Made here, not sent by the teacher: nothing to confirm.
+        return stop && DispatchMessage(stop, false) && result;
+    });
+}

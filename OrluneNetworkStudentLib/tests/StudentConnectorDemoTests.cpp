@@ -1,0 +1,236 @@
+// The connector's demo engines against the scripted teacher: a demo from the
+// teacher's real demo sender, and a showcase with this student presenting or
+// viewing.
+
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OrluneDemoSenderEngine.h"
+#include "OrluneEventGlobal.h"
+#include "OrluneEventUpdateFrame.h"
+#include "OrluneMessageDemoStart.h"
+#include "MessageTestSupport.h"
+#include "OrluneEventStudentDismissed.h"
+#include "OrluneMessageControl.h"
+#include "OrluneMessageDemoStop.h"
+#include "OrluneMessageDomainDisconnect.h"
+#include "OrluneMessageUserIdResponse.h"
+#include "OrluneMessageLockKeyboard.h"
+#include "OrluneMessageShowcaseStart.h"
+#include "OrluneMessageShowcaseStop.h"
+#include "StudentConnectorFixture.h"
+
+namespace orlune::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kDemoId = 77;
+
+std::size_t CountOf(const Messages& messages, orlune::MessageType type) {
+    return CRecordingController::CountOf(messages, type);
+}
+
+bool HasConfirmation(const Messages& indications, std::uint16_t channel, std::uint32_t command) {
+    for (const auto& confirmation : Confirmations(indications)) {
+        if (confirmation == std::make_pair(channel, command)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t ConfirmationsOf(const Messages& indications, std::uint32_t command) {
+    std::size_t count = 0;
+    for (const auto& confirmation : Confirmations(indications)) {
+        count += confirmation.second == command ? 1 : 0;
+    }
+    return count;
+}
+
+// Records what the teacher's demo sender reports.
+class CSenderSink : public IOrluneGlobalEvents {
+public:
+    bool OnGlobalEventReceived(const MessagePtr& message) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (message && message->GetMsgType() == orlune::eEventGlobal) {
+            m_bListening = true;
+            m_changed.notify_all();
+        }
+        return true;
+    }
+    bool WaitListening() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, 60s, [this] { return m_bListening; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bListening = false;
+};
+
+class StudentConnectorDemoTest : public StudentConnectorTest {
+protected:
+    void TearDown() override {
+        m_spConnector.reset();
+        if (m_spSender) {
+            m_spSender->Stop();
+        }
+        StudentConnectorTest::TearDown();
+    }
+
+    // The teacher's demo sender, listening on a free port.
+    std::uint16_t StartTeacherDemo() {
+        for (int attempt = 0; attempt < 5 && !m_spSender; ++attempt) {
+            auto start = std::make_shared<COrluneMessageDemoStart>();
+            auto sink = std::make_shared<CSenderSink>();
+            auto sender = std::make_shared<COrluneDemoSenderEngine>(kTeacherUser, OrluneFreeTcpPort(), kDemoId, start);
+            sender->Advise(sink);
+            if (sender->Start() && sink->WaitListening()) {
+                m_spSender = sender;
+                m_spSenderSink = sink;
+            } else {
+                sender->Stop();
+            }
+        }
+        EXPECT_TRUE(m_spSender);
+        return m_spSender ? m_spSender->GetPort() : 0;
+    }
+
+    std::shared_ptr<COrluneMessageShowcaseStart> Showcase(std::uint16_t source, std::uint16_t port) {
+        auto start = std::make_shared<COrluneMessageShowcaseStart>();
+        start->m_nIpAddress = htonl(INADDR_LOOPBACK);
+        start->m_nPort = port;
+        start->m_eDisplayOption = IDemoData::eWindow;
+        start->m_nDemoId = kDemoId;
+        start->m_nSourceMCSId = source;
+        return start;
+    }
+
+    std::shared_ptr<COrluneDemoSenderEngine> m_spSender;
+    std::shared_ptr<CSenderSink> m_spSenderSink;
+};
+
+TEST_F(StudentConnectorDemoTest, DemoFramesReachTheControllerAndStartAndStopAreConfirmed) {
+    const std::uint16_t user = Join();
+    auto start = std::make_shared<COrluneMessageDemoStart>();
+    start->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
+    start->m_nSenderPort = StartTeacherDemo();
+    start->m_nDemoId = kDemoId;
+    start->m_nDisplayOption = IDemoData::eWindow;
+    ASSERT_TRUE(Send(user, user, start));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eEventUpdateFrame));
+    // Confirmed on the channel named by the sender's user id.
+    ASSERT_TRUE(m_spTeacherSink->WaitFor(
+        [](const Messages& m) { return HasConfirmation(m, kTeacherUser, orlune::eDemoStart); }));
+    // A second demo while one is shown is refused, unconfirmed.
+    ASSERT_TRUE(Send(user, user, start));
+    ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageDemoStop>()));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStop));
+    ASSERT_TRUE(
+        m_spTeacherSink->WaitFor([&](const Messages& m) { return HasConfirmation(m, user, orlune::eDemoStop); }));
+    EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eDemoStart), 1u);
+    EXPECT_EQ(ConfirmationsOf(m_spTeacherSink->Snapshot(), orlune::eDemoStart), 1u);
+}
+
+TEST_F(StudentConnectorDemoTest, PresenterConfirmsOnlyOnceItsSenderListens) {
+    const std::uint16_t user = Join();
+    const std::uint16_t port = OrluneFreeTcpPort();
+    ASSERT_TRUE(Send(user, user, Showcase(user, port)));
+    ASSERT_TRUE(m_spTeacherSink->WaitFor(
+        [&](const Messages& m) { return ConfirmationsOf(m, orlune::eShowcaseStart) == 1; }, 60s));
+    // The confirmation means the sender takes connections now.
+    COrluneTestTcpPeer viewer;
+    EXPECT_TRUE(viewer.ConnectTo(port));
+    SendMarker(user);
+    ASSERT_TRUE(WaitForMarker());
+    EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eDemoStart), 0u);
+    ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageShowcaseStop>()));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(viewer.ReadToEnd(bytes, 60s));
+}
+
+TEST_F(StudentConnectorDemoTest, ViewerGetsAMadeUpDemoStartAndNoConfirmation) {
+    const std::uint16_t user = Join();
+    const std::uint16_t port = StartTeacherDemo();
+    ASSERT_TRUE(Send(user, user, Showcase(user + 1, port)));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
+    const auto start = Cast<COrluneMessageDemoStart>(m_spController->Snapshot().back());
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->m_nDisplayOption, IDemoData::eWindow);
+    EXPECT_EQ(start->m_nSenderIPAddress, 0u);
+    EXPECT_EQ(start->m_nSenderPort, 0u);
+    EXPECT_EQ(start->m_nDemoId, 0u);
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eEventUpdateFrame));
+    ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageShowcaseStop>()));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStop));
+    SendMarker(user);
+    ASSERT_TRUE(WaitForMarker());
+    const auto indications = m_spTeacherSink->Snapshot();
+    EXPECT_EQ(ConfirmationsOf(indications, orlune::eShowcaseStart), 0u);
+    EXPECT_EQ(ConfirmationsOf(indications, orlune::eDemoStart), 0u);
+    EXPECT_EQ(ConfirmationsOf(indications, orlune::eDemoStop), 0u);
+}
+
+TEST_F(StudentConnectorDemoTest, AShowcaseIntoAnOccupiedSlotStopsTheEngineThere) {
+    const std::uint16_t user = Join();
+    COrluneTestTcpPeer first;
+    ASSERT_TRUE(Send(user, user, Showcase(user + 1, first.Port())));
+    ASSERT_TRUE(first.Accept());
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
+    COrluneTestTcpPeer second;
+    ASSERT_TRUE(Send(user, user, Showcase(user + 2, second.Port())));
+    ASSERT_TRUE(second.Accept());
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart, 2));
+    // The first receiver is gone: its connection ended, and its stop was
+    // handed on before the new start.
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(first.ReadToEnd(bytes, 60s));
+    std::vector<orlune::MessageType> order;
+    for (const auto& message : m_spController->Snapshot()) {
+        if (message->GetMsgType() == orlune::eDemoStart || message->GetMsgType() == orlune::eDemoStop) {
+            order.push_back(message->GetMsgType());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<orlune::MessageType>{orlune::eDemoStart, orlune::eDemoStop, orlune::eDemoStart}));
+}
+
+TEST_F(StudentConnectorDemoTest, HostileBytesFromADemoSenderChangeNothing) {
+    const std::uint16_t user = Join();
+    COrluneTestTcpPeer sender;
+    auto start = std::make_shared<COrluneMessageDemoStart>();
+    start->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
+    start->m_nSenderPort = sender.Port();
+    start->m_nDemoId = kDemoId;
+    ASSERT_TRUE(Send(user, user, start));
+    ASSERT_TRUE(sender.Accept());
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
+    COrluneMessageDomainDisconnect dismissal;
+    dismissal.m_nReason = static_cast<std::int32_t>(0xC065007E);
+    COrluneMessageUserIdResponse userId;
+    userId.m_userId = 7;
+    COrluneMessageControl control;
+    COrluneMessageDemoStart demo;
+    for (const auto& bytes : {SaveToBytes(dismissal), SaveToBytes(userId), SaveToBytes(control), SaveToBytes(demo)}) {
+        ASSERT_TRUE(sender.Write(bytes));
+    }
+    SendMarker(user);
+    ASSERT_TRUE(WaitForMarker());
+    const auto messages = m_spController->Snapshot();
+    EXPECT_EQ(CountOf(messages, orlune::eEventStudentDismissed), 0u);
+    EXPECT_EQ(CountOf(messages, orlune::eControl), 0u);
+    EXPECT_EQ(CountOf(messages, orlune::eDomainDisconnect), 0u);
+    EXPECT_EQ(CountOf(messages, orlune::eDemoStart), 1u);
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eConnected);
+    EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eConnected});
+}
+
+}  // namespace
+}  // namespace orlune::test
