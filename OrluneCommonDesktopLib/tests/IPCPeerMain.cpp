@@ -1,18 +1,25 @@
 // A second process for the local-IPC tests.
 //
 //   serve <run folder> <service>        serves the name; prints "ready" (or exits 3)
-//   send <run folder> <service> <key> <value> <timeout ms> <server uid>
+//   send <run folder> <service> <key> <value> <timeout ms> <server uid> [<key 2> <value 2>]
 //                                       one synchronised send; prints "reply <response>" or "noreply"
+//   idle                                runs until a signal ends it (a running copy of an application)
+//   launch <user>                       becomes that user and runs "idle" (a launcher that needs root)
 //
 // The server answers "whoami" with the peer's uid, "silent" not at all,
 // "late" only when the next message arrives (just before that one's answer),
 // "quit" and then ends; everything else with its own entries plus
 // "response" = "echo".
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OrluneIPCSettings.h"
 #include "XPCManager.h"
@@ -66,11 +73,12 @@ int Serve(const std::string& strService) {
     return nResult;
 }
 
-int Send(const std::string& strService, const std::string& strKey, const std::string& strValue, int nTimeoutMs) {
+int Send(const std::string& strService, std::vector<std::string> keys, std::vector<std::string> values,
+         int nTimeoutMs) {
     std::string strResponse;
     bool bReplied = false;
     XPCManager::SendMessage(
-        strValue, strKey, strService, true,
+        values, keys, strService, true,
         [&](const COrluneIPCMessage& reply) {
             bReplied = true;
             strResponse = reply.Get("response").value_or("");
@@ -80,9 +88,34 @@ int Send(const std::string& strService, const std::string& strKey, const std::st
     return 0;
 }
 
+int Launch(const char* pszUser) {
+    const passwd* pUser = ::getpwnam(pszUser);
+    if (pUser == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(pUser->pw_gid) != 0 ||
+        ::setuid(pUser->pw_uid) != 0) {
+        return 4;
+    }
+    char szSelf[4096] = {};
+    if (::readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1) <= 0) {
+        return 4;
+    }
+    char szIdle[] = "idle";
+    char* argv[] = {szSelf, szIdle, nullptr};
+    ::execv(szSelf, argv);
+    return 4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string strFirst = argc > 1 ? argv[1] : "";
+    if (strFirst == "idle") {
+        for (;;) {
+            ::pause();
+        }
+    }
+    if (strFirst == "launch" && argc == 3) {
+        return Launch(argv[2]);
+    }
     QCoreApplication app(argc, argv);
     const std::string strMode = argc > 1 ? argv[1] : "";
     if (argc >= 4) {
@@ -91,9 +124,15 @@ int main(int argc, char** argv) {
     if (strMode == "serve" && argc == 4) {
         return Serve(argv[3]);
     }
-    if (strMode == "send" && argc == 8) {
+    if (strMode == "send" && (argc == 8 || argc == 10)) {
         COrluneIPCSettings::SetServerUid(static_cast<uid_t>(std::stoul(argv[7])));
-        return Send(argv[3], argv[4], argv[5], std::stoi(argv[6]));
+        std::vector<std::string> keys{argv[4]};
+        std::vector<std::string> values{argv[5]};
+        if (argc == 10) {
+            keys.push_back(argv[8]);
+            values.push_back(argv[9]);
+        }
+        return Send(argv[3], keys, values, std::stoi(argv[6]));
     }
     std::fprintf(stderr, "usage: serve|send ...\n");
     return 2;

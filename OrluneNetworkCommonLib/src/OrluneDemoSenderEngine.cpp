@@ -159,6 +159,9 @@ void COrluneDemoSenderEngine::StopDemoUpdateThread() {
 void COrluneDemoSenderEngine::DoDemoUpdateThread(std::uint16_t interval) {
     ORLUNE_GUARDED_VOID([&] {
         const auto pause = std::chrono::milliseconds(std::max<std::uint16_t>(interval, 1));
+        // Ticks keep to a fixed schedule, so late wake-ups do not add up;
+        // after a stall the schedule starts afresh rather than catching up.
+        auto due = std::chrono::steady_clock::now();
         while (m_eConnectionState.load() == orlune::eConnected) {
             // A tick still waiting covers this one: ticks that take longer
             // than the interval must not pile up in the queue.
@@ -175,8 +178,13 @@ void COrluneDemoSenderEngine::DoDemoUpdateThread(std::uint16_t interval) {
                     orlune::LogError("COrluneDemoSenderEngine::DoDemoUpdateThread - could not create event message.");
                 }
             }
+            due += pause;
+            const auto now = std::chrono::steady_clock::now();
+            if (due <= now) {
+                due = now + pause;
+            }
             std::unique_lock<std::mutex> lock(m_updateLock);
-            m_updateCondition.wait_for(lock, pause, [this] { return m_bWake; });
+            m_updateCondition.wait_until(lock, due, [this] { return m_bWake; });
         }
     });
 }

@@ -236,13 +236,15 @@ TEST_F(DemoReceiverTest, TwoReceiversShowTheLocalRoundTripOfTheScreenFrameAfterF
                 << "seed " << seed - 1;
         }
         // A few changed tiles, then the whole screen.
+        // A line across a few tiles of the last picture, then a new picture;
+        // each goes on the screen at once, so no frame may show half of it.
+        Pixels next = orlune::test::MakeScreenPixels(kWidth, kHeight, seed == 3 ? 2 : seed);
         if (seed == 3) {
-            for (std::uint32_t x = 0; x < 200; ++x) {
-                ASSERT_TRUE(m_spScreen->SetPixel(1, 100 + x, 150, 0xFF0000FF));
+            for (std::uint32_t x = 100; x < 300; ++x) {
+                std::memcpy(next.data() + (std::size_t{150} * kWidth + x) * 4, "\xFF\x00\x00\xFF", 4);
             }
-        } else {
-            ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, seed)));
         }
+        ASSERT_TRUE(m_spScreen->SetPicture(1, next));
         shown.push_back(LocalRoundTrip());
     }
     for (auto& sink : {first, second}) {

@@ -28,6 +28,9 @@ public:
     // Adds entries that tests look up as well; empty clears them.
     static void SetExtraBrowsersForTesting(std::vector<QSMBrowserDefinition> extra);
 
+    // Title bars higher than this count as this high.
+    static constexpr std::int32_t kMaxTitleBarHeight = 128;
+
     // The cover of a window's bounds (top-left coordinates): the bounds
     // unchanged when they equal the main display's size, else without the
     // top strip of titleBarHeight. Empty (height <= 0) when the window is

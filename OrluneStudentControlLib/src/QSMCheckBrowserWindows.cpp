@@ -69,7 +69,9 @@ ScreenRect QSMCheckBrowserWindows::computeCoverWindowBounds(const ScreenRect& wi
     if (window.width == mainDisplay.width && window.height == mainDisplay.height) {
         return window;
     }
-    const std::int32_t top = std::max(titleBarHeight, 0);
+    // The height comes from a property any client may write on its own
+    // window; a made-up one must not uncover the whole browser.
+    const std::int32_t top = std::clamp(titleBarHeight, 0, kMaxTitleBarHeight);
     return ScreenRect{window.x, window.y + top, window.width, window.height - top};
 }
 

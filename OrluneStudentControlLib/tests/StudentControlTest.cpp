@@ -54,6 +54,7 @@ TEST(CoverBoundsTest, Table) {
         {{10, 10, 300, 22}, 22, {10, 32, 300, 0}},  // no taller than the title bar
         {{10, 10, 300, 200}, 0, {10, 10, 300, 200}},
         {{10, 10, 300, 200}, -5, {10, 10, 300, 200}},
+        {{10, 10, 300, 600}, 5000, {10, 138, 300, 472}},  // a made-up title bar is capped
     };
     for (const auto& [window, title, cover] : cases) {
         EXPECT_EQ(QSMCheckBrowserWindows::computeCoverWindowBounds(window, title, screen), cover)

@@ -158,8 +158,8 @@ TEST_F(StudentHelperToolTest, AnotherExecutableGetsNoReplyAndChangesNothing) {
 }
 
 TEST_F(StudentHelperToolTest, KillWaitsForTheMinimumLifetimeAndAMessageCancelsIt) {
-    // Long enough for two client programs to start within it, on a busy machine.
-    StartHelper(3000ms);
+    // The real lifetime: two client programs must start within it, on a busy machine.
+    StartHelper(OrluneHelper::kMinimumLifetime);
     EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
     // A change within the delay keeps the helper running and is answered.
     EXPECT_EQ(Ask("changeStartupPreferences", "0"), "succeded");
@@ -167,7 +167,7 @@ TEST_F(StudentHelperToolTest, KillWaitsForTheMinimumLifetimeAndAMessageCancelsIt
     EXPECT_EQ(m_nTerminated, 0);
     EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
-    EXPECT_GE(m_terminated - m_created, 3000ms);
+    EXPECT_GE(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
     EXPECT_FALSE(XPCManager::IsListening(orlune::kStudentHelperService));
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Starts the student application for a user and ends that user's copies.
+//
+// Starting runs the launch command as an argument vector (no shell), with
+// every "{user}" in it replaced by the user name; by default
+//   systemctl --user --machine={user}@.host start orlune-student.service
+// The name must be in the password database and hold only the characters of
+// a user name; otherwise nothing is run (WARNING). The command is not waited for.
+//
+// Killing sends SIGTERM to the user's copies only, and SIGKILL to those still
+// running after the grace time; it returns at once (the second step runs on
+// the main queue's timer), so the caller never blocks.
+// Any thread for the settings; the operations on the main thread.
+class AppManager {
+public:
+    static std::vector<std::string> DefaultLaunchCommand();
+    static constexpr std::chrono::milliseconds kDefaultKillGrace{5000};
+
+    static void SetLaunchCommand(std::vector<std::string> command);
+    static std::vector<std::string> GetLaunchCommand();
+    static void SetKillGrace(std::chrono::milliseconds grace);
+    static void SetApplicationPath(const std::string& strPath);
+    static std::string GetApplicationPath();
+    static void ResetSettings();
+
+    // The vector that would be run for the user; empty when the name is refused.
+    static std::vector<std::string> BuildLaunchCommand(const std::string& strUser);
+    static bool StartApplicationForUser(const std::string& strUser);
+    static void KillAppForUser(uid_t nUid);
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Looks processes up in /proc: which ones run a given program, for which
+// user (the real user id). A process that ends during the scan is skipped.
+// Any thread; no state.
+class ProcessHandler {
+public:
+    // Ids of the processes whose executable is strExecutable (compared with
+    // its real path), optionally only those of one user, in ascending order.
+    static std::vector<pid_t> GetPidsOf(const std::string& strExecutable, std::optional<uid_t> nUid = std::nullopt);
+    // The first such process of the user, none when there is none.
+    static std::optional<pid_t> GetProcessForUser(const std::string& strExecutable, uid_t nUid);
+    // The real user id of a process; none when it has gone.
+    static std::optional<uid_t> GetRealUid(pid_t nPid);
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "IConsoleUserSource.h"
+
+class QSocketNotifier;
+
+// Keeps the student application running for the console user as the
+// machine's "StartupType" asks (0 always, 1 once per login, 2 never; a
+// missing file or key is 0; other values count as 2):
+//
+//   deciding  look for the user's copy; none: start it when the type says so
+//   polling   look again every poll interval, up to kPolls times (a copy
+//             found by the last look counts); none found: decide again
+//   watching  a pidfd on the copy; its exit: decide again
+//
+// One decision runs at a time: a new user, a reload or an exit ends the
+// polls of the previous one. "Seen during this login" is kept per user name
+// and cleared at logout. Main thread only; nothing here blocks.
+class AppTracker {
+public:
+    static constexpr std::chrono::milliseconds kDefaultPollInterval{500};
+    static constexpr int kPolls = 12;
+
+    AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval = kDefaultPollInterval);
+    ~AppTracker();
+    AppTracker(const AppTracker&) = delete;
+    AppTracker& operator=(const AppTracker&) = delete;
+
+    void StartTrackingForUser(const CConsoleUser& user);
+    // Stops watching and polling and ends the user's copies.
+    void StopTrackingForUser(const CConsoleUser& user);
+    bool IsAppRunningForUser(uid_t nUid) const;
+    // The next decision for this user starts the application (once).
+    void ResumeAppForUser(const CConsoleUser& user);
+    // Nobody at the console: the user's login is over.
+    void CurrentUserLoggedOut();
+
+    int GetPreferenceType() const { return m_nPreferenceType; }
+    pid_t GetTrackingPid() const { return m_nTrackingPid; }
+
+private:
+    void LoadPreferences();
+    void TrackApp();
+    void Poll(unsigned nGeneration, int nLeft);
+    void Found(pid_t nPid);
+    void EnableCallbackForPid(pid_t nPid);
+    void DisableCallback();
+    void OnExit();
+    void Start();
+
+    const std::string m_strMachineFilePath;
+    const std::chrono::milliseconds m_pollInterval;
+    std::optional<CConsoleUser> m_currentUser;
+    int m_nPreferenceType = 0;
+    std::set<std::string> m_loggedInUsers;
+    std::string m_strResumeUser;
+    unsigned m_nGeneration = 0;
+    pid_t m_nTrackingPid = 0;
+    int m_nPidFd = -1;
+    std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pExitNotifier;
+    std::shared_ptr<bool> m_pAlive;
+};

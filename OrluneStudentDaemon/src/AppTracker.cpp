@@ -1,0 +1,186 @@
+#include "AppTracker.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include "AppManager.h"
+#include "OrluneMachineFile.h"
+#include "OrluneMainQueue.h"
+#include "OrluneSystemLog.h"
+#include "ProcessHandler.h"
+
+namespace {
+
+void DeleteNotifier(QSocketNotifier* pNotifier) {
+    if (pNotifier != nullptr) {
+        pNotifier->setEnabled(false);
+        QObject::disconnect(pNotifier, nullptr, nullptr, nullptr);
+        pNotifier->deleteLater();
+    }
+}
+
+void Trace(const std::string& strLine) {
+    orlune::WriteSystemLog(strLine);
+}
+
+}  // namespace
+
+AppTracker::AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval)
+    : m_strMachineFilePath(std::move(strMachineFilePath)),
+      m_pollInterval(pollInterval),
+      m_pExitNotifier(nullptr, &DeleteNotifier),
+      m_pAlive(std::make_shared<bool>(true)) {
+    LoadPreferences();
+}
+
+AppTracker::~AppTracker() {
+    *m_pAlive = false;
+    DisableCallback();
+}
+
+void AppTracker::LoadPreferences() {
+    const auto type = COrluneMachineFile::Load(m_strMachineFilePath).GetInteger("StartupType");
+    m_nPreferenceType = type ? static_cast<int>(*type < 0 || *type > 2 ? 2 : *type) : 0;
+}
+
+void AppTracker::StartTrackingForUser(const CConsoleUser& user) {
+    Trace("Running agent loader for user: " + user.strName);
+    Trace("Current username: " + user.strName);
+    m_currentUser = user;
+    // A decision for an earlier user (or an earlier one for this user) ends here.
+    ++m_nGeneration;
+    TrackApp();
+}
+
+void AppTracker::StopTrackingForUser(const CConsoleUser& user) {
+    DisableCallback();
+    if (m_currentUser && m_currentUser->strName == user.strName) {
+        ++m_nGeneration;
+    }
+    AppManager::KillAppForUser(user.nUid);
+}
+
+bool AppTracker::IsAppRunningForUser(uid_t nUid) const {
+    return ProcessHandler::GetProcessForUser(AppManager::GetApplicationPath(), nUid).has_value();
+}
+
+void AppTracker::ResumeAppForUser(const CConsoleUser& user) {
+    m_strResumeUser = user.strName;
+}
+
+void AppTracker::CurrentUserLoggedOut() {
+    if (!m_currentUser) {
+        return;
+    }
+    m_loggedInUsers.erase(m_currentUser->strName);
+    // Nobody is at the console now: nothing is started or watched for anyone.
+    ++m_nGeneration;
+    DisableCallback();
+    m_currentUser.reset();
+}
+
+void AppTracker::TrackApp() {
+    Trace("will begin tracking app for username: " + (m_currentUser ? m_currentUser->strName : std::string()));
+    if (!m_currentUser) {
+        return;
+    }
+    LoadPreferences();
+    Trace("tracking app");
+    const std::string strApp = AppManager::GetApplicationPath();
+    if (const auto nPid = ProcessHandler::GetProcessForUser(strApp, m_currentUser->nUid)) {
+        m_strResumeUser.clear();
+        Found(*nPid);
+        return;
+    }
+    Trace("pid is 0 for user " + m_currentUser->strName);
+    const bool bResume = m_strResumeUser == m_currentUser->strName;
+    m_strResumeUser.clear();
+    if (bResume) {
+        Trace("Resuming app for user: " + m_currentUser->strName);
+        Start();
+    } else if (m_nPreferenceType == 0) {
+        Start();
+        Trace("preference is 0");
+    } else if (m_nPreferenceType == 1) {
+        Trace("preference is 1");
+        if (m_loggedInUsers.count(m_currentUser->strName) != 0) {
+            return;
+        }
+        Start();
+    } else {
+        Trace("preference is 2");
+        return;
+    }
+    Poll(m_nGeneration, kPolls);
+}
+
+void AppTracker::Start() {
+    AppManager::StartApplicationForUser(m_currentUser->strName);
+}
+
+void AppTracker::Poll(unsigned nGeneration, int nLeft) {
+    std::weak_ptr<bool> alive = m_pAlive;
+    orlune::COrluneMainQueue::After(static_cast<int>(m_pollInterval.count()), [this, alive, nGeneration, nLeft] {
+        const auto pAlive = alive.lock();
+        if (!pAlive || !*pAlive || nGeneration != m_nGeneration || !m_currentUser) {
+            return;
+        }
+        if (const auto nPid =
+                ProcessHandler::GetProcessForUser(AppManager::GetApplicationPath(), m_currentUser->nUid)) {
+            Found(*nPid);
+            return;
+        }
+        if (nLeft > 1) {
+            Poll(nGeneration, nLeft - 1);
+        } else {
+            TrackApp();
+        }
+    });
+}
+
+void AppTracker::Found(pid_t nPid) {
+    m_loggedInUsers.insert(m_currentUser->strName);
+    EnableCallbackForPid(nPid);
+}
+
+void AppTracker::EnableCallbackForPid(pid_t nPid) {
+    Trace("enabling callback for user " + m_currentUser->strName + " and pid: " + std::to_string(nPid));
+    // One watch per daemon: a new one replaces the old.
+    DisableCallback();
+    const int nPidFd = static_cast<int>(::syscall(SYS_pidfd_open, nPid, 0));
+    if (nPidFd < 0) {
+        // Gone already: decide again.
+        orlune::COrluneMainQueue::Post([this, alive = std::weak_ptr<bool>(m_pAlive), nGeneration = m_nGeneration] {
+            const auto pAlive = alive.lock();
+            if (pAlive && *pAlive && nGeneration == m_nGeneration) {
+                TrackApp();
+            }
+        });
+        return;
+    }
+    m_nPidFd = nPidFd;
+    m_nTrackingPid = nPid;
+    m_pExitNotifier.reset(new QSocketNotifier(nPidFd, QSocketNotifier::Read));
+    QObject::connect(m_pExitNotifier.get(), &QSocketNotifier::activated, [this] { OnExit(); });
+}
+
+void AppTracker::OnExit() {
+    Trace("terminated process with pid: " + std::to_string(m_nTrackingPid));
+    DisableCallback();
+    ++m_nGeneration;
+    TrackApp();
+}
+
+void AppTracker::DisableCallback() {
+    if (m_nTrackingPid != 0) {
+        Trace("Disabled callbacks for user: " + (m_currentUser ? m_currentUser->strName : std::string()));
+    }
+    m_pExitNotifier.reset();
+    if (m_nPidFd >= 0) {
+        ::close(m_nPidFd);
+        m_nPidFd = -1;
+    }
+    m_nTrackingPid = 0;
+}

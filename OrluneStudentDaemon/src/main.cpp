@@ -1,0 +1,99 @@
+// The student daemon: a root service started at boot. Keeps the student
+// application running for the console user and serves the student
+// application's questions and power commands.
+//
+// Options (tests): --run-dir=<folder> --machine-file-prefix=<folder>
+// --student-app=<path> --launch=<arg> (repeated: the launch command, "{user}"
+// replaced by the user name) --poll-interval-ms=<n> --kill-grace-ms=<n>
+#include <QCoreApplication>
+
+#include <charconv>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppManager.h"
+#include "AppTracker.h"
+#include "CLogindConsoleUser.h"
+#include "CLogindPowerControl.h"
+#include "CStudentDaemonService.h"
+#include "OrluneIPCSettings.h"
+#include "OrluneInstalledPaths.h"
+#include "OrluneLogger.h"
+#include "OrluneMachineFile.h"
+#include "UserHandler.h"
+
+namespace {
+
+bool TakeOption(const std::string& strArg, const std::string& strName, std::string& strValue) {
+    const std::string strPrefix = "--" + strName + "=";
+    if (strArg.rfind(strPrefix, 0) != 0) {
+        return false;
+    }
+    strValue = strArg.substr(strPrefix.size());
+    return true;
+}
+
+bool ParseMs(const std::string& strValue, std::chrono::milliseconds& value) {
+    long nMs = 0;
+    if (std::from_chars(strValue.data(), strValue.data() + strValue.size(), nMs).ec != std::errc() || nMs < 0) {
+        return false;
+    }
+    value = std::chrono::milliseconds(nMs);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    GetOrluneLogger()->StartConsoleLogging(orlune::eInfo);
+
+    std::vector<std::string> launch;
+    std::chrono::milliseconds pollInterval = AppTracker::kDefaultPollInterval;
+    for (int i = 1; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        std::string strValue;
+        std::chrono::milliseconds value{};
+        if (TakeOption(strArg, "run-dir", strValue)) {
+            COrluneIPCSettings::SetRunDirectory(strValue);
+        } else if (TakeOption(strArg, "machine-file-prefix", strValue)) {
+            COrluneMachineFile::SetPathPrefix(strValue);
+        } else if (TakeOption(strArg, "student-app", strValue)) {
+            AppManager::SetApplicationPath(strValue);
+        } else if (TakeOption(strArg, "launch", strValue)) {
+            launch.push_back(strValue);
+        } else if (TakeOption(strArg, "poll-interval-ms", strValue) && ParseMs(strValue, value)) {
+            pollInterval = value;
+        } else if (TakeOption(strArg, "kill-grace-ms", strValue) && ParseMs(strValue, value)) {
+            AppManager::SetKillGrace(value);
+        } else {
+            orlune::LogError("orlune-studentd: bad argument " + strArg);
+            return 2;
+        }
+    }
+    if (!launch.empty()) {
+        AppManager::SetLaunchCommand(launch);
+    }
+
+    auto pConsole = CLogindConsoleUser::Create();
+    if (!pConsole) {
+        return 1;
+    }
+    AppTracker tracker(COrluneMachineFile::GetPath(), pollInterval);
+    UserHandler users(*pConsole, tracker);
+    CStudentDaemonService service(users, std::make_shared<CLogindPowerControl>());
+    if (!XPCManager::ListenForService(
+            orlune::kStudentDaemonService,
+            [&service](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+                       const COrluneIPCPeer& peer) { service.Handle(request, reply, peer); },
+            nullptr)) {
+        orlune::LogError("orlune-studentd: cannot serve " + std::string(orlune::kStudentDaemonService));
+        return 1;
+    }
+    users.StartTrackingUsers();
+    const int nResult = QCoreApplication::exec();
+    XPCManager::CancelService(orlune::kStudentDaemonService);
+    GetOrluneLogger()->StopConsoleLogging();
+    return nResult;
+}

@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppManager.h"
+#include "AppTracker.h"
+#include "CLogindConsoleUser.h"
+#include "CLogindPowerControl.h"
+#include "CStudentDaemonService.h"
+#include "OrluneChildProcess.h"
+#include "OrluneDBusMock.h"
+#include "OrluneIPCSettings.h"
+#include "OrluneLogCapture.h"
+#include "OrluneInstalledPaths.h"
+#include "OrluneMachineFile.h"
+#include "OrluneQtTestLoop.h"
+#include "OrluneSystemLog.h"
+#include "ProcessHandler.h"
+#include "UserHandler.h"
+#include "XPCManager.h"
+
+using namespace std::chrono_literals;
+using orlune::test::CChildProcess;
+
+namespace {
+
+const char* const kLogin1 = "org.freedesktop.login1";
+const char* const kMock = "org.freedesktop.DBus.Mock";
+
+// Two users of every Debian system stand for two students.
+struct CTestUser {
+    const char* pszName;
+    const char* pszSession;
+    uid_t nUid;
+};
+const CTestUser kA{"daemon", "c1", 1};
+const CTestUser kB{"bin", "c2", 2};
+
+std::string SessionPath(const char* pszSession) {
+    return std::string("/org/freedesktop/login1/session/") + pszSession;
+}
+
+// The daemon's parts in this process, against a mock logind on a private
+// bus; the "installed student application" is the IPC test peer program,
+// which the launcher runs as the user ("launch <user>").
+class DaemonTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::getuid() != 0) {
+            GTEST_SKIP() << "needs root to run copies of the application as other users";
+        }
+        if (::getpwnam(kA.pszName) == nullptr || ::getpwnam(kB.pszName) == nullptr) {
+            GTEST_SKIP() << "the users daemon and bin are missing";
+        }
+        m_folder = orlune::test::MakeTempFolder("orlune-daemon-");
+        ASSERT_FALSE(m_folder.empty());
+        ::chmod(m_folder.c_str(), 0755);
+        COrluneIPCSettings::SetRunDirectory(m_folder.string());
+        COrluneIPCSettings::SetServerUid(::getuid());
+        m_strMachineFile = (m_folder / "orlune-student.plist").string();
+        // A copy of its own: tests running side by side count and end only their own copies.
+        m_strApp = (m_folder / "orlune-student").string();
+        std::filesystem::copy_file(ORLUNE_IPC_PEER, m_strApp);
+        ::chmod(m_strApp.c_str(), 0755);
+        AppManager::SetApplicationPath(m_strApp);
+        AppManager::SetLaunchCommand({m_strApp, "launch", "{user}"});
+        AppManager::SetKillGrace(2s);
+        if (!m_bus.Start("logind", kLogin1)) {
+            GTEST_SKIP() << m_bus.Why();
+        }
+        orlune::SetSystemLogSinkForTesting([this](const std::string& strLine) {
+            std::lock_guard<std::mutex> lock(m_traceLock);
+            m_trace.push_back(strLine);
+        });
+    }
+    void TearDown() override {
+        StopDaemon();
+        orlune::SetSystemLogSinkForTesting(nullptr);
+        KillAllCopies();
+        AppManager::ResetSettings();
+        COrluneIPCSettings::Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+
+    void WriteStartupType(std::optional<int> nType) {
+        COrlunePlistDictionary dict;
+        if (nType) {
+            dict.SetUnsigned("StartupType", static_cast<unsigned>(*nType));
+        }
+        ASSERT_TRUE(COrluneMachineFile::Save(m_strMachineFile, dict));
+    }
+
+    // A graphical session of the user, made active.
+    void Login(const CTestUser& user, const char* pszClass = "user") {
+        if (!m_bus.Call(kLogin1, "/org/freedesktop/login1", kMock, "AddSession", "ssusb", user.pszSession, "seat0",
+                        user.nUid, user.pszName, 1)) {
+            Activate(user);
+        }
+        ASSERT_TRUE(m_bus.Call(kLogin1, SessionPath(user.pszSession).c_str(), kMock, "UpdateProperties", "sa{sv}",
+                               "org.freedesktop.login1.Session", 2, "Type", "s", "x11", "Class", "s", pszClass));
+    }
+    void Activate(const CTestUser& user) {
+        // Properties.Set: the mock's UpdateProperties cannot take a structure.
+        ASSERT_TRUE(m_bus.Call(kLogin1, "/org/freedesktop/login1/seat/seat0", "org.freedesktop.DBus.Properties", "Set",
+                               "ssv", "org.freedesktop.login1.Seat", "ActiveSession", "(so)", user.pszSession,
+                               SessionPath(user.pszSession).c_str()));
+    }
+    void Logout() {
+        ASSERT_TRUE(m_bus.Call(kLogin1, "/org/freedesktop/login1/seat/seat0", "org.freedesktop.DBus.Properties", "Set",
+                               "ssv", "org.freedesktop.login1.Seat", "ActiveSession", "(so)", "", "/"));
+    }
+
+    void StartDaemon() {
+        m_pConsole = CLogindConsoleUser::Create();
+        ASSERT_TRUE(m_pConsole);
+        // The real poll interval: a start slower than the polls (ASan, a loaded
+        // machine) would make the tracker decide, and start, a second time.
+        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, AppTracker::kDefaultPollInterval);
+        m_pUsers = std::make_unique<UserHandler>(*m_pConsole, *m_pTracker);
+        m_pService = std::make_unique<CStudentDaemonService>(*m_pUsers, std::make_shared<CLogindPowerControl>());
+        ASSERT_TRUE(XPCManager::ListenForService(
+            orlune::kStudentDaemonService,
+            [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
+                   const COrluneIPCPeer& peer) { m_pService->Handle(request, reply, peer); },
+            nullptr));
+        m_pUsers->StartTrackingUsers();
+    }
+    void StopDaemon() {
+        XPCManager::CancelService(orlune::kStudentDaemonService);
+        m_pService.reset();
+        m_pUsers.reset();
+        m_pTracker.reset();
+        m_pConsole.reset();
+    }
+
+    std::vector<pid_t> Copies(const CTestUser& user) const { return ProcessHandler::GetPidsOf(m_strApp, user.nUid); }
+    void KillAllCopies() {
+        if (m_strApp.empty()) {
+            return;
+        }
+        for (const pid_t nPid : ProcessHandler::GetPidsOf(m_strApp)) {
+            // Launchers still running as root before they become the user count too.
+            ::kill(nPid, SIGKILL);
+        }
+        RunMainLoopUntil([&] { return Copies(kA).empty() && Copies(kB).empty(); });
+    }
+    bool Traced(const std::string& strLine) {
+        std::lock_guard<std::mutex> lock(m_traceLock);
+        return std::find(m_trace.begin(), m_trace.end(), strLine) != m_trace.end();
+    }
+    std::size_t TraceCount(const std::string& strLine) {
+        std::lock_guard<std::mutex> lock(m_traceLock);
+        return static_cast<std::size_t>(std::count(m_trace.begin(), m_trace.end(), strLine));
+    }
+    void ClearTrace() {
+        std::lock_guard<std::mutex> lock(m_traceLock);
+        m_trace.clear();
+    }
+    bool Watching(const std::vector<pid_t>& notThese = {}) const {
+        const pid_t nPid = m_pTracker->GetTrackingPid();
+        return nPid != 0 && std::find(notThese.begin(), notThese.end(), nPid) == notThese.end();
+    }
+
+    // One request as the user's copy of the application; the response, "" for
+    // an empty reply, or none without a reply.
+    std::optional<std::string> Ask(const CTestUser& user, const std::string& strKey, const std::string& strValue,
+                                   const char* pszProgram = nullptr, int nTimeoutMs = 5000,
+                                   std::vector<std::string> extra = {}) {
+        CChildProcess client;
+        std::vector<std::string> args{pszProgram != nullptr ? pszProgram : m_strApp.c_str(),
+                                      "send",
+                                      m_folder.string(),
+                                      orlune::kStudentDaemonService,
+                                      strKey,
+                                      strValue,
+                                      std::to_string(nTimeoutMs),
+                                      "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(client.Start(args, user.nUid));
+        std::optional<std::string> line;
+        EXPECT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(5ms)).has_value(); }, 30s));
+        client.Wait();
+        if (!line || *line == "noreply") {
+            return std::nullopt;
+        }
+        return line->substr(std::min<std::size_t>(6, line->size()));
+    }
+
+    // Method names logind's mock was called with, in order.
+    std::vector<std::string> PowerCalls() {
+        std::vector<std::string> calls;
+        sd_bus* pBus = nullptr;
+        if (sd_bus_open_system(&pBus) < 0) {
+            return calls;
+        }
+        sd_bus_message* pReply = nullptr;
+        if (sd_bus_call_method(pBus, kLogin1, "/org/freedesktop/login1", kMock, "GetCalls", nullptr, &pReply, "") >=
+                0 &&
+            sd_bus_message_enter_container(pReply, 'a', "(tsav)") > 0) {
+            while (sd_bus_message_enter_container(pReply, 'r', "tsav") > 0) {
+                std::uint64_t nTime = 0;
+                const char* pszMethod = nullptr;
+                sd_bus_message_read(pReply, "ts", &nTime, &pszMethod);
+                const std::string strMethod = pszMethod != nullptr ? pszMethod : "";
+                sd_bus_message_skip(pReply, "av");
+                sd_bus_message_exit_container(pReply);
+                if (strMethod == "PowerOff" || strMethod == "Reboot" || strMethod == "TerminateSession") {
+                    calls.push_back(strMethod);
+                }
+            }
+        }
+        sd_bus_message_unref(pReply);
+        sd_bus_flush_close_unref(pBus);
+        return calls;
+    }
+
+    orlune::test::COrluneDBusMock m_bus;
+    std::filesystem::path m_folder;
+    std::string m_strMachineFile;
+    std::string m_strApp;
+    std::unique_ptr<CLogindConsoleUser> m_pConsole;
+    std::unique_ptr<AppTracker> m_pTracker;
+    std::unique_ptr<UserHandler> m_pUsers;
+    std::unique_ptr<CStudentDaemonService> m_pService;
+    std::mutex m_traceLock;
+    std::vector<std::string> m_trace;
+};
+
+struct CTypeCase {
+    std::optional<int> nType;
+    bool bStartsWhenAbsent;
+    bool bRestartsAfterExit;
+};
+const CTypeCase kTypeCases[] = {
+    {0, true, true}, {1, true, false}, {2, false, false}, {7, false, false}, {std::nullopt, true, true},
+};
+
+std::string TypeName(const CTypeCase& testCase) {
+    return testCase.nType ? std::to_string(*testCase.nType) : std::string("no file");
+}
+
+}  // namespace
+
+TEST_F(DaemonTest, StartupTypeDecidesTheStartWhenTheApplicationIsAbsent) {
+    Login(kA);
+    for (const auto& testCase : kTypeCases) {
+        SCOPED_TRACE("startup type " + TypeName(testCase));
+        if (testCase.nType) {
+            WriteStartupType(testCase.nType);
+        } else {
+            std::filesystem::remove(m_strMachineFile);
+        }
+        ClearTrace();
+        StartDaemon();
+        if (testCase.bStartsWhenAbsent) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+            EXPECT_EQ(Copies(kA).size(), 1u);
+        } else {
+            // The decision is taken at once, on the tracker's first look.
+            EXPECT_TRUE(Traced("preference is 2"));
+            EXPECT_TRUE(Copies(kA).empty());
+            EXPECT_FALSE(Watching());
+        }
+        StopDaemon();
+        KillAllCopies();
+    }
+}
+
+TEST_F(DaemonTest, StartupTypeDecidesTheRestartWhenARunningApplicationEnds) {
+    Login(kA);
+    for (const auto& testCase : kTypeCases) {
+        SCOPED_TRACE("startup type " + TypeName(testCase));
+        if (testCase.nType) {
+            WriteStartupType(testCase.nType);
+        } else {
+            std::filesystem::remove(m_strMachineFile);
+        }
+        CChildProcess running;
+        ASSERT_TRUE(running.Start({m_strApp, "idle"}, kA.nUid));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+        ClearTrace();
+        StartDaemon();
+        // Watched whatever the type.
+        const pid_t nRunning = running.GetPid();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_pTracker->GetTrackingPid() == nRunning; }));
+        running.Kill();
+        ASSERT_TRUE(
+            RunMainLoopUntil([&] { return Traced("terminated process with pid: " + std::to_string(nRunning)); }));
+        if (testCase.bRestartsAfterExit) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Watching({nRunning}); }));
+            EXPECT_EQ(Copies(kA).size(), 1u);
+        } else {
+            EXPECT_TRUE(Traced(testCase.nType == 1 ? "preference is 1" : "preference is 2"));
+            EXPECT_TRUE(Copies(kA).empty());
+            EXPECT_FALSE(Watching());
+        }
+        StopDaemon();
+        KillAllCopies();
+    }
+}
+
+TEST_F(DaemonTest, SwitchingUsersEndsTheFirstsCopyAndResumesItOnReturn) {
+    WriteStartupType(2);
+    CChildProcess running;
+    ASSERT_TRUE(running.Start({m_strApp, "idle"}, kA.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+    Login(kA);
+    StartDaemon();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_pTracker->GetTrackingPid() == running.GetPid(); }));
+    WriteStartupType(0);  // B's login starts B's copy; A's return must not start two
+    Login(kB);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).empty(); }));
+    EXPECT_EQ(running.Wait(), 128 + SIGTERM);  // asked to end, not killed
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kB).size() == 1 && Watching(); }));
+    const pid_t nB = Copies(kB).front();
+    Activate(kA);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kB).empty(); }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1 && Watching({nB}); }));
+    EXPECT_TRUE(Traced("User daemon was logged in before"));
+    EXPECT_TRUE(Traced("Resuming app for user: daemon"));
+    // Still one copy once the decision has settled (a second start would show within the polls).
+    ClearTrace();
+    ASSERT_EQ(Ask(kA, "reloadPreferences", ""), std::optional<std::string>(""));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("tracking app") && Watching(); }));
+    EXPECT_EQ(Copies(kA).size(), 1u);
+}
+
+TEST_F(DaemonTest, ReloadAfterTypeTwoBecameZeroStartsTheApplication) {
+    WriteStartupType(2);
+    Login(kA);
+    StartDaemon();
+    EXPECT_TRUE(Copies(kA).empty());
+    WriteStartupType(0);
+    EXPECT_EQ(Ask(kA, "reloadPreferences", ""), std::optional<std::string>(""));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+}
+
+TEST_F(DaemonTest, GreeterAtTheConsoleStartsNothing) {
+    WriteStartupType(0);
+    Login(kA, "greeter");
+    StartDaemon();
+    EXPECT_TRUE(Traced("GOT USER(initial): "));
+    EXPECT_FALSE(Traced("tracking app"));
+    EXPECT_TRUE(Copies(kA).empty());
+}
+
+TEST_F(DaemonTest, LogoutClearsTheOncePerLoginRecord) {
+    WriteStartupType(1);
+    Login(kA);
+    StartDaemon();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+    const pid_t nFirst = m_pTracker->GetTrackingPid();
+    ClearTrace();  // the first decision traced "preference is 1" too
+    ::kill(nFirst, SIGKILL);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("preference is 1"); }));
+    EXPECT_TRUE(Traced("terminated process with pid: " + std::to_string(nFirst)));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return Copies(kA).empty(); }));
+    EXPECT_FALSE(Watching());
+    Logout();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pUsers->GetCurrentUser().has_value(); }));
+    Activate(kA);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching({nFirst}); }));
+    EXPECT_EQ(Copies(kA).size(), 1u);
+}
+
+TEST_F(DaemonTest, ServiceAnswersOnlyTheConsoleUsersStudentApplication) {
+    WriteStartupType(2);
+    Login(kA);
+    StartDaemon();
+    // The asking copy alone, then with a second copy of A, and B's copy never counts.
+    EXPECT_EQ(Ask(kA, "isAppRunning", "isAppRunning"), std::optional<std::string>("0"));
+    CChildProcess otherUsers;
+    ASSERT_TRUE(otherUsers.Start({m_strApp, "idle"}, kB.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kB).size() == 1; }));
+    EXPECT_EQ(Ask(kA, "isAppRunning", ""), std::optional<std::string>("0"));
+    CChildProcess second;
+    ASSERT_TRUE(second.Start({m_strApp, "idle"}, kA.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+    EXPECT_EQ(Ask(kA, "isAppRunning", ""), std::optional<std::string>("1"));
+    // Both keys: answered as "isAppRunning" only (no power call follows).
+    EXPECT_EQ(Ask(kA, "isAppRunning", "", nullptr, 5000, {"control", "1"}), std::optional<std::string>("1"));
+
+    // Not the console user, or not the student application: no reply.
+    EXPECT_EQ(Ask(kB, "isAppRunning", "", nullptr, 500), std::nullopt);
+    const std::string strOther = (m_folder / "other-program").string();
+    std::filesystem::copy_file(ORLUNE_IPC_PEER, strOther);
+    ::chmod(strOther.c_str(), 0755);
+    EXPECT_EQ(Ask(kA, "isAppRunning", "", strOther.c_str(), 500), std::nullopt);
+    EXPECT_EQ(Ask(kA, "unknownKey", "", nullptr, 500), std::nullopt);
+    // A marker command that is allowed comes first and alone.
+    EXPECT_EQ(Ask(kA, "control", "1"), std::optional<std::string>(""));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !PowerCalls().empty(); }));
+    EXPECT_EQ(PowerCalls(), std::vector<std::string>{"Reboot"});
+}
+
+TEST_F(DaemonTest, ControlReachesLogindAfterTheReplyAndGarbageCallsNothing) {
+    WriteStartupType(2);
+    Login(kA);
+    StartDaemon();
+    for (const char* pszValue : {"x", "", "3", "01"}) {
+        EXPECT_EQ(Ask(kA, "control", pszValue), std::optional<std::string>("")) << pszValue;
+    }
+    const struct {
+        const char* pszValue;
+        const char* pszCall;
+    } kCases[] = {{"0", "PowerOff"}, {"1", "Reboot"}, {"2", "TerminateSession"}};
+    std::vector<std::string> expected;
+    for (const auto& testCase : kCases) {
+        EXPECT_EQ(Ask(kA, "control", testCase.pszValue), std::optional<std::string>(""));
+        expected.push_back(testCase.pszCall);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return PowerCalls().size() == expected.size(); })) << testCase.pszValue;
+        EXPECT_EQ(PowerCalls(), expected);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The names of the notifications the teacher application's hub and bridges
+// post on the notification centre, and the keys of their information.
+namespace orlune::teacher_notifications {
+
+inline const QString kClassroomStateChanged = QStringLiteral("NotificationClassroomStateChanged");
+inline const QString kStudentJoin = QStringLiteral("NotificationStudentJoin");
+inline const QString kStudentLeave = QStringLiteral("NotificationStudentLeave");
+inline const QString kStartClassroom = QStringLiteral("NotificationStartClassroom");
+inline const QString kOpenClassroom = QStringLiteral("NotificationOpenClassroom");
+inline const QString kAddClassStudent = QStringLiteral("NotificationAddClassStudent");
+inline const QString kOpenClassroomDone = QStringLiteral("NotificationOpenClassroomDone");
+inline const QString kClassroomUpdated = QStringLiteral("NotificationClassroomUpdated");
+inline const QString kDemoStopped = QStringLiteral("NotificationDemoStopped");
+inline const QString kThumbnailReceived = QStringLiteral("NotificationThumbnailReceived");
+inline const QString kLiveViewReceived = QStringLiteral("NotificationLiveViewReceived");
+inline const QString kNetworkMachineFound = QStringLiteral("NotificationNetworkMachineFound");
+inline const QString kNetworkMachineLost = QStringLiteral("NotificationNetworkMachineLost");
+
+inline const QString kClassroomState = QStringLiteral("ClassroomState");
+inline const QString kClassroomGUID = QStringLiteral("ClassroomGUID");
+inline const QString kClassroomName = QStringLiteral("ClassroomName");
+inline const QString kStudentMCSId = QStringLiteral("StudentMCSId");
+inline const QString kStudentThumbnail = QStringLiteral("StudentThumbnail");
+inline const QString kMachineHostName = QStringLiteral("MachineHostName");
+inline const QString kMachineIp = QStringLiteral("MachineIp");
+inline const QString kMachineMac = QStringLiteral("MachineMac");
+inline const QString kMachineServiceCounter = QStringLiteral("MachineServiceCounter");
+
+}  // namespace orlune::teacher_notifications

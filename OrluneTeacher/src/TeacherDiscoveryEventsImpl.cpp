@@ -1,0 +1,37 @@
+#include "TeacherDiscoveryEventsImpl.h"
+
+#include "OrluneGuard.h"
+#include "OrluneMainQueue.h"
+#include "OrluneStringHelpers.h"
+#include "TeacherNotifications.h"
+
+namespace orlune {
+
+namespace tn = teacher_notifications;
+
+CTeacherDiscoveryEventsImpl::CTeacherDiscoveryEventsImpl(std::shared_ptr<COrluneNotificationCenter> spCenter)
+    : m_spCenter(std::move(spCenter)) {}
+
+void CTeacherDiscoveryEventsImpl::Post(const QString& strNotification, QVariantMap mapInfo) {
+    auto spCenter = m_spCenter;
+    COrluneMainQueue::Post([spCenter, strNotification, mapInfo = std::move(mapInfo)] {
+        spCenter->post(strNotification, nullptr, mapInfo);
+    });
+}
+
+void CTeacherDiscoveryEventsImpl::OnServiceResolved(orlune::q_string strName, std::uint32_t nIPv4) {
+    ORLUNE_GUARDED_VOID([&] {
+        Post(tn::kNetworkMachineFound, {{tn::kMachineHostName, orlune_utils::NSStringFromU16String(strName)},
+                                        {tn::kMachineIp, QVariant::fromValue<qulonglong>(nIPv4)},
+                                        {tn::kMachineMac, QVariant::fromValue<qulonglong>(0)},
+                                        {tn::kMachineServiceCounter, QVariant::fromValue<ushort>(1)}});
+    });
+}
+
+void CTeacherDiscoveryEventsImpl::OnServiceRemoved(orlune::q_string strName) {
+    ORLUNE_GUARDED_VOID([&] {
+        Post(tn::kNetworkMachineLost, {{tn::kMachineHostName, orlune_utils::NSStringFromU16String(strName)}});
+    });
+}
+
+}  // namespace orlune
