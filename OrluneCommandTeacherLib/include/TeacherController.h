@@ -1,0 +1,116 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ConnectionManager.h"
+#include "IOrluneClassroomEvents.h"
+#include "IOrluneClassroomManager.h"
+#include "IOrluneEntityClassroom.h"
+#include "ITeacherClassroomEvents.h"
+#include "ITeacherDataRequest.h"
+#include "OrluneBaseQueue.h"
+#include "OrluneConnectionState.h"
+#include "TeacherBanManager.h"
+
+class COrluneMessageBase;
+class COrluneTeacherClassConnectorManager;
+class COrluneTeacherDiscoveryEngine;
+class IOrluneFeatureManager;
+
+// The working core behind the teacher manager. Between Start and Stop it
+// owns the teacher's UDP discovery engine and classroom connector manager,
+// takes every message they hand up onto one of its two queues (discovery,
+// classroom), keeps the state of the running classroom and reports it to
+// the application's event sink. It also holds the address bans and the
+// host-name resolver of absent students.
+//
+// Lifecycle: made not started; Start creates the queues (and starts their
+// threads), the engine and the connector manager (not started) and advises
+// itself to both; Stop(silently) disconnects the connector, stops the engine
+// and joins both queue threads, for good: a stopped controller is not
+// started again. It must be stopped before it is destroyed, since the
+// queues call it through a plain pointer.
+//
+// The classroom state changes only through SetClassroomState, only while
+// started, and every change is reported at once on the calling thread.
+//
+// Threads: the application's thread (through the teacher manager, under its
+// mutex) calls Start, Stop and the queries; the network threads only queue
+// messages; each queue's thread handles them one at a time. The started
+// classroom reference is shared under m_classroomMutex, so the queue threads
+// always work on a reference of their own.
+//
+// Always made with make_shared: Start advises the controller from
+// shared_from_this.
+class CTeacherController : public IOrluneClassroomEvents, public std::enable_shared_from_this<CTeacherController> {
+public:
+    using MessagePtr = std::shared_ptr<COrluneMessageBase>;
+    using MessageQueue = COrluneBaseQueue<COrluneMessageBase>;
+
+    // Any of the three may be empty; they are held weakly.
+    CTeacherController(const std::shared_ptr<ITeacherDataRequest>& teacherData,
+                       const std::shared_ptr<ITeacherClassroomEvents>& classroomEvents,
+                       const std::shared_ptr<IOrluneClassroomManager>& classroomManager);
+    ~CTeacherController() override;
+
+    CTeacherController(const CTeacherController&) = delete;
+    CTeacherController& operator=(const CTeacherController&) = delete;
+
+    // True when started (also when it already was); false without a data
+    // provider, the controller then staying not started.
+    bool Start();
+    // True when not started. Otherwise the connector's disconnect and the
+    // engine's stop, both run and ANDed; the queues are joined and the
+    // resolver stopped whatever failed.
+    bool Stop(bool silently);
+
+    // Each false with a WARNING while the controller is not started.
+    bool IsClassroomStarted() const;
+    bool IsClassroomStartedEx() const;  // Started or Starting
+    bool IsClassroomStopped() const;
+
+    // " [current state is <name>]." for appending to warnings.
+    std::string GetClassroomState() const;
+    // Stores and reports the state; nothing while not started. The same state
+    // set again is reported again.
+    void SetClassroomState(orlune::ClassroomState state);
+
+    // Each locks its weak reference into out; false when the object is gone.
+    bool GetTeacherData(std::shared_ptr<ITeacherDataRequest>& out) const;
+    bool GetClassroomManager(std::shared_ptr<IOrluneClassroomManager>& out) const;
+    bool GetClassroomEvents(std::shared_ptr<ITeacherClassroomEvents>& out) const;
+
+    // The classroom that runs, or empty.
+    std::shared_ptr<IOrluneEntityClassroom> GetStartedClassroom() const;
+
+    // IOrluneClassroomEvents: only queue the message; false when it could not
+    // be queued (controller not started or stopped).
+    bool OnDiscoveryMessageReceived(const MessagePtr& message) override;
+    bool OnClassroomMessageReceived(const MessagePtr& message) override;
+
+    // The name of a state in log texts.
+    static std::string StateName(orlune::ClassroomState state);
+
+private:
+    // The queues' handlers, each on its own queue's thread.
+    void ProcessDiscoveryMessageQueue(const MessagePtr& message);
+    void ProcessClassroomMessageQueue(const MessagePtr& message);
+
+    std::atomic<bool> m_bStarted{false};
+    std::atomic<orlune::ClassroomState> m_eClassroomState{orlune::eStopped};
+    const std::weak_ptr<ITeacherDataRequest> m_wpTeacherData;
+    const std::weak_ptr<ITeacherClassroomEvents> m_wpClassroomEvents;
+    const std::weak_ptr<IOrluneClassroomManager> m_wpClassroomManager;
+    std::weak_ptr<IOrluneFeatureManager> m_wpFeatureManager;  // under m_classroomMutex
+    std::shared_ptr<COrluneTeacherDiscoveryEngine> m_spDiscoveryEngine;
+    std::shared_ptr<COrluneTeacherClassConnectorManager> m_spClassConnectorManager;
+    std::shared_ptr<MessageQueue> m_spDiscoveryQueue;
+    std::shared_ptr<MessageQueue> m_spClassroomQueue;
+    mutable std::mutex m_classroomMutex;  // guards m_spStartedClassroom and m_wpFeatureManager
+    std::shared_ptr<IOrluneEntityClassroom> m_spStartedClassroom;
+    CTeacherBanManager m_banManager;
+    CConnectionManager m_connectionManager;
+};
