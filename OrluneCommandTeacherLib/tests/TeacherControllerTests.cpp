@@ -11,42 +11,13 @@
 #include "OrluneEventConnectionState.h"
 #include "RepositoryTransientManager.h"
 #include "TeacherController.h"
+#include "TeacherStateSink.h"
 
 namespace {
 
 std::shared_ptr<COrluneMessageBase> Event() {
     return std::make_shared<COrluneEventConnectionState>();
 }
-
-// The application's sink: records each state report with its thread.
-class CStateSink : public ITeacherClassroomEvents {
-public:
-    using Report = std::pair<orlune::ClassroomState, std::thread::id>;
-
-    void OnStateChanged(orlune::ClassroomState eState) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_vecReports.emplace_back(eState, std::this_thread::get_id());
-    }
-    void OnStudentJoin(std::shared_ptr<IOrluneEntityUser>) override {}
-    void OnStudentLeave(std::shared_ptr<IOrluneEntityUser>) override {}
-    void OnDataReceived(std::shared_ptr<IDataContainer>) override {}
-    void OnDemoStart(std::shared_ptr<IDemoData>) override {}
-    void OnDemoStop() override {}
-    void OnDemoChanged(std::shared_ptr<IDemoData>) override {}
-    void OnDemoUpdateFrame(std::unique_ptr<IOrluneImage>) override {}
-    void OnDemoSetCursorPosition(std::int16_t, std::int16_t) override {}
-    void OnThumbnailReceived(std::shared_ptr<IScreenThumbnailResponseData>) override {}
-    void OnLiveViewReceived(std::shared_ptr<IScreenLiveViewFrame>) override {}
-
-    std::vector<Report> Reports() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_vecReports;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Report> m_vecReports;
-};
 
 class TeacherController : public testing::Test {
 protected:
