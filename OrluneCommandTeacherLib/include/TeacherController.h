@@ -122,8 +122,15 @@ public:
     // Whether classroom is the running one (ids compared byte for byte).
     bool IsClassroomStarted(const std::shared_ptr<IOrluneEntityClassroom>& classroom) const;
 
-    // IOrluneClassroomEvents: only queue the message; false when it could not
-    // be queued (controller not started or stopped).
+    // Most messages either queue may hold; more are dropped (logged once per
+    // run of drops), so a flood cannot grow memory without end.
+    static constexpr std::size_t kMaxDiscoveryQueued = 1024;
+    static constexpr std::size_t kMaxClassroomQueued = 4096;
+
+    // IOrluneClassroomEvents: only queue the message. True (dropped) while
+    // not started and, for discovery, for every type but a student announce
+    // (2) or connect request (5); false for an empty message, a full queue or
+    // a stopped one.
     bool OnDiscoveryMessageReceived(const MessagePtr& message) override;
     bool OnClassroomMessageReceived(const MessagePtr& message) override;
 
@@ -134,6 +141,13 @@ private:
     // Takes back a start that failed after Starting was reported.
     void UndoStartClassroom();
     std::shared_ptr<IOrluneFeatureManager> GetFeatureManager() const;
+
+    struct QueueGauge {
+        std::atomic<std::size_t> m_nQueued{0};
+        std::atomic<bool> m_bDropping{false};
+    };
+    static bool Enqueue(const std::shared_ptr<MessageQueue>& queue, QueueGauge& gauge, std::size_t limit,
+                        const MessagePtr& message, const char* entry);
 
     // The queues' handlers, each on its own queue's thread.
     void ProcessDiscoveryMessageQueue(const MessagePtr& message);
@@ -149,6 +163,8 @@ private:
     std::shared_ptr<COrluneTeacherClassConnectorManager> m_spClassConnectorManager;
     std::shared_ptr<MessageQueue> m_spDiscoveryQueue;
     std::shared_ptr<MessageQueue> m_spClassroomQueue;
+    QueueGauge m_discoveryGauge;
+    QueueGauge m_classroomGauge;
     mutable std::mutex m_classroomMutex;  // guards m_spStartedClassroom and m_wpFeatureManager
     std::shared_ptr<IOrluneEntityClassroom> m_spStartedClassroom;
     CTeacherBanManager m_banManager;

@@ -482,28 +482,74 @@ bool CTeacherController::IsClassroomStarted(const std::shared_ptr<IOrluneEntityC
     });
 }
 
+bool CTeacherController::Enqueue(const std::shared_ptr<MessageQueue>& queue, QueueGauge& gauge, std::size_t limit,
+                                 const MessagePtr& message, const char* entry) {
+    if (!queue) {
+        return false;
+    }
+    if (gauge.m_nQueued.fetch_add(1) >= limit) {
+        gauge.m_nQueued.fetch_sub(1);
+        if (!gauge.m_bDropping.exchange(true)) {
+            orlune::LogWarning(std::string(kClass) + entry + " - queue full, messages dropped.");
+        }
+        return false;
+    }
+    gauge.m_bDropping.store(false);
+    if (!queue->AddMessage(message)) {
+        gauge.m_nQueued.fetch_sub(1);
+        return false;
+    }
+    return true;
+}
+
 bool CTeacherController::OnDiscoveryMessageReceived(const MessagePtr& message) {
     return ORLUNE_GUARDED(false, [&] {
-        const auto queue = m_spDiscoveryQueue;
-        return message && queue && queue->AddMessage(message);
+        if (!m_bStarted.load()) {
+            return true;
+        }
+        if (!message) {
+            orlune::LogWarning("Null spMessage in CTeacherController::OnDiscoveryMessageReceived.");
+            return false;
+        }
+        // Only these two are ever handled; everything else on the port (other
+        // teachers, our own broadcasts) never takes a place in the queue.
+        const auto type = message->GetMsgType();
+        if (type != orlune::eStudentAnnounce && type != orlune::eStudentConnectRequest) {
+            return true;
+        }
+        return Enqueue(m_spDiscoveryQueue, m_discoveryGauge, kMaxDiscoveryQueued, message,
+                       "OnDiscoveryMessageReceived");
     });
 }
 
 bool CTeacherController::OnClassroomMessageReceived(const MessagePtr& message) {
     return ORLUNE_GUARDED(false, [&] {
-        const auto queue = m_spClassroomQueue;
-        return message && queue && queue->AddMessage(message);
+        if (!m_bStarted.load()) {
+            return true;
+        }
+        if (!message) {
+            orlune::LogWarning("Null spMessage in CTeacherController::OnClassroomMessageReceived.");
+            return false;
+        }
+        return Enqueue(m_spClassroomQueue, m_classroomGauge, kMaxClassroomQueued, message,
+                       "OnClassroomMessageReceived");
     });
 }
 
 // Admission (announces and connect requests) is not handled yet: every
 // discovery message is dropped here.
-void CTeacherController::ProcessDiscoveryMessageQueue(const MessagePtr&) {}
+void CTeacherController::ProcessDiscoveryMessageQueue(const MessagePtr&) {
+    m_discoveryGauge.m_nQueued.fetch_sub(1);
+}
 
 // Only the connection-state event is handled yet; the classroom's other
 // messages are dropped here.
 void CTeacherController::ProcessClassroomMessageQueue(const MessagePtr& message) {
+    m_classroomGauge.m_nQueued.fetch_sub(1);
     ORLUNE_GUARDED_VOID([&] {
+        if (!m_bStarted.load()) {
+            return;
+        }
         if (std::dynamic_pointer_cast<COrluneEventConnectionState>(message)) {
             OnEventConnectionState(message);
         }

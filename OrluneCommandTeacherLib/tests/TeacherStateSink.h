@@ -18,8 +18,16 @@ public:
     using Report = std::pair<orlune::ClassroomState, std::thread::id>;
 
     void OnStateChanged(orlune::ClassroomState eState) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_vecReports.emplace_back(eState, std::this_thread::get_id());
+        m_changed.notify_all();
+        // A held sink keeps its caller (under a watchdog) until released.
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_bHeld; });
+    }
+
+    void Hold(bool held) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bHeld = held;
         m_changed.notify_all();
     }
     void OnStudentJoin(std::shared_ptr<IOrluneEntityUser>) override {}
@@ -48,4 +56,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Report> m_vecReports;
+    bool m_bHeld = false;
 };
