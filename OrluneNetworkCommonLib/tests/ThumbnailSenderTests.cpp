@@ -30,6 +30,9 @@ using Messages = CRecordingGlobalSink::Messages;
 constexpr std::uint16_t kTeacherId = 1001;
 constexpr std::uint16_t kStudentId = 1007;
 constexpr Platform::DisplayId kScreen = 3;
+// Captures and encodes of a 1920 x 1080 screen take seconds in sanitizer
+// builds on a busy machine.
+constexpr auto kWatchdog = std::chrono::seconds(120);
 
 std::vector<std::shared_ptr<COrluneMessageFrameSend>> Thumbnails(const Messages& messages) {
     std::vector<std::shared_ptr<COrluneMessageFrameSend>> found;
@@ -96,13 +99,13 @@ protected:
         m_spSender =
             std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), m_spReceiver->GetPort());
         ASSERT_TRUE(m_spSender->Start());
-        ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return !Thumbnails(m).empty(); }));
+        ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return !Thumbnails(m).empty(); }, kWatchdog));
         ASSERT_EQ(m_spSender->GetConnectionState(), orlune::eConnected);
     }
 
     // The next thumbnail after the count already seen.
     std::shared_ptr<COrluneMessageFrameSend> NextThumbnail(std::size_t seen) {
-        if (!m_spSink->WaitFor([&](const Messages& m) { return Thumbnails(m).size() > seen; })) {
+        if (!m_spSink->WaitFor([&](const Messages& m) { return Thumbnails(m).size() > seen; }, kWatchdog)) {
             return nullptr;
         }
         return Thumbnails(m_spSink->Snapshot())[seen];
@@ -201,7 +204,8 @@ TEST(ThumbnailSenderMapping, LiveViewRequestsMapToQualityAndPause) {
 TEST_F(ThumbnailSenderTest, LiveViewSendsNativeFramesBesideThumbnailsUntilDisabled) {
     Connect();
     ASSERT_TRUE(m_spSender->EnableLiveView(3, 50));
-    ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 3; }));
+    ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 3; },
+                                  kWatchdog));
     ASSERT_TRUE(m_spSender->RequestUpdate(Request(100, 100, 50)));
     ASSERT_TRUE(NextThumbnail(1));
     for (const auto& message : m_spSink->Snapshot()) {
@@ -226,7 +230,8 @@ TEST_F(ThumbnailSenderTest, LiveViewStartsAgainAfterItsThreadDied) {
     ASSERT_TRUE(OrluneWaitUntil([&] { return !m_spSender->IsLiveViewRunning(); }, 60s));
     m_spScreen->FailCapture(kScreen, false);
     ASSERT_TRUE(m_spSender->EnableLiveView(3, 25));
-    EXPECT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 2; }));
+    EXPECT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 2; },
+                                  kWatchdog));
 }
 
 TEST_F(ThumbnailSenderTest, PictureTooLargeForOneMessageIsSkippedAndTheConnectionKept) {
@@ -250,6 +255,29 @@ TEST_F(ThumbnailSenderTest, PictureTooLargeForOneMessageIsSkippedAndTheConnectio
     EXPECT_EQ(CountOfType(m_spSink->Snapshot(), orlune::eLiveViewFrameSend), 0u);
     EXPECT_EQ(CountOfType(m_spSink->Snapshot(), orlune::eEventNetworkError), 0u);
     EXPECT_TRUE(m_spSender->IsLiveViewRunning());
+}
+
+TEST_F(ThumbnailSenderTest, WhatTheTeacherWritesIsNeverRead) {
+    COrluneTestTcpPeer teacher;
+    auto sender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), teacher.Port());
+    auto sink = std::make_shared<CRecordingGlobalSink>();
+    sender->Advise(sink);
+    ASSERT_TRUE(sender->Start());
+    ASSERT_TRUE(teacher.Accept());
+    auto first = ReadMessage(teacher);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetMsgType(), orlune::eFrameSend);
+    // Hostile bytes, a well-formed command among them: the student's end
+    // reads nothing, so nothing comes of them.
+    ASSERT_TRUE(teacher.Write(std::vector<std::uint8_t>(4096, 0xAB)));
+    ASSERT_TRUE(teacher.Write(ThumbnailBytes(kStudentId)));
+    ASSERT_TRUE(sender->RequestUpdate(Request(240, 240, 70)));
+    auto answer = ReadMessage(teacher);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->GetMsgType(), orlune::eFrameSend);
+    EXPECT_EQ(sender->GetConnectionState(), orlune::eConnected);
+    EXPECT_TRUE(sink->Snapshot().empty());
+    EXPECT_TRUE(sender->Stop());
 }
 
 TEST_F(ThumbnailSenderTest, StopEndsTheLiveViewAndTheConnection) {

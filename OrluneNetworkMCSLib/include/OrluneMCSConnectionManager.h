@@ -46,6 +46,9 @@ public:
     // again has a new link under the same id, which stays.
     bool Remove(const std::shared_ptr<COrluneMCSConnection>& connection);
     bool IsOpen(const orlune::_q_mcs_Connection& address) const;
+    // The addressed link; out is written only when found.
+    bool GetConnection(const orlune::_q_mcs_Connection& address,
+                       std::shared_ptr<COrluneMCSConnection>& connection) const;
     // Caller holds m_mutexConnections. out is written only when found.
     bool FindConnection(const orlune::_q_mcs_Connection& address,
                         std::shared_ptr<COrluneMCSConnection>& connection) const;

@@ -62,6 +62,8 @@ public:
     // Sends the message on the addressed link; closes nothing.
     bool Disconnect(const orlune::_q_mcs_Connection& address, const std::shared_ptr<COrluneMessageBase>& message);
     bool IsOpen(const orlune::_q_mcs_Connection& address);
+    // The addressed link; out is written only when found.
+    bool GetConnection(const orlune::_q_mcs_Connection& address, std::shared_ptr<COrluneMCSConnection>& connection);
     // The local end's IPv4 address of the addressed link, network order.
     bool GetIPAddress(const orlune::_q_mcs_Connection& address, std::uint32_t& ipAddress);
 

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "OrluneMCSProvider.h"
 #include "OrluneMCSResultCodes.h"
@@ -19,6 +23,13 @@ class IOrluneMCSIndicationEvents;
 // A top provider takes a domain-connect request only on a link that belongs
 // to no domain yet, for a domain it holds and from a node id other than 0;
 // any other request closes the link unanswered.
+//
+// A link the top provider disconnects is closed by the top itself a short
+// grace after the DomainDisconnect was written, unless the lower node's own
+// disconnect closed it first: a student that ignores its dismissal must not
+// keep its link, its user id and its channels. Before tearing a domain down
+// the owner may wait (bounded) until every such DomainDisconnect is written,
+// since closing a link drops what is still queued on it.
 class COrluneMCSNodeController : public COrluneMCSProvider {
 public:
     COrluneMCSNodeController(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink, bool topProvider);
@@ -35,6 +46,14 @@ public:
     bool ConnectProvider(std::uint32_t domainId, std::uint32_t ipAddress, std::uint16_t port, std::uint32_t timeout);
     // Sends a DomainDisconnect with the reason on the link of the user.
     bool DisconnectProvider(std::uint32_t domainId, std::uint16_t userId, orlune::q_mcs_Result_Codes reason);
+
+    // How long the top keeps a disconnected link open after its
+    // DomainDisconnect was written (kDismissGrace unless set).
+    static constexpr std::chrono::milliseconds kDismissGrace{2000};
+    void SetDismissGrace(std::chrono::milliseconds grace);
+    // Waits until every DomainDisconnect the top sent has been written or its
+    // link has closed; false when timeout passed first.
+    bool WaitForDisconnectsWritten(std::chrono::milliseconds timeout);
 
     void OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) override;
     void OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
@@ -58,4 +77,17 @@ public:
     // owner and the handlers.
     std::atomic<std::uint32_t> m_nProcessId{0};
     std::atomic<std::int64_t> m_nNodeId{0};
+
+private:
+    // The top's DomainDisconnect on the link of the user is queued.
+    void NotePendingDisconnect(std::uint32_t domainId, std::uint16_t userId);
+    // It was written: the link closes after the grace unless closed before.
+    void OnDisconnectWritten(const std::shared_ptr<COrluneMCSConnection>& connection);
+    void CloseAfterGrace(const std::shared_ptr<COrluneMCSConnection>& connection);
+
+    std::atomic<std::int64_t> m_nDismissGraceMs{kDismissGrace.count()};
+    // Links whose DomainDisconnect is queued but not yet written.
+    std::mutex m_pendingLock;
+    std::condition_variable m_pendingChanged;
+    std::map<const COrluneMCSConnection*, std::weak_ptr<COrluneMCSConnection>> m_mapPendingDisconnects;
 };

@@ -132,6 +132,14 @@ bool COrluneMCSConnectionManager::IsOpen(const orlune::_q_mcs_Connection& addres
     });
 }
 
+bool COrluneMCSConnectionManager::GetConnection(const orlune::_q_mcs_Connection& address,
+                                                std::shared_ptr<COrluneMCSConnection>& connection) const {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        return FindConnection(address, connection);
+    });
+}
+
 bool COrluneMCSConnectionManager::FindConnection(const orlune::_q_mcs_Connection& address,
                                                  std::shared_ptr<COrluneMCSConnection>& connection) const {
     return ORLUNE_GUARDED(false, [&] {

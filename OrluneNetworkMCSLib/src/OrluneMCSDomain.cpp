@@ -73,6 +73,11 @@ bool COrluneMCSDomain::IsOpen(const orlune::_q_mcs_Connection& address) {
     return ORLUNE_GUARDED(false, [&] { return m_connectionManager.IsOpen(address); });
 }
 
+bool COrluneMCSDomain::GetConnection(const orlune::_q_mcs_Connection& address,
+                                     std::shared_ptr<COrluneMCSConnection>& connection) {
+    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.GetConnection(address, connection); });
+}
+
 bool COrluneMCSDomain::GetIPAddress(const orlune::_q_mcs_Connection& address, std::uint32_t& ipAddress) {
     return ORLUNE_GUARDED(false, [&] { return m_connectionManager.GetIPAddress(address, false, ipAddress); });
 }

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
+#include <boost/asio/steady_timer.hpp>
+
+#include "OrluneAsioLayer.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneGuard.h"
@@ -103,7 +107,79 @@ bool COrluneMCSNodeController::DisconnectProvider(std::uint32_t domainId, std::u
         disconnect->m_nCallingNode = m_nNodeId;
         disconnect->m_nCallingDomain = domainId;
         disconnect->m_nReason = static_cast<std::int32_t>(reason);
-        return Disconnect(domainId, userId, disconnect);
+        if (!Disconnect(domainId, userId, disconnect)) {
+            return false;
+        }
+        if (GetTopProvider()) {
+            NotePendingDisconnect(domainId, userId);
+        }
+        return true;
+    });
+}
+
+void COrluneMCSNodeController::SetDismissGrace(std::chrono::milliseconds grace) {
+    m_nDismissGraceMs = grace.count();
+}
+
+bool COrluneMCSNodeController::WaitForDisconnectsWritten(std::chrono::milliseconds timeout) {
+    return ORLUNE_GUARDED(false, [&] {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::unique_lock<std::mutex> lock(m_pendingLock);
+        while (true) {
+            // A link that failed or closed will never report its write.
+            std::erase_if(m_mapPendingDisconnects, [](const auto& entry) {
+                const auto link = entry.second.lock();
+                return !link || !link->IsOpen();
+            });
+            if (m_mapPendingDisconnects.empty()) {
+                return true;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+                return false;
+            }
+            // Written links are signalled; closed ones only show on a look.
+            m_pendingChanged.wait_for(
+                lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(20)));
+        }
+    });
+}
+
+void COrluneMCSNodeController::NotePendingDisconnect(std::uint32_t domainId, std::uint16_t userId) {
+    std::shared_ptr<COrluneMCSDomain> domain;
+    std::shared_ptr<COrluneMCSConnection> link;
+    if (!FindDomain(domainId, domain) || !domain->GetConnection({0, userId}, link) || !link) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    m_mapPendingDisconnects[link.get()] = link;
+}
+
+void COrluneMCSNodeController::OnDisconnectWritten(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        m_mapPendingDisconnects.erase(connection.get());
+    }
+    m_pendingChanged.notify_all();
+    CloseAfterGrace(connection);
+}
+
+void COrluneMCSNodeController::CloseAfterGrace(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    auto timer = std::make_shared<boost::asio::steady_timer>(COrluneAsioLayer::GetInstance().GetIOService());
+    timer->expires_after(std::chrono::milliseconds(m_nDismissGraceMs.load()));
+    std::weak_ptr<COrluneMCSProvider> weakSelf = shared_from_this();
+    std::weak_ptr<COrluneMCSConnection> weakLink = connection;
+    timer->async_wait([timer, weakSelf, weakLink](const boost::system::error_code& error) {
+        ORLUNE_GUARDED_VOID([&] {
+            const auto self = std::static_pointer_cast<COrluneMCSNodeController>(weakSelf.lock());
+            const auto link = weakLink.lock();
+            if (error || !self || !link || !link->IsOpen()) {
+                return;
+            }
+            orlune::LogInfo("COrluneMCSNodeController::CloseAfterGrace - node " + std::to_string(link->m_nNodeId) +
+                            " did not leave after its disconnect, connection closed.");
+            self->DropConnection(link);
+        });
     });
 }
 
@@ -150,6 +226,9 @@ void COrluneMCSNodeController::OnSentEvent(const std::shared_ptr<COrluneMCSConne
             case orlune::eDomainConnectResponse:
                 return;
             case orlune::eDomainDisconnect:
+                if (GetTopProvider() && connection) {
+                    OnDisconnectWritten(connection);
+                }
                 DoCloseConnection(connection);
                 return;
             default:

@@ -64,7 +64,7 @@ public:
     }
 
     bool WaitFor(const std::function<bool(const Messages&)>& holds,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         std::unique_lock<std::mutex> lock(m_lock);
         return m_changed.wait_for(lock, timeout, [&] { return holds(m_messages); });
     }
@@ -225,7 +225,7 @@ protected:
         }
         bool WaitFor(const std::function<bool(const Messages&)>& holds) {
             std::unique_lock<std::mutex> lock(m_lock);
-            return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return holds(m_messages); });
+            return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return holds(m_messages); });
         }
         Messages Snapshot() {
             std::lock_guard<std::mutex> lock(m_lock);

@@ -126,7 +126,9 @@ protected:
     void StartDaemon() {
         m_pConsole = CLogindConsoleUser::Create();
         ASSERT_TRUE(m_pConsole);
-        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, 50ms);
+        // The real poll interval: a start slower than the polls (ASan, a loaded
+        // machine) would make the tracker decide, and start, a second time.
+        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, AppTracker::kDefaultPollInterval);
         m_pUsers = std::make_unique<UserHandler>(*m_pConsole, *m_pTracker);
         m_pService = std::make_unique<CStudentDaemonService>(*m_pUsers, std::make_shared<CLogindPowerControl>());
         ASSERT_TRUE(XPCManager::ListenForService(
@@ -150,10 +152,8 @@ protected:
             return;
         }
         for (const pid_t nPid : ProcessHandler::GetPidsOf(m_strApp)) {
-            const auto nUid = ProcessHandler::GetRealUid(nPid);
-            if (nUid == kA.nUid || nUid == kB.nUid) {
-                ::kill(nPid, SIGKILL);
-            }
+            // Launchers still running as root before they become the user count too.
+            ::kill(nPid, SIGKILL);
         }
         RunMainLoopUntil([&] { return Copies(kA).empty() && Copies(kB).empty(); });
     }

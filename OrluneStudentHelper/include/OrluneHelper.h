@@ -48,6 +48,7 @@ private:
     OrluneHelper(std::string strServiceIdentifier, PeerCheck peerCheck, XPCManager::Handler handler,
                  Terminate terminate, std::chrono::milliseconds minimumLifetime);
     bool StartListening();
+    void ArmKillTimer(std::chrono::steady_clock::time_point deadline);
     void Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                   const COrluneIPCPeer& peer);
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMainQueue.h"
@@ -88,11 +90,24 @@ void OrluneHelper::ScheduleHelperForKilling(bool bKill, std::chrono::millisecond
     if (!bKill) {
         return;
     }
+    ArmKillTimer(std::chrono::steady_clock::now() + delay);
+}
+
+void OrluneHelper::ArmKillTimer(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     std::weak_ptr<OrluneHelper> weak = weak_from_this();
-    m_pKillTimer = orlune::COrluneMainQueue::After(static_cast<int>(delay.count()), [weak] {
-        if (auto self = weak.lock()) {
-            self->KillItself();
+    m_pKillTimer = orlune::COrluneMainQueue::After(static_cast<int>(std::max<long>(left.count(), 0)), [weak, deadline] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
         }
+        // The event loop's timers may fire a little early: never end before the deadline.
+        if (std::chrono::steady_clock::now() < deadline) {
+            self->ArmKillTimer(deadline);
+            return;
+        }
+        self->KillItself();
     });
 }
 

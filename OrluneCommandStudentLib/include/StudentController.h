@@ -1,0 +1,164 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "IOrluneClassroomEvents.h"
+#include "IOrluneClassroomManager.h"
+#include "IOrluneEntityClassroom.h"
+#include "IStudentClassroomEvents.h"
+#include "IStudentDataRequest.h"
+#include "OrluneBaseQueue.h"
+#include "OrluneConnectionState.h"
+
+class COrluneMessageBase;
+class COrluneStudentClassConnectorManager;
+class COrluneStudentDiscoveryEngine;
+class CRemoteControlKeyState;
+
+// The centre of the student core. It owns the discovery engine and the
+// classroom connector, keeps the list of announced classrooms in the
+// transient repository, joins and leaves classrooms, keeps a lost classroom
+// for a rejoin period, and turns each teacher command into one call on the
+// application's event sink.
+//
+// Threads. The engines only queue: discovery messages on the discovery
+// queue, classroom messages and the controller's own leave requests on the
+// classroom queue; each queue has one worker. The application calls Start,
+// Stop, Connect, Disconnect, RequestConnection and SendData; the manager's
+// refresh thread calls RefreshClassrooms; at most one rejoin thread runs.
+//
+// One controller mutex (m_stateMutex, recursive) makes every test and change
+// of the connection state, with its OnStateChanged report, one step: joins
+// are serialised, two threads never act on the same observed state, and
+// reports reach the sink in the order of the changes. The state reports and
+// list reports (OnStateChanged, OnClassroomAvailable, OnClassroomUnavailable)
+// are made under it, so the sink must not call back into the controller from
+// them. The teacher's commands (demo, keys, mouse, attention, ...) are handed
+// to the sink without the mutex, since the application may run them
+// synchronously on its main thread. The rejoin thread never takes the mutex;
+// its handle is touched only under it.
+//
+// A teacher's address is pinned per classroom id for as long as the
+// classroom is listed: announces and connect requests for that id from
+// another address are dropped.
+//
+// Always owned by a shared pointer (it hands itself to its engines). Order:
+// construct, Start, use, Stop, release.
+class CStudentController : public IOrluneClassroomEvents, public std::enable_shared_from_this<CStudentController> {
+public:
+    using MessagePtr = std::shared_ptr<COrluneMessageBase>;
+    using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
+
+    CStudentController(std::shared_ptr<IStudentDataRequest> spStudentData,
+                       std::shared_ptr<IStudentClassroomEvents> spClassroomEvents,
+                       std::shared_ptr<IOrluneClassroomManager> spClassroomManager);
+    ~CStudentController() override;
+
+    CStudentController(const CStudentController&) = delete;
+    CStudentController& operator=(const CStudentController&) = delete;
+
+    // ---- lifecycle and state
+    // True when the discovery engine started; a failed engine start still
+    // leaves the controller started.
+    bool Start();
+    // Stops the rejoin thread, the discovery engine and both queues (queued
+    // messages are dropped). A joined classroom stays joined until the
+    // controller is released.
+    bool Stop();
+    bool IsConnected() const;
+    bool IsDisconnected() const;
+    // " [current state is <name>]." for log lines.
+    std::string GetConnectionState() const;
+    bool GetStudentData(std::shared_ptr<IStudentDataRequest>& spData) const;
+    bool GetClassroomManager(std::shared_ptr<IOrluneClassroomManager>& spManager) const;
+    bool GetClassroomEvents(std::shared_ptr<IStudentClassroomEvents>& spEvents) const;
+    // The only writer of the state; reports a change with OnStateChanged.
+    void SetConnectionState(orlune::ConnectionState eState);
+
+    // IOrluneClassroomEvents: queue only.
+    bool OnDiscoveryMessageReceived(const MessagePtr& message) override;
+    bool OnClassroomMessageReceived(const MessagePtr& message) override;
+
+    // ---- joining and leaving
+    bool Connect(const std::string& strClassroomId);
+    bool ConnectClassroom(const ClassroomPtr& spClassroom, bool bNotifyAvailable);
+    bool ConnectClassroomEngine(const ClassroomPtr& spClassroom);
+    bool GetClassroomInfo(const ClassroomPtr& spClassroom, std::uint32_t& nIPAddress, std::string& strMachineId);
+    // Queues a leave; only from Connected.
+    bool Disconnect();
+    bool DisconnectClassroom(const ClassroomPtr& spClassroom);
+    bool GetConnectedClassroom(ClassroomPtr& spClassroom) const;
+    bool RequestConnection(const std::string& strClassroomCode) const;
+    bool SendData(std::uint16_t nType, const std::uint8_t* pData, std::uint32_t nSize);
+
+    // ---- available classrooms and rejoin
+    // Drops every listed classroom not heard of for more than nMaxAge ms,
+    // except the connected one.
+    bool RefreshClassrooms(std::uint64_t nMaxAge);
+    bool AddClassroom(const ClassroomPtr& spClassroom, bool bRequested);
+    bool RemoveClassroom(const std::string& strId);
+    bool CheckClassroomEngine(const ClassroomPtr& spConnected, const ClassroomPtr& spRequested);
+    void StartRejoinClassroomsThread();
+    void StopRejoinClassroomsThread();
+
+private:
+    // ---- queue workers and handlers
+    void ProcessDiscoveryMessageQueue(const MessagePtr& message);
+    void ProcessClassroomMessageQueue(const MessagePtr& message);
+    void OnMsgTeacherAnnounce(const MessagePtr& message);
+    void OnMsgTeacherLeaving(const MessagePtr& message);
+    void OnMsgTeacherConnectRequest(const MessagePtr& message);
+    void OnMsgNetworkError(const MessagePtr& message);
+    void OnEventConnectionState(const MessagePtr& message);
+    void OnEventLocal(const MessagePtr& message);
+    void DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, std::uint16_t nNoInternetTimeout);
+    // A later announce from the pinned address: takes over name and open
+    // enrolment and offers or withdraws the classroom.
+    void UpdateAnnouncedClassroom(const ClassroomPtr& spExisting, const ClassroomPtr& spAnnounced,
+                                  const std::shared_ptr<IStudentClassroomEvents>& spEvents);
+
+    // ---- teacher commands (classroom queue thread)
+    void OnMsgStudentDismissed(const MessagePtr& message);
+    void OnMsgBlankScreenStartText(const MessagePtr& message);
+    void OnMsgBlankScreenStartImage(const MessagePtr& message);
+    void OnMsgBlankScreenStop(const MessagePtr& message);
+    void OnMsgBlockBrowserStart(const MessagePtr& message);
+    void OnMsgBlockBrowserStop(const MessagePtr& message);
+    void OnMsgFrameRequest(const MessagePtr& message);
+    void OnMsgLiveViewStart(const MessagePtr& message);
+    void OnMsgLiveViewStop(const MessagePtr& message);
+    void OnMsgDemoStart(const MessagePtr& message);
+    void OnMsgDemoStop(const MessagePtr& message);
+    void OnMsgDemoChanged(const MessagePtr& message);
+    void OnMsgDemoMoveCursor(const MessagePtr& message);
+    void OnEventUpdateFrame(const MessagePtr& message);
+    void OnMsgRemoteControlStart(const MessagePtr& message);
+    void OnMsgRemoteControlStop(const MessagePtr& message);
+    void OnMsgRemoteControlHookCommand(const MessagePtr& message);
+    void OnMsgDataContainer(const MessagePtr& message);
+    void OnMsgControl(const MessagePtr& message);
+    // The sink while Connected, else empty; logs "<handler> - null classroom
+    // events handler." when it has gone.
+    std::shared_ptr<IStudentClassroomEvents> ConnectedSink(const char* handler) const;
+
+    std::atomic<bool> m_bStarted{false};
+    std::atomic<orlune::ConnectionState> m_eConnectionState{orlune::eDisconnected};
+    std::weak_ptr<IStudentDataRequest> m_wpStudentData;
+    std::weak_ptr<IStudentClassroomEvents> m_wpClassroomEvents;
+    std::weak_ptr<IOrluneClassroomManager> m_wpClassroomManager;
+    std::atomic<bool> m_bDemoRunning{false};
+    std::shared_ptr<COrluneStudentDiscoveryEngine> m_spDiscoveryEngine;
+    std::shared_ptr<COrluneStudentClassConnectorManager> m_spConnectorManager;
+    std::shared_ptr<COrluneBaseQueue<COrluneMessageBase>> m_spDiscoveryQueue;
+    std::shared_ptr<COrluneBaseQueue<COrluneMessageBase>> m_spClassroomQueue;
+    std::thread m_threadRejoinClassrooms;
+    std::atomic<bool> m_bStopRejoinClassrooms{false};
+    // Used only on the classroom queue thread.
+    std::shared_ptr<CRemoteControlKeyState> m_spKeyState;
+    mutable std::recursive_mutex m_stateMutex;
+};

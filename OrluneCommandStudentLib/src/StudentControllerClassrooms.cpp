@@ -1,0 +1,454 @@
+// The list of announced classrooms, teachers' connect requests, network
+// errors and the rejoin period.
+
+#include <chrono>
+#include <vector>
+
+#include "IOrluneEntityInfo.h"
+#include "IOrluneEntityTimestamp.h"
+#include "OrluneCompareNoCase.h"
+#include "OrluneEventLocal.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageTeacherAnnounce.h"
+#include "OrluneMessageTeacherConnectRequest.h"
+#include "OrluneMessageTeacherLeaving.h"
+#include "OrluneNetworkConverter.h"
+#include "OrluneNetworkErrorSource.h"
+#include "OrluneStringHelpers.h"
+#include "OrluneStudentClassConnectorManager.h"
+#include "StudentController.h"
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+constexpr auto kRejoinStep = std::chrono::milliseconds(100);
+constexpr int kStepsPerSecond = 10;
+// The rejoin period waits this long beyond the rejoin time-out while the
+// internet is there.
+constexpr unsigned kRejoinGrace = 2;
+
+std::string TeacherText(const orlune::q_string& strMachineName, std::uint32_t nIPAddress) {
+    return orlune::q_string_To_ansi(strMachineName) + "[" + orlune::ip_address_to_string(nIPAddress) + "]";
+}
+
+// Fills a new entry from a discovery message's teacher facts.
+template <class Message>
+bool FillClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom, const Message& message,
+                   bool bOpenEnrollment) {
+    spClassroom->SetId(message.m_strClassroomId);
+    spClassroom->SetName(message.m_strClassroomName);
+    spClassroom->SetOpenEnrollment(bOpenEnrollment);
+    auto spInfo = std::dynamic_pointer_cast<IOrluneEntityInfo>(spClassroom);
+    if (!spInfo) {
+        return false;
+    }
+    spInfo->SetMachineName(message.m_strMachineName);
+    spInfo->SetMachineId(message.m_strMachineId);
+    spInfo->SetAppVersion(message.m_strAppVersion);
+    spInfo->SetAppBuild(message.m_nAppBuild);
+    spInfo->SetAppType(message.m_eAppType);
+    spInfo->SetIPAddress(message.m_nIPAddress);
+    return true;
+}
+}  // namespace
+
+void CStudentController::OnMsgTeacherAnnounce(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto spAnnounce = std::dynamic_pointer_cast<COrluneMessageTeacherAnnounce>(message);
+        if (!spAnnounce) {
+            orlune::LogError("CStudentController::OnMsgTeacherAnnounce - invalid input parameter.");
+            return;
+        }
+        std::shared_ptr<IOrluneClassroomManager> spManager;
+        if (!GetClassroomManager(spManager)) {
+            orlune::LogError("CStudentController::OnMsgTeacherAnnounce - null classroom manager object.");
+            return;
+        }
+        ClassroomPtr spClassroom;
+        if (!spManager->CreateClassroom(spClassroom) || !spClassroom) {
+            orlune::LogError("CStudentController::OnMsgTeacherAnnounce - can't create classroom object.");
+            return;
+        }
+        if (!FillClassroom(spClassroom, *spAnnounce, spAnnounce->GetOpenEnrollment())) {
+            orlune::LogError("CStudentController::OnMsgTeacherAnnounce - can't get info object.");
+            return;
+        }
+        AddClassroom(spClassroom, false);
+    });
+}
+
+void CStudentController::OnMsgTeacherConnectRequest(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto spRequest = std::dynamic_pointer_cast<COrluneMessageTeacherConnectRequest>(message);
+        if (!spRequest) {
+            orlune::LogError("CStudentController::OnMsgTeacherConnectRequest - invalid input parameter.");
+            return;
+        }
+        std::shared_ptr<IStudentDataRequest> spData;
+        if (!GetStudentData(spData)) {
+            orlune::LogError("CStudentController::OnMsgTeacherConnectRequest - cannot get the student data");
+            return;
+        }
+        // The request must name this computer: by its machine id, or by its
+        // name for students a teacher saved by name alone. An empty field
+        // names nobody.
+        const bool bIdMatch =
+            !spRequest->m_strUserMachineId.empty() && spRequest->m_strUserMachineId == spData->GetMachineId();
+        const bool bNameMatch = !spRequest->m_strUserMachineName.empty() &&
+                                orlune::CompareNoCase(spRequest->m_strUserMachineName, spData->GetMachineName()) == 0;
+        const std::string strTeacher = TeacherText(spRequest->m_strMachineName, spRequest->m_nIPAddress);
+        if (!bIdMatch && !bNameMatch) {
+            orlune::LogInfo("CStudentController::OnMsgTeacherConnectRequest - rejecting request from " + strTeacher);
+            return;
+        }
+        std::shared_ptr<IOrluneClassroomManager> spManager;
+        if (!GetClassroomManager(spManager)) {
+            orlune::LogError("CStudentController::OnMsgTeacherConnectRequest - null classroom manager object.");
+            return;
+        }
+        ClassroomPtr spClassroom;
+        if (!spManager->CreateClassroom(spClassroom) || !spClassroom) {
+            orlune::LogError("CStudentController::OnMsgTeacherConnectRequest - can't create classroom object.");
+            return;
+        }
+        if (!FillClassroom(spClassroom, *spRequest, false)) {
+            orlune::LogError("CStudentController::OnMsgTeacherConnectRequest - can't get info object.");
+            return;
+        }
+        orlune::LogInfo("CStudentController::OnMsgTeacherConnectRequest - accepting request from " + strTeacher);
+        AddClassroom(spClassroom, true);
+    });
+}
+
+bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bRequested) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::shared_ptr<IStudentClassroomEvents> spEvents;
+        if (!GetClassroomEvents(spEvents)) {
+            orlune::LogError("CStudentController::AddClassroom - null classroom events handler.");
+            return false;
+        }
+        std::shared_ptr<IOrluneClassroomManager> spManager;
+        if (!GetClassroomManager(spManager)) {
+            orlune::LogError("CStudentController::AddClassroom - null classroom manager object.");
+            return false;
+        }
+        if (!spClassroom) {
+            return false;
+        }
+        Lock lock(m_stateMutex);
+        ClassroomPtr spConnected;
+        if (!spManager->GetConnectedClassroom(spConnected)) {
+            spConnected.reset();
+        }
+        ClassroomPtr spExisting;
+        if (!spManager->GetClassroom(spClassroom->GetId(), spExisting)) {
+            spExisting.reset();
+        }
+        if (spExisting) {
+            // The first teacher address heard for a classroom id holds until
+            // the entry goes; another computer cannot take the classroom over.
+            std::uint32_t nPinned = 0;
+            std::uint32_t nFrom = 0;
+            std::string strIgnored;
+            if (!GetClassroomInfo(spExisting, nPinned, strIgnored) ||
+                !GetClassroomInfo(spClassroom, nFrom, strIgnored)) {
+                return false;
+            }
+            if (nPinned != nFrom) {
+                orlune::LogWarning("CStudentController::AddClassroom - dropped " +
+                                   std::string(bRequested ? "request" : "announce") + " for classroom " +
+                                   spClassroom->GetId() + " from " + orlune::ip_address_to_string(nFrom) +
+                                   ", its teacher is at " + orlune::ip_address_to_string(nPinned) + ".");
+                return false;
+            }
+            if (auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(spExisting)) {
+                spStamp->RefreshDuration();
+            } else {
+                orlune::LogWarning("CStudentController::AddClassroom - can't get timestamp object.");
+            }
+        }
+        if (!bRequested) {
+            if (spExisting) {
+                UpdateAnnouncedClassroom(spExisting, spClassroom, spEvents);
+                return true;
+            }
+            if (!spManager->AddClassroom(spClassroom)) {
+                orlune::LogError("CStudentController::AddClassroom - can't add classroom to the manager.");
+                return false;
+            }
+            if (spClassroom->GetOpenEnrollment()) {
+                spEvents->OnClassroomAvailable(spClassroom);
+            }
+            return true;
+        }
+        if (spExisting) {
+            const bool bWasOpen = spExisting->GetOpenEnrollment();
+            spExisting->SetOpenEnrollment(false);
+            if (!spConnected) {
+                return ConnectClassroom(spExisting, !bWasOpen);
+            }
+            if (spConnected->GetId() == spExisting->GetId()) {
+                return CheckClassroomEngine(spConnected, spClassroom);
+            }
+            return RemoveClassroom(spExisting->GetId());
+        }
+        if (spConnected) {
+            return true;
+        }
+        if (!spManager->AddClassroom(spClassroom)) {
+            orlune::LogError("CStudentController::AddClassroom - can't add classroom to the manager.");
+            return false;
+        }
+        spEvents->OnClassroomAvailable(spClassroom);
+        spClassroom->SetOpenEnrollment(false);
+        return ConnectClassroom(spClassroom, false);
+    });
+}
+
+void CStudentController::UpdateAnnouncedClassroom(const ClassroomPtr& spExisting, const ClassroomPtr& spAnnounced,
+                                                  const std::shared_ptr<IStudentClassroomEvents>& spEvents) {
+    spExisting->SetName(spAnnounced->GetName());
+    if (spExisting->GetConnected()) {
+        // The joined classroom keeps how it was joined: its open-enrolment
+        // flag decides between leaving and a rejoin period.
+        return;
+    }
+    const bool bOpen = spAnnounced->GetOpenEnrollment();
+    if (bOpen == spExisting->GetOpenEnrollment()) {
+        return;
+    }
+    spExisting->SetOpenEnrollment(bOpen);
+    if (bOpen) {
+        spEvents->OnClassroomAvailable(spExisting);
+    } else {
+        spEvents->OnClassroomUnavailable(spExisting);
+    }
+}
+
+bool CStudentController::CheckClassroomEngine(const ClassroomPtr& spConnected, const ClassroomPtr& spRequested) {
+    return ORLUNE_GUARDED(false, [&] {
+        Lock lock(m_stateMutex);
+        if (m_eConnectionState != orlune::eConnecting) {
+            return true;
+        }
+        std::uint32_t nConnectedIP = 0;
+        std::uint32_t nRequestedIP = 0;
+        std::string strConnectedId;
+        std::string strRequestedId;
+        if (!GetClassroomInfo(spConnected, nConnectedIP, strConnectedId) ||
+            !GetClassroomInfo(spRequested, nRequestedIP, strRequestedId)) {
+            return false;
+        }
+        if (strConnectedId != strRequestedId) {
+            return true;
+        }
+        if (!m_spConnectorManager) {
+            orlune::LogError("CStudentController::CheckClassroomEngine - invalid connector engine.");
+            return false;
+        }
+        switch (m_spConnectorManager->m_ConnectionState.Get()) {
+            case orlune::eConnected:
+                return DisconnectClassroom(spConnected);
+            case orlune::eDisconnected:
+                if (nConnectedIP == nRequestedIP) {
+                    return ConnectClassroomEngine(spConnected);
+                }
+                return DisconnectClassroom(spConnected);
+            default:
+                return true;
+        }
+    });
+}
+
+bool CStudentController::RemoveClassroom(const std::string& strId) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::shared_ptr<IStudentClassroomEvents> spEvents;
+        if (!GetClassroomEvents(spEvents)) {
+            orlune::LogError("CStudentController::RemoveClassroom - null classroom events handler.");
+            return false;
+        }
+        std::shared_ptr<IOrluneClassroomManager> spManager;
+        if (!GetClassroomManager(spManager)) {
+            orlune::LogError("CStudentController::RemoveClassroom - null classroom manager object.");
+            return false;
+        }
+        // Under the state mutex, so a join cannot flag the entry connected
+        // between the test and the removal.
+        Lock lock(m_stateMutex);
+        ClassroomPtr spClassroom;
+        if (!spManager->GetClassroom(strId, spClassroom) || !spClassroom) {
+            return true;
+        }
+        if (spClassroom->GetConnected()) {
+            return true;
+        }
+        const bool result = spManager->RemoveClassroom(spClassroom);
+        spEvents->OnClassroomUnavailable(spClassroom);
+        return result;
+    });
+}
+
+void CStudentController::OnMsgTeacherLeaving(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto spLeaving = std::dynamic_pointer_cast<COrluneMessageTeacherLeaving>(message);
+        if (!spLeaving) {
+            orlune::LogError("CStudentController::OnMsgTeacherLeaving - invalid input parameter.");
+            return;
+        }
+        RemoveClassroom(spLeaving->m_strClassroomId);
+    });
+}
+
+bool CStudentController::RefreshClassrooms(std::uint64_t nMaxAge) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_bStarted) {
+            orlune::LogWarning("CStudentController::RefreshClassrooms - controller is not started.");
+            return false;
+        }
+        std::shared_ptr<IOrluneClassroomManager> spManager;
+        if (!GetClassroomManager(spManager)) {
+            orlune::LogError("CStudentController::RefreshClassrooms - null classroom manager object.");
+            return false;
+        }
+        std::shared_ptr<IStudentClassroomEvents> spEvents;
+        if (!GetClassroomEvents(spEvents)) {
+            orlune::LogError("CStudentController::RefreshClassrooms - null classroom events handler.");
+            return false;
+        }
+        std::vector<ClassroomPtr> vecClassrooms;
+        if (!spManager->GetClassrooms(IOrluneClassroomManager::eFilterAll, vecClassrooms)) {
+            orlune::LogError("CStudentController::RefreshClassrooms - can't get classroom object.");
+            return false;
+        }
+        bool result = true;
+        for (const auto& spClassroom : vecClassrooms) {
+            auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(spClassroom);
+            if (!spStamp) {
+                orlune::LogWarning("CStudentController::RefreshClassrooms - can't get timestamp object.");
+                continue;
+            }
+            const auto nAge = spStamp->GetDuration();
+            if (nAge > 0 && static_cast<std::uint64_t>(nAge) > nMaxAge && !RemoveClassroom(spClassroom->GetId())) {
+                orlune::LogWarning("CStudentController::RefreshClassrooms - failed to remove dangling classroom \"" +
+                                   orlune::q_string_To_ansi(spClassroom->GetName()) + "\".");
+                result = false;
+            }
+        }
+        return result;
+    });
+}
+
+void CStudentController::OnMsgNetworkError(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        auto spError = std::dynamic_pointer_cast<COrluneEventNetworkError>(message);
+        if (!spError) {
+            orlune::LogError("CStudentController::OnMsgNetworkError - null network error message.");
+            return;
+        }
+        Lock lock(m_stateMutex);
+        ClassroomPtr spConnected;
+        const bool bConnected = GetConnectedClassroom(spConnected) && spConnected;
+        switch (spError->m_eErrorSource) {
+            case orlune::eDiscoveryEngine:
+                if (bConnected) {
+                    DisconnectClassroom(spConnected);
+                }
+                if (m_eConnectionState != orlune::eDisconnected) {
+                    SetConnectionState(orlune::eDisconnected);
+                }
+                break;
+            case orlune::eClassConnectorEngine:
+                if (!bConnected) {
+                    break;
+                }
+                if (spConnected->GetOpenEnrollment()) {
+                    DisconnectClassroom(spConnected);
+                } else {
+                    StartRejoinClassroomsThread();
+                }
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void CStudentController::StartRejoinClassroomsThread() {
+    ORLUNE_GUARDED_VOID([&] {
+        Lock lock(m_stateMutex);
+        if (m_threadRejoinClassrooms.joinable()) {
+            return;
+        }
+        SetConnectionState(orlune::eConnecting);
+        m_bStopRejoinClassrooms = false;
+        std::shared_ptr<IStudentDataRequest> spData;
+        if (!GetStudentData(spData)) {
+            orlune::LogError("CStudentController::StartRejoinClassroomsThread cannot get the student data");
+            return;
+        }
+        const std::uint16_t nRejoin = spData->GetRejoinTimeout();
+        const std::uint16_t nNoInternet = spData->GetRejoinNoInternetTimeout();
+        m_threadRejoinClassrooms =
+            std::thread([this, nRejoin, nNoInternet] { DoRejoinClassroomsThread(nRejoin, nNoInternet); });
+    });
+}
+
+void CStudentController::StopRejoinClassroomsThread() {
+    ORLUNE_GUARDED_VOID([&] {
+        // The rejoin thread never takes the state mutex, so joining it here
+        // under that mutex cannot wait for ourselves.
+        Lock lock(m_stateMutex);
+        if (!m_threadRejoinClassrooms.joinable()) {
+            return;
+        }
+        m_bStopRejoinClassrooms = true;
+        m_threadRejoinClassrooms.join();
+        m_threadRejoinClassrooms = std::thread();
+    });
+}
+
+void CStudentController::DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, std::uint16_t nNoInternetTimeout) {
+    ORLUNE_GUARDED_VOID([&] {
+        orlune::LogInfo("CStudentController::DoRejoinClassroomsThread - entering.");
+        std::shared_ptr<IStudentDataRequest> spData;
+        if (!GetStudentData(spData)) {
+            orlune::LogError("CStudentController::DoRejoinClassroomsThread cannot get the student data");
+            return;
+        }
+        if (nNoInternetTimeout != 0 && !m_bStopRejoinClassrooms) {
+            for (unsigned nSecond = 1;; ++nSecond) {
+                for (int step = 0; step < kStepsPerSecond && !m_bStopRejoinClassrooms; ++step) {
+                    std::this_thread::sleep_for(kRejoinStep);
+                }
+                if (m_bStopRejoinClassrooms) {
+                    break;
+                }
+                if (nSecond >= nRejoinTimeout + kRejoinGrace && spData->IsInternetAvailable()) {
+                    break;
+                }
+                if (nSecond >= nNoInternetTimeout) {
+                    break;
+                }
+            }
+        }
+        if (m_bStopRejoinClassrooms) {
+            orlune::LogInfo("CStudentController::DoRejoinClassroomsThread - exiting.");
+            return;
+        }
+        ClassroomPtr spConnected;
+        if (!GetConnectedClassroom(spConnected) || !spConnected) {
+            orlune::LogError("CStudentController::DoRejoinClassroomsThread - can't get connected classroom object.");
+            return;
+        }
+        auto spEvent = COrluneMessageFactory::CreateMessage(orlune::eEventLocal);
+        if (!std::dynamic_pointer_cast<COrluneEventLocal>(spEvent)) {
+            orlune::LogError("CStudentController::DoRejoinClassroomsThread - could not create genereal event message.");
+        } else if (!m_spClassroomQueue->AddMessage(spEvent)) {
+            orlune::LogError("CStudentController::DoRejoinClassroomsThread - can't add disconnect messege in queue");
+        }
+        orlune::LogInfo("CStudentController::DoRejoinClassroomsThread - exiting.");
+    });
+}

@@ -1,0 +1,505 @@
+// The student controller against a recording application sink, the real
+// transient repository and the real connector (whose joins fail at once:
+// nobody listens on its port).
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "IOrluneEntityInfo.h"
+#include "OrluneDemoData.h"
+#include "OrluneEventConnectionState.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneEventStudentDismissed.h"
+#include "OrluneEventUpdateFrame.h"
+#include "OrluneFakeDataRequest.h"
+#include "OrluneMessageBlankScreenText.h"
+#include "OrluneMessageControl.h"
+#include "OrluneMessageDemoStart.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageRemoteControlHookCommand.h"
+#include "OrluneMessageTeacherAnnounce.h"
+#include "OrluneMessageTeacherConnectRequest.h"
+#include "OrluneMessageTeacherLeaving.h"
+#include "OrluneNetworkConverter.h"
+#include "OrluneTestTcpPeer.h"
+#include "RepositoryClassroomTransient.h"
+#include "RepositoryTransientManager.h"
+#include "StudentController.h"
+#include "StudentControllerTestSink.h"
+#include "IBlankScreenData.h"
+#include "IRemoteControlKbdData.h"
+#include "IRemoteControlMiceData.h"
+#include "IOrluneEntityClassroom.h"
+
+namespace {
+
+using MessagePtr = std::shared_ptr<COrluneMessageBase>;
+
+class CStudentData : public COrluneFakeStudentData {
+public:
+    std::uint16_t GetRejoinTimeout() const override { return m_nRejoin; }
+    std::uint16_t GetRejoinNoInternetTimeout() const override { return m_nNoInternet; }
+    std::uint16_t m_nRejoin = 180;
+    std::uint16_t m_nNoInternet = 600;
+};
+
+// A transient classroom whose age the test sets.
+class CAgedClassroom : public CRepositoryClassroomTransient {
+public:
+    orlune::q_int64 GetDuration() const override { return m_nAge.load(); }
+    std::atomic<orlune::q_int64> m_nAge{0};
+};
+
+// The transient repository, making aged classrooms.
+class CAgedRepository : public CRepositoryTransientManager {
+public:
+    bool CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override {
+        spClassroom = std::make_shared<CAgedClassroom>();
+        return true;
+    }
+    void SetAge(const std::string& id, orlune::q_int64 age) {
+        std::shared_ptr<IOrluneEntityClassroom> classroom;
+        ASSERT_TRUE(GetClassroom(id, classroom));
+        std::dynamic_pointer_cast<CAgedClassroom>(classroom)->m_nAge = age;
+    }
+};
+
+const std::uint32_t kTeacherIp = orlune::string_to_ip_address("127.0.0.1");
+const std::uint32_t kSpoofIp = orlune::string_to_ip_address("127.0.0.2");
+
+class StudentControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_spData = std::make_shared<CStudentData>();
+        m_spData->m_strMachineId = "STUDENT-ID";
+        m_spData->m_strMachineName = u"Student-PC";
+        // Nobody listens there, so every join fails at once.
+        m_spData->m_nConnectorPort = OrluneFreeTcpPort();
+        m_spData->m_nDiscoveryPort = 0;
+        m_spData->m_nRejoin = 2;
+        m_spData->m_nNoInternet = 4;
+        m_spSink = std::make_shared<CRecordingSink>();
+        m_spRepository = std::make_shared<CAgedRepository>();
+        m_spController = std::make_shared<CStudentController>(m_spData, m_spSink, m_spRepository);
+        // Without a discovery port the engine does not start, but the
+        // controller does: messages are handed in directly.
+        EXPECT_FALSE(m_spController->Start());
+    }
+    void TearDown() override { m_spController->Stop(); }
+
+    void Announce(const std::string& id, bool open, std::uint32_t ip = kTeacherIp,
+                  const std::u16string& name = u"Room") {
+        auto announce = std::make_shared<COrluneMessageTeacherAnnounce>();
+        announce->m_strClassroomId = id;
+        announce->m_strClassroomName = name;
+        announce->m_strMachineId = "TEACHER-" + id;
+        announce->m_strMachineName = u"teacher";
+        announce->m_nIPAddress = ip;
+        announce->SetOpenEnrollment(open);
+        ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(announce));
+    }
+    void Request(const std::string& id, const std::string& userId, const std::u16string& userName,
+                 std::uint32_t ip = kTeacherIp) {
+        auto request = std::make_shared<COrluneMessageTeacherConnectRequest>();
+        request->m_strClassroomId = id;
+        request->m_strClassroomName = u"Room";
+        request->m_strMachineId = "TEACHER-" + id;
+        request->m_strMachineName = u"teacher";
+        request->m_strUserMachineId = userId;
+        request->m_strUserMachineName = userName;
+        request->m_nIPAddress = ip;
+        ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(request));
+    }
+    void Leaving(const std::string& id) {
+        auto leaving = std::make_shared<COrluneMessageTeacherLeaving>();
+        leaving->m_strClassroomId = id;
+        ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(leaving));
+    }
+    // Everything the discovery queue did before a marker classroom shows up.
+    Events DiscoveryDone() {
+        const std::string marker = "marker-" + std::to_string(++m_nMarker);
+        Announce(marker, true);
+        EXPECT_TRUE(m_spSink->WaitFor("Available:" + marker));
+        Events events = m_spSink->Take();
+        events.erase(std::find(events.begin(), events.end(), "Available:" + marker));
+        return events;
+    }
+    void Classroom(const MessagePtr& message) { ASSERT_TRUE(m_spController->OnClassroomMessageReceived(message)); }
+    // Everything the classroom queue did before a marker dismissal. A
+    // second marker shows that the first one's own leave is over, so the
+    // test may set the state again.
+    Events ClassroomDone() {
+        const std::string first = Dismiss(100 + ++m_nMarker);
+        const std::string second = Dismiss(100 + ++m_nMarker);
+        EXPECT_TRUE(m_spSink->WaitFor(second));
+        Events events = m_spSink->Take();
+        events.erase(std::find(events.begin(), events.end(), first), events.end());
+        return events;
+    }
+    std::string Dismiss(int reason) {
+        auto dismissed = std::make_shared<COrluneEventStudentDismissed>();
+        dismissed->nReason = reason;
+        Classroom(dismissed);
+        return "Dismissed:" + std::to_string(reason);
+    }
+    static MessagePtr ConnectionState(orlune::ConnectionState state) {
+        auto event = std::make_shared<COrluneEventConnectionState>();
+        event->nState = state;
+        return event;
+    }
+    static MessagePtr NetworkError(orlune::NetworkErrorSource source) {
+        auto error = std::make_shared<COrluneEventNetworkError>();
+        error->m_eErrorSource = source;
+        return error;
+    }
+    // A classroom in the list, flagged connected as a finished join leaves it.
+    void JoinedClassroom(const std::string& id, bool open) {
+        std::shared_ptr<IOrluneEntityClassroom> classroom;
+        ASSERT_TRUE(m_spRepository->CreateClassroom(classroom));
+        classroom->SetId(id);
+        classroom->SetOpenEnrollment(open);
+        classroom->SetConnected(true);
+        auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(classroom);
+        info->SetIPAddress(kTeacherIp);
+        info->SetMachineId("TEACHER-" + id);
+        ASSERT_TRUE(m_spRepository->AddClassroom(classroom));
+        m_spController->SetConnectionState(orlune::eConnected);
+        m_spSink->Take();
+    }
+
+    std::shared_ptr<CStudentData> m_spData;
+    std::shared_ptr<CRecordingSink> m_spSink;
+    std::shared_ptr<CAgedRepository> m_spRepository;
+    std::shared_ptr<CStudentController> m_spController;
+    int m_nMarker = 0;
+};
+
+TEST_F(StudentControllerTest, ClassroomListTable) {
+    Announce("open", true);
+    Announce("closed", false);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:open"}));
+
+    // A repeat changes nothing; a spoofed address for a listed id is dropped.
+    Announce("open", true);
+    Announce("open", false, kSpoofIp);
+    Announce("closed", true, kSpoofIp);
+    EXPECT_EQ(DiscoveryDone(), Events{});
+
+    // Open enrolment switched on later offers it; off again withdraws it.
+    Announce("closed", true);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:closed"}));
+    Announce("closed", false);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:closed"}));
+
+    // Teacher leaving removes a listed classroom, even one never offered;
+    // an unknown id reports nothing.
+    Leaving("nobody");
+    EXPECT_EQ(DiscoveryDone(), Events{});
+    Leaving("open");
+    Leaving("closed");
+    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:open", "Unavailable:closed"}));
+}
+
+TEST_F(StudentControllerTest, ConnectRequestMatching) {
+    struct Case {
+        std::string userId;
+        std::u16string userName;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"STUDENT-ID", u"", true},
+        {"OTHER", u"student-pc", true},
+        {"", u"STUDENT-PC", true},
+        // An empty id names nobody by itself.
+        {"", u"", false},
+        {"", u"other-pc", false},
+        {"OTHER", u"other-pc", false},
+        {"student-id", u"", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "req-" + std::to_string(++n);
+        Request(id, c.userId, c.userName);
+        const Events events = DiscoveryDone();
+        if (c.accepted) {
+            // Offered, then a join that the connector fails.
+            ASSERT_GE(events.size(), 2u) << id;
+            EXPECT_EQ(events[0], "Available:" + id);
+            EXPECT_EQ(events[1], "State:1");
+            // The failure may be reported before or after the marker.
+            if (std::find(events.begin(), events.end(), "State:2") == events.end()) {
+                EXPECT_TRUE(m_spSink->WaitFor("State:2")) << id;
+            }
+            m_spSink->Take();
+        } else {
+            EXPECT_EQ(events, Events{}) << id;
+        }
+    }
+}
+
+TEST_F(StudentControllerTest, RequestWhileConnectedElsewhere) {
+    Announce("other", false);
+    DiscoveryDone();
+    JoinedClassroom("mine", false);
+    // Another classroom's teacher asks: that classroom leaves the list.
+    Request("other", "STUDENT-ID", u"");
+    // A request for an unknown classroom while connected is ignored.
+    Request("third", "STUDENT-ID", u"");
+    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:other"}));
+    // The same classroom while Connected changes nothing.
+    Request("mine", "STUDENT-ID", u"");
+    EXPECT_EQ(DiscoveryDone(), Events{});
+}
+
+TEST_F(StudentControllerTest, ConnectAndRefusedJoin) {
+    Announce("closed", false);
+    DiscoveryDone();
+    EXPECT_FALSE(m_spController->Connect("unknown"));
+    ASSERT_TRUE(m_spController->Connect("closed"));
+    ASSERT_TRUE(m_spSink->WaitFor("State:2"));
+    EXPECT_EQ(m_spSink->Take(), (Events{"Available:closed", "State:1", "State:2"}));
+    // The failed join left no flag behind: a second try joins again.
+    ASSERT_TRUE(m_spController->Connect("closed"));
+    ASSERT_TRUE(m_spSink->WaitFor("State:2"));
+    EXPECT_EQ(m_spSink->Take(), (Events{"Available:closed", "State:1", "State:2"}));
+}
+
+TEST_F(StudentControllerTest, StateSequences) {
+    // Connected from the connector; a first frame request while Connecting.
+    m_spController->SetConnectionState(orlune::eConnecting);
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eFrameRequest));
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eFrameRequest));
+    EXPECT_EQ(ClassroomDone(), (Events{"State:1", "State:0"}));
+
+    // Leave: Disconnecting, then the connector's Disconnected.
+    JoinedClassroom("mine", false);
+    EXPECT_TRUE(m_spController->Disconnect());
+    EXPECT_TRUE(m_spSink->WaitFor("State:2"));
+    EXPECT_EQ(m_spSink->Take(), (Events{"Unavailable:mine", "State:2"}));
+
+    // A Disconnected while Connected changes nothing.
+    JoinedClassroom("again", false);
+    Classroom(ConnectionState(orlune::eDisconnected));
+    EXPECT_EQ(ClassroomDone(), Events{});
+}
+
+TEST_F(StudentControllerTest, DismissalWithBar) {
+    JoinedClassroom("mine", false);
+    auto dismissed = std::make_shared<COrluneEventStudentDismissed>();
+    dismissed->nReason = 4;
+    Classroom(dismissed);
+    ASSERT_TRUE(m_spSink->WaitFor("State:2"));
+    EXPECT_EQ(m_spSink->Take(), (Events{"Dismissed:4", "Unavailable:mine", "State:2"}));
+}
+
+TEST_F(StudentControllerTest, HandlerGatingTable) {
+    struct Command {
+        orlune::MessageType type;
+        std::string event;  // what the sink hears while Connected
+    };
+    auto text = std::make_shared<COrluneMessageBlankScreenText>();
+    text->m_eTextAlign = static_cast<orlune::eHorizontalAlign>(0x102);
+    auto control = std::make_shared<COrluneMessageControl>();
+    control->m_eControlCommand = orlune::eControlRestart;
+    auto key = std::make_shared<COrluneMessageRemoteControlHookCommand>();
+    key->m_eCommandType = COrluneMessageRemoteControlHookCommand::eKeyboardCommand;
+    key->m_nKeyScanCode = 0x1E;
+    auto mouse = std::make_shared<COrluneMessageRemoteControlHookCommand>();
+    mouse->m_eCommandType = COrluneMessageRemoteControlHookCommand::eMouseCommand;
+    mouse->m_nMousePos = 0xFFFF0010;
+    auto demo = std::make_shared<COrluneMessageDemoStart>();
+    demo->m_nDisplayOption = 0x101;
+    const std::vector<std::pair<MessagePtr, std::string>> commands = {
+        {text, "AttentionStart:2"},
+        {COrluneMessageFactory::CreateMessage(orlune::eBlankScreenImage), "AttentionStart:1"},
+        {COrluneMessageFactory::CreateMessage(orlune::eBlankScreenStop), "AttentionStop"},
+        {COrluneMessageFactory::CreateMessage(orlune::eWebFilterStart), "LockWebStart"},
+        {COrluneMessageFactory::CreateMessage(orlune::eWebFilterStop), "LockWebStop"},
+        {COrluneMessageFactory::CreateMessage(orlune::eLiveViewStart), "LiveViewStart"},
+        {COrluneMessageFactory::CreateMessage(orlune::eLiveViewStop), "LiveViewStop"},
+        {demo, "DemoStart:1"},
+        {COrluneMessageFactory::CreateMessage(orlune::eDemoSetPreferences), "DemoChanged:0"},
+        {COrluneMessageFactory::CreateMessage(orlune::eRemoteControlStart), "RemoteControlStart"},
+        {COrluneMessageFactory::CreateMessage(orlune::eRemoteControlStop), "RemoteControlStop"},
+        {key, "Key:30+"},
+        {mouse, "Mouse:16,-1"},
+        {COrluneMessageFactory::CreateMessage(orlune::eDataContainer), "Data"},
+        {control, "Control:1"},
+        {COrluneMessageFactory::CreateMessage(orlune::eDemoStop), "DemoStop"},
+    };
+    const orlune::ConnectionState states[] = {orlune::eConnected, orlune::eConnecting, orlune::eDisconnected,
+                                              orlune::eDisconnecting};
+    for (auto state : states) {
+        for (const auto& [message, event] : commands) {
+            // Connected is set in queue order, behind the last marker's own
+            // leave; the other states only gate, whatever that leave does.
+            if (state == orlune::eConnected) {
+                Classroom(ConnectionState(orlune::eConnected));
+            } else {
+                m_spController->SetConnectionState(state);
+            }
+            Classroom(message);
+            Events events = ClassroomDone();
+            const Events expected = state == orlune::eConnected ? Events{event} : Events{};
+            // The marker's own leave may report states after the command.
+            Events commandEvents;
+            for (const auto& e : events) {
+                if (e.rfind("State:", 0) != 0) {
+                    commandEvents.push_back(e);
+                }
+            }
+            EXPECT_EQ(commandEvents, expected) << message->GetMessageName() << " in state " << state;
+        }
+    }
+}
+
+TEST_F(StudentControllerTest, KeysKeepModifiersWithinOneSessionOnly) {
+    JoinedClassroom("mine", false);
+    auto key = [&](std::uint32_t code) {
+        auto message = std::make_shared<COrluneMessageRemoteControlHookCommand>();
+        message->m_eCommandType = COrluneMessageRemoteControlHookCommand::eKeyboardCommand;
+        message->m_nKeyScanCode = code;
+        Classroom(message);
+    };
+    key(0x1D);
+    key(0x2A);
+    key(0x1E);
+    key(0xE0);
+    key(0x9E);
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eRemoteControlStop));
+    key(0x1E);
+    EXPECT_EQ(ClassroomDone(), (Events{"Key:30+CS", "Key:30-CS", "RemoteControlStop", "Key:30+"}));
+}
+
+TEST_F(StudentControllerTest, DemoStopBehindQueuedFramesShowsNone) {
+    JoinedClassroom("mine", false);
+    m_spSink->HoldDemoStart(true);
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoStart));
+    ASSERT_TRUE(m_spSink->WaitFor("DemoStart:0"));
+    // The queue thread is held inside OnDemoStart while these queue up.
+    for (int i = 0; i < 1000; ++i) {
+        Classroom(std::make_shared<COrluneEventUpdateFrame>());
+    }
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoMoveCursor));
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoStop));
+    // A blocked sink holds only the classroom queue: the application's calls
+    // and the discovery queue go on.
+    EXPECT_TRUE(m_spController->IsConnected());
+    Announce("during-demo", true);
+    EXPECT_TRUE(m_spSink->WaitFor("Available:during-demo"));
+    m_spSink->HoldDemoStart(false);
+    const Events events = ClassroomDone();
+    EXPECT_EQ(events, (Events{"DemoStart:0", "Available:during-demo", "DemoStop"}));
+}
+
+TEST_F(StudentControllerTest, NetworkErrors) {
+    // Connector error with an open-enrolment classroom: leave at once.
+    JoinedClassroom("open", true);
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    EXPECT_EQ(ClassroomDone(), (Events{"Unavailable:open", "State:2"}));
+    // Discovery error while connected: leave and end Disconnected.
+    JoinedClassroom("mine", false);
+    ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(NetworkError(orlune::eDiscoveryEngine)));
+    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:mine", "State:2"}));
+    // Connector error with nothing connected: nothing.
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    EXPECT_EQ(ClassroomDone(), Events{});
+}
+
+TEST_F(StudentControllerTest, RejoinPeriodTimesOut) {
+    JoinedClassroom("mine", false);
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    // A second error during the period starts nothing new.
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    ASSERT_TRUE(m_spSink->WaitFor("State:1"));
+    // A request from another address is dropped; the period runs out.
+    Request("mine", "STUDENT-ID", u"", kSpoofIp);
+    ASSERT_TRUE(m_spSink->WaitFor("State:2"));
+    EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "Unavailable:mine", "State:2"}));
+}
+
+TEST_F(StudentControllerTest, RejoinByTeacherRequestAndEarlyEnds) {
+    // The teacher's request at the same address has the connector join
+    // again; here the join fails, which ends the period early.
+    JoinedClassroom("mine", false);
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    ASSERT_TRUE(m_spSink->WaitFor("State:1"));
+    Request("mine", "STUDENT-ID", u"");
+    ASSERT_TRUE(m_spSink->WaitFor("State:2"));
+    EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "State:2"}));
+
+    // A Connected from the connector ends the period: no leave follows.
+    JoinedClassroom("again", false);
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    Classroom(ConnectionState(orlune::eConnected));
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eBlankScreenStop));
+    ASSERT_TRUE(m_spSink->WaitFor("AttentionStop"));
+    EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "State:0", "AttentionStop"}));
+
+    // Stop ends a running period at once, and nothing follows it.
+    m_spController->SetConnectionState(orlune::eConnected);
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    ASSERT_TRUE(m_spSink->WaitFor("State:1"));
+    m_spController->Stop();
+    EXPECT_EQ(m_spSink->Take(), Events{"State:1"});
+}
+
+TEST_F(StudentControllerTest, AgeingKeepsTheExactLimitAndTheConnectedClassroom) {
+    Announce("fresh", true);
+    Announce("limit", true);
+    Announce("stale", false);
+    DiscoveryDone();
+    JoinedClassroom("joined", false);
+    m_spRepository->SetAge("limit", 10000);
+    m_spRepository->SetAge("stale", 10001);
+    m_spRepository->SetAge("joined", 50000);
+    EXPECT_TRUE(m_spController->RefreshClassrooms(10000));
+    EXPECT_EQ(m_spSink->Take(), (Events{"Unavailable:stale"}));
+    // Not started: refused.
+    m_spController->Stop();
+    EXPECT_FALSE(m_spController->RefreshClassrooms(10000));
+}
+
+TEST_F(StudentControllerTest, ConcurrentCallersKeepOneStateStory) {
+    // The application, both queues and the refresh thread at once; the
+    // reports must tell a story that the state machine allows.
+    std::atomic<bool> stop{false};
+    std::thread refresh([&] {
+        while (!stop) {
+            m_spController->RefreshClassrooms(0);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        Announce(id, true);
+        m_spController->Connect(id);
+        Request(id, "STUDENT-ID", u"");
+        Classroom(ConnectionState(orlune::eConnected));
+        m_spController->Disconnect();
+        Classroom(NetworkError(orlune::eClassConnectorEngine));
+        Classroom(COrluneMessageFactory::CreateMessage(orlune::eFrameRequest));
+    }
+    EXPECT_TRUE(m_spSink->WaitFor(Dismiss(1)));
+    stop = true;
+    refresh.join();
+    m_spController->Stop();
+    std::string previous = "State:2";
+    for (const auto& event : m_spSink->Take()) {
+        if (event.rfind("State:", 0) == 0) {
+            EXPECT_NE(event, previous) << "a change reported twice";
+            previous = event;
+        }
+    }
+}
+
+}  // namespace

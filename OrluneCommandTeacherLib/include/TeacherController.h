@@ -1,0 +1,177 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ConnectionManager.h"
+#include "IOrluneClassroomEvents.h"
+#include "IOrluneClassroomManager.h"
+#include "IOrluneEntityClassroom.h"
+#include "ITeacherClassroomEvents.h"
+#include "ITeacherDataRequest.h"
+#include "OrluneBaseQueue.h"
+#include "OrluneConnectionState.h"
+#include "OrluneDismissReason.h"
+#include "TeacherBanManager.h"
+
+class COrluneMessageBase;
+class COrluneTeacherClassConnectorManager;
+class COrluneTeacherDiscoveryEngine;
+class IOrluneFeatureManager;
+
+// The working core behind the teacher manager. Between Start and Stop it
+// owns the teacher's UDP discovery engine and classroom connector manager,
+// takes every message they hand up onto one of its two queues (discovery,
+// classroom), keeps the state of the running classroom and reports it to
+// the application's event sink. It also holds the address bans and the
+// host-name resolver of absent students.
+//
+// Lifecycle: made not started; Start creates the queues (and starts their
+// threads), the engine and the connector manager (not started) and advises
+// itself to both; Stop(silently) disconnects the connector, stops the engine
+// and joins both queue threads, for good: a stopped controller is not
+// started again. It must be stopped before it is destroyed, since the
+// queues call it through a plain pointer.
+//
+// The classroom state changes only through SetClassroomState, only while
+// started, and every change is reported at once on the calling thread.
+//
+// Threads: the application's thread (through the teacher manager, under its
+// mutex) calls Start, Stop and the queries; the network threads only queue
+// messages; each queue's thread handles them one at a time. The started
+// classroom reference is shared under m_classroomMutex, so the queue threads
+// always work on a reference of their own.
+//
+// Always made with make_shared: Start advises the controller from
+// shared_from_this.
+class CTeacherController : public IOrluneClassroomEvents, public std::enable_shared_from_this<CTeacherController> {
+public:
+    using MessagePtr = std::shared_ptr<COrluneMessageBase>;
+    using MessageQueue = COrluneBaseQueue<COrluneMessageBase>;
+
+    // Any of the three may be empty; they are held weakly.
+    CTeacherController(const std::shared_ptr<ITeacherDataRequest>& teacherData,
+                       const std::shared_ptr<ITeacherClassroomEvents>& classroomEvents,
+                       const std::shared_ptr<IOrluneClassroomManager>& classroomManager);
+    ~CTeacherController() override;
+
+    CTeacherController(const CTeacherController&) = delete;
+    CTeacherController& operator=(const CTeacherController&) = delete;
+
+    // True when started (also when it already was); false without a data
+    // provider, the controller then staying not started.
+    bool Start();
+    // True when not started. Otherwise the connector's disconnect and the
+    // engine's stop, both run and ANDed; the queues are joined and the
+    // resolver stopped whatever failed.
+    bool Stop(bool silently);
+
+    // Each false with a WARNING while the controller is not started.
+    bool IsClassroomStarted() const;
+    bool IsClassroomStartedEx() const;  // Started or Starting
+    bool IsClassroomStopped() const;
+
+    // " [current state is <name>]." for appending to warnings.
+    std::string GetClassroomState() const;
+    // Stores and reports the state; nothing while not started. The same state
+    // set again is reported again.
+    void SetClassroomState(orlune::ClassroomState state);
+
+    // Each locks its weak reference into out; false when the object is gone.
+    bool GetTeacherData(std::shared_ptr<ITeacherDataRequest>& out) const;
+    bool GetClassroomManager(std::shared_ptr<IOrluneClassroomManager>& out) const;
+    bool GetClassroomEvents(std::shared_ptr<ITeacherClassroomEvents>& out) const;
+
+    // The classroom that runs, or empty.
+    std::shared_ptr<IOrluneEntityClassroom> GetStartedClassroom() const;
+
+    // The first half of a classroom start, from Stopped: prepares the
+    // classroom, starts the resolver, discovery and the classroom domain and
+    // reports Starting; the connector's Connected event then makes it
+    // Started on the classroom queue. A start that fails after Starting is
+    // undone (silent stops, resolver stopped, classroom released and marked
+    // not connected) and ends Stopped.
+    bool StartClassroom(const std::string& classroomId, const std::shared_ptr<IOrluneFeatureManager>& featureManager,
+                        std::shared_ptr<IOrluneEntityClassroom>& startedClassroom);
+    // The first half of a stop, from Started: reports Stopping, dismisses
+    // every student with reason 0 and disconnects the domain; the
+    // Disconnected event then broadcasts the teacher's leaving and makes it
+    // Stopped on the classroom queue.
+    bool StopClassroom();
+    // Completes a start (Connected while Starting) or a stop (Disconnected
+    // while Stopping); every other combination is ignored.
+    void OnEventConnectionState(const MessagePtr& message);
+
+    // The teacher's dismissal (temporary, with a bar) or removal for good of
+    // one student of any classroom; a persistent one also leaves the file.
+    bool Dismiss(const std::string& classroomId, const std::string& userId, orlune::DismissReason reason);
+    // The running classroom's id, only while Started.
+    bool GetStartedClassroomId(std::string& id) const;
+    // Bars (temporary reason only), disconnects and removes one student of
+    // the running classroom; for another classroom only the removal rule.
+    bool DismissFromClassroom(const std::shared_ptr<IOrluneEntityClassroom>& classroom,
+                              const std::shared_ptr<IOrluneEntityUser>& student, orlune::DismissReason reason,
+                              std::uint16_t banSeconds);
+    // Disconnects one MCS user from the domain with the reason's code.
+    bool DismissFromNetwork(std::uint16_t mcsUserId, orlune::DismissReason reason);
+    // Takes the student out of every feature of the running classroom.
+    bool RemoveUserFromFeatures(const std::shared_ptr<IOrluneEntityUser>& student);
+    // The running classroom's removal rule for the student.
+    bool RemoveUserFromStartedClassroom(const std::shared_ptr<IOrluneEntityUser>& student);
+    // The running classroom's student with that MCS user id; false without
+    // one (out untouched).
+    bool GetClassroomUser(std::uint16_t mcsUserId, std::shared_ptr<IOrluneEntityUser>& student) const;
+    // Whether classroom is the running one (ids compared byte for byte).
+    bool IsClassroomStarted(const std::shared_ptr<IOrluneEntityClassroom>& classroom) const;
+
+    // Most messages either queue may hold; more are dropped (logged once per
+    // run of drops), so a flood cannot grow memory without end.
+    static constexpr std::size_t kMaxDiscoveryQueued = 1024;
+    static constexpr std::size_t kMaxClassroomQueued = 4096;
+
+    // IOrluneClassroomEvents: only queue the message. True (dropped) while
+    // not started and, for discovery, for every type but a student announce
+    // (2) or connect request (5); false for an empty message, a full queue or
+    // a stopped one.
+    bool OnDiscoveryMessageReceived(const MessagePtr& message) override;
+    bool OnClassroomMessageReceived(const MessagePtr& message) override;
+
+    // The name of a state in log texts.
+    static std::string StateName(orlune::ClassroomState state);
+
+private:
+    // Takes back a start that failed after Starting was reported.
+    void UndoStartClassroom();
+    std::shared_ptr<IOrluneFeatureManager> GetFeatureManager() const;
+
+    struct QueueGauge {
+        std::atomic<std::size_t> m_nQueued{0};
+        std::atomic<bool> m_bDropping{false};
+    };
+    static bool Enqueue(const std::shared_ptr<MessageQueue>& queue, QueueGauge& gauge, std::size_t limit,
+                        const MessagePtr& message, const char* entry);
+
+    // The queues' handlers, each on its own queue's thread.
+    void ProcessDiscoveryMessageQueue(const MessagePtr& message);
+    void ProcessClassroomMessageQueue(const MessagePtr& message);
+
+    std::atomic<bool> m_bStarted{false};
+    std::atomic<orlune::ClassroomState> m_eClassroomState{orlune::eStopped};
+    const std::weak_ptr<ITeacherDataRequest> m_wpTeacherData;
+    const std::weak_ptr<ITeacherClassroomEvents> m_wpClassroomEvents;
+    const std::weak_ptr<IOrluneClassroomManager> m_wpClassroomManager;
+    std::weak_ptr<IOrluneFeatureManager> m_wpFeatureManager;  // under m_classroomMutex
+    std::shared_ptr<COrluneTeacherDiscoveryEngine> m_spDiscoveryEngine;
+    std::shared_ptr<COrluneTeacherClassConnectorManager> m_spClassConnectorManager;
+    std::shared_ptr<MessageQueue> m_spDiscoveryQueue;
+    std::shared_ptr<MessageQueue> m_spClassroomQueue;
+    QueueGauge m_discoveryGauge;
+    QueueGauge m_classroomGauge;
+    mutable std::mutex m_classroomMutex;  // guards m_spStartedClassroom and m_wpFeatureManager
+    std::shared_ptr<IOrluneEntityClassroom> m_spStartedClassroom;
+    CTeacherBanManager m_banManager;
+    CConnectionManager m_connectionManager;
+};

@@ -1,0 +1,218 @@
+// What the connector does with the MCS layer's indications and the engines'
+// events before they reach the controller: channel data unwrapped,
+// confirmations answered with the command's parameters (the showcase in two
+// steps), the demo sender's start, network errors that mean a student is
+// gone, and leaves.
+
+#include <string>
+
+#include "OrluneConnectorLocked.h"
+#include "OrluneEventGlobal.h"
+#include "OrluneEventMCSSendData.h"
+#include "OrluneEventNetworkError.h"
+#include "OrluneEventStudentLeave.h"
+#include "OrluneLogger.h"
+#include "OrluneMCSNodeController.h"
+#include "OrluneMessageCommandConfirm.h"
+#include "OrluneMessageDataContainer.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageShowcaseStart.h"
+#include "OrluneMessageStudentData.h"
+#include "OrluneTeacherClassConnectorManager.h"
+#include "OrluneUserCommand.h"
+#include "OrluneUserCommandManager.h"
+
+namespace {
+
+constexpr const char* kClass = "COrluneTeacherClassConnectorManager::";
+
+void LogRefusal(const char* operation, const char* reason) {
+    orlune::LogError(std::string(kClass) + operation + " - " + reason);
+}
+
+// Categories after which the connection is gone whatever else is known.
+bool IsBroken(orlune::NetworkErrorCategory category) {
+    switch (category) {
+        case orlune::eSend:
+        case orlune::eReceive:
+        case orlune::eReceiveCompletion:
+        case orlune::eConnect:
+        case orlune::eSendTimedOut:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool COrluneTeacherClassConnectorManager::OnIndicationEvent(const MessagePtr& message) {
+    return Locked([&] {
+        if (!message) {
+            orlune::LogWarning(std::string(kClass) + "OnIndicationEvent - message is null.");
+            return false;
+        }
+        if (message->GetMsgType() == orlune::eEventMCSSendData) {
+            return OnIndicationSendData(message);
+        }
+        return HandleMessage(message);
+    });
+}
+
+bool COrluneTeacherClassConnectorManager::OnGlobalEventReceived(const MessagePtr& message) {
+    return Locked([&] {
+        if (!message) {
+            orlune::LogWarning(std::string(kClass) + "OnGlobalEventReceived - message is null.");
+            return false;
+        }
+        return HandleMessage(message);
+    });
+}
+
+bool COrluneTeacherClassConnectorManager::OnIndicationSendData(const MessagePtr& message) {
+    const auto data = std::dynamic_pointer_cast<COrluneEventMCSSendData>(message);
+    if (!data) {
+        LogRefusal("OnIndicationSendData", "null message.");
+        return false;
+    }
+    const MessagePtr& inner = data->m_spDataMessage;
+    if (!inner) {
+        return true;
+    }
+    if (const auto container = std::dynamic_pointer_cast<COrluneMessageDataContainer>(inner)) {
+        container->SetMCSId(data->m_nSenderId);
+    } else if (const auto identity = std::dynamic_pointer_cast<COrluneMessageStudentData>(inner)) {
+        // The id a student claims is its own word; the link's is the MCS
+        // layer's. A claimed id would let one student speak for another.
+        identity->m_nMCSId = data->m_nSenderId;
+    }
+    return HandleMessage(inner);
+}
+
+bool COrluneTeacherClassConnectorManager::SendParameters(std::int64_t nodeId, std::uint16_t channelId,
+                                                         const MessagePtr& parameters) {
+    const orlune::_q_mcs_Connection target{nodeId, 0xFFFF};
+    return m_spNodeController->SendDataRequest(m_nDomainId, target, m_spNodeController->m_nNodeId, m_nTeacherUserId,
+                                               channelId, parameters);
+}
+
+bool COrluneTeacherClassConnectorManager::HandleCommandConfirm(const MessagePtr& message, MessagePtr& /*out*/) {
+    if (!m_spUserCommandManager) {
+        if (!m_spNodeController) {
+            return true;
+        }
+        orlune::LogWarning(std::string(kClass) + "HandleCommandConfirm - command manager not initialized.");
+        return false;
+    }
+    const auto confirm = std::dynamic_pointer_cast<COrluneMessageCommandConfirm>(message);
+    if (!confirm) {
+        LogRefusal("HandleCommandConfirm", "null message.");
+        return false;
+    }
+    std::shared_ptr<COrluneUserCommand> command;
+    if (!m_spUserCommandManager->GetCommand(confirm->m_nChannelId, command)) {
+        return true;
+    }
+    // Only a student of the command is answered: another one may have
+    // joined the channel through an admission it no longer holds.
+    if (!command->FindUser(confirm->m_nSenderId)) {
+        orlune::LogWarning(std::string(kClass) + "HandleCommandConfirm - confirmation from user " +
+                           std::to_string(confirm->m_nSenderId) + " outside the command, dropped.");
+        return true;
+    }
+    const MessagePtr parameters = command->m_spParameters;
+    if (command->m_eType != orlune::eFeatureShowcase) {
+        return SendParameters(confirm->m_nSendingNode, confirm->m_nChannelId, parameters);
+    }
+    const auto showcase = std::dynamic_pointer_cast<COrluneMessageShowcaseStart>(parameters);
+    if (!showcase) {
+        LogRefusal("HandleCommandConfirm", "invalid showcase parameters.");
+        return false;
+    }
+    const bool fromPresenter = confirm->m_nSenderId == showcase->m_nSourceMCSId;
+    if (showcase->m_bPresenterConfirmed == 0) {
+        if (fromPresenter) {
+            showcase->m_bPresenterConfirmed = 1;
+            return SendParameters(confirm->m_nSendingNode, confirm->m_nChannelId, parameters);
+        }
+        command->AddConnectionNodeId(confirm->m_nSendingNode);
+        return true;
+    }
+    if (!fromPresenter) {
+        return SendParameters(confirm->m_nSendingNode, confirm->m_nChannelId, parameters);
+    }
+    StartReceivingShowcase(showcase);
+    std::vector<std::int64_t> viewers;
+    command->GetConnectionNodeIds(viewers);
+    bool result = true;
+    for (const std::int64_t node : viewers) {
+        result = SendParameters(node, confirm->m_nChannelId, parameters) && result;
+    }
+    return result;
+}
+
+bool COrluneTeacherClassConnectorManager::HandleEventGlobal(const MessagePtr& message) {
+    if (!std::dynamic_pointer_cast<COrluneEventGlobal>(message)) {
+        LogRefusal("HandleEventGlobal", "message is null.");
+        return false;
+    }
+    if (!m_spUserCommandManager) {
+        LogRefusal("HandleEventGlobal", "command manager not initialized.");
+        return false;
+    }
+    return m_spUserCommandManager->StartCommand(orlune::eFeatureDemo);
+}
+
+bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& message, MessagePtr& out) {
+    const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message);
+    if (!error) {
+        LogRefusal("HandleNetworkError", "message is null.");
+        return false;
+    }
+    orlune::LogInfo(std::string(kClass) + "HandleNetworkError from " + error->GetErrorSourceDescription() + " and " +
+                    error->GetErrorCategoryDescription() + " error [" + error->m_strErrorDescription + "]");
+    const orlune::NetworkErrorSource source = error->m_eErrorSource;
+    if (source != orlune::eThumbnailsEngine && source != orlune::eMCSConnection) {
+        return true;
+    }
+    const std::uint16_t user = error->m_nGeneratorUserId;
+    // Id 0 is no student: a thumbnail connection that never sent a picture.
+    // A leave for it would make the MCS layer pick an arbitrary link.
+    if (user == 0) {
+        return true;
+    }
+    const orlune::NetworkErrorCategory category = error->m_eErrorCategory;
+    const orlune::_q_mcs_Connection link{0, user};
+    if (category == orlune::eReceiveTimedOut) {
+        if (source == orlune::eMCSConnection && m_spNodeController && m_spNodeController->IsOpen(m_nDomainId, link)) {
+            return true;
+        }
+    } else if (!IsBroken(category)) {
+        return true;
+    }
+    if (source == orlune::eThumbnailsEngine && m_spNodeController && m_spNodeController->IsOpen(m_nDomainId, link)) {
+        // The controller will count the student as gone; its classroom link
+        // must go as well, or it would stay joined but absent here.
+        m_spNodeController->DisconnectProvider(m_nDomainId, user, GetDismissCode(orlune::eDismissGeneric));
+    }
+    auto leave = std::dynamic_pointer_cast<COrluneEventStudentLeave>(
+        COrluneMessageFactory::CreateMessage(orlune::eEventStudentLeave));
+    if (!leave) {
+        LogRefusal("HandleNetworkError", "can't create student leave event.");
+        return false;
+    }
+    leave->m_userId = user;
+    return HandleStudentLeave(leave, out);
+}
+
+bool COrluneTeacherClassConnectorManager::HandleStudentLeave(const MessagePtr& message, MessagePtr& out) {
+    const auto leave = std::dynamic_pointer_cast<COrluneEventStudentLeave>(message);
+    if (!leave) {
+        LogRefusal("HandleStudentLeave", "message is null.");
+        return false;
+    }
+    const bool engines = StopEnginesForStudent(leave->m_userId);
+    const bool commands = RemoveUserFromCommands(leave->m_userId);
+    out = message;
+    return engines && commands;
+}

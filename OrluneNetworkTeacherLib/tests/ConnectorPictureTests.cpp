@@ -1,0 +1,244 @@
+// The demo and the showcase through the connector, with students on
+// loopback and a made-up screen: when students are admitted to a demo, what
+// a display-option change sends to whom, and the showcase's two steps with
+// the teacher's receiver connecting to the presenter.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "ConnectorFixture.h"
+#include "CursorCommon.h"
+#include "DisplaySynthetic.h"
+#include "OrluneEventStudentLeave.h"
+#include "OrluneMessageConnectRequest.h"
+#include "OrluneMessageDataContainer.h"
+#include "OrluneMessageDemoSetPreferences.h"
+#include "OrluneMessageDemoStart.h"
+#include "OrluneMessageFactory.h"
+#include "OrluneMessageShowcaseStart.h"
+#include "OrluneTestUdp.h"
+#include "PlatformBackends.h"
+
+namespace connector_test {
+namespace {
+
+constexpr std::uint32_t kDemoId = 0x51;
+
+// Whether something listens on 127.0.0.1:port right now.
+bool Listens(std::uint16_t port) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect({boost::asio::ip::address_v4::loopback(), port}, error);
+    return !error;
+}
+
+std::vector<int> TypesOf(const Messages& messages) {
+    std::vector<int> types;
+    for (const auto& message : messages) {
+        types.push_back(static_cast<int>(message->GetMsgType()));
+    }
+    return types;
+}
+
+class ConnectorPictures : public ConnectorFixture {
+protected:
+    void SetUp() override {
+        ConnectorFixture::SetUp();
+        m_spScreen->AddDisplay(7, 0, 0, 320, 200, true);
+        Platform::InstallBackends(m_spScreen, m_spScreen);
+        m_spData->m_nDemoPort = OrluneFreeTcpPort();
+    }
+    void TearDown() override {
+        ConnectorFixture::TearDown();
+        Platform::Cursor::Show(true);
+        Platform::InstallBackends(nullptr, nullptr);
+    }
+
+    std::shared_ptr<COrluneMessageDemoStart> DemoStart(std::uint8_t displayIndex) const {
+        auto start = std::make_shared<COrluneMessageDemoStart>();
+        start->m_nDemoId = kDemoId;
+        start->m_nDisplayOption = IDemoData::eWindow;
+        start->m_nDisplayIndex = displayIndex;
+        return start;
+    }
+
+    // A marker on the student's own channel, and the wait for it: whatever
+    // the teacher sent the student before has arrived by then.
+    bool Marked(std::size_t index) {
+        CScriptedStudent& student = Student(index);
+        const std::size_t before = student.CommandsOn(student.User()).size();
+        return m_spConnector->SendData(MakeUsers({student.User()}), std::make_shared<COrluneMessageDataContainer>()) &&
+               student.Indications().WaitFor(
+                   [&](const Messages&) { return student.CommandsOn(student.User()).size() > before; });
+    }
+
+    std::shared_ptr<Platform::DisplaySynthetic> m_spScreen = std::make_shared<Platform::DisplaySynthetic>();
+};
+
+TEST_F(ConnectorPictures, StudentsJoinADemoOnlyOnceItsSenderListens) {
+    ASSERT_TRUE(Connect());
+    const std::uint16_t demoPort = m_spData->m_nDemoPort;
+    auto listeningAtAdmit = std::make_shared<std::atomic<int>>(0);
+    CScriptedStudent::Options options;
+    options.m_onAdmit = [demoPort, listeningAtAdmit] { *listeningAtAdmit += Listens(demoPort) ? 1 : -100; };
+    ASSERT_TRUE(AddStudents(2, options));
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers(UserIds(0, 2)), DemoStart(0)));
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Student(i).Indications().WaitFor(
+            [&](const Messages&) { return Student(i).CommandsOn(kFirstChannel).size() == 1; }));
+        const auto start = As<COrluneMessageDemoStart>(Student(i).CommandsOn(kFirstChannel).front());
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->m_nDemoId, kDemoId);
+        EXPECT_EQ(start->m_nSenderPort, demoPort);
+        EXPECT_EQ(start->m_nDisplayOption, IDemoData::eWindow);
+    }
+    EXPECT_EQ(listeningAtAdmit->load(), 2);
+    // The engine's start announcement is the connector's: it never reaches
+    // the controller.
+    EXPECT_EQ(m_spController->m_log.Count(orlune::eEventGlobal), 0u);
+
+    // The last students stopped: the sender goes with them.
+    ASSERT_TRUE(m_spConnector->StopCommand(orlune::eFeatureDemo, MakeUsers(UserIds(0, 2))));
+    EXPECT_FALSE(Listens(demoPort));
+    ASSERT_TRUE(Student(0).Indications().WaitFor(
+        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 2; }));
+    EXPECT_EQ(Student(0).CommandsOn(kFirstChannel).back()->GetMsgType(), orlune::eDemoStop);
+}
+
+TEST_F(ConnectorPictures, ADisplayIndexBeyondTheActiveDisplaysRefusesTheDemo) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    EXPECT_FALSE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()}), DemoStart(1)));
+    EXPECT_FALSE(Listens(m_spData->m_nDemoPort));
+    EXPECT_FALSE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()}),
+                                             COrluneMessageFactory::CreateMessage(orlune::eBlankScreenImage)));
+    ASSERT_TRUE(Marked(0));
+    EXPECT_TRUE(Student(0).AdmitsNamingMe().empty());
+    // A later sound start works: nothing of the refused ones was kept.
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()}), DemoStart(0)));
+    ASSERT_TRUE(Student(0).Indications().WaitFor(
+        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
+}
+
+TEST_F(ConnectorPictures, ADisplayOptionChangeReachesTheViewersAndLateJoinersGetTheStart) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(3));
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers(UserIds(0, 2)), DemoStart(0)));
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Student(i).Indications().WaitFor(
+            [&](const Messages&) { return Student(i).CommandsOn(kFirstChannel).size() == 1; }));
+    }
+    auto change = std::make_shared<COrluneMessageDemoSetPreferences>();
+    change->m_nDisplayOption = IDemoData::eFullScreen;
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers(UserIds(0, 3)), change));
+    ASSERT_TRUE(Student(2).Indications().WaitFor(
+        [&](const Messages&) { return Student(2).CommandsOn(kFirstChannel).size() == 1; }));
+    const auto late = As<COrluneMessageDemoStart>(Student(2).CommandsOn(kFirstChannel).front());
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->m_nDisplayOption, IDemoData::eFullScreen);
+    EXPECT_EQ(late->m_nDemoId, kDemoId);
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Marked(i));
+    }
+    EXPECT_EQ(TypesOf(Student(2).CommandsOn(kFirstChannel)), std::vector<int>{orlune::eDemoStart});
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(TypesOf(Student(i).CommandsOn(kFirstChannel)),
+                  (std::vector<int>{orlune::eDemoStart, orlune::eDemoSetPreferences}));
+        EXPECT_EQ(Student(i).AdmitsNamingMe().size(), 1u);
+    }
+}
+
+TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
+    ASSERT_TRUE(Connect());
+    CScriptedStudent::Options manual;
+    manual.m_bConfirm = false;
+    ASSERT_TRUE(AddStudents(3, manual));
+    CScriptedStudent& early = Student(0);
+    CScriptedStudent& presenter = Student(1);
+    CScriptedStudent& late = Student(2);
+    // The presenter's screen sender, as far as the teacher's receiver sees it.
+    COrluneTestTcpPeer screen;
+    auto showcase = std::make_shared<COrluneMessageShowcaseStart>();
+    showcase->m_nIpAddress = OrluneLoopbackIp();
+    showcase->m_nPort = screen.Port();
+    showcase->m_eDisplayOption = IDemoData::eWindow;
+    showcase->m_nDemoId = 0;
+    showcase->m_nSourceMCSId = presenter.User();
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureShowcase, MakeUsers(UserIds(0, 3)), showcase));
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Student(i).Wire().WaitFor([&](const Messages&) { return Student(i).JoinsOf(kFirstChannel) == 1; }));
+    }
+    const auto waitShowcase = [&](CScriptedStudent& student, std::size_t count) {
+        return student.Indications().WaitFor(
+            [&](const Messages&) { return student.CommandsOn(kFirstChannel).size() == count; });
+    };
+
+    // A viewer before the presenter is remembered; the presenter's first
+    // confirmation gets it the showcase; a viewer after it gets it at once.
+    ASSERT_TRUE(early.Confirm(kFirstChannel));
+    ASSERT_TRUE(early.SendMarker());
+    ASSERT_TRUE(m_spController->m_log.WaitFor([&](const Messages& messages) {
+        return std::any_of(messages.begin(), messages.end(), [&](const MessagePtr& message) {
+            const auto marker = As<COrluneMessageDataContainer>(message);
+            return marker && marker->GetMCSId() == early.User();
+        });
+    }));
+    ASSERT_TRUE(presenter.Confirm(kFirstChannel));
+    ASSERT_TRUE(waitShowcase(presenter, 1));
+    ASSERT_TRUE(late.Confirm(kFirstChannel));
+    ASSERT_TRUE(waitShowcase(late, 1));
+    ASSERT_TRUE(Marked(0));
+    EXPECT_TRUE(early.CommandsOn(kFirstChannel).empty());
+    EXPECT_EQ(m_spController->m_log.Count(orlune::eDemoStart), 0u);
+
+    // The second confirmation: the teacher's receiver connects to the
+    // presenter, the controller is told to show it, the early viewer is sent
+    // the showcase.
+    ASSERT_TRUE(presenter.Confirm(kFirstChannel));
+    ASSERT_TRUE(screen.Accept());
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(screen.Read(11, bytes));
+    const std::uint32_t size = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24;
+    ASSERT_TRUE(size >= 11 && size < 64);
+    ASSERT_TRUE(screen.Read(size - 11, bytes));
+    const auto request = As<COrluneMessageConnectRequest>(COrluneMessageFactory::CreateMessage(bytes, size));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->m_nSourceId, kTeacherUser);
+    EXPECT_EQ(request->m_nTargetId, 0u);
+    ASSERT_TRUE(waitShowcase(early, 1));
+    ASSERT_TRUE(m_spController->m_log.WaitFor([](const Messages& messages) {
+        return std::any_of(messages.begin(), messages.end(), As<COrluneMessageDemoStart>);
+    }));
+    for (const auto& message : m_spController->m_log.Snapshot()) {
+        if (const auto start = As<COrluneMessageDemoStart>(message)) {
+            EXPECT_EQ(start->m_nDisplayOption, IDemoData::eWindow);
+        }
+    }
+
+    // The presenter dismissed: the showcase ends for everybody, and the
+    // controller hears of the end of the picture before anything else.
+    const std::size_t before = m_spController->m_log.Snapshot().size();
+    ASSERT_TRUE(m_spConnector->Dismiss(presenter.User(), orlune::eDismissGeneric));
+    const Messages after = m_spController->m_log.Snapshot();
+    ASSERT_GT(after.size(), before);
+    EXPECT_EQ(after[before]->GetMsgType(), orlune::eDemoStop);
+    for (CScriptedStudent* viewer : {&early, &late}) {
+        ASSERT_TRUE(waitShowcase(*viewer, 2));
+        EXPECT_EQ(viewer->CommandsOn(kFirstChannel).back()->GetMsgType(), orlune::eShowcaseStop);
+    }
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(screen.ReadToEnd(rest));
+}
+
+}  // namespace
+}  // namespace connector_test

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "OrluneChildProcess.h"
+#include "OrluneDBusMock.h"
+#include "OrluneIPCSettings.h"
+#include "OrluneInstalledPaths.h"
+#include "OrluneLogCapture.h"
+#include "OrluneMachineFile.h"
+#include "OrluneQtTestLoop.h"
+#include "OrluneSystemdUserManager.h"
+
+using namespace std::chrono_literals;
+using orlune::test::CChildProcess;
+
+// The package's daemon units, their paths pointed at the build and a
+// temporary folder, under a service manager of the test's own and a mock
+// logind with user "daemon" (uid 1) at the console.
+TEST(DaemonUnitsTest, ServiceStartsAnswersThroughItsSocketAndStopsCleanly) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const std::filesystem::path folder = orlune::test::MakeTempFolder("orlune-daemon-units-");
+    ASSERT_FALSE(folder.empty());
+    ::chmod(folder.c_str(), 0755);
+    orlune::test::COrluneDBusMock bus;
+    if (!bus.Start("logind", "org.freedesktop.login1")) {
+        GTEST_SKIP() << bus.Why();
+    }
+    orlune::test::COrluneSystemdUserManager manager;
+    if (!manager.Start(folder)) {
+        GTEST_SKIP() << manager.Why();
+    }
+    ASSERT_TRUE(bus.Call("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
+                         "ssusb", "c1", "seat0", 1u, "daemon", 1));
+    ASSERT_TRUE(bus.Call("org.freedesktop.login1", "/org/freedesktop/login1/session/c1", "org.freedesktop.DBus.Mock",
+                         "UpdateProperties", "sa{sv}", "org.freedesktop.login1.Session", 1, "Type", "s", "x11"));
+
+    const std::string strApp = (folder / "orlune-student").string();
+    std::filesystem::copy_file(ORLUNE_IPC_PEER, strApp);
+    ::chmod(strApp.c_str(), 0755);
+    COrlunePlistDictionary dict;
+    dict.SetUnsigned("StartupType", 2);  // the daemon starts nothing of its own
+    const std::string strMachineFile = folder.string() + COrluneMachineFile::kMachineFilePath;
+    std::filesystem::create_directories(std::filesystem::path(strMachineFile).parent_path());
+    ASSERT_TRUE(COrluneMachineFile::Save(strMachineFile, dict));
+
+    const std::filesystem::path data(ORLUNE_DAEMON_DATA);
+    const std::map<std::string, std::string> replace{
+        {"/run/orlune", folder.string()},
+        {"/usr/libexec/orlune/orlune-studentd", std::string(ORLUNE_STUDENT_DAEMON) + " --run-dir=" + folder.string() +
+                                                    " --machine-file-prefix=" + folder.string() +
+                                                    " --student-app=" + strApp},
+    };
+    ASSERT_TRUE(manager.InstallUnit(data / "orlune-studentd.socket", replace));
+    ASSERT_TRUE(manager.InstallUnit(data / "orlune-studentd.service", replace));
+    ASSERT_EQ(manager.Systemctl({"set-environment", "DBUS_SYSTEM_BUS_ADDRESS=" + bus.Address()}), 0);
+    ASSERT_EQ(manager.Systemctl({"start", "orlune-studentd.service"}), 0);
+    EXPECT_EQ(manager.Property("orlune-studentd.socket", "ActiveState"), "active");
+
+    // The console user's student application asks through the socket.
+    CChildProcess client;
+    ASSERT_TRUE(client.Start(
+        {strApp, "send", folder.string(), orlune::kStudentDaemonService, "isAppRunning", "isAppRunning", "20000", "0"},
+        1));
+    EXPECT_EQ(client.ReadLine(30s), std::optional<std::string>("reply 0"));
+    client.Wait();
+    EXPECT_EQ(manager.Property("orlune-studentd.service", "ActiveState"), "active");
+
+    ASSERT_EQ(manager.Systemctl({"stop", "orlune-studentd.service", "orlune-studentd.socket"}), 0);
+    EXPECT_EQ(manager.Property("orlune-studentd.service", "ActiveState"), "inactive");
+    EXPECT_EQ(manager.Property("orlune-studentd.service", "Result"), "success");
+    EXPECT_FALSE(std::filesystem::exists(folder / orlune::kStudentDaemonService));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "CStudentHelperTool.h"
+#include "OrluneDBusMock.h"
+#include "OrluneInstalledPaths.h"
+#include "OrluneMachineFile.h"
+#include "OrluneSystemdUserManager.h"
+#include "StudentHelperTestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The package's socket and service units, their paths pointed at the build
+// and a temporary folder, under a service manager of the test's own.
+class StudentHelperUnitsTest : public CHelperFolderTest {
+protected:
+    void SetUp() override {
+        CHelperFolderTest::SetUp();
+        if (!m_bus.Start("polkitd", "org.freedesktop.PolicyKit1")) {
+            GTEST_SKIP() << m_bus.Why();
+        }
+        if (!m_manager.Start(m_folder)) {
+            GTEST_SKIP() << m_manager.Why();
+        }
+        const std::string strSelf = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::filesystem::path data(ORLUNE_HELPER_DATA);
+        const std::map<std::string, std::string> replace{
+            {"/run/orlune", m_folder.string()},
+            {"/usr/libexec/orlune/orlune-studenthelper",
+             std::string(ORLUNE_STUDENT_HELPER) + " --run-dir=" + m_folder.string() + " --machine-file-prefix=" +
+                 m_folder.string() + " --student-app=" + strSelf + " --minimum-lifetime-ms=0"},
+            // The sandbox needs mount namespacing, which the test's manager cannot set up here (exit 226).
+            {"ReadWritePaths=/etc/orlune", ""},
+            {"ProtectHome=yes", ""},
+            {"PrivateTmp=yes", ""},
+        };
+        ASSERT_TRUE(m_manager.InstallUnit(data / "orlune-studenthelper.socket", replace));
+        ASSERT_TRUE(m_manager.InstallUnit(data / "orlune-studenthelper.service", replace));
+        ASSERT_EQ(m_manager.Systemctl({"set-environment", "DBUS_SYSTEM_BUS_ADDRESS=" + m_bus.Address()}), 0);
+        m_strMachineFile = m_folder.string() + COrluneMachineFile::kMachineFilePath;
+    }
+    void TearDown() override {
+        XPCManager::CancelService(orlune::kStudentHelperService);
+        CHelperFolderTest::TearDown();
+    }
+
+    std::optional<std::string> Ask(const std::string& strKey, const std::string& strValue,
+                                   std::chrono::milliseconds timeout = 30s) {
+        std::optional<std::string> response;
+        XPCManager::SendMessage(
+            strValue, strKey, orlune::kStudentHelperService, true,
+            [&](const COrluneIPCMessage& reply) { response = reply.Get("response").value_or(""); }, timeout);
+        return response;
+    }
+
+    orlune::test::COrluneDBusMock m_bus;
+    orlune::test::COrluneSystemdUserManager m_manager;
+};
+
+}  // namespace
+
+TEST_F(StudentHelperUnitsTest, SocketActivatesTheHelperWhichEndsCleanlyAndComesBack) {
+    ASSERT_EQ(m_manager.Systemctl({"start", "orlune-studenthelper.socket"}), 0);
+    EXPECT_EQ(m_manager.Property("orlune-studenthelper.service", "ActiveState"), "inactive");
+    EXPECT_EQ(Ask("getHelperVersion", "getHelperVersion"), std::optional<std::string>("1.0"));
+    EXPECT_EQ(m_manager.Property("orlune-studenthelper.service", "ActiveState"), "active")
+        << m_manager.Property("orlune-studenthelper.service", "Result") << " status "
+        << m_manager.Property("orlune-studenthelper.service", "ExecMainStatus");
+
+    ASSERT_TRUE(m_bus.Call("org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+                           "org.freedesktop.DBus.Mock", "SetAllowed", "as", 1, CStudentHelperTool::kAction));
+    EXPECT_EQ(Ask("changeStartupPreferences", "2"), std::optional<std::string>("succeded"));
+    EXPECT_EQ(COrluneMachineFile::Load(m_strMachineFile).GetInteger("StartupType"), std::optional<std::int64_t>(2));
+
+    EXPECT_EQ(Ask("kill", "kill", 300ms), std::nullopt);
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] { return m_manager.Property("orlune-studenthelper.service", "ActiveState") == "inactive"; }, 30s));
+    EXPECT_EQ(m_manager.Property("orlune-studenthelper.service", "Result"), "success");
+    EXPECT_EQ(m_manager.Property("orlune-studenthelper.socket", "ActiveState"), "active");
+    // The next request starts it again.
+    EXPECT_EQ(Ask("getHelperVersion", ""), std::optional<std::string>("1.0"));
+
+    ASSERT_EQ(m_manager.Systemctl({"stop", "orlune-studenthelper.socket", "orlune-studenthelper.service"}), 0);
+    EXPECT_EQ(m_manager.Property("orlune-studenthelper.service", "Result"), "success");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / orlune::kStudentHelperService));
+}
