@@ -3,6 +3,8 @@
 // nobody listens on its port).
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -30,6 +32,7 @@
 #include "OrluneMessageTeacherLeaving.h"
 #include "OrluneNetworkConverter.h"
 #include "OrluneTestTcpPeer.h"
+#include "RepositoryClassroomTransient.h"
 #include "RepositoryTransientManager.h"
 #include "StudentController.h"
 #include "StudentControllerTestSink.h"
@@ -50,6 +53,27 @@ public:
     std::uint16_t m_nNoInternet = 600;
 };
 
+// A transient classroom whose age the test sets.
+class CAgedClassroom : public CRepositoryClassroomTransient {
+public:
+    orlune::q_int64 GetDuration() const override { return m_nAge.load(); }
+    std::atomic<orlune::q_int64> m_nAge{0};
+};
+
+// The transient repository, making aged classrooms.
+class CAgedRepository : public CRepositoryTransientManager {
+public:
+    bool CreateClassroom(std::shared_ptr<IOrluneEntityClassroom>& spClassroom) const override {
+        spClassroom = std::make_shared<CAgedClassroom>();
+        return true;
+    }
+    void SetAge(const std::string& id, orlune::q_int64 age) {
+        std::shared_ptr<IOrluneEntityClassroom> classroom;
+        ASSERT_TRUE(GetClassroom(id, classroom));
+        std::dynamic_pointer_cast<CAgedClassroom>(classroom)->m_nAge = age;
+    }
+};
+
 const std::uint32_t kTeacherIp = orlune::string_to_ip_address("127.0.0.1");
 const std::uint32_t kSpoofIp = orlune::string_to_ip_address("127.0.0.2");
 
@@ -65,7 +89,7 @@ protected:
         m_spData->m_nRejoin = 2;
         m_spData->m_nNoInternet = 4;
         m_spSink = std::make_shared<CRecordingSink>();
-        m_spRepository = std::make_shared<CRepositoryTransientManager>();
+        m_spRepository = std::make_shared<CAgedRepository>();
         m_spController = std::make_shared<CStudentController>(m_spData, m_spSink, m_spRepository);
         // Without a discovery port the engine does not start, but the
         // controller does: messages are handed in directly.
@@ -155,7 +179,7 @@ protected:
 
     std::shared_ptr<CStudentData> m_spData;
     std::shared_ptr<CRecordingSink> m_spSink;
-    std::shared_ptr<CRepositoryTransientManager> m_spRepository;
+    std::shared_ptr<CAgedRepository> m_spRepository;
     std::shared_ptr<CStudentController> m_spController;
     int m_nMarker = 0;
 };
@@ -317,8 +341,13 @@ TEST_F(StudentControllerTest, HandlerGatingTable) {
                                               orlune::eDisconnecting};
     for (auto state : states) {
         for (const auto& [message, event] : commands) {
-            m_spController->SetConnectionState(state);
-            m_spSink->Take();
+            // Connected is set in queue order, behind the last marker's own
+            // leave; the other states only gate, whatever that leave does.
+            if (state == orlune::eConnected) {
+                Classroom(ConnectionState(orlune::eConnected));
+            } else {
+                m_spController->SetConnectionState(state);
+            }
             Classroom(message);
             Events events = ClassroomDone();
             const Events expected = state == orlune::eConnected ? Events{event} : Events{};
@@ -423,6 +452,54 @@ TEST_F(StudentControllerTest, RejoinByTeacherRequestAndEarlyEnds) {
     ASSERT_TRUE(m_spSink->WaitFor("State:1"));
     m_spController->Stop();
     EXPECT_EQ(m_spSink->Take(), Events{"State:1"});
+}
+
+TEST_F(StudentControllerTest, AgeingKeepsTheExactLimitAndTheConnectedClassroom) {
+    Announce("fresh", true);
+    Announce("limit", true);
+    Announce("stale", false);
+    DiscoveryDone();
+    JoinedClassroom("joined", false);
+    m_spRepository->SetAge("limit", 10000);
+    m_spRepository->SetAge("stale", 10001);
+    m_spRepository->SetAge("joined", 50000);
+    EXPECT_TRUE(m_spController->RefreshClassrooms(10000));
+    EXPECT_EQ(m_spSink->Take(), (Events{"Unavailable:stale"}));
+    // Not started: refused.
+    m_spController->Stop();
+    EXPECT_FALSE(m_spController->RefreshClassrooms(10000));
+}
+
+TEST_F(StudentControllerTest, ConcurrentCallersKeepOneStateStory) {
+    // The application, both queues and the refresh thread at once; the
+    // reports must tell a story that the state machine allows.
+    std::atomic<bool> stop{false};
+    std::thread refresh([&] {
+        while (!stop) {
+            m_spController->RefreshClassrooms(0);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        Announce(id, true);
+        m_spController->Connect(id);
+        Request(id, "STUDENT-ID", u"");
+        Classroom(ConnectionState(orlune::eConnected));
+        m_spController->Disconnect();
+        Classroom(NetworkError(orlune::eClassConnectorEngine));
+        Classroom(COrluneMessageFactory::CreateMessage(orlune::eFrameRequest));
+    }
+    EXPECT_TRUE(m_spSink->WaitFor(Dismiss(1)));
+    stop = true;
+    refresh.join();
+    m_spController->Stop();
+    std::string previous = "State:2";
+    for (const auto& event : m_spSink->Take()) {
+        if (event.rfind("State:", 0) == 0) {
+            EXPECT_NE(event, previous) << "a change reported twice";
+            previous = event;
+        }
+    }
 }
 
 }  // namespace

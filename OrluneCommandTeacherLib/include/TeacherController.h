@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ITeacherDataRequest.h"
 #include "OrluneBaseQueue.h"
 #include "OrluneConnectionState.h"
+#include "OrluneDismissReason.h"
 #include "TeacherBanManager.h"
 
 class COrluneMessageBase;
@@ -86,8 +88,49 @@ public:
     // The classroom that runs, or empty.
     std::shared_ptr<IOrluneEntityClassroom> GetStartedClassroom() const;
 
-    // IOrluneClassroomEvents: only queue the message; false when it could not
-    // be queued (controller not started or stopped).
+    // The first half of a classroom start, from Stopped: prepares the
+    // classroom, starts the resolver, discovery and the classroom domain and
+    // reports Starting; the connector's Connected event then makes it
+    // Started on the classroom queue. A start that fails after Starting is
+    // undone (silent stops, resolver stopped, classroom released and marked
+    // not connected) and ends Stopped.
+    bool StartClassroom(const std::string& classroomId, const std::shared_ptr<IOrluneFeatureManager>& featureManager,
+                        std::shared_ptr<IOrluneEntityClassroom>& startedClassroom);
+    // The first half of a stop, from Started: reports Stopping, dismisses
+    // every student with reason 0 and disconnects the domain; the
+    // Disconnected event then broadcasts the teacher's leaving and makes it
+    // Stopped on the classroom queue.
+    bool StopClassroom();
+    // Completes a start (Connected while Starting) or a stop (Disconnected
+    // while Stopping); every other combination is ignored.
+    void OnEventConnectionState(const MessagePtr& message);
+
+    // Bars (temporary reason only), disconnects and removes one student of
+    // the running classroom; for another classroom only the removal rule.
+    bool DismissFromClassroom(const std::shared_ptr<IOrluneEntityClassroom>& classroom,
+                              const std::shared_ptr<IOrluneEntityUser>& student, orlune::DismissReason reason,
+                              std::uint16_t banSeconds);
+    // Disconnects one MCS user from the domain with the reason's code.
+    bool DismissFromNetwork(std::uint16_t mcsUserId, orlune::DismissReason reason);
+    // Takes the student out of every feature of the running classroom.
+    bool RemoveUserFromFeatures(const std::shared_ptr<IOrluneEntityUser>& student);
+    // The running classroom's removal rule for the student.
+    bool RemoveUserFromStartedClassroom(const std::shared_ptr<IOrluneEntityUser>& student);
+    // The running classroom's student with that MCS user id; false without
+    // one (out untouched).
+    bool GetClassroomUser(std::uint16_t mcsUserId, std::shared_ptr<IOrluneEntityUser>& student) const;
+    // Whether classroom is the running one (ids compared byte for byte).
+    bool IsClassroomStarted(const std::shared_ptr<IOrluneEntityClassroom>& classroom) const;
+
+    // Most messages either queue may hold; more are dropped (logged once per
+    // run of drops), so a flood cannot grow memory without end.
+    static constexpr std::size_t kMaxDiscoveryQueued = 1024;
+    static constexpr std::size_t kMaxClassroomQueued = 4096;
+
+    // IOrluneClassroomEvents: only queue the message. True (dropped) while
+    // not started and, for discovery, for every type but a student announce
+    // (2) or connect request (5); false for an empty message, a full queue or
+    // a stopped one.
     bool OnDiscoveryMessageReceived(const MessagePtr& message) override;
     bool OnClassroomMessageReceived(const MessagePtr& message) override;
 
@@ -95,6 +138,17 @@ public:
     static std::string StateName(orlune::ClassroomState state);
 
 private:
+    // Takes back a start that failed after Starting was reported.
+    void UndoStartClassroom();
+    std::shared_ptr<IOrluneFeatureManager> GetFeatureManager() const;
+
+    struct QueueGauge {
+        std::atomic<std::size_t> m_nQueued{0};
+        std::atomic<bool> m_bDropping{false};
+    };
+    static bool Enqueue(const std::shared_ptr<MessageQueue>& queue, QueueGauge& gauge, std::size_t limit,
+                        const MessagePtr& message, const char* entry);
+
     // The queues' handlers, each on its own queue's thread.
     void ProcessDiscoveryMessageQueue(const MessagePtr& message);
     void ProcessClassroomMessageQueue(const MessagePtr& message);
@@ -109,6 +163,8 @@ private:
     std::shared_ptr<COrluneTeacherClassConnectorManager> m_spClassConnectorManager;
     std::shared_ptr<MessageQueue> m_spDiscoveryQueue;
     std::shared_ptr<MessageQueue> m_spClassroomQueue;
+    QueueGauge m_discoveryGauge;
+    QueueGauge m_classroomGauge;
     mutable std::mutex m_classroomMutex;  // guards m_spStartedClassroom and m_wpFeatureManager
     std::shared_ptr<IOrluneEntityClassroom> m_spStartedClassroom;
     CTeacherBanManager m_banManager;

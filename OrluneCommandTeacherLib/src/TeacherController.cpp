@@ -1,6 +1,15 @@
 #include "TeacherController.h"
 
+#include <vector>
+
+#include "IOrluneEntityInfo.h"
+#include "IOrluneFeatureManager.h"
+#include "OrluneBaseConverter.h"
+#include "OrluneEventConnectionState.h"
 #include "OrluneGuard.h"
+#include "OrluneNetworkConverter.h"
+#include "OrluneNetworkHelpers.h"
+#include "OrluneStringHelpers.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageBase.h"
 #include "OrluneTeacherClassConnectorManager.h"
@@ -9,6 +18,28 @@
 namespace {
 
 constexpr const char* kClass = "CTeacherController::";
+constexpr std::size_t kMaxLoggedUnits = 64;
+
+// Names come from the students' computers: a log line gets at most
+// kMaxLoggedUnits of them, as UTF-8, with control characters escaped so
+// that no name can forge or break a line.
+std::string ForLog(const orlune::q_string& text) {
+    const bool capped = text.size() > kMaxLoggedUnits;
+    const std::string utf8 = orlune::q_string_To_utf8(capped ? text.substr(0, kMaxLoggedUnits) : text);
+    std::string result;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\\') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            result += "\\x";
+            result += kHex[byte >> 4];
+            result += kHex[byte & 0x0F];
+        } else {
+            result += c;
+        }
+    }
+    return capped ? result + "..." : result;
+}
 
 }  // namespace
 
@@ -173,23 +204,354 @@ std::shared_ptr<IOrluneEntityClassroom> CTeacherController::GetStartedClassroom(
     return m_spStartedClassroom;
 }
 
+std::shared_ptr<IOrluneFeatureManager> CTeacherController::GetFeatureManager() const {
+    std::lock_guard<std::mutex> lock(m_classroomMutex);
+    return m_wpFeatureManager.lock();
+}
+
+bool CTeacherController::StartClassroom(const std::string& classroomId,
+                                        const std::shared_ptr<IOrluneFeatureManager>& featureManager,
+                                        std::shared_ptr<IOrluneEntityClassroom>& startedClassroom) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_bStarted.load()) {
+            orlune::LogWarning(std::string(kClass) + "StartClassroom - controller is not started.");
+            return false;
+        }
+        if (m_eClassroomState.load() != orlune::eStopped) {
+            orlune::LogWarning(std::string(kClass) + "StartClassroom - classroom should be in Stopped state" +
+                               GetClassroomState());
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_classroomMutex);
+            m_wpFeatureManager = featureManager;
+        }
+        std::shared_ptr<IOrluneClassroomManager> repository;
+        if (!GetClassroomManager(repository)) {
+            orlune::LogError(std::string(kClass) + "StartClassroom - null classroom manager object.");
+            return false;
+        }
+        std::shared_ptr<IOrluneEntityClassroom> classroom;
+        if (!repository->GetClassroom(classroomId, classroom) || !classroom) {
+            orlune::LogError(std::string(kClass) + "StartClassroom - specified classroom is not started.");
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_classroomMutex);
+            m_spStartedClassroom = classroom;
+        }
+        std::uint32_t address = 0;
+        if (orlune::GetBestInterfaceIP(address)) {
+            orlune::LogInfo(std::string(kClass) + "StartClassroom - best interface IP is " +
+                            orlune::ip_address_to_string(address));
+            std::string code;
+            if (orlune::Base36IPEncode(address, code)) {
+                classroom->SetCode(code);
+            }
+        }
+        classroom->RemoveOEUsers();
+        m_banManager.SetCurrentClassroom(classroomId);
+        classroom->SetConnected(true);
+        startedClassroom = classroom;
+        SetClassroomState(orlune::eStarting);
+        m_connectionManager.Start(classroom, 2000, 5000);
+
+        bool result = false;
+        if (m_spDiscoveryEngine) {
+            result = m_spDiscoveryEngine->Start(classroom);
+        } else {
+            orlune::LogError(std::string(kClass) + "StartClassroom - no m_spDiscoveryEngine.");
+        }
+        // A classroom without its discovery would be unreachable for absent
+        // students: the domain is not even set up then.
+        if (result) {
+            if (m_spClassConnectorManager) {
+                result = m_spClassConnectorManager->Connect();
+            } else {
+                orlune::LogError(std::string(kClass) + "StartClassroom - no m_spClassConnectorManager for command.");
+                result = false;
+            }
+        }
+        if (!result) {
+            UndoStartClassroom();
+            startedClassroom.reset();
+        }
+        return result;
+    });
+}
+
+void CTeacherController::UndoStartClassroom() {
+    if (m_spClassConnectorManager) {
+        m_spClassConnectorManager->Disconnect(true);
+    }
+    if (m_spDiscoveryEngine) {
+        m_spDiscoveryEngine->Stop(true);
+    }
+    m_connectionManager.Stop();
+    std::shared_ptr<IOrluneEntityClassroom> classroom;
+    {
+        std::lock_guard<std::mutex> lock(m_classroomMutex);
+        classroom.swap(m_spStartedClassroom);
+        m_wpFeatureManager.reset();
+    }
+    if (classroom) {
+        classroom->SetConnected(false);
+    }
+    orlune::LogError(std::string(kClass) + "StartClassroom - classroom could not be started.");
+    SetClassroomState(orlune::eStopped);
+}
+
+bool CTeacherController::StopClassroom() {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_bStarted.load()) {
+            orlune::LogWarning(std::string(kClass) + "StopClassroom - controller is not started.");
+            return false;
+        }
+        if (m_eClassroomState.load() != orlune::eStarted) {
+            orlune::LogWarning(std::string(kClass) + "StopClassroom - classroom should be in Started state" +
+                               GetClassroomState());
+            return false;
+        }
+        SetClassroomState(orlune::eStopping);
+        bool result = true;
+        const auto classroom = GetStartedClassroom();
+        if (classroom) {
+            std::vector<std::shared_ptr<IOrluneEntityUser>> students;
+            classroom->GetUsers(orlune::eClassroomFilterAll, students);
+            for (const auto& student : students) {
+                result = DismissFromClassroom(classroom, student, orlune::eDismissGeneric, 0) && result;
+            }
+            classroom->SetConnected(false);
+        } else {
+            orlune::LogError(std::string(kClass) + "StopClassroom - classroom is not started.");
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_classroomMutex);
+            m_wpFeatureManager.reset();
+        }
+        if (m_spClassConnectorManager) {
+            result = m_spClassConnectorManager->Disconnect(false) && result;
+        } else {
+            orlune::LogError(std::string(kClass) + "StopClassroom - no m_spClassConnectorManager for command.");
+            result = false;
+        }
+        m_connectionManager.Stop();
+        {
+            std::lock_guard<std::mutex> lock(m_classroomMutex);
+            m_spStartedClassroom.reset();
+        }
+        return result;
+    });
+}
+
+void CTeacherController::OnEventConnectionState(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        const auto event = std::dynamic_pointer_cast<COrluneEventConnectionState>(message);
+        if (!event) {
+            orlune::LogError(std::string(kClass) + "OnEventConnectionState - invalid input parameter.");
+            return;
+        }
+        const auto state = m_eClassroomState.load();
+        if (event->nState == orlune::eDisconnected && state == orlune::eStopping) {
+            if (m_spDiscoveryEngine) {
+                m_spDiscoveryEngine->Stop(false);
+            } else {
+                orlune::LogError(std::string(kClass) + "OnEventConnectionState - no m_spDiscoveryEngine.");
+            }
+            SetClassroomState(orlune::eStopped);
+        } else if (event->nState == orlune::eConnected && state == orlune::eStarting) {
+            SetClassroomState(orlune::eStarted);
+        }
+    });
+}
+
+bool CTeacherController::DismissFromClassroom(const std::shared_ptr<IOrluneEntityClassroom>& classroom,
+                                              const std::shared_ptr<IOrluneEntityUser>& student,
+                                              orlune::DismissReason reason, std::uint16_t banSeconds) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!classroom) {
+            orlune::LogError(std::string(kClass) + "DismissFromClassroom - invalid classroom parameter.");
+            return false;
+        }
+        if (!student) {
+            orlune::LogError(std::string(kClass) + "DismissFromClassroom - invalid user parameter.");
+            return false;
+        }
+        const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
+        if (!info) {
+            orlune::LogError(std::string(kClass) + "DismissFromClassroom - can't get info object.");
+            return false;
+        }
+        if (!IsClassroomStarted(classroom)) {
+            return classroom->RemoveUser(student);
+        }
+        if (reason == orlune::eDismissTemporary) {
+            m_banManager.BanStudentFor(info->GetIPAddress(), banSeconds, false);
+        }
+        bool result = true;
+        if (student->GetConnected()) {
+            result = DismissFromNetwork(info->GetMCSId(), reason);
+        }
+        result = RemoveUserFromFeatures(student) && result;
+        result = RemoveUserFromStartedClassroom(student) && result;
+        return result;
+    });
+}
+
+bool CTeacherController::DismissFromNetwork(std::uint16_t mcsUserId, orlune::DismissReason reason) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_spClassConnectorManager) {
+            orlune::LogError(std::string(kClass) + "DismissFromNetwork - no m_spClassConnectorManager for command.");
+            return false;
+        }
+        std::shared_ptr<IOrluneEntityUser> student;
+        if (GetClassroomUser(mcsUserId, student)) {
+            orlune::LogInfo("Dismissing Student with name [" + ForLog(student->GetUsername()) + "] and nickname [" +
+                            ForLog(student->GetNickname()) +
+                            "] with reason: " + std::to_string(static_cast<std::uint32_t>(reason)));
+        }
+        return m_spClassConnectorManager->Dismiss(mcsUserId, reason);
+    });
+}
+
+bool CTeacherController::RemoveUserFromFeatures(const std::shared_ptr<IOrluneEntityUser>& student) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!student) {
+            orlune::LogError(std::string(kClass) + "RemoveUserFromFeatures - invalid parameter.");
+            return false;
+        }
+        const auto featureManager = GetFeatureManager();
+        if (!featureManager) {
+            orlune::LogError(std::string(kClass) + "RemoveUserFromFeatures - feature manager is not available.");
+            return false;
+        }
+        return featureManager->RemoveUser(student);
+    });
+}
+
+bool CTeacherController::RemoveUserFromStartedClassroom(const std::shared_ptr<IOrluneEntityUser>& student) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!student) {
+            orlune::LogError(std::string(kClass) + "RemoveUserFromStartedClassroom - invalid parameter.");
+            return false;
+        }
+        const auto classroom = GetStartedClassroom();
+        if (!classroom) {
+            orlune::LogError(std::string(kClass) + "RemoveUserFromStartedClassroom - classroom is not started.");
+            return false;
+        }
+        return classroom->RemoveUser(student);
+    });
+}
+
+bool CTeacherController::GetClassroomUser(std::uint16_t mcsUserId, std::shared_ptr<IOrluneEntityUser>& student) const {
+    return ORLUNE_GUARDED(false, [&] {
+        const auto classroom = GetStartedClassroom();
+        if (!classroom) {
+            orlune::LogError(std::string(kClass) + "GetClassroomUser - classroom is not started.");
+            return false;
+        }
+        std::vector<std::shared_ptr<IOrluneEntityUser>> students;
+        if (!classroom->GetUsers(orlune::eClassroomFilterAll, students)) {
+            orlune::LogError(std::string(kClass) + "GetClassroomUser - can't get classroom users.");
+            return false;
+        }
+        for (const auto& candidate : students) {
+            const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(candidate);
+            if (!info) {
+                orlune::LogError(std::string(kClass) + "GetClassroomUser - can't get info object.");
+                continue;
+            }
+            if (info->GetMCSId() == mcsUserId) {
+                student = candidate;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+bool CTeacherController::IsClassroomStarted(const std::shared_ptr<IOrluneEntityClassroom>& classroom) const {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!classroom) {
+            orlune::LogError(std::string(kClass) + "IsClassroomStarted - invalid classroom parameter.");
+            return false;
+        }
+        const auto running = GetStartedClassroom();
+        return running && running->GetId() == classroom->GetId();
+    });
+}
+
+bool CTeacherController::Enqueue(const std::shared_ptr<MessageQueue>& queue, QueueGauge& gauge, std::size_t limit,
+                                 const MessagePtr& message, const char* entry) {
+    if (!queue) {
+        return false;
+    }
+    if (gauge.m_nQueued.fetch_add(1) >= limit) {
+        gauge.m_nQueued.fetch_sub(1);
+        if (!gauge.m_bDropping.exchange(true)) {
+            orlune::LogWarning(std::string(kClass) + entry + " - queue full, messages dropped.");
+        }
+        return false;
+    }
+    gauge.m_bDropping.store(false);
+    if (!queue->AddMessage(message)) {
+        gauge.m_nQueued.fetch_sub(1);
+        return false;
+    }
+    return true;
+}
+
 bool CTeacherController::OnDiscoveryMessageReceived(const MessagePtr& message) {
     return ORLUNE_GUARDED(false, [&] {
-        const auto queue = m_spDiscoveryQueue;
-        return message && queue && queue->AddMessage(message);
+        if (!m_bStarted.load()) {
+            return true;
+        }
+        if (!message) {
+            orlune::LogWarning("Null spMessage in CTeacherController::OnDiscoveryMessageReceived.");
+            return false;
+        }
+        // Only these two are ever handled; everything else on the port (other
+        // teachers, our own broadcasts) never takes a place in the queue.
+        const auto type = message->GetMsgType();
+        if (type != orlune::eStudentAnnounce && type != orlune::eStudentConnectRequest) {
+            return true;
+        }
+        return Enqueue(m_spDiscoveryQueue, m_discoveryGauge, kMaxDiscoveryQueued, message,
+                       "OnDiscoveryMessageReceived");
     });
 }
 
 bool CTeacherController::OnClassroomMessageReceived(const MessagePtr& message) {
     return ORLUNE_GUARDED(false, [&] {
-        const auto queue = m_spClassroomQueue;
-        return message && queue && queue->AddMessage(message);
+        if (!m_bStarted.load()) {
+            return true;
+        }
+        if (!message) {
+            orlune::LogWarning("Null spMessage in CTeacherController::OnClassroomMessageReceived.");
+            return false;
+        }
+        return Enqueue(m_spClassroomQueue, m_classroomGauge, kMaxClassroomQueued, message,
+                       "OnClassroomMessageReceived");
     });
 }
 
 // Admission (announces and connect requests) is not handled yet: every
 // discovery message is dropped here.
-void CTeacherController::ProcessDiscoveryMessageQueue(const MessagePtr&) {}
+void CTeacherController::ProcessDiscoveryMessageQueue(const MessagePtr&) {
+    m_discoveryGauge.m_nQueued.fetch_sub(1);
+}
 
-// The classroom's messages and events are not handled yet: dropped here.
-void CTeacherController::ProcessClassroomMessageQueue(const MessagePtr&) {}
+// Only the connection-state event is handled yet; the classroom's other
+// messages are dropped here.
+void CTeacherController::ProcessClassroomMessageQueue(const MessagePtr& message) {
+    m_classroomGauge.m_nQueued.fetch_sub(1);
+    ORLUNE_GUARDED_VOID([&] {
+        if (!m_bStarted.load()) {
+            return;
+        }
+        if (std::dynamic_pointer_cast<COrluneEventConnectionState>(message)) {
+            OnEventConnectionState(message);
+        }
+    });
+}

@@ -11,42 +11,13 @@
 #include "OrluneEventConnectionState.h"
 #include "RepositoryTransientManager.h"
 #include "TeacherController.h"
+#include "TeacherStateSink.h"
 
 namespace {
 
 std::shared_ptr<COrluneMessageBase> Event() {
     return std::make_shared<COrluneEventConnectionState>();
 }
-
-// The application's sink: records each state report with its thread.
-class CStateSink : public ITeacherClassroomEvents {
-public:
-    using Report = std::pair<orlune::ClassroomState, std::thread::id>;
-
-    void OnStateChanged(orlune::ClassroomState eState) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_vecReports.emplace_back(eState, std::this_thread::get_id());
-    }
-    void OnStudentJoin(std::shared_ptr<IOrluneEntityUser>) override {}
-    void OnStudentLeave(std::shared_ptr<IOrluneEntityUser>) override {}
-    void OnDataReceived(std::shared_ptr<IDataContainer>) override {}
-    void OnDemoStart(std::shared_ptr<IDemoData>) override {}
-    void OnDemoStop() override {}
-    void OnDemoChanged(std::shared_ptr<IDemoData>) override {}
-    void OnDemoUpdateFrame(std::unique_ptr<IOrluneImage>) override {}
-    void OnDemoSetCursorPosition(std::int16_t, std::int16_t) override {}
-    void OnThumbnailReceived(std::shared_ptr<IScreenThumbnailResponseData>) override {}
-    void OnLiveViewReceived(std::shared_ptr<IScreenLiveViewFrame>) override {}
-
-    std::vector<Report> Reports() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_vecReports;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Report> m_vecReports;
-};
 
 class TeacherController : public testing::Test {
 protected:
@@ -122,7 +93,8 @@ TEST_F(TeacherController, StartWithoutDataFailsAndTheQueriesWarn) {
     controller->SetClassroomState(orlune::eStarting);
     EXPECT_TRUE(m_spSink->Reports().empty());
     EXPECT_EQ(controller->GetClassroomState(), " [current state is Stopped].");
-    EXPECT_FALSE(controller->OnClassroomMessageReceived(Event()));
+    // Not started: taken and dropped.
+    EXPECT_TRUE(controller->OnClassroomMessageReceived(Event()));
     EXPECT_TRUE(controller->Stop(false));
 
     EXPECT_EQ(capture.Count("ERROR", "CTeacherController::Start - null teacher data."), 1u);
@@ -151,8 +123,8 @@ TEST_F(TeacherController, StopLogsOnceAndEndsForGood) {
         EXPECT_TRUE(controller->Stop(c.silently));
         // Stopped for good: nothing is queued or reported any more, and the
         // state keeps its last value.
-        EXPECT_FALSE(controller->OnClassroomMessageReceived(Event()));
-        EXPECT_FALSE(controller->OnDiscoveryMessageReceived(Event()));
+        EXPECT_TRUE(controller->OnClassroomMessageReceived(Event()));
+        EXPECT_TRUE(controller->OnDiscoveryMessageReceived(Event()));
         controller->SetClassroomState(orlune::eStopped);
         EXPECT_EQ(controller->GetClassroomState(), " [current state is Starting].");
         EXPECT_FALSE(controller->IsClassroomStartedEx());
@@ -187,6 +159,45 @@ TEST_F(TeacherController, GettersLockTheirReferences) {
     EXPECT_FALSE(controller->GetClassroomEvents(events));
     EXPECT_FALSE(events);
     EXPECT_FALSE(controller->GetStartedClassroom());
+}
+
+TEST_F(TeacherController, EmptyMessagesAreRefusedWithAWarning) {
+    COrluneLogCapture capture;
+    auto controller = Make();
+    ASSERT_TRUE(controller->Start());
+    EXPECT_FALSE(controller->OnClassroomMessageReceived(nullptr));
+    EXPECT_FALSE(controller->OnDiscoveryMessageReceived(nullptr));
+    EXPECT_TRUE(controller->Stop(true));
+    EXPECT_EQ(capture.Count("WARNING", "Null spMessage in CTeacherController::OnClassroomMessageReceived."), 1u);
+    EXPECT_EQ(capture.Count("WARNING", "Null spMessage in CTeacherController::OnDiscoveryMessageReceived."), 1u);
+}
+
+TEST_F(TeacherController, AFloodBehindABlockedSinkIsBoundedAndLoggedOnce) {
+    COrluneLogCapture capture;
+    auto controller = Make();
+    ASSERT_TRUE(controller->Start());
+    controller->SetClassroomState(orlune::eStarting);
+    m_spSink->Hold(true);
+    auto connected = std::make_shared<COrluneEventConnectionState>();
+    connected->nState = orlune::eConnected;
+    ASSERT_TRUE(controller->OnClassroomMessageReceived(connected));
+    // The queue's thread now waits in the sink with Started.
+    ASSERT_TRUE(m_spSink->WaitForReports(2));
+
+    std::size_t accepted = 0;
+    for (std::size_t i = 0; i < CTeacherController::kMaxClassroomQueued + 100; ++i) {
+        accepted += controller->OnClassroomMessageReceived(Event()) ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, CTeacherController::kMaxClassroomQueued);
+    // Discovery types that are never handled take no place at all.
+    for (std::size_t i = 0; i < CTeacherController::kMaxDiscoveryQueued + 100; ++i) {
+        ASSERT_TRUE(controller->OnDiscoveryMessageReceived(Event()));
+    }
+    m_spSink->Hold(false);
+    EXPECT_TRUE(controller->Stop(true));
+    EXPECT_EQ(
+        capture.Count("WARNING", "CTeacherController::OnClassroomMessageReceived - queue full, messages dropped."), 1u);
+    EXPECT_EQ(capture.CountContaining("WARNING", "OnDiscoveryMessageReceived - queue full"), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "FixedSplitViewDelegate.h"
+#include "OrluneCollectionView.h"
+#include "OrluneCollectionViewDelegate.h"
 #include "OrlunePopUpButton.h"
 #include "OrluneSnapToIntSliderCell.h"
 #include "OrluneToolbar.h"
@@ -193,4 +195,65 @@ TEST(FixedSplitTest, TheFirstPaneKeepsItsSize) {
         EXPECT_EQ(split.handleWidth(), 0);
         EXPECT_FALSE(split.handle(1)->isEnabled());
     }
+}
+
+namespace {
+
+struct RecordingCollectionDelegate : orlune::OrluneCollectionViewDelegate {
+    void selectionIndexesChanged(orlune::OrluneCollectionView& view, const QList<int>& rows) override {
+        (void)view;
+        reports.push_back(rows);
+    }
+    void returnKeyPressed() override { ++nReturns; }
+    std::vector<QList<int>> reports;
+    int nReturns = 0;
+};
+
+QList<QVariantMap> ThreeCells() {
+    return {QVariantMap{{"name", "a"}}, QVariantMap{{"name", "b"}}, QVariantMap{{"name", "c"}}};
+}
+
+}  // namespace
+
+TEST(CollectionViewTest, EachCellKnowsItsRow) {
+    orlune::OrluneCollectionView view;
+    view.setContent(ThreeCells());
+    ASSERT_EQ(view.count(), 3);
+    for (int nRow = 0; nRow < 3; ++nRow) {
+        const QVariantMap info = view.info(nRow);
+        EXPECT_EQ(info.value("name").toString(), QString(QChar('a' + nRow)));
+        EXPECT_EQ(info.value("CollectionItemView").value<QPersistentModelIndex>().row(), nRow);
+    }
+}
+
+TEST(CollectionViewTest, SelectionChangesReachTheDelegateEvenWhenEmpty) {
+    orlune::OrluneCollectionView view;
+    auto pDelegate = std::make_shared<RecordingCollectionDelegate>();
+    view.setCollectionDelegate(pDelegate);
+    view.setContent(ThreeCells());
+    view.setSelectionIndexes({2, 0});
+    view.setSelectionIndexes({});
+    view.setSelectionIndexes({});
+    view.setSelectionIndexes({1, 7});  // a row beyond the content is ignored
+    EXPECT_EQ(pDelegate->reports, (std::vector<QList<int>>{{0, 2}, {}, {}, {1}}));
+    // A selection made by the user (through the selection model) is reported too.
+    view.selectionModel()->select(view.model()->index(0, 0), QItemSelectionModel::Select);
+    EXPECT_EQ(pDelegate->reports.back(), (QList<int>{0, 1}));
+}
+
+TEST(CollectionViewTest, ReturnGoesToTheDelegateOnly) {
+    orlune::OrluneCollectionView view;
+    view.setContent(ThreeCells());
+    QTest::keyClick(&view, Qt::Key_Return);  // no delegate: nothing happens
+
+    struct SilentDelegate : orlune::OrluneCollectionViewDelegate {};
+    view.setCollectionDelegate(std::make_shared<SilentDelegate>());
+    QTest::keyClick(&view, Qt::Key_Return);
+
+    auto pDelegate = std::make_shared<RecordingCollectionDelegate>();
+    view.setCollectionDelegate(pDelegate);
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_Enter);
+    EXPECT_EQ(pDelegate->nReturns, 2);
+    EXPECT_TRUE(pDelegate->reports.empty());
 }

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "IOrluneEntityInfo.h"
+#include "IOrluneFeatureManager.h"
+#include "OrluneFakeDataRequest.h"
+#include "OrluneLogCapture.h"
+#include "OrluneNetnsLab.h"
+#include "TeacherController.h"
+#include "TeacherStateSink.h"
+#include "TeacherTestClassroom.h"
+
+namespace {
+
+// Inside the lab only.
+constexpr std::uint16_t kConnectorPort = 47331;
+constexpr std::uint16_t kThumbnailPort = 47332;
+constexpr std::uint16_t kDiscoveryPort = 47333;
+constexpr unsigned kTeacherHost = 0;
+
+// Counts the students taken out of the features.
+class CFeatureManager : public IOrluneFeatureManager {
+public:
+    bool CreateFeature(orlune::FeatureType, std::shared_ptr<IOrluneFeature>&) override { return false; }
+    bool Stop(orlune::FeatureType) override { return false; }
+    bool StopAll() override { return true; }
+    bool Get(orlune::FeatureType, std::shared_ptr<IOrluneFeature>&) override { return false; }
+    bool Initialize(const std::shared_ptr<IOrluneEntityClassroom>&, const std::shared_ptr<ITeacherManager>&) override {
+        return true;
+    }
+    bool AddUser(std::shared_ptr<IOrluneEntityUser>) override { return true; }
+    bool RemoveUser(std::shared_ptr<IOrluneEntityUser>) override {
+        ++m_nRemoved;
+        return true;
+    }
+    bool RemoveUser(const std::string&) override { return true; }
+
+    std::atomic<int> m_nRemoved{0};
+};
+
+// A TCP listener holding a port, so that the connector cannot listen there.
+class CPortBlocker {
+public:
+    explicit CPortBlocker(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        m_bHeld = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                  ::listen(m_fd, 1) == 0;
+    }
+    ~CPortBlocker() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CPortBlocker(const CPortBlocker&) = delete;
+    CPortBlocker& operator=(const CPortBlocker&) = delete;
+    bool IsHeld() const { return m_bHeld; }
+
+private:
+    int m_fd;
+    bool m_bHeld = false;
+};
+
+class TeacherControllerClassroom : public testing::Test {
+protected:
+    void SetUp() override {
+        m_spLab = std::make_unique<COrluneNetnsLab>(1);
+        if (!m_spLab->IsReady()) {
+            GTEST_SKIP() << m_spLab->GetReason();
+        }
+        m_spData->m_nConnectorPort = kConnectorPort;
+        m_spData->m_nThumbnailPort = kThumbnailPort;
+        m_spData->m_nDiscoveryPort = kDiscoveryPort;
+        m_spController = std::make_shared<CTeacherController>(m_spData, m_spSink, m_room.m_spManager);
+        ASSERT_TRUE(m_spController->Start());
+    }
+
+    void TearDown() override {
+        if (m_spController) {
+            m_spController->Stop(true);
+        }
+    }
+
+    // The start runs in the lab, where its sockets are made; the thread it
+    // ran on comes back in caller.
+    bool StartClassroom(std::thread::id& caller, std::shared_ptr<IOrluneEntityClassroom>& started) {
+        return m_spLab->RunIn(kTeacherHost, [&] {
+            caller = std::this_thread::get_id();
+            return m_spController->StartClassroom(m_room.m_spClassroom->GetId(), m_spFeatures, started);
+        });
+    }
+
+    std::unique_ptr<COrluneNetnsLab> m_spLab;
+    std::shared_ptr<COrluneFakeTeacherData> m_spData = std::make_shared<COrluneFakeTeacherData>();
+    std::shared_ptr<CStateSink> m_spSink = std::make_shared<CStateSink>();
+    std::shared_ptr<CFeatureManager> m_spFeatures = std::make_shared<CFeatureManager>();
+    CTeacherTestClassroom m_room;
+    std::shared_ptr<CTeacherController> m_spController;
+};
+
+TEST_F(TeacherControllerClassroom, StartAndStopReportEachStateOnItsThread) {
+    auto kept = m_room.AddStudent("A", 0x0100007F, "M-A", true, u"a");
+    // Absent, with an id left over: the stop sends it nothing and clears the id.
+    std::dynamic_pointer_cast<IOrluneEntityInfo>(kept)->SetMCSId(1002);
+    m_room.AddStudent("B", 0x0200007F, "M-B", false);
+
+    std::thread::id caller;
+    std::shared_ptr<IOrluneEntityClassroom> started;
+    ASSERT_TRUE(StartClassroom(caller, started));
+    ASSERT_EQ(started, m_room.m_spClassroom);
+    // A guest left from an earlier run is gone before anything goes out.
+    std::shared_ptr<IOrluneEntityUser> student;
+    EXPECT_FALSE(m_room.m_spClassroom->GetUser("B", student));
+    ASSERT_TRUE(m_spSink->WaitForReports(2));
+    EXPECT_TRUE(m_spController->IsClassroomStarted());
+    EXPECT_TRUE(m_spController->IsClassroomStarted(m_room.m_spClassroom));
+    EXPECT_FALSE(m_spController->StartClassroom(m_room.m_spClassroom->GetId(), m_spFeatures, started));
+
+    ASSERT_TRUE(m_spController->StopClassroom());
+    EXPECT_FALSE(m_spController->GetStartedClassroom());
+    ASSERT_TRUE(m_spSink->WaitForReports(4));
+    EXPECT_TRUE(m_spController->IsClassroomStopped());
+
+    const auto reports = m_spSink->Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[0], CStateSink::Report(orlune::eStarting, caller));
+    EXPECT_EQ(reports[1].first, orlune::eStarted);
+    EXPECT_EQ(reports[2], CStateSink::Report(orlune::eStopping, std::this_thread::get_id()));
+    EXPECT_EQ(reports[3].first, orlune::eStopped);
+    // Started and Stopped come from the classroom queue's one thread.
+    EXPECT_NE(reports[1].second, caller);
+    EXPECT_NE(reports[1].second, std::this_thread::get_id());
+    EXPECT_EQ(reports[3].second, reports[1].second);
+
+    // The persistent student stays, cleared; it left the features.
+    ASSERT_TRUE(m_room.m_spClassroom->GetUser("A", student));
+    EXPECT_FALSE(student->GetConnected());
+    EXPECT_EQ(std::dynamic_pointer_cast<IOrluneEntityInfo>(student)->GetMCSId(), 0);
+    EXPECT_EQ(m_spFeatures->m_nRemoved.load(), 1);
+    EXPECT_FALSE(m_room.m_spClassroom->GetConnected());
+}
+
+TEST_F(TeacherControllerClassroom, AnUnknownClassroomIsRefusedWithoutAReport) {
+    COrluneLogCapture capture;
+    std::shared_ptr<IOrluneEntityClassroom> started;
+    EXPECT_FALSE(m_spController->StartClassroom("no-such-classroom", m_spFeatures, started));
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(m_spController->IsClassroomStopped());
+    EXPECT_TRUE(m_spSink->Reports().empty());
+    EXPECT_FALSE(m_spController->StopClassroom());
+    EXPECT_EQ(capture.Count("ERROR", "CTeacherController::StartClassroom - specified classroom is not started."), 1u);
+    EXPECT_EQ(capture.Count("WARNING",
+                            "CTeacherController::StopClassroom - classroom should be in Started state [current state "
+                            "is Stopped]."),
+              1u);
+}
+
+TEST_F(TeacherControllerClassroom, AStartThatCannotListenEndsStoppedAndTheNextStartWorks) {
+    std::thread::id caller;
+    std::shared_ptr<IOrluneEntityClassroom> started;
+    {
+        auto blocker = m_spLab->RunIn(kTeacherHost, [] { return std::make_unique<CPortBlocker>(kConnectorPort); });
+        ASSERT_TRUE(blocker->IsHeld());
+        EXPECT_FALSE(StartClassroom(caller, started));
+    }
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(m_spController->GetStartedClassroom());
+    EXPECT_TRUE(m_spController->IsClassroomStopped());
+    EXPECT_FALSE(m_room.m_spClassroom->GetConnected());
+    auto reports = m_spSink->Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].first, orlune::eStarting);
+    EXPECT_EQ(reports[1].first, orlune::eStopped);
+
+    ASSERT_TRUE(StartClassroom(caller, started));
+    ASSERT_TRUE(m_spSink->WaitForReports(4));
+    EXPECT_EQ(m_spSink->Reports()[3].first, orlune::eStarted);
+    EXPECT_TRUE(m_spController->IsClassroomStarted());
+}
+
+}  // namespace
