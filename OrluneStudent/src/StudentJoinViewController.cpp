@@ -1,0 +1,59 @@
+#include "StudentJoinViewController.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "StudentClassroomManager.h"
+#include "StudentLocalizedText.h"
+
+namespace orlune {
+
+CStudentJoinViewController::CStudentJoinViewController(const QString& strClassroomId,
+                                                       std::shared_ptr<COrluneNotificationCenter> spCenter,
+                                                       QWidget* pParent)
+    : QWidget(pParent), m_strClassroommId(strClassroomId), m_spCenter(std::move(spCenter)) {
+    m_pTFClassName = new QLabel(this);
+    m_pTFTeacherName = new QLabel(this);
+    QFont classFont = m_pTFClassName->font();
+    classFont.setBold(true);
+    m_pTFClassName->setFont(classFont);
+    m_pJoinButton = new CButtonWithHoverState(this);
+    m_pJoinButton->setFixedSize(80, 28);
+    m_pJoinButton->setImage(QPixmap(QStringLiteral(":/student/connect_button_normal_state.png")),
+                            QPixmap(QStringLiteral(":/student/connect_button_click_state.png")),
+                            QPixmap(QStringLiteral(":/student/connect_button_hover_state.png")));
+    m_pJoinButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Connect")),
+                            QColor::fromRgbF(0.38f, 0.67f, 0.34f), Qt::white);
+    connect(m_pJoinButton, &QPushButton::clicked, this, [this] { joinButtonClicked(); });
+
+    auto* pNames = new QVBoxLayout;
+    pNames->addWidget(m_pTFClassName);
+    pNames->addWidget(m_pTFTeacherName);
+    auto* pRow = new QHBoxLayout(this);
+    pRow->addLayout(pNames, 1);
+    pRow->addWidget(m_pJoinButton);
+}
+
+void CStudentJoinViewController::setClassName(const QString& strClassName, const QString& strTeacherName) {
+    m_szClassNameText = strClassName;
+    m_szTeacherText = strTeacherName;
+    m_pTFClassName->setText(strClassName);
+    m_pTFClassName->setToolTip(strClassName);
+    m_pTFTeacherName->setText(strTeacherName);
+    m_pTFTeacherName->setToolTip(strTeacherName);
+}
+
+void CStudentJoinViewController::enableJoinButton(bool bEnable) {
+    m_pJoinButton->setEnabled(bEnable);
+}
+
+bool CStudentJoinViewController::lessThan(const CStudentJoinViewController& other) const {
+    return m_szClassNameText.compare(other.m_szClassNameText, Qt::CaseInsensitive) < 0;
+}
+
+void CStudentJoinViewController::joinButtonClicked() {
+    m_spCenter->post(CStudentClassroomManager::kStudentJoinRequest, this,
+                     {{CStudentClassroomManager::kClassroomId, m_strClassroommId}});
+}
+
+}  // namespace orlune
