@@ -96,6 +96,11 @@ public:
 class CTop {
 public:
     CTop() {
+        // Every node here comes from 127.0.0.1, where a classroom has one
+        // address per student: with the usual per-address bound, a top that
+        // falls behind on a loaded machine closes the links beyond it, and
+        // a node here never connects again.
+        m_spController->SetUnjoinedLimits(COrluneMCSProvider::kMaxUnjoinedLinks, kJoiningNodes);
         m_nPort = FreePort();
         m_bStarted = m_spController->Initialize(m_nPort, kTimeout) && m_spController->CreateDomain(kDomainId) &&
                      m_spController->AttachUser(kDomainId, m_nUserId);

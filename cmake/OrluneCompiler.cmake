@@ -11,7 +11,8 @@ add_compile_options(-Wall -Wextra)
 # boost 1.74's asio uses std::exchange in awaitable.hpp without including
 # <utility>; under g++ 12 in C++20 mode that fails to compile. Forcing the
 # header into every C++ translation unit solves it once for the whole tree.
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-include;utility>")
+# Targets with a precompiled header have it there (cmake/OrlunePch.cmake).
+add_compile_options("$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<BOOL:$<TARGET_PROPERTY:ORLUNE_PCH>>>>:-include;utility>")
 
 if(ORLUNE_SANITIZE)
   set(_orlune_san_flags "")

@@ -41,4 +41,8 @@ orlune_ccache_env() {
   export CCACHE_NOHASHDIR=1
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orlune-ccache}"
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+  # The builds use precompiled headers (cmake/OrlunePch.cmake): ccache caches
+  # their users only when it may ignore the header's macros and its fresh
+  # time stamps.
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 }

@@ -105,6 +105,11 @@ public:
     // while Stopping); every other combination is ignored.
     void OnEventConnectionState(const MessagePtr& message);
 
+    // The teacher's dismissal (temporary, with a bar) or removal for good of
+    // one student of any classroom; a persistent one also leaves the file.
+    bool Dismiss(const std::string& classroomId, const std::string& userId, orlune::DismissReason reason);
+    // The running classroom's id, only while Started.
+    bool GetStartedClassroomId(std::string& id) const;
     // Bars (temporary reason only), disconnects and removes one student of
     // the running classroom; for another classroom only the removal rule.
     bool DismissFromClassroom(const std::shared_ptr<IOrluneEntityClassroom>& classroom,

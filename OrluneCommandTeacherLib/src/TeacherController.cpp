@@ -365,6 +365,59 @@ void CTeacherController::OnEventConnectionState(const MessagePtr& message) {
     });
 }
 
+bool CTeacherController::Dismiss(const std::string& classroomId, const std::string& userId,
+                                 orlune::DismissReason reason) {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_bStarted.load()) {
+            orlune::LogWarning(std::string(kClass) + "Dismiss - controller is not started.");
+            return false;
+        }
+        std::shared_ptr<IOrluneClassroomManager> repository;
+        if (!GetClassroomManager(repository)) {
+            orlune::LogError(std::string(kClass) + "Dismiss - null classroom manager object.");
+            return false;
+        }
+        std::shared_ptr<IOrluneEntityClassroom> classroom;
+        if (!repository->GetClassroom(classroomId, classroom) || !classroom) {
+            orlune::LogError(std::string(kClass) + "Dismiss - can't retrieve specified classroom.");
+            return false;
+        }
+        std::shared_ptr<IOrluneEntityUser> student;
+        if (!classroom->GetUser(userId, student) || !student) {
+            orlune::LogError(std::string(kClass) + "Dismiss - can't retrieve specified user.");
+            return false;
+        }
+        std::shared_ptr<ITeacherDataRequest> teacherData;
+        if (!GetTeacherData(teacherData)) {
+            orlune::LogError(std::string(kClass) + "Dismiss - null teacher data");
+            return false;
+        }
+        student->SetDismissed(true);
+        const bool persistent = student->GetPersistent();
+        const std::uint16_t banSeconds = persistent ? 0 : teacherData->GetDismissTime();
+        bool result = DismissFromClassroom(classroom, student, reason, banSeconds);
+        if (persistent) {
+            result = repository->UpdateClassroom(classroom) && result;
+        }
+        return result;
+    });
+}
+
+bool CTeacherController::GetStartedClassroomId(std::string& id) const {
+    return ORLUNE_GUARDED(false, [&] {
+        if (!m_bStarted.load()) {
+            orlune::LogWarning(std::string(kClass) + "GetStartedClassroomId - controller is not started.");
+            return false;
+        }
+        const auto classroom = GetStartedClassroom();
+        if (m_eClassroomState.load() != orlune::eStarted || !classroom) {
+            return false;
+        }
+        id = classroom->GetId();
+        return true;
+    });
+}
+
 bool CTeacherController::DismissFromClassroom(const std::shared_ptr<IOrluneEntityClassroom>& classroom,
                                               const std::shared_ptr<IOrluneEntityUser>& student,
                                               orlune::DismissReason reason, std::uint16_t banSeconds) {

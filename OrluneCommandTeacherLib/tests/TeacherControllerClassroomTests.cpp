@@ -187,4 +187,35 @@ TEST_F(TeacherControllerClassroom, AStartThatCannotListenEndsStoppedAndTheNextSt
     EXPECT_TRUE(m_spController->IsClassroomStarted());
 }
 
+TEST_F(TeacherControllerClassroom, DismissTakesTheStudentOutWhateverItsPersistence) {
+    COrluneLogCapture capture;
+    m_room.AddStudent("G", 0x0300007F, "M-G", false);
+    m_room.AddStudent("P", 0x0400007F, "M-P", true);
+    m_room.AddStudent("Q", 0x0500007F, "M-Q", true);
+    const auto id = m_room.m_spClassroom->GetId();
+    std::string runningId = "unchanged";
+    EXPECT_FALSE(m_spController->GetStartedClassroomId(runningId));
+
+    // Not the running classroom: only the removal rule, no feature touched.
+    // A persistent student is saved away, which a memory-only repository
+    // cannot do: that failure is the result, the student is out anyway.
+    EXPECT_FALSE(m_spController->Dismiss(id, "Q", orlune::eDismissTemporary));
+    std::shared_ptr<IOrluneEntityUser> student;
+    EXPECT_FALSE(m_room.m_spClassroom->GetUser("Q", student));
+
+    std::thread::id caller;
+    std::shared_ptr<IOrluneEntityClassroom> started;
+    ASSERT_TRUE(StartClassroom(caller, started));
+    ASSERT_TRUE(m_spSink->WaitForReports(2));
+    ASSERT_TRUE(m_spController->GetStartedClassroomId(runningId));
+    EXPECT_EQ(runningId, id);
+    // Starting dropped the guest; a persistent student can be dismissed.
+    EXPECT_FALSE(m_room.m_spClassroom->GetUser("G", student));
+    EXPECT_FALSE(m_spController->Dismiss(id, "P", orlune::eDismissPermanent));
+    EXPECT_FALSE(m_room.m_spClassroom->GetUser("P", student));
+    EXPECT_EQ(m_spFeatures->m_nRemoved.load(), 1);
+    EXPECT_FALSE(m_spController->Dismiss(id, "P", orlune::eDismissPermanent));
+    EXPECT_EQ(capture.Count("ERROR", "CTeacherController::Dismiss - can't retrieve specified user."), 1u);
+}
+
 }  // namespace

@@ -1,0 +1,2 @@
+// Compiled only so that the build makes the libraries' shared precompiled
+// header (cmake/OrlunePch.cmake).

@@ -1,0 +1,5 @@
+// Linked only so that the build makes the test programs' shared precompiled
+// header (cmake/OrlunePch.cmake).
+int main() {
+    return 0;
+}
