@@ -4,12 +4,8 @@
 // node, the parameters back to each), next to the same parameters sent to
 // the same nodes directly on their own channels right afterwards, one
 // message to each and nothing back. The counter command_over_direct is their
-// ratio. Read it with care: the network core leaves Nagle's algorithm on, so
-// the direct messages, written behind the parameters still unacknowledged on
-// each link, wait for the students' delayed acknowledgements (about 40 ms on
-// Linux), while the command's exchange carries its acknowledgements on the
-// students' own replies; a ratio below 1 shows that stall, not a cheap
-// command.
+// ratio: the command's exchange costs a round trip per node (admit, join,
+// confirmation, parameters) where the direct send costs one write.
 
 #include <benchmark/benchmark.h>
 

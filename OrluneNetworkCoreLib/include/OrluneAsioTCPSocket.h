@@ -126,6 +126,8 @@ private:
     // Takes the addresses of the connection just made, under the socket
     // lock; one it cannot learn stays 0 and is asked of the system later.
     void RememberAddresses();
+    // Writes go out at once instead of waiting for the peer's acknowledgement.
+    void DisableSendDelay();
 
     // Reading. StartReading begins at a message boundary with nothing
     // buffered; Receive starts the next message; Frame hands the buffered

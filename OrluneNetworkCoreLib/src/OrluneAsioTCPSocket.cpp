@@ -97,6 +97,7 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
         m_nRemoteAddress = 0;
         m_nLocalAddress = 0;
         m_socket.set_option(boost::asio::socket_base::keep_alive(true));
+        DisableSendDelay();
         m_bWriteFailed = false;
         const boost::asio::ip::tcp::endpoint endpoint(orlune::MakeAddressV4(ip), port);
         m_socket.async_connect(endpoint, [self = shared_from_this()](const boost::system::error_code& result) {
@@ -104,6 +105,17 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
         });
         return true;
     });
+}
+
+void COrluneAsioTCPSocket::DisableSendDelay() {
+    // Sends are already gathered into one write per burst, so holding a small
+    // write back until the peer acknowledges the last one only adds the
+    // peer's delayed-acknowledgement time (about 40 ms) to every command.
+    boost::system::error_code error;
+    m_socket.set_option(boost::asio::ip::tcp::no_delay(true), error);
+    if (error) {
+        orlune::LogWarning("COrluneAsioTCPSocket - TCP_NODELAY failed with: " + ErrorDetails(error));
+    }
 }
 
 void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
@@ -136,6 +148,7 @@ void COrluneAsioTCPSocket::AsyncAccept(boost::asio::ip::tcp::acceptor& acceptor,
                 std::lock_guard<std::recursive_mutex> accepted(self->m_lock);
                 self->m_bDescriptorOpen = self->m_socket.is_open();
                 self->RememberAddresses();
+                self->DisableSendDelay();
             }
             handler(error);
         });

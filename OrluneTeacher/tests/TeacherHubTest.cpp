@@ -180,7 +180,7 @@ TEST_F(TeacherHubTest, StoringFailuresAreReported) {
 
 TEST_F(TeacherHubTest, ClassroomListIsSortedByNameIgnoringCase) {
     MakeHub();
-    for (const QString& strName : {"chemistry", "art", "Biology"}) {
+    for (const char* strName : {"chemistry", "art", "Biology"}) {
         MakeClassroom(strName);
     }
     QStringList listNames;
