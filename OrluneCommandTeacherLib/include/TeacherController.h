@@ -42,6 +42,16 @@ class IOrluneFeatureManager;
 // The classroom state changes only through SetClassroomState, only while
 // started, and every change is reported at once on the calling thread.
 //
+// Admission, while the classroom is Started: a student announce updates the
+// address of a known, absent student; a connect request with the classroom
+// code (any letter case) makes a new computer a persistent student, unless
+// the classroom is open to everyone or the address is barred; a student's
+// identity report over its classroom link makes it a connected student: a
+// known one, or a new guest of an open classroom. Anyone else is dismissed
+// (reason 0; a barred address reason 4). The application hears joins,
+// leaves, data, pictures (only from the address of the student's own link)
+// and the showcase's demo events on the classroom queue's thread.
+//
 // Threads: the application's thread (through the teacher manager, under its
 // mutex) calls Start, Stop and the queries; the network threads only queue
 // messages; each queue's thread handles them one at a time. The started

@@ -47,10 +47,11 @@ public:
 
 class TeacherControllerClassroomBase : public testing::Test {
 protected:
-    explicit TeacherControllerClassroomBase(bool onDisk) : m_room(onDisk) {}
+    // The teacher is host 0 of a lab of hosts.
+    explicit TeacherControllerClassroomBase(bool onDisk, unsigned hosts = 1) : m_nHosts(hosts), m_room(onDisk) {}
 
     void SetUp() override {
-        m_spLab = std::make_unique<COrluneNetnsLab>(1);
+        m_spLab = std::make_unique<COrluneNetnsLab>(m_nHosts);
         if (!m_spLab->IsReady()) {
             GTEST_SKIP() << m_spLab->GetReason();
         }
@@ -85,6 +86,7 @@ protected:
         ASSERT_TRUE(m_spController->IsClassroomStarted());
     }
 
+    unsigned m_nHosts;
     std::unique_ptr<COrluneNetnsLab> m_spLab;
     std::shared_ptr<COrluneFakeTeacherData> m_spData = std::make_shared<COrluneFakeTeacherData>();
     std::shared_ptr<CStateSink> m_spSink = std::make_shared<CStateSink>();

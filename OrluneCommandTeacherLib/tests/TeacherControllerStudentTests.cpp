@@ -1,4 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -6,6 +11,8 @@
 
 #include "ConnectorTestSupport.h"
 #include "IOrluneEntityInfo.h"
+#include "MessageTestSupport.h"
+#include "OrluneMessageStudentConnectRequest.h"
 #include "OrluneMessageFrameSend.h"
 #include "TeacherClassroomFixture.h"
 
@@ -20,7 +27,7 @@ constexpr std::uint32_t kTemporaryCode = 0xC065007E;
 // loopback.
 class TeacherControllerStudents : public TeacherControllerClassroomBase {
 protected:
-    TeacherControllerStudents() : TeacherControllerClassroomBase(false) {}
+    explicit TeacherControllerStudents(unsigned hosts = 1) : TeacherControllerClassroomBase(false, hosts) {}
 
     std::unique_ptr<CScriptedStudent> Join(const std::string& machineId, const orlune::q_string& name = u"pc",
                                            std::uint16_t claimedId = 0) {
@@ -158,6 +165,100 @@ TEST_F(TeacherControllerStudents, ABarredAddressIsDismissedAgainUntilItsDeadline
     EXPECT_EQ(WaitDisconnect(*again), kTemporaryCode);
     EXPECT_EQ(m_spSink->Students().size(), 1u);
     EXPECT_EQ(StudentCount(), 0u);
+}
+
+// A computer on a second host of the lab, speaking discovery over UDP.
+class CUdpPeer {
+public:
+    explicit CUdpPeer(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        const int on = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        m_bOpen = m_fd >= 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0 &&
+                  ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0 &&
+                  ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~CUdpPeer() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CUdpPeer(const CUdpPeer&) = delete;
+    CUdpPeer& operator=(const CUdpPeer&) = delete;
+
+    bool IsOpen() const { return m_bOpen; }
+    bool SendTo(const char* host, std::uint16_t port, const std::vector<std::uint8_t>& bytes) const {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, host, &address.sin_addr);
+        return ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address)) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // Reads datagrams until one of the type arrives; false when none did
+    // within the watchdog.
+    bool WaitFor(std::uint16_t type, std::chrono::seconds watchdog = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + watchdog;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd waiting{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            std::uint8_t buffer[2048];
+            const ssize_t got = ::recv(m_fd, buffer, sizeof(buffer), 0);
+            if (got >= 11 && (buffer[8] | (buffer[9] << 8)) == type) {
+                return true;
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    bool m_bOpen = false;
+};
+
+class TeacherControllerFlow : public TeacherControllerStudents {
+protected:
+    TeacherControllerFlow() : TeacherControllerStudents(2) {}
+};
+
+TEST_F(TeacherControllerFlow, ACodeAdmitsAComputerOfAnotherHostAndTheStopDismissesAndSaysGoodbye) {
+    m_room.AddStudent("P", kLoopback, "M-P", true, u"p");
+    auto peer = m_spLab->RunIn(1, [] { return std::make_unique<CUdpPeer>(kDiscoveryPort); });
+    ASSERT_TRUE(peer->IsOpen());
+    StartRunning();
+    ASSERT_TRUE(peer->WaitFor(orlune::eTeacherAnnounce));
+
+    COrluneMessageStudentConnectRequest request;
+    std::string code = m_room.m_spClassroom->GetCode();
+    std::transform(code.begin(), code.end(), code.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    request.m_strClassroomCode = code;
+    request.m_strMachineId = "M-LAB";
+    request.m_strMachineName = u"lab-pc";
+    ASSERT_TRUE(peer->SendTo("10.77.0.1", kDiscoveryPort, orlune::test::SaveToBytes(request)));
+    ASSERT_TRUE(m_room.m_spManager->WaitForUpdates(1));
+    // Known now, absent and with an address: invited.
+    ASSERT_TRUE(peer->WaitFor(orlune::eTeacherConnectRequest));
+    std::vector<std::shared_ptr<IOrluneEntityUser>> students;
+    m_room.m_spClassroom->GetUsers(orlune::eClassroomFilterAll, students);
+    ASSERT_EQ(students.size(), 2u);
+    in_addr lab{};
+    ::inet_pton(AF_INET, "10.77.0.2", &lab);
+    EXPECT_EQ(std::dynamic_pointer_cast<IOrluneEntityInfo>(students[0]->GetId() == "P" ? students[1] : students[0])
+                  ->GetIPAddress(),
+              lab.s_addr);
+
+    auto connected = Join("M-P");
+    ASSERT_TRUE(m_spSink->WaitForEvent("join P"));
+    ASSERT_TRUE(m_spController->StopClassroom());
+    EXPECT_EQ(WaitDisconnect(*connected), kGenericCode);
+    ASSERT_TRUE(peer->WaitFor(orlune::eTeacherLeaving));
+    ASSERT_TRUE(m_spSink->WaitForReports(4));
+    EXPECT_EQ(m_spSink->Reports()[3].first, orlune::eStopped);
 }
 
 }  // namespace
