@@ -53,6 +53,10 @@ public:
     // name in place; any other name stays whole.
     static void TrimWorkstationService(char* name);
     static void TrimServiceName(char* name);
+    // The name a report carries for an instance name from the network: at
+    // most kNameBufferSize - 1 bytes of it, trimmed, as UTF-16 (empty when
+    // it is not valid UTF-8).
+    static orlune::q_string ReportedName(const std::string& strName);
 
     // The backend's callbacks (loop thread).
     void OnBrowseEvent(const std::shared_ptr<COrluneDiscoveryServiceInfo>& spSession,

@@ -233,8 +233,6 @@ void COrluneAppleDiscoveryService::OnResolveEvent(const std::shared_ptr<COrluneD
 
 void COrluneAppleDiscoveryService::ReportResolved(const std::string& strName,
                                                   const std::vector<COrluneDnsSdAddress>& addresses) {
-    auto buffer = NameBuffer(strName);
-    TrimWorkstationService(buffer.data());
     const auto ipv4 = std::find_if(addresses.begin(), addresses.end(),
                                    [](const COrluneDnsSdAddress& address) { return address.nFamily == AF_INET; });
     if (ipv4 == addresses.end()) {
@@ -243,13 +241,17 @@ void COrluneAppleDiscoveryService::ReportResolved(const std::string& strName,
     // The four bytes as they lie on the wire: a u32 in network byte order.
     std::uint32_t nIPv4 = 0;
     std::memcpy(&nIPv4, ipv4->bytes.data(), sizeof(nIPv4));
-    COrluneDiscoveryService::NotifyServiceResolved(orlune::utf8_To_q_string(buffer.data()), nIPv4);
+    COrluneDiscoveryService::NotifyServiceResolved(ReportedName(strName), nIPv4);
 }
 
 void COrluneAppleDiscoveryService::ReportRemoved(const std::string& strName) {
+    COrluneDiscoveryService::NotifyServiceRemoved(ReportedName(strName));
+}
+
+orlune::q_string COrluneAppleDiscoveryService::ReportedName(const std::string& strName) {
     auto buffer = NameBuffer(strName);
     TrimWorkstationService(buffer.data());
-    COrluneDiscoveryService::NotifyServiceRemoved(orlune::utf8_To_q_string(buffer.data()));
+    return orlune::utf8_To_q_string(buffer.data());
 }
 
 void COrluneAppleDiscoveryService::TrimWorkstationService(char* name) {

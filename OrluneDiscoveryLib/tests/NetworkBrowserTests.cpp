@@ -222,6 +222,16 @@ TEST(NetworkBrowserNames, WorkstationSuffixIsCutOnlyWhenItIsExactlyThere) {
     }
 }
 
+TEST(NetworkBrowserNames, ALongNameIsCutBeforeACharacterThatDoesNotFitWhole) {
+    std::string name;
+    for (int i = 0; i < 150; ++i) {
+        name += "\xC3\xA9";  // two bytes each
+    }
+    // 255 bytes fit: 127 whole characters, the half of the 128th is left out.
+    EXPECT_EQ(COrluneAppleDiscoveryService::ReportedName(name), std::u16string(127, u'\u00E9'));
+    EXPECT_EQ(COrluneAppleDiscoveryService::ReportedName(std::string("abc\0def", 7)), u"abc");
+}
+
 TEST(NetworkBrowserNames, EmptyAndNullNamesAreLogged) {
     COrluneLogCapture log;
     char empty[1] = {'\0'};
