@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -208,6 +209,25 @@ TEST_F(StudentManagerInClassroom, StartTwiceThenStopAndStartAgainWithAFreshContr
     ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
     ASSERT_TRUE(m_spManager->Stop());
     EXPECT_EQ(log.Count("INFO", "StudentController stopped successfully."), 2u);
+}
+
+TEST_F(StudentManagerInClassroom, ReleasingAStartedManagerStopsItsController) {
+    Make();
+    COrluneLogCapture log;
+    ASSERT_TRUE(m_spManager->Start());
+    m_spManager.reset();
+    EXPECT_EQ(log.Count("INFO", "StudentController stopped successfully."), 1u);
+}
+
+TEST_F(StudentManagerInClassroom, AStopDuringALongPauseEndsTheRefreshThreadAtOnce) {
+    CStudentManagerSettings settings;
+    settings.refreshInterval = std::chrono::hours(1);
+    Make(settings);
+    ASSERT_TRUE(m_spManager->Start());
+    auto stopped = std::async(std::launch::async, [&] { return m_spManager->Stop(); });
+    // Far below the pause: the stop wakes the thread instead of waiting it out.
+    ASSERT_EQ(stopped.wait_for(std::chrono::minutes(5)), std::future_status::ready);
+    EXPECT_TRUE(stopped.get());
 }
 
 TEST_F(StudentManagerInClassroom, TheRefreshThreadDropsClassroomsNoLongerAnnounced) {
