@@ -32,7 +32,8 @@ QColor CTeacherImages::fillColour(const QString& strName) {
     const auto& colours = FamilyColours();
     if (colours.contains(strName))
         return colours.value(strName);
-    for (const char* szSuffix : {"_active_hover", "_selected_hover", "_active_arrow", "_active", "_inactive"}) {
+    for (const char* szSuffix :
+         {"_active_hover", "_selected_hover", "_active_arrow", "_selected", "_active", "_inactive"}) {
         const QString strSuffix = QString::fromLatin1(szSuffix);
         if (!strName.endsWith(strSuffix))
             continue;
@@ -41,9 +42,13 @@ QColor CTeacherImages::fillColour(const QString& strName) {
             return {};
         if (strSuffix == QLatin1String("_inactive"))
             return kInactive;
-        // the hover faces are a little lighter than the resting one
-        return strSuffix.endsWith(QLatin1String("_hover")) ? colours.value(strFamily).lighter(125)
-                                                           : colours.value(strFamily);
+        // the hover faces are a little lighter than the resting one, the
+        // face of a running feature darker
+        if (strSuffix.endsWith(QLatin1String("_hover")))
+            return colours.value(strFamily).lighter(125);
+        if (strSuffix == QLatin1String("_selected"))
+            return colours.value(strFamily).darker(140);
+        return colours.value(strFamily);
     }
     return {};
 }
