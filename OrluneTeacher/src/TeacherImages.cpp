@@ -65,7 +65,12 @@ QIcon CTeacherImages::icon(const QString& strName) {
     painter.setBrush(colour);
     painter.drawRoundedRect(QRectF(2, 2, kSize - 4, kSize - 4), 6, 6);
     painter.end();
-    return QIcon(pixmap);
+    // an "_inactive" image is the disabled face already: the style must not
+    // fade it a second time
+    QIcon icon;
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    return icon;
 }
 
 }  // namespace orlune
