@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "OrluneChildProcess.h"
+#include "OrluneDBusMock.h"
 #include "OrluneHelperManager.h"
 #include "OrluneIPCListener.h"
 #include "OrluneIPCSettings.h"
@@ -403,6 +405,66 @@ TEST_F(PreferencesWindowTest, ToolbarItemsSelectTheirPageAndTitleTheWindow) {
     EXPECT_FALSE(items[1]->text().isEmpty());
     EXPECT_TRUE(items[1]->isChecked());
     EXPECT_FALSE(items[0]->isChecked());
+}
+
+// The real helper program, started by socket activation on the first
+// connection and asking a mock polkit on a private bus; this test program is
+// its "installed student application".
+class PreferencesWithRealHelperTest : public PreferencesWindowTest {
+protected:
+    static constexpr const char* kSocketActivate = "/usr/bin/systemd-socket-activate";
+    static constexpr const char* kChangeAction = "com.zelto.orlune.studenthelper.change-preferences";
+
+    void SetUp() override {
+        PreferencesWindowTest::SetUp();
+        if (::access(kSocketActivate, X_OK) != 0) {
+            GTEST_SKIP() << "systemd-socket-activate missing";
+        }
+        if (!m_bus.Start("polkitd", "org.freedesktop.PolicyKit1")) {
+            GTEST_SKIP() << m_bus.Why();
+        }
+        const std::string strSelf = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string strSocket = (m_folder / kStudentHelperService).string();
+        ASSERT_TRUE(m_process.Start({kSocketActivate, "-l", strSocket, "-E", "DBUS_SYSTEM_BUS_ADDRESS",
+                                     std::string("--fdname=") + kStudentHelperService, ORLUNE_STUDENT_HELPER,
+                                     "--run-dir=" + m_folder.string(), "--machine-file-prefix=" + m_folder.string(),
+                                     "--student-app=" + strSelf, "--minimum-lifetime-ms=0"}));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return std::filesystem::exists(strSocket); }, 20s));
+    }
+    void TearDown() override {
+        m_process.Kill();
+        PreferencesWindowTest::TearDown();
+    }
+    void AllowChanges() {
+        ASSERT_TRUE(m_bus.Call("org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+                               "org.freedesktop.DBus.Mock", "SetAllowed", "as", 1, kChangeAction));
+    }
+
+    test::COrluneDBusMock m_bus;
+    test::CChildProcess m_process;
+};
+
+TEST_F(PreferencesWithRealHelperTest, AChangeReachesTheMachineFileAndTheDaemon) {
+    WriteStartupType(0);
+    AllowChanges();
+    MakeWindow();
+    Click(3);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pWindow->isWaitingForHelper(); }, 30s));
+    EXPECT_EQ(m_pWindow->startupMode(), 3);
+    EXPECT_EQ(COrluneMachineFile::Load(COrluneMachineFile::GetPath()).GetInteger("StartupType"), 2);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !m_daemon.Requests().empty(); }));
+    EXPECT_EQ(m_daemon.Keys().front(), "reloadPreferences");
+    EXPECT_EQ(m_pInstaller->Calls(), 0);
+}
+
+TEST_F(PreferencesWithRealHelperTest, ARefusedChangeLeavesTheFileAndTheChoice) {
+    WriteStartupType(1);
+    MakeWindow();
+    Click(1);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pWindow->isWaitingForHelper(); }, 30s));
+    EXPECT_EQ(m_pWindow->startupMode(), 2);
+    EXPECT_EQ(CheckedTag(), 2);
+    EXPECT_EQ(COrluneMachineFile::Load(COrluneMachineFile::GetPath()).GetInteger("StartupType"), 1);
 }
 
 }  // namespace
