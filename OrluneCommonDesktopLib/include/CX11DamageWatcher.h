@@ -1,13 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CScreenTileGrid.h"
+#include "CWakeableThread.h"
 
 namespace Platform {
 class X11Connection;
@@ -47,9 +46,7 @@ private:
     std::unique_ptr<Platform::X11Connection> m_pConnection;
     unsigned long m_nDamage = 0;
     int m_nDamageEventBase = 0;
-    int m_nWakeFd = -1;
-    std::atomic<bool> m_bStopping{false};
-    std::thread m_thread;
+    CWakeableThread m_worker;
 };
 
 }  // namespace orlune

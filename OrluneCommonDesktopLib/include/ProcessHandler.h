@@ -18,4 +18,9 @@ public:
     static std::optional<pid_t> GetProcessForUser(const std::string& strExecutable, uid_t nUid);
     // The real user id of a process; none when it has gone.
     static std::optional<uid_t> GetRealUid(pid_t nPid);
+    // A pidfd naming the process (the caller closes it); -1 when it has gone.
+    static int OpenPidFd(pid_t nPid);
+    // Sends nSignal through a pidfd (0 only asks whether the process lives);
+    // false when the fd is not valid or the process has ended.
+    static bool SignalPidFd(int nPidFd, int nSignal);
 };

@@ -2,7 +2,6 @@
 
 #include <pwd.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -41,7 +40,7 @@ bool IsPlainUserName(const std::string& strUser) {
 // never one that took its id after it ended.
 class CPinnedProcess {
 public:
-    explicit CPinnedProcess(pid_t nPid) : m_nPid(nPid), m_nFd(static_cast<int>(::syscall(SYS_pidfd_open, nPid, 0))) {}
+    explicit CPinnedProcess(pid_t nPid) : m_nPid(nPid), m_nFd(ProcessHandler::OpenPidFd(nPid)) {}
     ~CPinnedProcess() {
         if (m_nFd >= 0) {
             ::close(m_nFd);
@@ -49,9 +48,7 @@ public:
     }
     CPinnedProcess(const CPinnedProcess&) = delete;
     CPinnedProcess& operator=(const CPinnedProcess&) = delete;
-    bool Signal(int nSignal) const {
-        return m_nFd >= 0 && ::syscall(SYS_pidfd_send_signal, m_nFd, nSignal, nullptr, 0) == 0;
-    }
+    bool Signal(int nSignal) const { return ProcessHandler::SignalPidFd(m_nFd, nSignal); }
     pid_t Pid() const { return m_nPid; }
 
 private:

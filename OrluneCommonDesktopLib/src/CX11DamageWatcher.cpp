@@ -1,11 +1,5 @@
 #include "CX11DamageWatcher.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
-
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
@@ -45,7 +39,7 @@ CX11DamageWatcher::~CX11DamageWatcher() {
 
 bool CX11DamageWatcher::Start(Sink sink) {
     return ORLUNE_GUARDED(false, [&] {
-        if (m_thread.joinable()) {
+        if (m_worker.IsRunning()) {
             return false;
         }
         auto pConnection = std::make_unique<Platform::X11Connection>(m_strDisplay);
@@ -78,31 +72,20 @@ bool CX11DamageWatcher::Start(Sink sink) {
             WriteSystemLog("The capture engine could not watch the screen");
             return false;
         }
-        m_nWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (m_nWakeFd < 0) {
+        m_pConnection = std::move(pConnection);
+        if (!m_worker.Start([this, sink = std::move(sink)] { Run(sink); })) {
             XDamageDestroy(pDisplay, m_nDamage);
+            m_pConnection.reset();
             WriteSystemLog("The capture engine could not make its wake-up descriptor");
             return false;
         }
-        m_pConnection = std::move(pConnection);
-        m_bStopping.store(false);
-        m_thread = std::thread([this, sink = std::move(sink)] { Run(sink); });
         return true;
     });
 }
 
 void CX11DamageWatcher::Stop() {
     ORLUNE_GUARDED_VOID([&] {
-        if (m_thread.joinable()) {
-            m_bStopping.store(true);
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t n = write(m_nWakeFd, &one, sizeof(one));
-            m_thread.join();
-        }
-        if (m_nWakeFd >= 0) {
-            close(m_nWakeFd);
-            m_nWakeFd = -1;
-        }
+        m_worker.Stop();
         m_pConnection.reset();
     });
 }
@@ -111,8 +94,8 @@ void CX11DamageWatcher::Run(Sink sink) {
     ORLUNE_GUARDED_VOID([&] {
         ::Display* pDisplay = m_pConnection->Get();
         const auto damage = static_cast<Damage>(m_nDamage);
-        while (!m_bStopping.load()) {
-            while (!m_bStopping.load() && XPending(pDisplay) > 0) {
+        while (!m_worker.IsStopping()) {
+            while (!m_worker.IsStopping() && XPending(pDisplay) > 0) {
                 XEvent event;
                 XNextEvent(pDisplay, &event);
                 if (event.type != m_nDamageEventBase + XDamageNotify) {
@@ -125,8 +108,7 @@ void CX11DamageWatcher::Run(Sink sink) {
                     sink(kUpdateFrame, rects);
                 }
             }
-            pollfd waits[2] = {{ConnectionNumber(pDisplay), POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
-            poll(waits, 2, -1);
+            m_worker.WaitFor(ConnectionNumber(pDisplay), -1);
         }
         XDamageDestroy(pDisplay, damage);
         m_pConnection->ClearErrors();

@@ -1,6 +1,5 @@
 #include "OrluneIPCPeer.h"
 
-#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,17 +11,9 @@
 #include <sstream>
 #include <vector>
 
+#include "ProcessHandler.h"
+
 namespace {
-
-// Through syscall(2): the C library's declarations of these lack C linkage
-// for C++ callers in this Debian release.
-int OpenPidFd(pid_t nPid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, nPid, 0));
-}
-
-bool PidFdProcessAlive(int nPidFd) {
-    return ::syscall(SYS_pidfd_send_signal, nPidFd, 0, nullptr, 0) == 0;
-}
 
 std::string ProcPath(pid_t nPid, const char* pszEntry) {
     return "/proc/" + std::to_string(nPid) + "/" + pszEntry;
@@ -37,7 +28,7 @@ std::shared_ptr<COrluneIPCPeer> COrluneIPCPeer::FromSocket(int nSocket) {
         return nullptr;
     }
     // A peer of another pid namespace reads as pid 0: it cannot be pinned.
-    const int nPidFd = cred.pid > 0 ? OpenPidFd(cred.pid) : -1;
+    const int nPidFd = cred.pid > 0 ? ProcessHandler::OpenPidFd(cred.pid) : -1;
     return std::make_shared<COrluneIPCPeer>(cred.pid, cred.uid, cred.gid, nPidFd);
 }
 
@@ -51,7 +42,7 @@ COrluneIPCPeer::~COrluneIPCPeer() {
 }
 
 bool COrluneIPCPeer::IsAlive() const {
-    return m_nPidFd >= 0 && PidFdProcessAlive(m_nPidFd);
+    return ProcessHandler::SignalPidFd(m_nPidFd, 0);
 }
 
 std::optional<std::string> COrluneIPCPeer::GetExecutablePath() const {

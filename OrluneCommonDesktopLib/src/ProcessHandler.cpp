@@ -1,6 +1,7 @@
 #include "ProcessHandler.h"
 
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,4 +87,14 @@ std::optional<pid_t> ProcessHandler::GetProcessForUser(const std::string& strExe
         return std::nullopt;
     }
     return pids.front();
+}
+
+// Through syscall(2): the C library's declarations of these lack C linkage
+// for C++ callers in this Debian release.
+int ProcessHandler::OpenPidFd(pid_t nPid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, nPid, 0));
+}
+
+bool ProcessHandler::SignalPidFd(int nPidFd, int nSignal) {
+    return nPidFd >= 0 && ::syscall(SYS_pidfd_send_signal, nPidFd, nSignal, nullptr, 0) == 0;
 }

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
+
+#include "CWakeableThread.h"
 
 namespace orlune {
 
@@ -37,9 +38,7 @@ private:
     void Run(std::function<void()> onHeld);
 
     std::string m_strDisplay;
-    std::thread m_thread;
-    int m_nWakeFd = -1;
-    std::atomic<bool> m_bStopping{false};
+    CWakeableThread m_worker;
     std::atomic<bool> m_bHeld{false};
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
+
+#include "CWakeableThread.h"
 
 namespace orlune {
 
@@ -28,9 +28,7 @@ public:
     void Stop();
 
 private:
-    std::thread m_thread;
-    int m_nWakeFd = -1;
-    std::atomic<bool> m_bStopping{false};
+    CWakeableThread m_worker;
 };
 
 }  // namespace orlune

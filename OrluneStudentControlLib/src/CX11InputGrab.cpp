@@ -1,11 +1,5 @@
 #include "CX11InputGrab.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
-
 #include <X11/Xlib.h>
 
 #include "OrluneGuard.h"
@@ -65,33 +59,19 @@ CX11InputGrab::~CX11InputGrab() {
 
 bool CX11InputGrab::Start(std::function<void()> onHeld) {
     return ORLUNE_GUARDED(false, [&] {
-        if (m_thread.joinable()) {
+        if (m_worker.IsRunning()) {
             return false;
         }
-        m_nWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (m_nWakeFd < 0) {
+        if (!m_worker.Start([this, onHeld = std::move(onHeld)] { Run(onHeld); })) {
             WriteSystemLog("The input lock could not make its wake-up descriptor");
             return false;
         }
-        m_bStopping.store(false);
-        m_thread = std::thread([this, onHeld = std::move(onHeld)] { Run(onHeld); });
         return true;
     });
 }
 
 void CX11InputGrab::Stop() {
-    ORLUNE_GUARDED_VOID([&] {
-        if (m_thread.joinable()) {
-            m_bStopping.store(true);
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t n = write(m_nWakeFd, &one, sizeof(one));
-            m_thread.join();
-        }
-        if (m_nWakeFd >= 0) {
-            close(m_nWakeFd);
-            m_nWakeFd = -1;
-        }
-    });
+    m_worker.Stop();
 }
 
 void CX11InputGrab::Run(std::function<void()> onHeld) {
@@ -110,7 +90,7 @@ void CX11InputGrab::Run(std::function<void()> onHeld) {
         bool bEverHeld = false;
         bool bReportedBusy = false;
         bool bHeld = false;
-        while (!m_bStopping.load()) {
+        while (!m_worker.IsStopping()) {
             if (!bHeld) {
                 bHeld = TakeGrabs(connection, window);
                 m_bHeld.store(bHeld);
@@ -150,8 +130,7 @@ void CX11InputGrab::Run(std::function<void()> onHeld) {
                     continue;
                 }
             }
-            pollfd waits[2] = {{ConnectionNumber(pDisplay), POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
-            poll(waits, 2, bHeld ? -1 : kRetryMs);
+            m_worker.WaitFor(ConnectionNumber(pDisplay), bHeld ? -1 : kRetryMs);
         }
         XUngrabPointer(pDisplay, CurrentTime);
         XUngrabKeyboard(pDisplay, CurrentTime);

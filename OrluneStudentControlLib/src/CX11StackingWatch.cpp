@@ -1,10 +1,5 @@
 #include "CX11StackingWatch.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <memory>
 
 #include <X11/Xlib.h>
@@ -21,7 +16,7 @@ CX11StackingWatch::~CX11StackingWatch() {
 
 bool CX11StackingWatch::Start(std::function<void()> onChange) {
     return ORLUNE_GUARDED(false, [&] {
-        if (m_thread.joinable()) {
+        if (m_worker.IsRunning()) {
             return false;
         }
         auto pConnection = std::make_shared<Platform::X11Connection>("");
@@ -35,17 +30,12 @@ bool CX11StackingWatch::Start(std::function<void()> onChange) {
         if (!pConnection->SyncAndCheck()) {
             return false;
         }
-        m_nWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (m_nWakeFd < 0) {
-            return false;
-        }
-        m_bStopping.store(false);
-        m_thread = std::thread([this, pConnection, onChange = std::move(onChange)] {
+        return m_worker.Start([this, pConnection, onChange = std::move(onChange)] {
             ORLUNE_GUARDED_VOID([&] {
                 ::Display* pDisplay = pConnection->Get();
                 bool bPending = false;
                 auto last = std::chrono::steady_clock::now() - kPeriod;
-                while (!m_bStopping.load()) {
+                while (!m_worker.IsStopping()) {
                     while (XPending(pDisplay) > 0) {
                         XEvent event;
                         XNextEvent(pDisplay, &event);
@@ -66,28 +56,15 @@ bool CX11StackingWatch::Start(std::function<void()> onChange) {
                                 std::chrono::duration_cast<std::chrono::milliseconds>(last + kPeriod - now).count()) +
                             1;
                     }
-                    pollfd waits[2] = {{ConnectionNumber(pDisplay), POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
-                    poll(waits, 2, timeout);
+                    m_worker.WaitFor(ConnectionNumber(pDisplay), timeout);
                 }
             });
         });
-        return true;
     });
 }
 
 void CX11StackingWatch::Stop() {
-    ORLUNE_GUARDED_VOID([&] {
-        if (m_thread.joinable()) {
-            m_bStopping.store(true);
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t n = write(m_nWakeFd, &one, sizeof(one));
-            m_thread.join();
-        }
-        if (m_nWakeFd >= 0) {
-            close(m_nWakeFd);
-            m_nWakeFd = -1;
-        }
-    });
+    m_worker.Stop();
 }
 
 }  // namespace orlune

@@ -1,6 +1,5 @@
 #include "AppTracker.h"
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -149,7 +148,7 @@ void AppTracker::EnableCallbackForPid(pid_t nPid) {
     Trace("enabling callback for user " + m_currentUser->strName + " and pid: " + std::to_string(nPid));
     // One watch per daemon: a new one replaces the old.
     DisableCallback();
-    const int nPidFd = static_cast<int>(::syscall(SYS_pidfd_open, nPid, 0));
+    const int nPidFd = ProcessHandler::OpenPidFd(nPid);
     if (nPidFd < 0) {
         // Gone already: decide again.
         orlune::COrluneMainQueue::Post([this, alive = std::weak_ptr<bool>(m_pAlive), nGeneration = m_nGeneration] {
