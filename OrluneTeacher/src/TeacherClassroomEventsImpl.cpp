@@ -8,6 +8,7 @@
 #include "IScreenLiveViewFrame.h"
 #include "IScreenThumbnailResponseData.h"
 #include "OrluneGuard.h"
+#include "OrluneJpegHandle.h"
 #include "OrluneLogger.h"
 #include "OrluneMainQueue.h"
 #include "OrluneMemoryBuffer.h"
@@ -20,30 +21,18 @@ namespace tn = teacher_notifications;
 
 namespace {
 
-struct CJpegHandle {
-    tjhandle pHandle = tjInitDecompress();
-    ~CJpegHandle() {
-        if (pHandle != nullptr) {
-            tjDestroy(pHandle);
-        }
-    }
-    CJpegHandle() = default;
-    CJpegHandle(const CJpegHandle&) = delete;
-    CJpegHandle& operator=(const CJpegHandle&) = delete;
-};
-
 enum class eDecode { eImage, eNotAPicture, eTooLarge };
 
 eDecode DecodeJpeg(const std::uint8_t* pData, std::uint32_t nSize, int nMaxWidth, int nMaxHeight, QImage& image) {
-    CJpegHandle jpeg;
-    if (jpeg.pHandle == nullptr) {
+    const JpegHandle jpeg = MakeJpegDecompressor();
+    if (!jpeg) {
         return eDecode::eNotAPicture;
     }
     int nWidth = 0;
     int nHeight = 0;
     int nSubsampling = 0;
     int nColourspace = 0;
-    if (tjDecompressHeader3(jpeg.pHandle, pData, nSize, &nWidth, &nHeight, &nSubsampling, &nColourspace) != 0 ||
+    if (tjDecompressHeader3(jpeg.get(), pData, nSize, &nWidth, &nHeight, &nSubsampling, &nColourspace) != 0 ||
         nWidth <= 0 || nHeight <= 0) {
         return eDecode::eNotAPicture;
     }
@@ -52,7 +41,7 @@ eDecode DecodeJpeg(const std::uint8_t* pData, std::uint32_t nSize, int nMaxWidth
     }
     QImage decoded(nWidth, nHeight, QImage::Format_RGB32);
     if (decoded.isNull() ||
-        tjDecompress2(jpeg.pHandle, pData, nSize, decoded.bits(), nWidth, static_cast<int>(decoded.bytesPerLine()),
+        tjDecompress2(jpeg.get(), pData, nSize, decoded.bits(), nWidth, static_cast<int>(decoded.bytesPerLine()),
                       nHeight, TJPF_BGRX, TJFLAG_ACCURATEDCT) != 0) {
         return eDecode::eNotAPicture;
     }
