@@ -166,12 +166,7 @@ void CTeacherClassroomEventsImpl::EnqueueDemo(CDemoEvent event) {
     if (!bPostDrain) {
         return;
     }
-    std::weak_ptr<CTeacherClassroomEventsImpl> wpSelf = weak_from_this();
-    if (!COrluneMainQueue::Post([wpSelf] {
-            if (auto spSelf = wpSelf.lock()) {
-                spSelf->DrainDemo();
-            }
-        })) {
+    if (!PostDrain()) {
         std::deque<CDemoEvent> queueDropped;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bDrainPosted = false;
@@ -207,13 +202,17 @@ void CTeacherClassroomEventsImpl::DrainDemo() {
         m_bDrainPosted = bMore;
     }
     if (bMore) {
-        std::weak_ptr<CTeacherClassroomEventsImpl> wpSelf = weak_from_this();
-        COrluneMainQueue::Post([wpSelf] {
-            if (auto spSelf = wpSelf.lock()) {
-                spSelf->DrainDemo();
-            }
-        });
+        PostDrain();
     }
+}
+
+bool CTeacherClassroomEventsImpl::PostDrain() {
+    std::weak_ptr<CTeacherClassroomEventsImpl> wpSelf = weak_from_this();
+    return COrluneMainQueue::Post([wpSelf] {
+        if (auto spSelf = wpSelf.lock()) {
+            spSelf->DrainDemo();
+        }
+    });
 }
 
 void CTeacherClassroomEventsImpl::Deliver(const CDemoEvent& event) {
