@@ -226,8 +226,7 @@ void CTeacherClassroomEventsImpl::Deliver(const CDemoEvent& event) {
             break;
         case CDemoEvent::eStop: {
             spHub->demoStopped();
-            auto spCenter = m_spCenter;
-            COrluneMainQueue::Post([spCenter] { spCenter->post(tn::kDemoStopped, nullptr); });
+            m_spCenter->postOnMainQueue(tn::kDemoStopped, nullptr);
             break;
         }
         case CDemoEvent::eFrame:
@@ -265,9 +264,7 @@ void CTeacherClassroomEventsImpl::PostPicture(const QString& strName, std::optio
     if (!mapInfo || IsClosed()) {
         return;
     }
-    auto spCenter = m_spCenter;
-    COrluneMainQueue::Post(
-        [spCenter, strName, mapInfo = std::move(*mapInfo)] { spCenter->post(strName, nullptr, mapInfo); });
+    m_spCenter->postOnMainQueue(strName, nullptr, std::move(*mapInfo));
 }
 
 void CTeacherClassroomEventsImpl::OnThumbnailReceived(std::shared_ptr<IScreenThumbnailResponseData> spThumbnail) {
