@@ -22,9 +22,6 @@ namespace orlune {
 
 namespace {
 
-constexpr int kStyleBorderless = 0;
-// Titled, minimisable and resizable.
-constexpr int kStyleTitled = 13;
 constexpr double kDefaultWidth = 800.0;
 constexpr double kDefaultHeight = 600.0;
 
@@ -223,11 +220,11 @@ void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
             pWindow->setFrame(QRect(0, 0, 1, 1));
             pWindow->setContentView();
         }
-        pWindow->setStyleMask(kStyleBorderless);
+        pWindow->setStyleMask(QSMDemoWindow::kStyleBorderless);
         setFullScreen(true);
         recordMessage("DEMO: demo in full screen");
     } else {
-        pWindow->setStyleMask(kStyleTitled);
+        pWindow->setStyleMask(QSMDemoWindow::kStyleTitled);
         setFullScreen(false);
         if (nOption == 1) {
             if (pWindow->latestRectRegularWindow().width() == 0) {
