@@ -5,6 +5,7 @@
 
 #include "StudentClassroomManager.h"
 #include "StudentLocalizedText.h"
+#include "StudentPictures.h"
 
 namespace orlune {
 
@@ -19,9 +20,9 @@ CStudentJoinViewController::CStudentJoinViewController(const QString& strClassro
     m_pTFClassName->setFont(classFont);
     m_pJoinButton = new CButtonWithHoverState(this);
     m_pJoinButton->setFixedSize(80, 28);
-    m_pJoinButton->setImage(QPixmap(QStringLiteral(":/student/connect_button_normal_state.png")),
-                            QPixmap(QStringLiteral(":/student/connect_button_click_state.png")),
-                            QPixmap(QStringLiteral(":/student/connect_button_hover_state.png")));
+    m_pJoinButton->setImage(CStudentPictures::picture(QStringLiteral("connect_button_normal_state")),
+                            CStudentPictures::picture(QStringLiteral("connect_button_click_state")),
+                            CStudentPictures::picture(QStringLiteral("connect_button_hover_state")));
     m_pJoinButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Connect")),
                             QColor::fromRgbF(0.38f, 0.67f, 0.34f), Qt::white);
     connect(m_pJoinButton, &QPushButton::clicked, this, [this] { joinButtonClicked(); });

@@ -6,16 +6,9 @@
 #include "StudentClassroomManager.h"
 #include "StudentCustomColors.h"
 #include "StudentLocalizedText.h"
+#include "StudentPictures.h"
 
 namespace orlune {
-
-namespace {
-
-QPixmap Picture(const QString& strName) {
-    return QPixmap(QStringLiteral(":/student/%1.png").arg(strName));
-}
-
-}  // namespace
 
 CStudentStatusViewController::CStudentStatusViewController(std::shared_ptr<COrluneNotificationCenter> spCenter,
                                                            QWidget* pParent)
@@ -30,8 +23,8 @@ CStudentStatusViewController::CStudentStatusViewController(std::shared_ptr<COrlu
     m_pConnectingLabel = new QLabel(this);
     m_pLeaveButton = new CButtonWithHoverState(this);
     m_pLeaveButton->setFixedSize(80, 28);
-    const QPixmap hover = Picture(QStringLiteral("disconnect_button_hover"));
-    m_pLeaveButton->setImage(Picture(QStringLiteral("disconnect_button_on")), hover, hover);
+    const QPixmap hover = CStudentPictures::picture(QStringLiteral("disconnect_button_hover"));
+    m_pLeaveButton->setImage(CStudentPictures::picture(QStringLiteral("disconnect_button_on")), hover, hover);
     m_pLeaveButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Disconnect")),
                              CStudentCustomColors::redTextColor(), Qt::white);
     connect(m_pLeaveButton, &QPushButton::clicked, this, [this] { leaveButtonClicked(); });
@@ -61,7 +54,7 @@ void CStudentStatusViewController::setTexts(const QString& strClassName, const Q
 
 void CStudentStatusViewController::setImageName(const QString& strName) {
     m_strImageName = strName;
-    m_pImageView->setPixmap(Picture(strName));
+    m_pImageView->setPixmap(CStudentPictures::picture(strName));
 }
 
 void CStudentStatusViewController::displayButtons(bool bConnected, bool bOpenEnrollment) {
