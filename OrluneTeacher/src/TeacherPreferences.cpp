@@ -105,6 +105,11 @@ std::optional<bool> CTeacherPreferences::GetBool(const std::string& strKey) cons
     return CurrentLocked().GetBool(strKey);
 }
 
+std::optional<double> CTeacherPreferences::GetReal(const std::string& strKey) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return CurrentLocked().GetReal(strKey);
+}
+
 bool CTeacherPreferences::Has(const std::string& strKey) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return CurrentLocked().Has(strKey);
@@ -153,6 +158,15 @@ bool CTeacherPreferences::SetInteger(const std::string& strKey, std::uint64_t nV
 
 bool CTeacherPreferences::SetString(const std::string& strKey, const std::string& strValue) {
     return EditAndSave([&](COrlunePlistDictionary& dict) { dict.SetString(strKey, strValue); });
+}
+
+bool CTeacherPreferences::SetReal(const std::string& strKey, double dValue) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        COrlunePlistDictionary dict = CurrentLocked();
+        dict.SetReal(strKey, dValue);
+        return SaveLocked(dict);
+    });
 }
 
 bool CTeacherPreferences::Remove(const std::string& strKey) {
