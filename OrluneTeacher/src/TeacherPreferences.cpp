@@ -105,6 +105,11 @@ std::optional<bool> CTeacherPreferences::GetBool(const std::string& strKey) cons
     return CurrentLocked().GetBool(strKey);
 }
 
+std::optional<double> CTeacherPreferences::GetReal(const std::string& strKey) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return CurrentLocked().GetReal(strKey);
+}
+
 bool CTeacherPreferences::Has(const std::string& strKey) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return CurrentLocked().Has(strKey);
@@ -152,6 +157,15 @@ bool CTeacherPreferences::SetString(const std::string& strKey, const std::string
         std::lock_guard<std::mutex> lock(m_mutex);
         COrlunePlistDictionary dict = CurrentLocked();
         dict.SetString(strKey, strValue);
+        return SaveLocked(dict);
+    });
+}
+
+bool CTeacherPreferences::SetReal(const std::string& strKey, double dValue) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        COrlunePlistDictionary dict = CurrentLocked();
+        dict.SetReal(strKey, dValue);
         return SaveLocked(dict);
     });
 }
