@@ -13,8 +13,8 @@ CStudentJoinViewController::CStudentJoinViewController(const QString& strClassro
                                                        std::shared_ptr<COrluneNotificationCenter> spCenter,
                                                        QWidget* pParent)
     : QWidget(pParent), m_strClassroommId(strClassroomId), m_spCenter(std::move(spCenter)) {
-    m_pTFClassName = new QLabel(this);
-    m_pTFTeacherName = new QLabel(this);
+    m_pTFClassName = new CElidingLabel(this);
+    m_pTFTeacherName = new CElidingLabel(this);
     QFont classFont = m_pTFClassName->font();
     classFont.setBold(true);
     m_pTFClassName->setFont(classFont);
@@ -38,9 +38,9 @@ CStudentJoinViewController::CStudentJoinViewController(const QString& strClassro
 void CStudentJoinViewController::setClassName(const QString& strClassName, const QString& strTeacherName) {
     m_szClassNameText = strClassName;
     m_szTeacherText = strTeacherName;
-    m_pTFClassName->setText(strClassName);
+    m_pTFClassName->setFullText(strClassName);
     m_pTFClassName->setToolTip(strClassName);
-    m_pTFTeacherName->setText(strTeacherName);
+    m_pTFTeacherName->setFullText(strTeacherName);
     m_pTFTeacherName->setToolTip(strTeacherName);
 }
 

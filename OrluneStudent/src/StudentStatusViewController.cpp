@@ -15,12 +15,12 @@ CStudentStatusViewController::CStudentStatusViewController(std::shared_ptr<COrlu
     : QWidget(pParent), m_spCenter(std::move(spCenter)) {
     m_pImageView = new QLabel(this);
     m_pImageView->setFixedSize(32, 32);
-    m_pTFClassName = new QLabel(this);
+    m_pTFClassName = new CElidingLabel(this);
     QFont classFont = m_pTFClassName->font();
     classFont.setBold(true);
     m_pTFClassName->setFont(classFont);
-    m_pTFTeacherName = new QLabel(this);
-    m_pConnectingLabel = new QLabel(this);
+    m_pTFTeacherName = new CElidingLabel(this);
+    m_pConnectingLabel = new CElidingLabel(this);
     m_pLeaveButton = new CButtonWithHoverState(this);
     m_pLeaveButton->setFixedSize(80, 28);
     const QPixmap hover = CStudentPictures::picture(QStringLiteral("disconnect_button_hover"));
@@ -45,11 +45,11 @@ void CStudentStatusViewController::setTexts(const QString& strClassName, const Q
     m_szClassNameText = strClassName;
     m_szTeacherText = strTeacherName;
     m_szStatus = strStatus;
-    m_pTFClassName->setText(strClassName);
+    m_pTFClassName->setFullText(strClassName);
     m_pTFClassName->setToolTip(strClassName);
-    m_pTFTeacherName->setText(strTeacherName);
+    m_pTFTeacherName->setFullText(strTeacherName);
     m_pTFTeacherName->setToolTip(strTeacherName);
-    m_pConnectingLabel->setText(strStatus);
+    m_pConnectingLabel->setFullText(strStatus);
 }
 
 void CStudentStatusViewController::setImageName(const QString& strName) {

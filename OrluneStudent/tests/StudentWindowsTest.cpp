@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "ElidingLabel.h"
 #include "OrluneNotificationCenter.h"
 #include "OrluneQtTestLoop.h"
 #include "StudentClassroomManager.h"
@@ -194,6 +195,44 @@ TEST(StudentMainWindowTest, EveryFaceWithNoneOneAndTwelveRowsShowsEveryTextWhole
             SaveScreenshot(window, QStringLiteral("window-%1-%2").arg(QString::fromLatin1(face.name)).arg(nRows));
         }
     }
+}
+
+TEST(StudentMainWindowTest, LongNamesAreShortenedAndKeepTheJoinButtonInView) {
+    using Hub = CStudentClassroomManager;
+    auto spCenter = COrluneNotificationCenter::Create();
+    CStudentMainWindowController window(spCenter);
+    window.show();
+    const QString strLong = QStringLiteral("Advanced Placement Computer Science Principles, Section 4 (Tuesdays)");
+    const QString strTeacher = QStringLiteral("Professor Maximiliane Vanderbilt-Featherstonehaugh");
+    spCenter->post(
+        QString::fromLatin1(Hub::kAddClassroom), nullptr,
+        {{Hub::kClassroomId, QStringLiteral("1")}, {Hub::kClassroomName, strLong}, {Hub::kTeacherName, strTeacher}});
+    spCenter->post(QString::fromLatin1(Hub::kClassroomConnected), nullptr,
+                   {{Hub::kClassroomId, QStringLiteral("2")},
+                    {Hub::kClassroomName, strLong},
+                    {Hub::kTeacherName, strTeacher},
+                    {Hub::kClassroomOpenEnrollment, true}});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(RunMainLoopUntil([&] {
+        const auto* pRow = window.mainViewController()->tableContents().front();
+        return pRow->height() >= pRow->minimumSizeHint().height();
+    }));
+    const auto* pRow = window.mainViewController()->tableContents().front();
+    auto* pViewport = pRow->parentWidget()->parentWidget();
+    const QRect button(pRow->joinButton()->mapTo(pViewport, QPoint(0, 0)), pRow->joinButton()->size());
+    EXPECT_LE(button.right(), pViewport->rect().right());
+    auto* pLeave = window.statusView()->leaveButton();
+    EXPECT_LE(pLeave->mapTo(&window, QPoint(pLeave->width(), 0)).x(), window.width());
+    ExpectNothingClipped(window);
+    // The names are cut with an ellipsis; their tool tips keep them whole.
+    const auto labels = pRow->findChildren<CElidingLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    for (const auto* pLabel : labels) {
+        EXPECT_TRUE(pLabel->text().endsWith(QChar(0x2026))) << pLabel->text().toStdString();
+        EXPECT_EQ(pLabel->toolTip(), pLabel->fullText());
+    }
+    EXPECT_TRUE(labels.front()->fullText() == strLong || labels.back()->fullText() == strLong);
+    SaveScreenshot(window, QStringLiteral("window-long-names"));
 }
 
 TEST(StudentPreferencesLookTest, BothPagesShowEveryTextWhole) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -99,6 +100,8 @@ private:
     // Reloads the cache when the file changed; the lock is held.
     const COrlunePlistDictionary& CurrentLocked() const;
     bool SaveLocked(const COrlunePlistDictionary& dict);
+    // Copies the current values, lets edit change them and writes the result.
+    bool EditAndSave(const std::function<void(COrlunePlistDictionary&)>& edit);
 
     std::string m_strPath;
     mutable std::mutex m_mutex;

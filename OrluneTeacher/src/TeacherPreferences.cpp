@@ -143,22 +143,21 @@ std::int64_t CTeacherPreferences::GetCheckedInteger(const std::string& strKey) c
     return *nValue;
 }
 
-bool CTeacherPreferences::SetInteger(const std::string& strKey, std::uint64_t nValue) {
+bool CTeacherPreferences::EditAndSave(const std::function<void(COrlunePlistDictionary&)>& edit) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         COrlunePlistDictionary dict = CurrentLocked();
-        dict.SetUnsigned(strKey, nValue);
+        edit(dict);
         return SaveLocked(dict);
     });
 }
 
+bool CTeacherPreferences::SetInteger(const std::string& strKey, std::uint64_t nValue) {
+    return EditAndSave([&](COrlunePlistDictionary& dict) { dict.SetUnsigned(strKey, nValue); });
+}
+
 bool CTeacherPreferences::SetString(const std::string& strKey, const std::string& strValue) {
-    return ORLUNE_GUARDED(false, [&] {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        COrlunePlistDictionary dict = CurrentLocked();
-        dict.SetString(strKey, strValue);
-        return SaveLocked(dict);
-    });
+    return EditAndSave([&](COrlunePlistDictionary& dict) { dict.SetString(strKey, strValue); });
 }
 
 bool CTeacherPreferences::SetReal(const std::string& strKey, double dValue) {
@@ -171,12 +170,7 @@ bool CTeacherPreferences::SetReal(const std::string& strKey, double dValue) {
 }
 
 bool CTeacherPreferences::Remove(const std::string& strKey) {
-    return ORLUNE_GUARDED(false, [&] {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        COrlunePlistDictionary dict = CurrentLocked();
-        dict.Remove(strKey);
-        return SaveLocked(dict);
-    });
+    return EditAndSave([&](COrlunePlistDictionary& dict) { dict.Remove(strKey); });
 }
 
 void CTeacherPreferences::RepairAtLaunch() {
