@@ -12,6 +12,9 @@
 #include "ConnectorTestSupport.h"
 #include "IOrluneEntityInfo.h"
 #include "MessageTestSupport.h"
+#include "OrluneFeatureBlankScreen.h"
+#include "OrluneMessageDataContainer.h"
+#include "OrluneMessageFrameRequest.h"
 #include "OrluneMessageStudentConnectRequest.h"
 #include "OrluneMessageFrameSend.h"
 #include "TeacherClassroomFixture.h"
@@ -165,6 +168,80 @@ TEST_F(TeacherControllerStudents, ABarredAddressIsDismissedAgainUntilItsDeadline
     EXPECT_EQ(WaitDisconnect(*again), kTemporaryCode);
     EXPECT_EQ(m_spSink->Students().size(), 1u);
     EXPECT_EQ(StudentCount(), 0u);
+}
+
+// The messages that reached the student over its own user channel or a
+// command channel, once one of the type is among them.
+bool WaitForMessageOn(const CScriptedStudent& student, std::uint16_t channel, orlune::MessageType type) {
+    return student.Indications().WaitFor([&](const connector_test::Messages&) {
+        for (const auto& message : student.CommandsOn(channel)) {
+            if (message->GetMsgType() == type) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+TEST_F(TeacherControllerStudents, FrameRequestsAndDataReachConnectedStudents) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    auto computer = Join("M-S");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    const auto student = m_spSink->Students()[0];
+
+    ASSERT_TRUE(m_spController->OnClassroomMessageReceived(std::make_shared<COrluneMessageFrameRequest>()));
+    EXPECT_TRUE(WaitForMessageOn(*computer, computer->User(), orlune::eFrameRequest));
+    // No bytes: the type alone goes out.
+    ASSERT_TRUE(m_spController->SendData({student}, 9, nullptr, 0));
+    ASSERT_TRUE(WaitForMessageOn(*computer, computer->User(), orlune::eDataContainer));
+    for (const auto& message : computer->CommandsOn(computer->User())) {
+        if (const auto container = std::dynamic_pointer_cast<COrluneMessageDataContainer>(message)) {
+            EXPECT_EQ(container->GetType(), 9u);
+            EXPECT_EQ(container->GetSize(), 0u);
+        }
+    }
+}
+
+TEST_F(TeacherControllerStudents, AFeatureCommandReachesItsStudentsAndEnds) {
+    m_room.AddStudent("P", kLoopback, "M-P", true, u"p");
+    StartRunning();
+    auto computer = Join("M-P");
+    ASSERT_TRUE(m_spSink->WaitForEvent("join P"));
+    auto feature = std::make_shared<COrluneFeatureBlankScreen>(nullptr, m_room.m_spClassroom);
+    ASSERT_TRUE(
+        feature->InitializeWithText(u"Eyes up", u"Sans", 40, 0xFFFFFF, 0, orlune::eAlignCenter, true, false, false));
+    ASSERT_TRUE(feature->AddUser(Student("P")));
+
+    ASSERT_TRUE(m_spController->StartCommand(feature, {Student("P")}));
+    EXPECT_TRUE(WaitForMessageOn(*computer, connector_test::kFirstChannel, orlune::eBlankScreenText));
+    ASSERT_TRUE(m_spController->StopCommand(feature));
+    EXPECT_TRUE(WaitForMessageOn(*computer, connector_test::kFirstChannel, orlune::eBlankScreenStop));
+}
+
+TEST_F(TeacherControllerStudents, ABarredAddressIsAdmittedAgainAtItsDeadline) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    m_spData->m_nDismissTime = 1;
+    StartRunning();
+    auto guest = Join("M-G");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    const auto barredAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), m_spSink->Students()[0]->GetId(),
+                                        orlune::eDismissTemporary));
+    EXPECT_EQ(WaitDisconnect(*guest), kTemporaryCode);
+
+    // The computer tries again each time it is sent away, as a student
+    // does, until it is taken in or the watchdog ends.
+    const auto watchdog = barredAt + std::chrono::seconds(10);
+    bool admitted = false;
+    while (!admitted && std::chrono::steady_clock::now() < watchdog) {
+        auto again = Join("M-G");
+        while (!admitted && again->DisconnectReason() == 0 && std::chrono::steady_clock::now() < watchdog) {
+            admitted = m_spSink->WaitForEvents(2, std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(admitted);
+    EXPECT_GE(std::chrono::steady_clock::now() - barredAt, std::chrono::seconds(1));
 }
 
 // A computer on a second host of the lab, speaking discovery over UDP.

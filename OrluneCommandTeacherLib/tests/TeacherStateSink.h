@@ -94,7 +94,7 @@ public:
         return m_changed.wait_for(lock, watchdog, [&] { return m_vecReports.size() >= count; });
     }
     // False when fewer than count events arrived within the watchdog.
-    bool WaitForEvents(std::size_t count, std::chrono::seconds watchdog = std::chrono::seconds(10)) {
+    bool WaitForEvents(std::size_t count, std::chrono::milliseconds watchdog = std::chrono::seconds(10)) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, watchdog, [&] { return m_vecEvents.size() >= count; });
     }
