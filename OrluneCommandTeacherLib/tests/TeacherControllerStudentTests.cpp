@@ -16,6 +16,7 @@
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMessageStudentConnectRequest.h"
+#include "OrluneTestTcpPeer.h"
 #include "OrluneMessageFrameSend.h"
 #include "TeacherClassroomFixture.h"
 
@@ -242,6 +243,30 @@ TEST_F(TeacherControllerStudents, ABarredAddressIsAdmittedAgainAtItsDeadline) {
     }
     ASSERT_TRUE(admitted);
     EXPECT_GE(std::chrono::steady_clock::now() - barredAt, std::chrono::seconds(1));
+}
+
+std::vector<std::uint8_t> ThumbnailBytes(std::uint16_t mcsId) {
+    COrluneMessageFrameSend thumbnail;
+    thumbnail.m_nMCSId = mcsId;
+    thumbnail.SetImageBuffer(orlune::test::BufferOf(std::vector<std::uint8_t>(32, 0xD8)));
+    return orlune::test::SaveToBytes(thumbnail);
+}
+
+// The picture connection's address and the classroom link's address are
+// recorded the same way, so a student's own thumbnails pass the check.
+TEST_F(TeacherControllerStudents, AStudentsOwnThumbnailConnectionReachesTheApplication) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    auto computer = Join("M-S");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    const std::string id = m_spSink->Students()[0]->GetId();
+    auto pictures = m_spLab->RunIn(kTeacherHost, [] {
+        auto peer = std::make_unique<COrluneTestTcpPeer>();
+        EXPECT_TRUE(peer->ConnectTo(kThumbnailPort));
+        return peer;
+    });
+    ASSERT_TRUE(pictures->Write(ThumbnailBytes(computer->User())));
+    EXPECT_TRUE(m_spSink->WaitForEvent("thumbnail " + id));
 }
 
 // A computer on a second host of the lab, speaking discovery over UDP.
