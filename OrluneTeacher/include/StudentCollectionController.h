@@ -84,6 +84,7 @@ public:
 
 private:
     class CViewDelegate;
+    class CDropFilter;
 
     explicit StudentCollectionController(std::shared_ptr<COrluneNotificationCenter> spCenter);
     void awakeFromNib();
@@ -96,6 +97,7 @@ private:
     // row nRemovedRow, when one was removed).
     void resetContent(int nRemovedRow = -1);
     void selectionIndexesChanged(const QList<int>& rows);
+    void postStudentSelected(int nRow, bool bSelected);
 
     void notificationAddClassStudent(const COrluneNotification& n);
     void notificationStudentJoined(const COrluneNotification& n);

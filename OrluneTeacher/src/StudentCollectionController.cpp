@@ -1,11 +1,12 @@
 #include "StudentCollectionController.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 
 #include "OrluneCollectionViewDelegate.h"
 #include "OrluneGuard.h"
+#include "NetworkMachineDragPayload.h"
 #include "OrluneLogger.h"
 #include "StudentItemController.h"
 #include "TeacherClassroomActionsDelegate.h"
@@ -51,6 +52,40 @@ private:
     std::weak_ptr<StudentCollectionController> m_wpGrid;
 };
 
+// Takes drags of network machines over the grid's viewport.
+class StudentCollectionController::CDropFilter : public QObject {
+public:
+    CDropFilter(std::weak_ptr<StudentCollectionController> wpGrid, QObject* pParent)
+        : QObject(pParent), m_wpGrid(std::move(wpGrid)) {}
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        const QEvent::Type eType = pEvent->type();
+        if (eType != QEvent::DragEnter && eType != QEvent::DragMove && eType != QEvent::Drop)
+            return QObject::eventFilter(pWatched, pEvent);
+        auto* pDrop = static_cast<QDropEvent*>(pEvent);
+        auto spGrid = m_wpGrid.lock();
+        const QString strType = QString::fromLatin1(NetworkMachineDragPayload::kMimeType);
+        if (!spGrid || !pDrop->mimeData() || !pDrop->mimeData()->hasFormat(strType) || !spGrid->canAcceptDrop()) {
+            pDrop->ignore();
+            return true;
+        }
+        pDrop->setDropAction(Qt::CopyAction);
+        if (eType == QEvent::Drop) {
+            const QByteArray payload = pDrop->mimeData()->data(strType);
+            if (!ORLUNE_GUARDED(false, [&] { return spGrid->acceptDrop(payload); })) {
+                pDrop->ignore();
+                return true;
+            }
+        }
+        pDrop->accept();
+        return true;
+    }
+
+private:
+    std::weak_ptr<StudentCollectionController> m_wpGrid;
+};
+
 std::shared_ptr<StudentCollectionController> StudentCollectionController::Create(
     std::shared_ptr<COrluneNotificationCenter> spCenter) {
     std::shared_ptr<StudentCollectionController> spGrid(new StudentCollectionController(std::move(spCenter)));
@@ -91,6 +126,24 @@ void StudentCollectionController::awakeFromNib() {
     m_pThumbnailsColView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pThumbnailsColView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_pThumbnailsColView->setCollectionDelegate(std::make_shared<CViewDelegate>(weak_from_this()));
+    // Each cell whose selection changed tells the main window, which tells
+    // the students' side.
+    QObject::connect(m_pThumbnailsColView->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     m_pThumbnailsColView,
+                     [wpSelf = weak_from_this()](const QItemSelection& selected, const QItemSelection& deselected) {
+                         if (auto spSelf = wpSelf.lock()) {
+                             ORLUNE_GUARDED_VOID([&] {
+                                 for (const QModelIndex& index : deselected.indexes())
+                                     spSelf->postStudentSelected(index.row(), false);
+                                 for (const QModelIndex& index : selected.indexes())
+                                     spSelf->postStudentSelected(index.row(), true);
+                             });
+                         }
+                     });
+    m_pThumbnailsColView->setAcceptDrops(true);
+    m_pThumbnailsColView->viewport()->setAcceptDrops(true);
+    // Parented to the view, which deletes it.
+    m_pThumbnailsColView->viewport()->installEventFilter(new CDropFilter(weak_from_this(), m_pThumbnailsColView));
     m_pThumbnailsColView->setContent(m_pStudents);
     changeStudentItemPrototype();
 }
@@ -305,6 +358,22 @@ void StudentCollectionController::changeStudentItemPrototype() {
         spHost->updateThumbnailImageSize(StudentItemController::thumbnailRect(nLevel).size());
 }
 
+void StudentCollectionController::postStudentSelected(int nRow, bool bSelected) {
+    if (nRow < 0 || nRow >= m_pStudents.size())
+        return;
+    const QVariantMap& entry = m_pStudents[nRow];
+    // The keys in this order, up to the first the entry lacks.
+    QVariantMap info;
+    if (entry.contains(kStudentID)) {
+        info.insert(kStudentID, entry.value(kStudentID));
+        info.insert(QStringLiteral("Selection"), bSelected);
+        if (entry.contains(kStudentIsAddedByTeacher))
+            info.insert(kStudentIsAddedByTeacher, entry.value(kStudentIsAddedByTeacher));
+    }
+    if (!info.isEmpty())
+        m_spCenter->post(QStringLiteral("NotificationStudentSelected"), this, info);
+}
+
 void StudentCollectionController::selectionIndexesChanged(const QList<int>& rows) {
     if (auto spHost = host())
         spHost->numberOfSelectedStudentsChanged(static_cast<unsigned>(rows.size()));
@@ -382,7 +451,44 @@ bool StudentCollectionController::canAcceptDrop() {
 }
 
 bool StudentCollectionController::acceptDrop(const QByteArray& payload) {
-    (void)payload;
+    const auto decoded = NetworkMachineDragPayload::decode(payload);
+    if (!decoded) {
+        LogWarning("[collectionView::acceptDrop] the dropped data is not a list of machines");
+        return false;
+    }
+    LogInfo("[collectionView::acceptDrop] adding " + std::to_string(decoded->nItems) + " machines");
+    auto spHost = host();
+    if (!spHost)
+        return true;
+    if (auto spActions = spHost->getClassroomActionsDelegate())
+        spActions->recordHitEvent(QStringLiteral("thumbnailArea"), QStringLiteral("addStudents"),
+                                  QStringLiteral("dragAndDrop"), static_cast<int>(decoded->nItems));
+    const QString strClassroomId = spHost->getCurrentClassroomId();
+    const auto spManager = spHost->getClassroomManagerDelegate();
+
+    for (const QVariant& machine : decoded->machines) {
+        const QVariantMap mapMachine = machine.toMap();
+        const QString strName = mapMachine.value(tn::kMachineHostName).toString();
+        if (getStudentNames().contains(strName))
+            continue;
+        QVariantMap mapStudent{{kStudentName, strName},
+                               {kStudentIP, mapMachine.value(tn::kMachineIp)},
+                               {kStudentMAC, mapMachine.value(tn::kMachineMac)},
+                               {tn::kStudentThumbnail, getStudentDisconnectedImage()},
+                               {kStudentIsAddedByTeacher, true},
+                               {tn::kStudentMCSId, 0},
+                               {kStudentIsConnected, false}};
+        // Without the classroom's record the cell would be a student that
+        // no later join, leave or save knows about.
+        if (spManager && !spManager->addStudentToClassroom(strClassroomId, mapStudent)) {
+            LogError("[collectionView::acceptDrop] the classroom did not take the machine " + strName.toStdString());
+            continue;
+        }
+        addStudentInClassGUI(mapStudent);
+    }
+    spHost->numberOfStudentstChanged(false);
+    if (spManager)
+        spManager->saveClassroomToStorage(strClassroomId);
     return true;
 }
 
