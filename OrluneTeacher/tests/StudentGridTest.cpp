@@ -16,7 +16,9 @@
 #include "NetworkMachineDragPayload.h"
 #include "OrluneLogCapture.h"
 #include "StudentCollectionController.h"
+#include "OrluneThumbnailHover.h"
 #include "StudentItemController.h"
+#include "ThumbnailZoomWindowController.h"
 #include "TeacherNotifications.h"
 
 using namespace orlune;
@@ -61,7 +63,8 @@ public:
     void numberOfSelectedStudentsChanged(unsigned n) override { log.push_back("selected " + std::to_string(n)); }
     bool canDisplayZoomWindow() override { return bCanZoom; }
     bool canEditClassroomStudents() override { return bCanEdit; }
-    QWidget* getMainWindow() override { return nullptr; }
+    QWidget* pMainWindow = nullptr;
+    QWidget* getMainWindow() override { return pMainWindow; }
     std::shared_ptr<DropHub> spHub = std::make_shared<DropHub>(log, 0);
     std::shared_ptr<TeacherClassroomActionsDelegate> getClassroomActionsDelegate() override { return spHub; }
     std::shared_ptr<TeacherClassroomManagerDelegate> getClassroomManagerDelegate() override { return spHub; }
@@ -439,6 +442,147 @@ TEST(NetworkMachineDragPayloadTest, IllTypedItemsAreSkipped) {
         limit += ",0";
     EXPECT_TRUE(NetworkMachineDragPayload::decode(limit + "]").has_value());
     EXPECT_FALSE(NetworkMachineDragPayload::decode(limit + ",0]").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+class ZoomTest : public StudentGridTest {
+protected:
+    void SetUp() override {
+        StudentGridTest::SetUp();
+        m_upMainWindow = std::make_unique<QWidget>();
+        m_upMainWindow->resize(1000, 700);
+        m_spHost->pMainWindow = m_upMainWindow.get();
+        m_token = m_spCenter->addObserver("NotificationThumbnailZoom", nullptr, [this](const COrluneNotification& n) {
+            m_requests.push_back(Str(n.mapInfo.value("StudentID").toString()));
+        });
+        for (int i = 1; i <= 3; ++i)
+            Post(tn::kStudentJoin, Student(std::to_string(i).c_str(), false, i, true));
+        m_spGrid->thumbnailsColView()->resize(900, 600);
+        m_spGrid->thumbnailsColView()->doItemsLayout();
+        m_spHost->log.clear();
+    }
+    void TearDown() override {
+        m_token.reset();
+        StudentGridTest::TearDown();
+        m_upMainWindow.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QPoint ThumbnailCentre(int nRow) const {
+        OrluneCollectionView* pView = m_spGrid->thumbnailsColView();
+        return pView->visualRect(pView->model()->index(nRow, 0)).topLeft() +
+               StudentItemController::thumbnailRect(2).center();
+    }
+    void Zoom(const char* szId) { Post("NotificationThumbnailZoom", Student(szId, false)); }
+    std::string SizeOf(QSize size) const {
+        return "size " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+    }
+
+    std::unique_ptr<QWidget> m_upMainWindow;
+    std::unique_ptr<COrluneObserverToken> m_token;
+    std::vector<std::string> m_requests;
+};
+
+TEST_F(ZoomTest, HoverRequestsAZoomAfterItsTimeOnceAndASecondClosesIt) {
+    OrluneThumbnailHover* pHover = m_spGrid->thumbnailHover();
+    ASSERT_NE(pHover, nullptr);
+    EXPECT_EQ(pHover->hoverTime(), 1.5);
+    pHover->pointerAt(ThumbnailCentre(1));
+    EXPECT_TRUE(pHover->isTimerActive());
+    EXPECT_EQ(pHover->timerInterval(), 1500);
+    // Moving within the thumbnail keeps the timer; leaving it stops it.
+    pHover->pointerAt(ThumbnailCentre(1) + QPoint(3, 3));
+    EXPECT_TRUE(pHover->isTimerActive());
+    pHover->pointerAt(ThumbnailCentre(1) + QPoint(0, StudentItemController::thumbnailRect(2).height()));
+    EXPECT_FALSE(pHover->isTimerActive());
+    EXPECT_EQ(m_requests, std::vector<std::string>{});
+
+    pHover->setHoverTime(0.01);
+    pHover->pointerAt(ThumbnailCentre(1));
+    ASSERT_TRUE(Until([&] { return !m_requests.empty(); }));
+    EXPECT_EQ(m_requests, std::vector<std::string>{"2"});
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    EXPECT_EQ(m_spGrid->zoomWindow()->studentMcsId(), 2);
+    EXPECT_EQ(m_spGrid->zoomWindow()->name(), QStringLiteral("pc-2"));
+    EXPECT_EQ(m_spHost->log, CallLog{SizeOf(m_spGrid->zoomWindow()->thumbnailImageSize())});
+
+    // The same cell again does not ask twice; another cell's request closes.
+    pHover->pointerAt(ThumbnailCentre(1) + QPoint(2, 2));
+    EXPECT_FALSE(pHover->isTimerActive());
+    pHover->pointerAt(ThumbnailCentre(2));
+    ASSERT_TRUE(Until([&] { return m_requests.size() == 2; }));
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+    EXPECT_EQ(m_spHost->log.back(), SizeOf(StudentItemController::cellSize(2)));
+}
+
+TEST_F(ZoomTest, ZoomWindowIsKeptOnTheScreen) {
+    const QRect screen(0, 0, 1440, 900);
+    const QRect thumb(6, 6, 208, 117);
+    const QSize zoom(496, 304);
+    struct Case {
+        QPoint cell;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{500, 300}, {500 + 6 - 144, 300 + 6 - 93}},  // centred over the thumbnail
+        {{10, 10}, {0, 0}},                           // left of and above the screen
+        {{1300, 800}, {1440 - 496, 900 - 304}},       // past the right and bottom edges
+        {{1300, 10}, {1440 - 496, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StudentCollectionController::placeZoomWindow(c.cell, thumb, zoom, screen), c.expected)
+            << c.cell.x() << "," << c.cell.y();
+    // A screen that does not start at 0.
+    EXPECT_EQ(StudentCollectionController::placeZoomWindow({1500, 10}, thumb, zoom, QRect(1440, 0, 1920, 1080)),
+              QPoint(1440, 0));
+}
+
+TEST_F(ZoomTest, ZoomRequestsAndClosingEvents) {
+    m_spHost->bCanZoom = false;
+    Zoom("1");
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+    m_spHost->bCanZoom = true;
+    Zoom("nobody");
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    Zoom("1");
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    // A thumbnail for the zoomed student reaches cell and window.
+    Post(tn::kThumbnailReceived, {{tn::kStudentMCSId, 1}, {tn::kStudentThumbnail, Solid(Qt::red)}});
+    EXPECT_EQ(m_spGrid->zoomWindow()->image(), Solid(Qt::red));
+    EXPECT_EQ(m_spGrid->students()[0].value(tn::kStudentThumbnail).value<QImage>(), Solid(Qt::red));
+    Post(tn::kThumbnailReceived, {{tn::kStudentMCSId, 2}, {tn::kStudentThumbnail, Solid(Qt::blue)}});
+    EXPECT_EQ(m_spGrid->zoomWindow()->image(), Solid(Qt::red));
+
+    // Another student's cell moving changes nothing; this one's closes.
+    Post("NotificationStudentItemMoved", Student("2", false, 2));
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    Post("NotificationStudentItemMoved", Student("1", false, 1));
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    Zoom("2");
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    Post("NotificationMouseExited", {});
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    // The zoomed student leaving closes it.
+    Zoom("3");
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    Post(tn::kStudentLeave, Student("3", false, 3));
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    // The cell moving under the window (an earlier cell left) closes it.
+    Zoom("2");
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    Post(tn::kStudentLeave, Student("1", false, 1));
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    // Without a main window nothing opens.
+    m_spHost->pMainWindow = nullptr;
+    Zoom("2");
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
 }
 
 }  // namespace
