@@ -16,6 +16,7 @@
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMessageStudentConnectRequest.h"
+#include "OrluneTestTcpPeer.h"
 #include "OrluneMessageFrameSend.h"
 #include "TeacherClassroomFixture.h"
 
@@ -75,6 +76,19 @@ protected:
     }
 };
 
+// The messages that reached the student over its own user channel or a
+// command channel, once one of the type is among them.
+bool WaitForMessageOn(const CScriptedStudent& student, std::uint16_t channel, orlune::MessageType type) {
+    return student.Indications().WaitFor([&](const connector_test::Messages&) {
+        for (const auto& message : student.CommandsOn(channel)) {
+            if (message->GetMsgType() == type) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 TEST_F(TeacherControllerStudents, AnOpenClassroomTakesAnUnknownComputerAsAGuest) {
     m_room.m_spClassroom->SetOpenEnrollment(true);
     StartRunning();
@@ -125,9 +139,21 @@ TEST_F(TeacherControllerStudents, AStudentIsKnownByTheLinksIdNotTheClaimedOne) {
 TEST_F(TeacherControllerStudents, ANewcomerWithALeaversIdGetsNothingOfItsPlace) {
     m_room.AddStudent("P", kLoopback, "M-P", true, u"p");
     m_room.AddStudent("Q", kLoopback, "M-Q", true, u"q");
+    m_room.AddStudent("R", kLoopback, "M-R", true, u"r");
     StartRunning();
     auto first = Join("M-P");
+    auto staying = Join("M-R");
     ASSERT_TRUE(m_spSink->WaitForEvent("join P"));
+    ASSERT_TRUE(m_spSink->WaitForEvent("join R"));
+    // Both under a blank screen, which the leaver does not leave in the
+    // application's feature (the test's feature manager keeps everyone).
+    auto feature = std::make_shared<COrluneFeatureBlankScreen>(nullptr, m_room.m_spClassroom);
+    ASSERT_TRUE(
+        feature->InitializeWithText(u"Eyes up", u"Sans", 40, 0xFFFFFF, 0, orlune::eAlignCenter, false, false, false));
+    ASSERT_TRUE(feature->AddUsers({Student("P"), Student("R")}));
+    ASSERT_TRUE(m_spController->StartCommand(feature, {Student("P"), Student("R")}));
+    ASSERT_TRUE(WaitForMessageOn(*first, connector_test::kFirstChannel, orlune::eBlankScreenText));
+
     const std::uint16_t leaverId = first->User();
     ASSERT_TRUE(first->Leave(0));
     ASSERT_TRUE(m_spSink->WaitForEvent("leave P"));
@@ -145,10 +171,16 @@ TEST_F(TeacherControllerStudents, ANewcomerWithALeaversIdGetsNothingOfItsPlace) 
     thumbnail->m_nIPAddress = kLoopback;
     ASSERT_TRUE(m_spController->OnClassroomMessageReceived(thumbnail));
     ASSERT_TRUE(m_spSink->WaitForEvent("thumbnail Q"));
+    // The end of the command goes to the student still in it, not to the
+    // newcomer holding the leaver's old id.
+    ASSERT_TRUE(m_spController->StopCommand(feature));
+    ASSERT_TRUE(WaitForMessageOn(*staying, connector_test::kFirstChannel, orlune::eBlankScreenStop));
     ASSERT_TRUE(newcomer->Leave(0));
     ASSERT_TRUE(m_spSink->WaitForEvent("leave Q"));
     EXPECT_EQ(CountEvents("leave P"), 1u);
     EXPECT_EQ(CountEvents("thumbnail P"), 0u);
+    EXPECT_TRUE(newcomer->CommandsOn(connector_test::kFirstChannel).empty());
+    EXPECT_TRUE(newcomer->AdmitsNamingMe().empty());
 }
 
 TEST_F(TeacherControllerStudents, ABarredAddressIsDismissedAgainUntilItsDeadline) {
@@ -168,19 +200,6 @@ TEST_F(TeacherControllerStudents, ABarredAddressIsDismissedAgainUntilItsDeadline
     EXPECT_EQ(WaitDisconnect(*again), kTemporaryCode);
     EXPECT_EQ(m_spSink->Students().size(), 1u);
     EXPECT_EQ(StudentCount(), 0u);
-}
-
-// The messages that reached the student over its own user channel or a
-// command channel, once one of the type is among them.
-bool WaitForMessageOn(const CScriptedStudent& student, std::uint16_t channel, orlune::MessageType type) {
-    return student.Indications().WaitFor([&](const connector_test::Messages&) {
-        for (const auto& message : student.CommandsOn(channel)) {
-            if (message->GetMsgType() == type) {
-                return true;
-            }
-        }
-        return false;
-    });
 }
 
 TEST_F(TeacherControllerStudents, FrameRequestsAndDataReachConnectedStudents) {
@@ -242,6 +261,30 @@ TEST_F(TeacherControllerStudents, ABarredAddressIsAdmittedAgainAtItsDeadline) {
     }
     ASSERT_TRUE(admitted);
     EXPECT_GE(std::chrono::steady_clock::now() - barredAt, std::chrono::seconds(1));
+}
+
+std::vector<std::uint8_t> ThumbnailBytes(std::uint16_t mcsId) {
+    COrluneMessageFrameSend thumbnail;
+    thumbnail.m_nMCSId = mcsId;
+    thumbnail.SetImageBuffer(orlune::test::BufferOf(std::vector<std::uint8_t>(32, 0xD8)));
+    return orlune::test::SaveToBytes(thumbnail);
+}
+
+// The picture connection's address and the classroom link's address are
+// recorded the same way, so a student's own thumbnails pass the check.
+TEST_F(TeacherControllerStudents, AStudentsOwnThumbnailConnectionReachesTheApplication) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    auto computer = Join("M-S");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    const std::string id = m_spSink->Students()[0]->GetId();
+    auto pictures = m_spLab->RunIn(kTeacherHost, [] {
+        auto peer = std::make_unique<COrluneTestTcpPeer>();
+        EXPECT_TRUE(peer->ConnectTo(kThumbnailPort));
+        return peer;
+    });
+    ASSERT_TRUE(pictures->Write(ThumbnailBytes(computer->User())));
+    EXPECT_TRUE(m_spSink->WaitForEvent("thumbnail " + id));
 }
 
 // A computer on a second host of the lab, speaking discovery over UDP.
