@@ -239,11 +239,7 @@ void ExpectIdentity(const Indications& indications, const CLowerNode& student) {
     ADD_FAILURE() << "no identity of user " << student.User();
 }
 
-// Disabled until the lost close is found: with eight copies of this suite
-// running side by side, a student's link sometimes reports no close within
-// the watchdog after the student left or was dismissed. The single-run
-// case passes; the fault under load is what must be fixed.
-TEST(MCSProviderLoopback, DISABLED_AClassroomFromJoiningToDismissal) {
+TEST(MCSProviderLoopback, AClassroomFromJoiningToDismissal) {
     CTopNode top;
     ASSERT_TRUE(top.m_bStarted);
     ASSERT_EQ(top.m_nUserId, kTopUser);
