@@ -1,3 +1,3 @@
 orlune_add_bench(bench_connector
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/connector.cpp
-  LIBS OrluneNetworkTeacherLib OrluneNetworkMCSLib OrluneRepositoryLib OrluneMessagingLib OrluneNetworkCoreLib)
+  LIBS OrluneNetworkTeacherLib OrluneGlobalTestSupport OrluneNetworkMCSLib OrluneRepositoryLib OrluneMessagingLib OrluneNetworkCoreLib)

@@ -22,9 +22,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "BenchSupport.h"
 #include "IOrluneClassroomEvents.h"
 #include "IOrluneEntityInfo.h"
-#include "ITeacherDataRequest.h"
+#include "OrluneFakeDataRequest.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneMCSIndicationEvents.h"
 #include "OrluneMCSNodeController.h"
@@ -46,49 +47,16 @@ constexpr std::uint16_t kNoUser = 0xFFFF;
 constexpr std::uint16_t kTeacherUser = 1001;
 constexpr int kNodes = 100;
 
-std::uint16_t FreePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
-    return probe.local_endpoint().port();
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-class CTeacherData : public ITeacherDataRequest {
+// The thumbnail interval is long so that no picture request runs inside a
+// measured command.
+class CTeacherData : public COrluneFakeTeacherData {
 public:
-    std::string GetMachineId() const override { return "BENCH"; }
-    orlune::q_string GetMachineName() const override { return u"bench"; }
-    std::string GetAppVersion() const override { return "1.0"; }
-    std::uint32_t GetAppBuild() const override { return 1; }
-    orlune::ApplicationType GetAppType() const override { return orlune::eApplicationOrlune; }
-    std::string GetAppName() const override { return "Orlune"; }
-    std::string GetUserLanguage() const override { return "en"; }
-    orlune::q_string GetOSName() const override { return u"Debian"; }
-    std::string GetOSVersion() const override { return "12"; }
-    std::string GetDeviceModel() const override { return "bench"; }
-    std::string GetScreenResolution() const override { return "-"; }
-    bool AreAnalyticsEnabled() const override { return false; }
-    std::string GetAnalyticsClientId() const override { return {}; }
-    std::string GetAnalyticsTrackingId() const override { return {}; }
-    orlune::q_string GetProxyName() const override { return {}; }
-    std::uint16_t GetConnectorPort() const override { return m_nConnectorPort; }
-    std::uint16_t GetDiscoveryPort() const override { return 0; }
-    std::uint16_t GetThumbnailPort() const override { return m_nThumbnailPort; }
-    std::uint16_t GetDemoPort() const override { return 0; }
+    CTeacherData() {
+        m_nConnectorPort = FreePort();
+        m_nThumbnailPort = FreePort();
+        m_nDismissTime = 0;
+    }
     std::uint8_t GetThumbnailInterval() const override { return 60; }
-    std::uint16_t GetDismissTime() const override { return 0; }
-
-    std::uint16_t m_nConnectorPort = FreePort();
-    std::uint16_t m_nThumbnailPort = FreePort();
 };
 
 class CController : public IOrluneClassroomEvents {

@@ -37,6 +37,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "BenchSupport.h"
 #include "ICursorBackend.h"
 #include "IDisplayBackend.h"
 #include "OrluneDemoSenderEngine.h"
@@ -127,12 +128,6 @@ private:
     const std::vector<std::uint8_t> m_second;
     std::atomic<std::uint64_t> m_nCaptures{0};
 };
-
-std::uint16_t FreePort() {
-    boost::asio::io_context io;
-    tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
-    return probe.local_endpoint().port();
-}
 
 // A receiver: connects, asks for the demo, then reads and cuts the stream
 // into messages, counting bytes and frame ends. Its thread's CPU time is

@@ -26,6 +26,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "BenchSupport.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneMCSIndicationEvents.h"
 #include "OrluneMCSNodeController.h"
@@ -47,23 +48,6 @@ constexpr int kJoiningNodes = 100;
 constexpr int kDataNodes = 30;
 // About this many payload bytes cross per iteration, whatever the size.
 constexpr std::size_t kBytesPerIteration = 8 * 1024 * 1024;
-
-std::uint16_t FreePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
-    return probe.local_endpoint().port();
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 class CSink : public IOrluneMCSIndicationEvents {
 public:

@@ -22,6 +22,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 
+#include "BenchSupport.h"
 #include "OrluneAcceptorEvents.h"
 #include "OrluneBaseListenerEngine.h"
 #include "OrluneBaseSocket.h"
@@ -107,12 +108,6 @@ private:
     std::condition_variable m_changed;
     std::shared_ptr<COrluneBaseSocket> m_spSocket;
 };
-
-std::uint16_t FreePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
-    return probe.local_endpoint().port();
-}
 
 void BM_OrluneTcpMessages(benchmark::State& state) {
     const auto size = static_cast<std::uint32_t>(state.range(0));

@@ -26,6 +26,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "BenchSupport.h"
 #include "IOrluneGlobalEvents.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMemStorage.h"
@@ -121,12 +122,6 @@ std::vector<tcp::socket> ConnectStudents(boost::asio::io_context& io, std::uint1
         students.back().set_option(tcp::no_delay(true));
     }
     return students;
-}
-
-std::uint16_t FreePort() {
-    boost::asio::io_context io;
-    tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
-    return probe.local_endpoint().port();
 }
 
 double ReportCpu(benchmark::State& state, double receiverCpu, double pictureBytes) {

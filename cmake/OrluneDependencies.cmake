@@ -33,3 +33,5 @@ endif()
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
 # Local IPC under systemd (socket activation), console user and power over logind.
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
+# The network browser's service discovery (DNS-SD through the Avahi daemon).
+pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET GLOBAL avahi-client)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -79,6 +81,10 @@ public:
     bool GetClassroomEvents(std::shared_ptr<IStudentClassroomEvents>& spEvents) const;
     // The only writer of the state; reports a change with OnStateChanged.
     void SetConnectionState(orlune::ConnectionState eState);
+    // Waits until the state is Disconnected (after a leave: the link has
+    // ended, its DomainDisconnect written); false when timeout passed first.
+    // Never call it on a thread the leave needs (the queue threads).
+    bool WaitUntilDisconnected(std::chrono::milliseconds timeout) const;
 
     // IOrluneClassroomEvents: queue only.
     bool OnDiscoveryMessageReceived(const MessagePtr& message) override;
@@ -161,4 +167,8 @@ private:
     // Used only on the classroom queue thread.
     std::shared_ptr<CRemoteControlKeyState> m_spKeyState;
     mutable std::recursive_mutex m_stateMutex;
+    // Signals state changes to WaitUntilDisconnected; taken after the state
+    // is stored, never around a report.
+    mutable std::mutex m_waitMutex;
+    mutable std::condition_variable m_cvStateChanged;
 };

@@ -159,12 +159,19 @@ void CStudentController::SetConnectionState(orlune::ConnectionState eState) {
         return;
     }
     m_eConnectionState = eState;
+    { std::lock_guard<std::mutex> wait(m_waitMutex); }
+    m_cvStateChanged.notify_all();
     std::shared_ptr<IStudentClassroomEvents> spEvents;
     if (GetClassroomEvents(spEvents)) {
         spEvents->OnStateChanged(eState);
     } else {
         orlune::LogError("CStudentController::SetConnectionState - null classroom events handler.");
     }
+}
+
+bool CStudentController::WaitUntilDisconnected(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    return m_cvStateChanged.wait_for(lock, timeout, [&] { return m_eConnectionState == orlune::eDisconnected; });
 }
 
 bool CStudentController::OnDiscoveryMessageReceived(const MessagePtr& message) {

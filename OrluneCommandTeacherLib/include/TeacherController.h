@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ConnectionManager.h"
 #include "IOrluneClassroomEvents.h"
@@ -20,6 +22,7 @@
 class COrluneMessageBase;
 class COrluneTeacherClassConnectorManager;
 class COrluneTeacherDiscoveryEngine;
+class IOrluneFeature;
 class IOrluneFeatureManager;
 
 // The working core behind the teacher manager. Between Start and Stop it
@@ -38,6 +41,16 @@ class IOrluneFeatureManager;
 //
 // The classroom state changes only through SetClassroomState, only while
 // started, and every change is reported at once on the calling thread.
+//
+// Admission, while the classroom is Started: a student announce updates the
+// address of a known, absent student; a connect request with the classroom
+// code (any letter case) makes a new computer a persistent student, unless
+// the classroom is open to everyone or the address is barred; a student's
+// identity report over its classroom link makes it a connected student: a
+// known one, or a new guest of an open classroom. Anyone else is dismissed
+// (reason 0; a barred address reason 4). The application hears joins,
+// leaves, data, pictures (only from the address of the student's own link)
+// and the showcase's demo events on the classroom queue's thread.
 //
 // Threads: the application's thread (through the teacher manager, under its
 // mutex) calls Start, Stop and the queries; the network threads only queue
@@ -126,6 +139,23 @@ public:
     bool GetClassroomUser(std::uint16_t mcsUserId, std::shared_ptr<IOrluneEntityUser>& student) const;
     // Whether classroom is the running one (ids compared byte for byte).
     bool IsClassroomStarted(const std::shared_ptr<IOrluneEntityClassroom>& classroom) const;
+    // After a student left by itself: out of the features, a guest out of
+    // the classroom, a persistent student keeps its place but not its MCS
+    // user id (ids are reused); OnStudentLeave when it was connected. True
+    // for an id no student has; false for 0.
+    bool DisconnectUserFromStartedClassroom(std::uint16_t mcsUserId);
+
+    using Students = std::vector<std::shared_ptr<IOrluneEntityUser>>;
+    // A feature's command to the listed students (passed on unchanged), its
+    // end for the students it still holds, application data to students in a
+    // data container, and the size later thumbnail requests ask for. Each is
+    // refused (false) while not started or not Started (WARNING), or without
+    // a connector (ERROR).
+    bool StartCommand(const std::shared_ptr<IOrluneFeature>& feature, const Students& students);
+    bool StopCommand(const std::shared_ptr<IOrluneFeature>& feature);
+    bool SendData(Students students, std::uint16_t type, const void* data, std::uint32_t size);
+    // True once the checks pass, whatever the connector made of the size.
+    bool SetThumbnailSize(int width, int height);
 
     // Most messages either queue may hold; more are dropped (logged once per
     // run of drops), so a flood cannot grow memory without end.
@@ -142,7 +172,50 @@ public:
     // The name of a state in log texts.
     static std::string StateName(orlune::ClassroomState state);
 
+    // Announce-driven saves of the classroom file are at most one per this
+    // interval; a change inside it is saved with the next announce after it,
+    // or when the classroom stops.
+    static constexpr std::chrono::seconds kAnnounceSaveInterval{5};
+
 private:
+    // The running classroom's student a computer speaks for: by machine id
+    // (exact, never an empty one), else by machine name (any case) among
+    // the students without a machine id. Empty when none.
+    std::shared_ptr<IOrluneEntityUser> GetStudent(const std::string& machineId,
+                                                  const orlune::q_string& machineName) const;
+
+    // Discovery handlers, on the discovery queue's thread.
+    void OnMsgStudentAnnounce(const MessagePtr& message);
+    void OnMsgStudentRequestConnection(const MessagePtr& message);
+    // Saves the classroom for a changed address, or leaves it pending.
+    void SaveAfterAnnounce(const std::shared_ptr<IOrluneClassroomManager>& repository,
+                           const std::shared_ptr<IOrluneEntityClassroom>& classroom, bool changed);
+    void FlushAnnounceSave(const std::shared_ptr<IOrluneEntityClassroom>& classroom);
+
+    // Classroom handlers, on the classroom queue's thread.
+    void OnMsgStudentData(const MessagePtr& message);
+    void OnMsgDataContainer(const MessagePtr& message);
+    void OnMsgNetworkError(const MessagePtr& message);
+    void OnMsgStudentLeave(const MessagePtr& message);
+    void OnMsgFrameRequest(const MessagePtr& message);
+    void OnMsgScreenFrameReceived(const MessagePtr& message);
+    void OnMsgLiveViewFrameReceived(const MessagePtr& message);
+    void OnMsgDemoStart(const MessagePtr& message);
+    void OnMsgDemoStop(const MessagePtr& message);
+    void OnMsgDemoChanged(const MessagePtr& message);
+    void OnMsgDemoMoveCursor(const MessagePtr& message);
+    void OnEventUpdateFrame(const MessagePtr& message);
+    // The student with that MCS user id, connected and linked from address;
+    // empty (and what was wrong logged with name) otherwise.
+    std::shared_ptr<IOrluneEntityUser> GetPictureSender(std::uint16_t mcsUserId, std::uint32_t address,
+                                                        const char* name) const;
+    // Queues a showcase frame: only the newest waits, in one queue place.
+    bool EnqueueShowcaseFrame(const MessagePtr& message);
+
+    // The three checks before anything goes to the connector, each refusal
+    // logged with the operation's name.
+    bool CanForward(const char* operation, const char* noConnector) const;
+
     // Takes back a start that failed after Starting was reported.
     void UndoStartClassroom();
     std::shared_ptr<IOrluneFeatureManager> GetFeatureManager() const;
@@ -172,6 +245,14 @@ private:
     QueueGauge m_classroomGauge;
     mutable std::mutex m_classroomMutex;  // guards m_spStartedClassroom and m_wpFeatureManager
     std::shared_ptr<IOrluneEntityClassroom> m_spStartedClassroom;
+    // The newest showcase frame not yet handed on, and whether a queue place
+    // is already taken for it.
+    std::mutex m_frameMutex;
+    MessagePtr m_spPendingFrame;
+    // Announce-driven saves: the time of the last one (discovery thread only)
+    // and whether a change waits to be saved.
+    std::chrono::steady_clock::time_point m_tpLastAnnounceSave{};
+    std::atomic<bool> m_bAnnounceSavePending{false};
     CTeacherBanManager m_banManager;
     CConnectionManager m_connectionManager;
 };

@@ -14,32 +14,12 @@
 #include "OrluneMessageBase.h"
 #include "OrluneTeacherClassConnectorManager.h"
 #include "OrluneTeacherDiscoveryEngine.h"
+#include "TeacherLogText.h"
 
 namespace {
 
-constexpr const char* kClass = "CTeacherController::";
-constexpr std::size_t kMaxLoggedUnits = 64;
-
-// Names come from the students' computers: a log line gets at most
-// kMaxLoggedUnits of them, as UTF-8, with control characters escaped so
-// that no name can forge or break a line.
-std::string ForLog(const orlune::q_string& text) {
-    const bool capped = text.size() > kMaxLoggedUnits;
-    const std::string utf8 = orlune::q_string_To_utf8(capped ? text.substr(0, kMaxLoggedUnits) : text);
-    std::string result;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '\\') {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            result += "\\x";
-            result += kHex[byte >> 4];
-            result += kHex[byte & 0x0F];
-        } else {
-            result += c;
-        }
-    }
-    return capped ? result + "..." : result;
-}
+using orlune::teacher::ForLog;
+constexpr const char* kClass = orlune::teacher::kControllerClass;
 
 }  // namespace
 
@@ -315,6 +295,7 @@ bool CTeacherController::StopClassroom() {
         SetClassroomState(orlune::eStopping);
         bool result = true;
         const auto classroom = GetStartedClassroom();
+        FlushAnnounceSave(classroom);
         if (classroom) {
             std::vector<std::shared_ptr<IOrluneEntityUser>> students;
             classroom->GetUsers(orlune::eClassroomFilterAll, students);
@@ -362,176 +343,6 @@ void CTeacherController::OnEventConnectionState(const MessagePtr& message) {
         } else if (event->nState == orlune::eConnected && state == orlune::eStarting) {
             SetClassroomState(orlune::eStarted);
         }
-    });
-}
-
-bool CTeacherController::Dismiss(const std::string& classroomId, const std::string& userId,
-                                 orlune::DismissReason reason) {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "Dismiss - controller is not started.");
-            return false;
-        }
-        std::shared_ptr<IOrluneClassroomManager> repository;
-        if (!GetClassroomManager(repository)) {
-            orlune::LogError(std::string(kClass) + "Dismiss - null classroom manager object.");
-            return false;
-        }
-        std::shared_ptr<IOrluneEntityClassroom> classroom;
-        if (!repository->GetClassroom(classroomId, classroom) || !classroom) {
-            orlune::LogError(std::string(kClass) + "Dismiss - can't retrieve specified classroom.");
-            return false;
-        }
-        std::shared_ptr<IOrluneEntityUser> student;
-        if (!classroom->GetUser(userId, student) || !student) {
-            orlune::LogError(std::string(kClass) + "Dismiss - can't retrieve specified user.");
-            return false;
-        }
-        std::shared_ptr<ITeacherDataRequest> teacherData;
-        if (!GetTeacherData(teacherData)) {
-            orlune::LogError(std::string(kClass) + "Dismiss - null teacher data");
-            return false;
-        }
-        student->SetDismissed(true);
-        const bool persistent = student->GetPersistent();
-        const std::uint16_t banSeconds = persistent ? 0 : teacherData->GetDismissTime();
-        bool result = DismissFromClassroom(classroom, student, reason, banSeconds);
-        if (persistent) {
-            result = repository->UpdateClassroom(classroom) && result;
-        }
-        return result;
-    });
-}
-
-bool CTeacherController::GetStartedClassroomId(std::string& id) const {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "GetStartedClassroomId - controller is not started.");
-            return false;
-        }
-        const auto classroom = GetStartedClassroom();
-        if (m_eClassroomState.load() != orlune::eStarted || !classroom) {
-            return false;
-        }
-        id = classroom->GetId();
-        return true;
-    });
-}
-
-bool CTeacherController::DismissFromClassroom(const std::shared_ptr<IOrluneEntityClassroom>& classroom,
-                                              const std::shared_ptr<IOrluneEntityUser>& student,
-                                              orlune::DismissReason reason, std::uint16_t banSeconds) {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!classroom) {
-            orlune::LogError(std::string(kClass) + "DismissFromClassroom - invalid classroom parameter.");
-            return false;
-        }
-        if (!student) {
-            orlune::LogError(std::string(kClass) + "DismissFromClassroom - invalid user parameter.");
-            return false;
-        }
-        const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
-        if (!info) {
-            orlune::LogError(std::string(kClass) + "DismissFromClassroom - can't get info object.");
-            return false;
-        }
-        if (!IsClassroomStarted(classroom)) {
-            return classroom->RemoveUser(student);
-        }
-        if (reason == orlune::eDismissTemporary) {
-            m_banManager.BanStudentFor(info->GetIPAddress(), banSeconds, false);
-        }
-        bool result = true;
-        if (student->GetConnected()) {
-            result = DismissFromNetwork(info->GetMCSId(), reason);
-        }
-        result = RemoveUserFromFeatures(student) && result;
-        result = RemoveUserFromStartedClassroom(student) && result;
-        return result;
-    });
-}
-
-bool CTeacherController::DismissFromNetwork(std::uint16_t mcsUserId, orlune::DismissReason reason) {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!m_spClassConnectorManager) {
-            orlune::LogError(std::string(kClass) + "DismissFromNetwork - no m_spClassConnectorManager for command.");
-            return false;
-        }
-        std::shared_ptr<IOrluneEntityUser> student;
-        if (GetClassroomUser(mcsUserId, student)) {
-            orlune::LogInfo("Dismissing Student with name [" + ForLog(student->GetUsername()) + "] and nickname [" +
-                            ForLog(student->GetNickname()) +
-                            "] with reason: " + std::to_string(static_cast<std::uint32_t>(reason)));
-        }
-        return m_spClassConnectorManager->Dismiss(mcsUserId, reason);
-    });
-}
-
-bool CTeacherController::RemoveUserFromFeatures(const std::shared_ptr<IOrluneEntityUser>& student) {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!student) {
-            orlune::LogError(std::string(kClass) + "RemoveUserFromFeatures - invalid parameter.");
-            return false;
-        }
-        const auto featureManager = GetFeatureManager();
-        if (!featureManager) {
-            orlune::LogError(std::string(kClass) + "RemoveUserFromFeatures - feature manager is not available.");
-            return false;
-        }
-        return featureManager->RemoveUser(student);
-    });
-}
-
-bool CTeacherController::RemoveUserFromStartedClassroom(const std::shared_ptr<IOrluneEntityUser>& student) {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!student) {
-            orlune::LogError(std::string(kClass) + "RemoveUserFromStartedClassroom - invalid parameter.");
-            return false;
-        }
-        const auto classroom = GetStartedClassroom();
-        if (!classroom) {
-            orlune::LogError(std::string(kClass) + "RemoveUserFromStartedClassroom - classroom is not started.");
-            return false;
-        }
-        return classroom->RemoveUser(student);
-    });
-}
-
-bool CTeacherController::GetClassroomUser(std::uint16_t mcsUserId, std::shared_ptr<IOrluneEntityUser>& student) const {
-    return ORLUNE_GUARDED(false, [&] {
-        const auto classroom = GetStartedClassroom();
-        if (!classroom) {
-            orlune::LogError(std::string(kClass) + "GetClassroomUser - classroom is not started.");
-            return false;
-        }
-        std::vector<std::shared_ptr<IOrluneEntityUser>> students;
-        if (!classroom->GetUsers(orlune::eClassroomFilterAll, students)) {
-            orlune::LogError(std::string(kClass) + "GetClassroomUser - can't get classroom users.");
-            return false;
-        }
-        for (const auto& candidate : students) {
-            const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(candidate);
-            if (!info) {
-                orlune::LogError(std::string(kClass) + "GetClassroomUser - can't get info object.");
-                continue;
-            }
-            if (info->GetMCSId() == mcsUserId) {
-                student = candidate;
-                return true;
-            }
-        }
-        return false;
-    });
-}
-
-bool CTeacherController::IsClassroomStarted(const std::shared_ptr<IOrluneEntityClassroom>& classroom) const {
-    return ORLUNE_GUARDED(false, [&] {
-        if (!classroom) {
-            orlune::LogError(std::string(kClass) + "IsClassroomStarted - invalid classroom parameter.");
-            return false;
-        }
-        const auto running = GetStartedClassroom();
-        return running && running->GetId() == classroom->GetId();
     });
 }
 
@@ -584,27 +395,30 @@ bool CTeacherController::OnClassroomMessageReceived(const MessagePtr& message) {
             orlune::LogWarning("Null spMessage in CTeacherController::OnClassroomMessageReceived.");
             return false;
         }
+        if (message->GetMsgType() == orlune::eEventUpdateFrame) {
+            return EnqueueShowcaseFrame(message);
+        }
         return Enqueue(m_spClassroomQueue, m_classroomGauge, kMaxClassroomQueued, message,
                        "OnClassroomMessageReceived");
     });
 }
 
-// Admission (announces and connect requests) is not handled yet: every
-// discovery message is dropped here.
-void CTeacherController::ProcessDiscoveryMessageQueue(const MessagePtr&) {
-    m_discoveryGauge.m_nQueued.fetch_sub(1);
-}
-
-// Only the connection-state event is handled yet; the classroom's other
-// messages are dropped here.
-void CTeacherController::ProcessClassroomMessageQueue(const MessagePtr& message) {
-    m_classroomGauge.m_nQueued.fetch_sub(1);
-    ORLUNE_GUARDED_VOID([&] {
-        if (!m_bStarted.load()) {
-            return;
+bool CTeacherController::EnqueueShowcaseFrame(const MessagePtr& message) {
+    // The application shows frames on its main thread while the queue waits;
+    // a presenter sending faster than that must not pile up frames behind
+    // it. A newer frame replaces the one waiting, which keeps its place.
+    {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        const bool placed = m_spPendingFrame != nullptr;
+        m_spPendingFrame = message;
+        if (placed) {
+            return true;
         }
-        if (std::dynamic_pointer_cast<COrluneEventConnectionState>(message)) {
-            OnEventConnectionState(message);
-        }
-    });
+    }
+    if (Enqueue(m_spClassroomQueue, m_classroomGauge, kMaxClassroomQueued, message, "OnClassroomMessageReceived")) {
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    m_spPendingFrame.reset();
+    return false;
 }

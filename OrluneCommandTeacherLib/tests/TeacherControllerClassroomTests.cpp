@@ -14,36 +14,9 @@
 #include "OrluneLogCapture.h"
 #include "OrluneNetnsLab.h"
 #include "TeacherController.h"
-#include "TeacherStateSink.h"
-#include "TeacherTestClassroom.h"
+#include "TeacherClassroomFixture.h"
 
 namespace {
-
-// Inside the lab only.
-constexpr std::uint16_t kConnectorPort = 47331;
-constexpr std::uint16_t kThumbnailPort = 47332;
-constexpr std::uint16_t kDiscoveryPort = 47333;
-constexpr unsigned kTeacherHost = 0;
-
-// Counts the students taken out of the features.
-class CFeatureManager : public IOrluneFeatureManager {
-public:
-    bool CreateFeature(orlune::FeatureType, std::shared_ptr<IOrluneFeature>&) override { return false; }
-    bool Stop(orlune::FeatureType) override { return false; }
-    bool StopAll() override { return true; }
-    bool Get(orlune::FeatureType, std::shared_ptr<IOrluneFeature>&) override { return false; }
-    bool Initialize(const std::shared_ptr<IOrluneEntityClassroom>&, const std::shared_ptr<ITeacherManager>&) override {
-        return true;
-    }
-    bool AddUser(std::shared_ptr<IOrluneEntityUser>) override { return true; }
-    bool RemoveUser(std::shared_ptr<IOrluneEntityUser>) override {
-        ++m_nRemoved;
-        return true;
-    }
-    bool RemoveUser(const std::string&) override { return true; }
-
-    std::atomic<int> m_nRemoved{0};
-};
 
 // A TCP listener holding a port, so that the connector cannot listen there.
 class CPortBlocker {
@@ -68,43 +41,6 @@ public:
 private:
     int m_fd;
     bool m_bHeld = false;
-};
-
-class TeacherControllerClassroom : public testing::Test {
-protected:
-    void SetUp() override {
-        m_spLab = std::make_unique<COrluneNetnsLab>(1);
-        if (!m_spLab->IsReady()) {
-            GTEST_SKIP() << m_spLab->GetReason();
-        }
-        m_spData->m_nConnectorPort = kConnectorPort;
-        m_spData->m_nThumbnailPort = kThumbnailPort;
-        m_spData->m_nDiscoveryPort = kDiscoveryPort;
-        m_spController = std::make_shared<CTeacherController>(m_spData, m_spSink, m_room.m_spManager);
-        ASSERT_TRUE(m_spController->Start());
-    }
-
-    void TearDown() override {
-        if (m_spController) {
-            m_spController->Stop(true);
-        }
-    }
-
-    // The start runs in the lab, where its sockets are made; the thread it
-    // ran on comes back in caller.
-    bool StartClassroom(std::thread::id& caller, std::shared_ptr<IOrluneEntityClassroom>& started) {
-        return m_spLab->RunIn(kTeacherHost, [&] {
-            caller = std::this_thread::get_id();
-            return m_spController->StartClassroom(m_room.m_spClassroom->GetId(), m_spFeatures, started);
-        });
-    }
-
-    std::unique_ptr<COrluneNetnsLab> m_spLab;
-    std::shared_ptr<COrluneFakeTeacherData> m_spData = std::make_shared<COrluneFakeTeacherData>();
-    std::shared_ptr<CStateSink> m_spSink = std::make_shared<CStateSink>();
-    std::shared_ptr<CFeatureManager> m_spFeatures = std::make_shared<CFeatureManager>();
-    CTeacherTestClassroom m_room;
-    std::shared_ptr<CTeacherController> m_spController;
 };
 
 TEST_F(TeacherControllerClassroom, StartAndStopReportEachStateOnItsThread) {

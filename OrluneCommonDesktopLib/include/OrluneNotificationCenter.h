@@ -55,6 +55,9 @@ public:
                                                                     Observer observer);
     // False when refused (not on the main thread).
     bool post(const QString& strName, const void* pSender, const QVariantMap& mapInfo = {});
+    // From any thread: the post happens on a later turn of the main queue.
+    // False when the main queue refused the call.
+    bool postOnMainQueue(const QString& strName, const void* pSender, QVariantMap mapInfo = {});
 
 private:
     friend class COrluneObserverToken;

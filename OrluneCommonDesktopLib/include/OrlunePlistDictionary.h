@@ -33,10 +33,13 @@ public:
     std::optional<std::int64_t> GetInteger(const std::string& strKey) const;
     std::optional<bool> GetBool(const std::string& strKey) const;
     std::optional<std::string> GetString(const std::string& strKey) const;
+    // A finite real, or an integer read as one.
+    std::optional<double> GetReal(const std::string& strKey) const;
 
     void SetUnsigned(const std::string& strKey, std::uint64_t nValue);
     void SetBool(const std::string& strKey, bool bValue);
     void SetString(const std::string& strKey, const std::string& strValue);
+    void SetReal(const std::string& strKey, double dValue);
     void Remove(const std::string& strKey);
 
 private:

@@ -76,4 +76,10 @@ bool COrluneNotificationCenter::post(const QString& strName, const void* pSender
     return true;
 }
 
+bool COrluneNotificationCenter::postOnMainQueue(const QString& strName, const void* pSender, QVariantMap mapInfo) {
+    auto spSelf = shared_from_this();
+    return COrluneMainQueue::Post(
+        [spSelf, strName, pSender, mapInfo = std::move(mapInfo)] { spSelf->post(strName, pSender, mapInfo); });
+}
+
 }  // namespace orlune

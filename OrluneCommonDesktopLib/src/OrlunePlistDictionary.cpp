@@ -2,6 +2,8 @@
 
 #include <plist/plist.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -133,6 +135,21 @@ std::optional<std::int64_t> COrlunePlistDictionary::GetInteger(const std::string
     return static_cast<std::int64_t>(nValue);
 }
 
+std::optional<double> COrlunePlistDictionary::GetReal(const std::string& strKey) const {
+    plist_t pItem = static_cast<plist_t>(Item(strKey));
+    if (pItem == nullptr)
+        return std::nullopt;
+    if (plist_get_node_type(pItem) == PLIST_UINT)
+        return static_cast<double>(*GetInteger(strKey));
+    if (plist_get_node_type(pItem) != PLIST_REAL)
+        return std::nullopt;
+    double dValue = 0;
+    plist_get_real_val(pItem, &dValue);
+    if (!std::isfinite(dValue))
+        return std::nullopt;
+    return dValue;
+}
+
 std::optional<bool> COrlunePlistDictionary::GetBool(const std::string& strKey) const {
     plist_t pItem = static_cast<plist_t>(Item(strKey));
     if (pItem == nullptr || plist_get_node_type(pItem) != PLIST_BOOLEAN) {
@@ -158,6 +175,10 @@ std::optional<std::string> COrlunePlistDictionary::GetString(const std::string& 
 
 void COrlunePlistDictionary::SetUnsigned(const std::string& strKey, std::uint64_t nValue) {
     plist_dict_set_item(static_cast<plist_t>(m_pDict.get()), strKey.c_str(), plist_new_uint(nValue));
+}
+
+void COrlunePlistDictionary::SetReal(const std::string& strKey, double dValue) {
+    plist_dict_set_item(static_cast<plist_t>(m_pDict.get()), strKey.c_str(), plist_new_real(dValue));
 }
 
 void COrlunePlistDictionary::SetBool(const std::string& strKey, bool bValue) {

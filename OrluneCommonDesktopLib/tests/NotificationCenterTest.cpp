@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "OrluneMainQueue.h"
 #include "OrluneNotificationCenter.h"
+#include "OrluneQtTestLoop.h"
 
 using orlune::COrluneNotification;
 using orlune::COrluneNotificationCenter;
@@ -82,4 +84,21 @@ TEST(NotificationCenterTest, APostFromAnotherThreadIsRefused) {
     auto result = std::async(std::launch::async, [&] { return spCenter->post("A", nullptr); });
     EXPECT_FALSE(result.get());
     EXPECT_EQ(nCalls, 0);
+}
+
+TEST(NotificationCenterTest, APostHandedToTheMainQueueIsDeliveredThereWithItsInfo) {
+    auto spCenter = COrluneNotificationCenter::Create();
+    QStringList log;
+    bool bOnMainThread = false;
+    auto token = spCenter->addObserver("A", &g_nFirstSender, [&](const COrluneNotification& n) {
+        bOnMainThread = orlune::COrluneMainQueue::IsMainThread();
+        log << n.strName + ":" + n.mapInfo.value("k").toString();
+    });
+    auto result = std::async(std::launch::async, [&] {
+        return spCenter->postOnMainQueue("A", &g_nFirstSender, {{"k", "1"}});
+    });
+    EXPECT_TRUE(result.get());
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !log.isEmpty(); }));
+    EXPECT_TRUE(bOnMainThread);
+    EXPECT_EQ(log, (QStringList{"A:1"}));
 }

@@ -95,6 +95,7 @@ private:
     void setDemoWindowDecorations(std::int64_t nOption);
     void setFullScreenOf(QSMDemoWindow* pWindow, bool bFullScreen);
     void removeAllWindows();
+    void removeCoverWindows();
     void removeWindow(QSMDemoWindow* pWindow);
     void OnDisplaysChanged();
 

@@ -39,6 +39,10 @@ public:
     void removeContentView();
     bool hasContentView() const { return m_bContentAttached; }
 
+    // The styles a demo window takes: no decoration at all, or titled,
+    // minimisable and resizable.
+    static constexpr int kStyleBorderless = 0;
+    static constexpr int kStyleTitled = 13;
     void setStyleMask(int nStyle);
     int styleMask() const { return m_nStyleMask; }
     bool isCover() const { return m_bCover; }
@@ -62,7 +66,7 @@ private:
     void helpDeminiaturize();
 
     const bool m_bCover;
-    int m_nStyleMask = 0;
+    int m_nStyleMask = kStyleBorderless;
     bool m_bContentAttached = false;
     QRect m_rcLatestRegular;
     // A child of the window, destroyed before the QWidget base.

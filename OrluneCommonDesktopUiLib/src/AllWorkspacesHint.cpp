@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace orlune {
@@ -52,11 +53,7 @@ void ShowOnAllWorkspaces(QWidget& window) {
     XChangeProperty(pDisplay, nativeWindow, desktop, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&allDesktops), 1);
     std::vector<Atom> states = CurrentStates(pDisplay, nativeWindow, state);
-    bool bSticky = false;
-    for (Atom each : states) {
-        bSticky = bSticky || each == sticky;
-    }
-    if (!bSticky) {
+    if (std::ranges::find(states, sticky) == states.end()) {
         states.push_back(sticky);
         XChangeProperty(pDisplay, nativeWindow, state, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));

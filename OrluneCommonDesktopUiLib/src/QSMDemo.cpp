@@ -5,6 +5,7 @@
 
 #include <boost/core/demangle.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -21,9 +22,6 @@ namespace orlune {
 
 namespace {
 
-constexpr int kStyleBorderless = 0;
-// Titled, minimisable and resizable.
-constexpr int kStyleTitled = 13;
 constexpr double kDefaultWidth = 800.0;
 constexpr double kDefaultHeight = 600.0;
 
@@ -148,11 +146,8 @@ void QSMDemo::createAllWindows() {
         std::vector<QRect> covered{displays[0]};
         for (std::size_t i = 1; i < displays.size(); ++i) {
             const QRect& rcDisplay = displays[i];
-            bool bMirror = false;
-            for (const QRect& rcCovered : covered) {
-                bMirror = bMirror || rcCovered == rcDisplay;
-            }
-            if (bMirror) {
+            if (std::ranges::find(covered, rcDisplay) != covered.end()) {
+                // A mirror of a display already covered.
                 continue;
             }
             covered.push_back(rcDisplay);
@@ -180,10 +175,7 @@ std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRec
         pView->setMessageBackgroundColor(m_messageBackgroundColor);
         pView->setMessageForegroundColor(m_messageForegroundColor);
         pView->setMessageFullScreenMode(m_strMessageFullScreenMode);
-        pView->setShowMouseCursor(m_bShowMouseCursor.load());
-        if (nType != kMainWindow) {
-            pView->setShowMouseCursor(false);
-        }
+        pView->setShowMouseCursor(nType == kMainWindow && m_bShowMouseCursor.load());
 
         auto pWindow = std::make_unique<QSMDemoWindow>(rcContent, nType != kMainWindow);
         pWindow->setWindowTitle(m_strWndTitle);
@@ -228,11 +220,11 @@ void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
             pWindow->setFrame(QRect(0, 0, 1, 1));
             pWindow->setContentView();
         }
-        pWindow->setStyleMask(kStyleBorderless);
+        pWindow->setStyleMask(QSMDemoWindow::kStyleBorderless);
         setFullScreen(true);
         recordMessage("DEMO: demo in full screen");
     } else {
-        pWindow->setStyleMask(kStyleTitled);
+        pWindow->setStyleMask(QSMDemoWindow::kStyleTitled);
         setFullScreen(false);
         if (nOption == 1) {
             if (pWindow->latestRectRegularWindow().width() == 0) {
@@ -310,10 +302,7 @@ void QSMDemo::updateMousePosition(int x, int y) {
 
 void QSMDemo::reconfigureDisplays() {
     ORLUNE_GUARDED_VOID([&] {
-        for (auto& pCover : m_vecBlankWindows) {
-            removeWindow(pCover.get());
-        }
-        m_vecBlankWindows.clear();
+        removeCoverWindows();
         createAllWindows();
     });
 }
@@ -328,11 +317,15 @@ void QSMDemo::removeAllWindows() {
         m_pMainDemoWindow->clearDemoView();
         m_pMainDemoWindow.reset();
     }
+    removeCoverWindows();
+    recordMessage("DEMO: removed all windows");
+}
+
+void QSMDemo::removeCoverWindows() {
     for (auto& pCover : m_vecBlankWindows) {
         removeWindow(pCover.get());
     }
     m_vecBlankWindows.clear();
-    recordMessage("DEMO: removed all windows");
 }
 
 void QSMDemo::removeWindow(QSMDemoWindow* pWindow) {

@@ -67,6 +67,13 @@ QImage WrapFrame(const std::shared_ptr<IOrluneImage>& pImage) {
     return frame;
 }
 
+// The sender's pointer position (in source pixels) in view coordinates; the
+// source size must not be empty.
+QPointF CursorOrigin(const QRectF& rcImage, const QSizeF& source, int x, int y) {
+    return QPointF(rcImage.x() + x * rcImage.width() / source.width(),
+                   rcImage.y() + y * rcImage.height() / source.height());
+}
+
 }  // namespace
 
 QSMDemoView::QSMDemoView(const QRect& frame, QWidget* pParent) : QWidget(pParent) {
@@ -167,10 +174,7 @@ QRectF QSMDemoView::CursorRect() const {
     if (source.width() <= 0.0 || source.height() <= 0.0) {
         return QRectF();
     }
-    const QSize cursorSize = DemoArrowCursor().size();
-    const double x = m_rcImage.x() + m_nMouseCursorX * m_rcImage.width() / source.width();
-    const double y = m_rcImage.y() + m_nMouseCursorY * m_rcImage.height() / source.height();
-    return QRectF(x, y, cursorSize.width(), cursorSize.height());
+    return QRectF(CursorOrigin(m_rcImage, source, m_nMouseCursorX, m_nMouseCursorY), QSizeF(DemoArrowCursor().size()));
 }
 
 void QSMDemoView::paintEvent(QPaintEvent* /*pEvent*/) {
@@ -186,10 +190,8 @@ void QSMDemoView::paintEvent(QPaintEvent* /*pEvent*/) {
         painter.drawImage(m_rcImage, m_frame, QRectF(m_frame.rect()));
         if (m_bShowMouseCursor && !m_cursor.isNull() && m_sizeSource.width() > 0.0 && m_sizeSource.height() > 0.0) {
             painter.setClipRect(m_rcImage);
-            const double x = m_rcImage.x() + m_nMouseCursorX * m_rcImage.width() / m_sizeSource.width();
-            const double y = m_rcImage.y() + m_nMouseCursorY * m_rcImage.height() / m_sizeSource.height();
             // Unscaled: the cursor keeps its pixel size whatever the frame's scale.
-            painter.drawImage(QPointF(x, y), m_cursor);
+            painter.drawImage(CursorOrigin(m_rcImage, m_sizeSource, m_nMouseCursorX, m_nMouseCursorY), m_cursor);
         }
     });
 }

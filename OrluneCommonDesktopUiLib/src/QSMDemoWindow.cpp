@@ -11,12 +11,10 @@ namespace orlune {
 
 namespace {
 
-constexpr int kStyleBorderless = 0;
-
 Qt::WindowFlags FlagsFor(int nStyle, bool bCover) {
     // Above ordinary windows, as the demo must be.
     Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
-    if (nStyle == kStyleBorderless) {
+    if (nStyle == QSMDemoWindow::kStyleBorderless) {
         // Covers and the full screen are not the window manager's to move,
         // decorate or hide behind a panel.
         flags |= Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;

@@ -15,6 +15,7 @@
 #include "OrluneBaseQueue.h"
 #include "OrluneConnectionStateBase.h"
 #include "OrluneEventsConnection.h"
+#include "OrluneEventNetworkError.h"
 #include "OrluneMessageBase.h"
 
 class COrluneBaseSocket;
@@ -110,6 +111,13 @@ public:
     // Hands message to every live sink in advise order; the AND of their
     // answers, true without sinks, false for an empty message.
     bool DispatchGlobalEvent(const std::shared_ptr<COrluneMessageBase>& message);
+    // DispatchGlobalEvent, except once Stop has begun: the owner may then be
+    // waiting for the worker while holding what its sink needs.
+    void DispatchWhileRunning(const std::shared_ptr<COrluneMessageBase>& message);
+    // The network error in event, marked as coming from source; empty for
+    // any other message.
+    static std::shared_ptr<COrluneEventNetworkError> TagNetworkError(const std::shared_ptr<COrluneMessageBase>& event,
+                                                                     orlune::NetworkErrorSource source);
     bool SendHandShakeMessage(const std::shared_ptr<COrluneTransportObject>& object);
 
     std::uint16_t GetOwnMCSId() const { return m_nOwnMCSId; }

@@ -182,12 +182,9 @@ void COrluneDemoReceiverEngine::DropOverrunConnection() {
 
 void COrluneDemoReceiverEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
     ORLUNE_GUARDED_VOID([&] {
-        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
-        if (!error) {
-            return;
+        if (auto error = TagNetworkError(event, orlune::eDemoEngine)) {
+            AddMessage(error);
         }
-        error->m_eErrorSource = orlune::eDemoEngine;
-        AddMessage(error);
     });
 }
 
@@ -229,16 +226,9 @@ void COrluneDemoReceiverEngine::OnProcessMessage(const std::shared_ptr<COrluneMe
         case orlune::eEventMemoryStorage:
             ProcessDisplayOption(message);
             break;
-        default: {
-            // Once Stop has begun the owner may be waiting for this worker
-            // while holding what its sink needs: hand nothing more on.
-            const auto state = m_eConnectionState.load();
-            if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
-                return;
-            }
-            DispatchGlobalEvent(message);
+        default:
+            DispatchWhileRunning(message);
             break;
-        }
     }
 }
 

@@ -206,16 +206,9 @@ void COrluneDemoSenderEngine::OnProcessMessage(const std::shared_ptr<COrluneMess
         case orlune::eEventLocal:
             ProcessEventLocal(message);
             break;
-        default: {
-            // Once Stop has begun the owner may be waiting for this worker
-            // while holding what its sink needs: hand nothing more on.
-            const auto state = m_eConnectionState.load();
-            if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
-                return;
-            }
-            DispatchGlobalEvent(message);
+        default:
+            DispatchWhileRunning(message);
             break;
-        }
     }
 }
 
@@ -495,12 +488,9 @@ void COrluneDemoSenderEngine::OnReceivedEvent(std::uint32_t size, const std::vec
 
 void COrluneDemoSenderEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
     ORLUNE_GUARDED_VOID([&] {
-        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
-        if (!error) {
-            return;
+        if (auto error = TagNetworkError(event, orlune::eDemoEngine)) {
+            AddMessage(error);
         }
-        error->m_eErrorSource = orlune::eDemoEngine;
-        AddMessage(error);
     });
 }
 

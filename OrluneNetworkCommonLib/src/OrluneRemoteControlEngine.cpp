@@ -354,12 +354,9 @@ void COrluneRemoteControlEngine::OnSentEvent(const std::shared_ptr<COrluneBaseSt
 
 void COrluneRemoteControlEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
     ORLUNE_GUARDED_VOID([&] {
-        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
-        if (!error) {
-            return;
+        if (auto error = TagNetworkError(event, orlune::eRemoteControlEngine)) {
+            DispatchGlobalEvent(error);
         }
-        error->m_eErrorSource = orlune::eRemoteControlEngine;
-        DispatchGlobalEvent(error);
     });
 }
 

@@ -143,16 +143,9 @@ void COrluneThumbnailReceiverEngine::OnProcessMessage(const std::shared_ptr<COrl
         case orlune::eEventMemoryStorage:
             ProcessMemoryStorage(message);
             break;
-        default: {
-            // Once Stop has begun the owner may be waiting for this worker
-            // while holding what its sink needs: hand nothing more on.
-            const auto state = m_eConnectionState.load();
-            if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
-                return;
-            }
-            DispatchGlobalEvent(message);
+        default:
+            DispatchWhileRunning(message);
             break;
-        }
     }
 }
 
@@ -251,12 +244,9 @@ void COrluneThumbnailReceiverEngine::OnReceivedEvent(std::uint32_t size, const s
 
 void COrluneThumbnailReceiverEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
     ORLUNE_GUARDED_VOID([&] {
-        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
-        if (!error) {
-            return;
+        if (auto error = TagNetworkError(event, orlune::eThumbnailsEngine)) {
+            AddMessage(error);
         }
-        error->m_eErrorSource = orlune::eThumbnailsEngine;
-        AddMessage(error);
     });
 }
 

@@ -389,12 +389,9 @@ void COrluneThumbnailSenderEngine::OnSentEvent(const std::shared_ptr<COrluneBase
 
 void COrluneThumbnailSenderEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) {
     ORLUNE_GUARDED_VOID([&] {
-        auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
-        if (!error) {
-            return;
+        if (auto error = TagNetworkError(event, orlune::eThumbnailsEngine)) {
+            AddMessage(error);
         }
-        error->m_eErrorSource = orlune::eThumbnailsEngine;
-        AddMessage(error);
     });
 }
 

@@ -51,6 +51,23 @@ bool COrluneTransportEngine::DispatchGlobalEvent(const std::shared_ptr<COrluneMe
     });
 }
 
+void COrluneTransportEngine::DispatchWhileRunning(const std::shared_ptr<COrluneMessageBase>& message) {
+    const auto state = m_eConnectionState.load();
+    if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
+        return;
+    }
+    DispatchGlobalEvent(message);
+}
+
+std::shared_ptr<COrluneEventNetworkError> COrluneTransportEngine::TagNetworkError(
+    const std::shared_ptr<COrluneMessageBase>& event, orlune::NetworkErrorSource source) {
+    auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+    if (error) {
+        error->m_eErrorSource = source;
+    }
+    return error;
+}
+
 // ---------------------------------------------------------------- queue
 
 void COrluneTransportEngine::StartMessageQueue() {

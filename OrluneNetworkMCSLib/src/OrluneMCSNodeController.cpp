@@ -245,9 +245,6 @@ void COrluneMCSNodeController::OnSentEvent(const std::shared_ptr<COrluneMCSConne
             case orlune::eDomainConnectResponse:
                 return;
             case orlune::eDomainDisconnect:
-                if (GetTopProvider() && connection) {
-                    OnDisconnectWritten(connection);
-                }
                 DoCloseConnection(connection);
                 return;
             default:
@@ -376,8 +373,10 @@ bool COrluneMCSNodeController::DoCloseConnection(const std::shared_ptr<COrluneMC
             LogFailure("DoCloseConnection", "null connection.");
             return false;
         }
-        // The top closes when the lower node's own disconnect arrives.
+        // The top closes when the lower node's own disconnect arrives, or
+        // itself once the grace has passed.
         if (connection->m_bTopProvider) {
+            OnDisconnectWritten(connection);
             return true;
         }
         // The written disconnect and the top's close of the link may both

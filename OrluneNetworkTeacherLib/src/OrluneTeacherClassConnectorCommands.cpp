@@ -7,6 +7,7 @@
 #include "IOrluneEntityInfo.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneConnectorLocked.h"
+#include "OrluneConnectorLog.h"
 #include "OrluneLogger.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMessageDemoSetPreferences.h"
@@ -18,16 +19,14 @@
 #include "OrluneUserCommand.h"
 #include "OrluneUserCommandManager.h"
 
+using orlune::connector::kClass;
+using orlune::connector::LogRefusal;
+
 namespace {
 
-constexpr const char* kClass = "COrluneTeacherClassConnectorManager::";
 constexpr std::size_t kMagicPrefix = 6;
 constexpr std::size_t kMacRepeats = 16;
 constexpr std::size_t kMacBytes = 6;
-
-void LogRefusal(const char* operation, const char* reason) {
-    orlune::LogError(std::string(kClass) + operation + " - " + reason);
-}
 
 // The stop message each feature type sends to its students; none for the
 // types that have nothing to stop.

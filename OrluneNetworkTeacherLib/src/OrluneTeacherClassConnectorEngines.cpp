@@ -8,6 +8,7 @@
 #include "DisplayCommon.h"
 #include "OrluneConnectorEngineSink.h"
 #include "OrluneConnectorLocked.h"
+#include "OrluneConnectorLog.h"
 #include "OrluneDemoReceiverEngine.h"
 #include "OrluneDemoSenderEngine.h"
 #include "OrluneLogger.h"
@@ -18,15 +19,8 @@
 #include "OrluneTeacherClassConnectorManager.h"
 #include "OrluneUserCommandManager.h"
 
-namespace {
-
-constexpr const char* kClass = "COrluneTeacherClassConnectorManager::";
-
-void LogRefusal(const char* operation, const char* reason) {
-    orlune::LogError(std::string(kClass) + operation + " - " + reason);
-}
-
-}  // namespace
+using orlune::connector::kClass;
+using orlune::connector::LogRefusal;
 
 bool COrluneTeacherClassConnectorManager::HandleStartDemoCommand(const Users& users, const MessagePtr& message) {
     if (!m_spUserCommandManager) {

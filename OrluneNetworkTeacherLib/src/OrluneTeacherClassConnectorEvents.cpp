@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrluneConnectorLocked.h"
+#include "OrluneConnectorLog.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneEventNetworkError.h"
@@ -22,13 +23,10 @@
 #include "OrluneUserCommand.h"
 #include "OrluneUserCommandManager.h"
 
+using orlune::connector::kClass;
+using orlune::connector::LogRefusal;
+
 namespace {
-
-constexpr const char* kClass = "COrluneTeacherClassConnectorManager::";
-
-void LogRefusal(const char* operation, const char* reason) {
-    orlune::LogError(std::string(kClass) + operation + " - " + reason);
-}
 
 // Categories after which the connection is gone whatever else is known.
 bool IsBroken(orlune::NetworkErrorCategory category) {

@@ -6,6 +6,7 @@
 #include "OrluneBaseSocket.h"
 #include "OrluneConnectorEngineSink.h"
 #include "OrluneConnectorLocked.h"
+#include "OrluneConnectorLog.h"
 #include "OrluneEventConnectionState.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSNodeController.h"
@@ -16,13 +17,10 @@
 #include "OrluneUserCommand.h"
 #include "OrluneUserCommandManager.h"
 
+using orlune::connector::kClass;
+using orlune::connector::LogRefusal;
+
 namespace {
-
-constexpr const char* kClass = "COrluneTeacherClassConnectorManager::";
-
-void LogRefusal(const char* operation, const char* reason) {
-    orlune::LogError(std::string(kClass) + operation + " - " + reason);
-}
 
 std::shared_ptr<COrluneMessageBase> ConnectionState(orlune::ConnectionState state) {
     auto event = std::dynamic_pointer_cast<COrluneEventConnectionState>(

@@ -153,6 +153,8 @@ private:
                 const std::uint16_t claimed = m_spState->m_options.m_nClaimedId;
                 identity->m_nMCSId = claimed != 0 ? claimed : user;
                 identity->m_strUsername = u"Student " + std::u16string(1, static_cast<char16_t>(u'A' + user % 26));
+                identity->m_strMachineId = m_spState->m_options.m_strMachineId;
+                identity->m_strMachineName = m_spState->m_options.m_strMachineName;
                 node->SendDataRequest(kDomainId, {self, kNoUser}, self, user, kTeacherUser, identity);
                 m_spState->m_bJoined = true;
             } else if (m_spState->m_options.m_bConfirm) {

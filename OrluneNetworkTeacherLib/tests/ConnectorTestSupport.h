@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "IOrluneClassroomEvents.h"
@@ -87,6 +88,9 @@ public:
         bool m_bConfirm = true;
         // The MCS id the identity report claims; 0 for its own.
         std::uint16_t m_nClaimedId = 0;
+        // The machine the identity report names.
+        std::string m_strMachineId;
+        std::u16string m_strMachineName;
         // Runs inside the indication of every ChannelAdmit that names it.
         std::function<void()> m_onAdmit;
     };

@@ -11,11 +11,14 @@ namespace orlune {
 // A button that swaps its picture and its title colour while the pointer is
 // over it. The title is bold "Helvetica", centred, at the largest pixel size
 // from 12 down to 8 that fits the width less 4; a title that does not fit even
-// at 8 is shown elided. Main thread only.
+// at 8 is shown elided. Disabled, it is drawn faded and never in its hover
+// style. Main thread only.
 class CButtonWithHoverState : public QPushButton {
 public:
     static constexpr int kStartFontSize = 12;
     static constexpr int kMinFontSize = 8;
+    // A disabled button is drawn faded, picture and title alike.
+    static constexpr double kDisabledOpacity = 0.45;
 
     explicit CButtonWithHoverState(QWidget* pParent = nullptr);
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ButtonWithHoverState.h"
+#include "ElidingLabel.h"
 #include "OrluneNotificationCenter.h"
 
 namespace orlune {
@@ -33,8 +34,8 @@ private:
     QString m_szClassNameText;
     QString m_szTeacherText;
     std::shared_ptr<COrluneNotificationCenter> m_spCenter;
-    QLabel* m_pTFClassName = nullptr;
-    QLabel* m_pTFTeacherName = nullptr;
+    CElidingLabel* m_pTFClassName = nullptr;
+    CElidingLabel* m_pTFTeacherName = nullptr;
     CButtonWithHoverState* m_pJoinButton = nullptr;
 };
 

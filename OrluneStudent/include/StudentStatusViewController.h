@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ButtonWithHoverState.h"
+#include "ElidingLabel.h"
 #include "OrluneNotificationCenter.h"
 
 namespace orlune {
@@ -32,7 +33,7 @@ public:
     // None while not connected.
     std::optional<QString> classroomId() const { return m_strClassroomId; }
     CButtonWithHoverState* leaveButton() const { return m_pLeaveButton; }
-    QLabel* connectingLabel() const { return m_pConnectingLabel; }
+    CElidingLabel* connectingLabel() const { return m_pConnectingLabel; }
     // The status picture's name: "user_connected" or "user_not_connected".
     QString imageName() const { return m_strImageName; }
     void leaveButtonClicked();
@@ -49,9 +50,9 @@ private:
     std::optional<QString> m_strClassroomId;
     QString m_strImageName;
     QLabel* m_pImageView = nullptr;
-    QLabel* m_pTFClassName = nullptr;
-    QLabel* m_pTFTeacherName = nullptr;
-    QLabel* m_pConnectingLabel = nullptr;
+    CElidingLabel* m_pTFClassName = nullptr;
+    CElidingLabel* m_pTFTeacherName = nullptr;
+    CElidingLabel* m_pConnectingLabel = nullptr;
     CButtonWithHoverState* m_pLeaveButton = nullptr;
 };
 

@@ -70,6 +70,8 @@ bool CButtonWithHoverState::hasMouseOver() const {
 
 void CButtonWithHoverState::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // A disabled button must not look as if it could be pressed.
+    painter.setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
     const QPixmap image = displayedImage();
     if (!image.isNull()) {
         painter.drawPixmap(rect(), image);
@@ -106,6 +108,9 @@ void CButtonWithHoverState::resizeEvent(QResizeEvent* pEvent) {
 void CButtonWithHoverState::changeEvent(QEvent* pEvent) {
     QPushButton::changeEvent(pEvent);
     // Moving to another window may leave or put the pointer over the button.
+    if (pEvent->type() == QEvent::EnabledChange) {
+        setHoverStyle(isEnabled() && hasMouseOver());
+    }
     if (pEvent->type() == QEvent::ParentChange) {
         setHoverStyle(hasMouseOver());
     }

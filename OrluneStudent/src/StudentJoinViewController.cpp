@@ -5,6 +5,7 @@
 
 #include "StudentClassroomManager.h"
 #include "StudentLocalizedText.h"
+#include "StudentPictures.h"
 
 namespace orlune {
 
@@ -12,16 +13,16 @@ CStudentJoinViewController::CStudentJoinViewController(const QString& strClassro
                                                        std::shared_ptr<COrluneNotificationCenter> spCenter,
                                                        QWidget* pParent)
     : QWidget(pParent), m_strClassroommId(strClassroomId), m_spCenter(std::move(spCenter)) {
-    m_pTFClassName = new QLabel(this);
-    m_pTFTeacherName = new QLabel(this);
+    m_pTFClassName = new CElidingLabel(this);
+    m_pTFTeacherName = new CElidingLabel(this);
     QFont classFont = m_pTFClassName->font();
     classFont.setBold(true);
     m_pTFClassName->setFont(classFont);
     m_pJoinButton = new CButtonWithHoverState(this);
     m_pJoinButton->setFixedSize(80, 28);
-    m_pJoinButton->setImage(QPixmap(QStringLiteral(":/student/connect_button_normal_state.png")),
-                            QPixmap(QStringLiteral(":/student/connect_button_click_state.png")),
-                            QPixmap(QStringLiteral(":/student/connect_button_hover_state.png")));
+    m_pJoinButton->setImage(CStudentPictures::picture(QStringLiteral("connect_button_normal_state")),
+                            CStudentPictures::picture(QStringLiteral("connect_button_click_state")),
+                            CStudentPictures::picture(QStringLiteral("connect_button_hover_state")));
     m_pJoinButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Connect")),
                             QColor::fromRgbF(0.38f, 0.67f, 0.34f), Qt::white);
     connect(m_pJoinButton, &QPushButton::clicked, this, [this] { joinButtonClicked(); });
@@ -37,9 +38,9 @@ CStudentJoinViewController::CStudentJoinViewController(const QString& strClassro
 void CStudentJoinViewController::setClassName(const QString& strClassName, const QString& strTeacherName) {
     m_szClassNameText = strClassName;
     m_szTeacherText = strTeacherName;
-    m_pTFClassName->setText(strClassName);
+    m_pTFClassName->setFullText(strClassName);
     m_pTFClassName->setToolTip(strClassName);
-    m_pTFTeacherName->setText(strTeacherName);
+    m_pTFTeacherName->setFullText(strTeacherName);
     m_pTFTeacherName->setToolTip(strTeacherName);
 }
 

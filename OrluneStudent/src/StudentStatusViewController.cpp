@@ -6,32 +6,25 @@
 #include "StudentClassroomManager.h"
 #include "StudentCustomColors.h"
 #include "StudentLocalizedText.h"
+#include "StudentPictures.h"
 
 namespace orlune {
-
-namespace {
-
-QPixmap Picture(const QString& strName) {
-    return QPixmap(QStringLiteral(":/student/%1.png").arg(strName));
-}
-
-}  // namespace
 
 CStudentStatusViewController::CStudentStatusViewController(std::shared_ptr<COrluneNotificationCenter> spCenter,
                                                            QWidget* pParent)
     : QWidget(pParent), m_spCenter(std::move(spCenter)) {
     m_pImageView = new QLabel(this);
     m_pImageView->setFixedSize(32, 32);
-    m_pTFClassName = new QLabel(this);
+    m_pTFClassName = new CElidingLabel(this);
     QFont classFont = m_pTFClassName->font();
     classFont.setBold(true);
     m_pTFClassName->setFont(classFont);
-    m_pTFTeacherName = new QLabel(this);
-    m_pConnectingLabel = new QLabel(this);
+    m_pTFTeacherName = new CElidingLabel(this);
+    m_pConnectingLabel = new CElidingLabel(this);
     m_pLeaveButton = new CButtonWithHoverState(this);
     m_pLeaveButton->setFixedSize(80, 28);
-    const QPixmap hover = Picture(QStringLiteral("disconnect_button_hover"));
-    m_pLeaveButton->setImage(Picture(QStringLiteral("disconnect_button_on")), hover, hover);
+    const QPixmap hover = CStudentPictures::picture(QStringLiteral("disconnect_button_hover"));
+    m_pLeaveButton->setImage(CStudentPictures::picture(QStringLiteral("disconnect_button_on")), hover, hover);
     m_pLeaveButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Disconnect")),
                              CStudentCustomColors::redTextColor(), Qt::white);
     connect(m_pLeaveButton, &QPushButton::clicked, this, [this] { leaveButtonClicked(); });
@@ -52,16 +45,16 @@ void CStudentStatusViewController::setTexts(const QString& strClassName, const Q
     m_szClassNameText = strClassName;
     m_szTeacherText = strTeacherName;
     m_szStatus = strStatus;
-    m_pTFClassName->setText(strClassName);
+    m_pTFClassName->setFullText(strClassName);
     m_pTFClassName->setToolTip(strClassName);
-    m_pTFTeacherName->setText(strTeacherName);
+    m_pTFTeacherName->setFullText(strTeacherName);
     m_pTFTeacherName->setToolTip(strTeacherName);
-    m_pConnectingLabel->setText(strStatus);
+    m_pConnectingLabel->setFullText(strStatus);
 }
 
 void CStudentStatusViewController::setImageName(const QString& strName) {
     m_strImageName = strName;
-    m_pImageView->setPixmap(Picture(strName));
+    m_pImageView->setPixmap(CStudentPictures::picture(strName));
 }
 
 void CStudentStatusViewController::displayButtons(bool bConnected, bool bOpenEnrollment) {

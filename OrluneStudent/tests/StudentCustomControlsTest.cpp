@@ -70,6 +70,26 @@ TEST_P(HoverButtonTest, PointerInAndOutSwapsPictureAndColourOnlyWhenEnabled) {
 
 INSTANTIATE_TEST_SUITE_P(EnabledAndDisabled, HoverButtonTest, ::testing::Bool());
 
+TEST(HoverButtonLookTest, DisabledButtonIsFadedAndLeavesItsHoverStyle) {
+    CButtonWithHoverState button;
+    button.resize(40, 20);
+    button.setImage(Solid(Qt::red), Solid(Qt::blue), Solid(Qt::green));
+    const auto corner = [&] {
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image.pixelColor(1, 1);
+    };
+    EXPECT_EQ(corner().alpha(), 255);
+    SendEnter(button);
+    ASSERT_TRUE(button.isHoverStyle());
+    button.setEnabled(false);
+    EXPECT_FALSE(button.isHoverStyle());
+    const QColor faded = corner();
+    EXPECT_NEAR(faded.alpha(), 255 * CButtonWithHoverState::kDisabledOpacity, 2);
+    EXPECT_GT(faded.red(), faded.green());
+}
+
 TEST(HoverButtonTitleTest, NewPicturesShowTheNormalOne) {
     CButtonWithHoverState button;
     button.resize(120, 30);

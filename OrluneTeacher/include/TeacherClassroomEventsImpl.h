@@ -79,6 +79,8 @@ private:
     void PostPicture(const QString& strName, std::optional<QVariantMap> mapInfo);
     void EnqueueDemo(CDemoEvent event);
     void DrainDemo();
+    // False when the main queue refused the turn.
+    bool PostDrain();
     void Deliver(const CDemoEvent& event);
 
     std::weak_ptr<TeacherClassroomManager> m_wpHub;

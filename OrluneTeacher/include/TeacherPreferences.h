@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,6 +62,8 @@ public:
     std::optional<std::int64_t> GetInteger(const std::string& strKey) const;
     std::optional<std::string> GetString(const std::string& strKey) const;
     std::optional<bool> GetBool(const std::string& strKey) const;
+    // A finite number (a whole number counts).
+    std::optional<double> GetReal(const std::string& strKey) const;
     bool Has(const std::string& strKey) const;
 
     // True when the key holds an integer within [nMin, nMax]; a negative
@@ -73,6 +76,7 @@ public:
     // False (with an ERROR line) when the file could not be written.
     bool SetInteger(const std::string& strKey, std::uint64_t nValue);
     bool SetString(const std::string& strKey, const std::string& strValue);
+    bool SetReal(const std::string& strKey, double dValue);
     bool Remove(const std::string& strKey);
 
     // What the application does at every launch: the integer keys of the table
@@ -96,6 +100,8 @@ private:
     // Reloads the cache when the file changed; the lock is held.
     const COrlunePlistDictionary& CurrentLocked() const;
     bool SaveLocked(const COrlunePlistDictionary& dict);
+    // Copies the current values, lets edit change them and writes the result.
+    bool EditAndSave(const std::function<void(COrlunePlistDictionary&)>& edit);
 
     std::string m_strPath;
     mutable std::mutex m_mutex;

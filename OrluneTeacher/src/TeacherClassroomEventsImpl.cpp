@@ -8,6 +8,7 @@
 #include "IScreenLiveViewFrame.h"
 #include "IScreenThumbnailResponseData.h"
 #include "OrluneGuard.h"
+#include "OrluneJpegHandle.h"
 #include "OrluneLogger.h"
 #include "OrluneMainQueue.h"
 #include "OrluneMemoryBuffer.h"
@@ -20,30 +21,18 @@ namespace tn = teacher_notifications;
 
 namespace {
 
-struct CJpegHandle {
-    tjhandle pHandle = tjInitDecompress();
-    ~CJpegHandle() {
-        if (pHandle != nullptr) {
-            tjDestroy(pHandle);
-        }
-    }
-    CJpegHandle() = default;
-    CJpegHandle(const CJpegHandle&) = delete;
-    CJpegHandle& operator=(const CJpegHandle&) = delete;
-};
-
 enum class eDecode { eImage, eNotAPicture, eTooLarge };
 
 eDecode DecodeJpeg(const std::uint8_t* pData, std::uint32_t nSize, int nMaxWidth, int nMaxHeight, QImage& image) {
-    CJpegHandle jpeg;
-    if (jpeg.pHandle == nullptr) {
+    const JpegHandle jpeg = MakeJpegDecompressor();
+    if (!jpeg) {
         return eDecode::eNotAPicture;
     }
     int nWidth = 0;
     int nHeight = 0;
     int nSubsampling = 0;
     int nColourspace = 0;
-    if (tjDecompressHeader3(jpeg.pHandle, pData, nSize, &nWidth, &nHeight, &nSubsampling, &nColourspace) != 0 ||
+    if (tjDecompressHeader3(jpeg.get(), pData, nSize, &nWidth, &nHeight, &nSubsampling, &nColourspace) != 0 ||
         nWidth <= 0 || nHeight <= 0) {
         return eDecode::eNotAPicture;
     }
@@ -52,7 +41,7 @@ eDecode DecodeJpeg(const std::uint8_t* pData, std::uint32_t nSize, int nMaxWidth
     }
     QImage decoded(nWidth, nHeight, QImage::Format_RGB32);
     if (decoded.isNull() ||
-        tjDecompress2(jpeg.pHandle, pData, nSize, decoded.bits(), nWidth, static_cast<int>(decoded.bytesPerLine()),
+        tjDecompress2(jpeg.get(), pData, nSize, decoded.bits(), nWidth, static_cast<int>(decoded.bytesPerLine()),
                       nHeight, TJPF_BGRX, TJFLAG_ACCURATEDCT) != 0) {
         return eDecode::eNotAPicture;
     }
@@ -177,12 +166,7 @@ void CTeacherClassroomEventsImpl::EnqueueDemo(CDemoEvent event) {
     if (!bPostDrain) {
         return;
     }
-    std::weak_ptr<CTeacherClassroomEventsImpl> wpSelf = weak_from_this();
-    if (!COrluneMainQueue::Post([wpSelf] {
-            if (auto spSelf = wpSelf.lock()) {
-                spSelf->DrainDemo();
-            }
-        })) {
+    if (!PostDrain()) {
         std::deque<CDemoEvent> queueDropped;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bDrainPosted = false;
@@ -218,13 +202,17 @@ void CTeacherClassroomEventsImpl::DrainDemo() {
         m_bDrainPosted = bMore;
     }
     if (bMore) {
-        std::weak_ptr<CTeacherClassroomEventsImpl> wpSelf = weak_from_this();
-        COrluneMainQueue::Post([wpSelf] {
-            if (auto spSelf = wpSelf.lock()) {
-                spSelf->DrainDemo();
-            }
-        });
+        PostDrain();
     }
+}
+
+bool CTeacherClassroomEventsImpl::PostDrain() {
+    std::weak_ptr<CTeacherClassroomEventsImpl> wpSelf = weak_from_this();
+    return COrluneMainQueue::Post([wpSelf] {
+        if (auto spSelf = wpSelf.lock()) {
+            spSelf->DrainDemo();
+        }
+    });
 }
 
 void CTeacherClassroomEventsImpl::Deliver(const CDemoEvent& event) {
@@ -238,8 +226,7 @@ void CTeacherClassroomEventsImpl::Deliver(const CDemoEvent& event) {
             break;
         case CDemoEvent::eStop: {
             spHub->demoStopped();
-            auto spCenter = m_spCenter;
-            COrluneMainQueue::Post([spCenter] { spCenter->post(tn::kDemoStopped, nullptr); });
+            m_spCenter->postOnMainQueue(tn::kDemoStopped, nullptr);
             break;
         }
         case CDemoEvent::eFrame:
@@ -277,9 +264,7 @@ void CTeacherClassroomEventsImpl::PostPicture(const QString& strName, std::optio
     if (!mapInfo || IsClosed()) {
         return;
     }
-    auto spCenter = m_spCenter;
-    COrluneMainQueue::Post(
-        [spCenter, strName, mapInfo = std::move(*mapInfo)] { spCenter->post(strName, nullptr, mapInfo); });
+    m_spCenter->postOnMainQueue(strName, nullptr, std::move(*mapInfo));
 }
 
 void CTeacherClassroomEventsImpl::OnThumbnailReceived(std::shared_ptr<IScreenThumbnailResponseData> spThumbnail) {

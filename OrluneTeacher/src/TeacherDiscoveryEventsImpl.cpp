@@ -1,7 +1,6 @@
 #include "TeacherDiscoveryEventsImpl.h"
 
 #include "OrluneGuard.h"
-#include "OrluneMainQueue.h"
 #include "OrluneStringHelpers.h"
 #include "TeacherNotifications.h"
 
@@ -13,10 +12,7 @@ CTeacherDiscoveryEventsImpl::CTeacherDiscoveryEventsImpl(std::shared_ptr<COrlune
     : m_spCenter(std::move(spCenter)) {}
 
 void CTeacherDiscoveryEventsImpl::Post(const QString& strNotification, QVariantMap mapInfo) {
-    auto spCenter = m_spCenter;
-    COrluneMainQueue::Post([spCenter, strNotification, mapInfo = std::move(mapInfo)] {
-        spCenter->post(strNotification, nullptr, mapInfo);
-    });
+    m_spCenter->postOnMainQueue(strNotification, nullptr, std::move(mapInfo));
 }
 
 void CTeacherDiscoveryEventsImpl::OnServiceResolved(orlune::q_string strName, std::uint32_t nIPv4) {

@@ -105,6 +105,11 @@ std::optional<bool> CTeacherPreferences::GetBool(const std::string& strKey) cons
     return CurrentLocked().GetBool(strKey);
 }
 
+std::optional<double> CTeacherPreferences::GetReal(const std::string& strKey) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return CurrentLocked().GetReal(strKey);
+}
+
 bool CTeacherPreferences::Has(const std::string& strKey) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return CurrentLocked().Has(strKey);
@@ -138,31 +143,34 @@ std::int64_t CTeacherPreferences::GetCheckedInteger(const std::string& strKey) c
     return *nValue;
 }
 
-bool CTeacherPreferences::SetInteger(const std::string& strKey, std::uint64_t nValue) {
+bool CTeacherPreferences::EditAndSave(const std::function<void(COrlunePlistDictionary&)>& edit) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         COrlunePlistDictionary dict = CurrentLocked();
-        dict.SetUnsigned(strKey, nValue);
+        edit(dict);
         return SaveLocked(dict);
     });
 }
 
+bool CTeacherPreferences::SetInteger(const std::string& strKey, std::uint64_t nValue) {
+    return EditAndSave([&](COrlunePlistDictionary& dict) { dict.SetUnsigned(strKey, nValue); });
+}
+
 bool CTeacherPreferences::SetString(const std::string& strKey, const std::string& strValue) {
+    return EditAndSave([&](COrlunePlistDictionary& dict) { dict.SetString(strKey, strValue); });
+}
+
+bool CTeacherPreferences::SetReal(const std::string& strKey, double dValue) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         COrlunePlistDictionary dict = CurrentLocked();
-        dict.SetString(strKey, strValue);
+        dict.SetReal(strKey, dValue);
         return SaveLocked(dict);
     });
 }
 
 bool CTeacherPreferences::Remove(const std::string& strKey) {
-    return ORLUNE_GUARDED(false, [&] {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        COrlunePlistDictionary dict = CurrentLocked();
-        dict.Remove(strKey);
-        return SaveLocked(dict);
-    });
+    return EditAndSave([&](COrlunePlistDictionary& dict) { dict.Remove(strKey); });
 }
 
 void CTeacherPreferences::RepairAtLaunch() {

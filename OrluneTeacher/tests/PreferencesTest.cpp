@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "OrluneLogCapture.h"
@@ -157,4 +158,28 @@ TEST_F(PreferencesTest, HasDefaultValueComparesUnsigned) {
     EXPECT_FALSE(preferences.hasDefaultValue("B", 8, 10));
     EXPECT_FALSE(preferences.hasDefaultValue("C", 0, 10));
     EXPECT_FALSE(preferences.hasDefaultValue("D", 0, 10));
+}
+
+TEST_F(PreferencesTest, TheDividerPositionIsARealNumber) {
+    CTeacherPreferences preferences(Path());
+    EXPECT_FALSE(preferences.GetReal("MainWindowDividerPosition").has_value());
+    EXPECT_TRUE(preferences.SetReal("MainWindowDividerPosition", 312.5));
+    EXPECT_EQ(CTeacherPreferences(Path()).GetReal("MainWindowDividerPosition"), 312.5);
+
+    struct RealCase {
+        const char* szEntry;
+        std::optional<double> expected;
+    };
+    for (const RealCase& c : {
+             RealCase{"<real>250.25</real>", 250.25},
+             RealCase{"<integer>300</integer>", 300.0},  // a whole number counts
+             RealCase{"<string>300</string>", std::nullopt},
+             RealCase{"<true/>", std::nullopt},
+             RealCase{"<real>nan</real>", std::nullopt},
+             RealCase{"<real>inf</real>", std::nullopt},
+         }) {
+        SCOPED_TRACE(c.szEntry);
+        Write(std::string("<key>MainWindowDividerPosition</key>") + c.szEntry);
+        EXPECT_EQ(CTeacherPreferences(Path()).GetReal("MainWindowDividerPosition"), c.expected);
+    }
 }

@@ -1,0 +1,220 @@
+#include "IOrluneEntityInfo.h"
+#include "IOrluneImage.h"
+#include "OrluneDemoDataImpl.h"
+#include "OrluneEventUpdateFrame.h"
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+#include "OrluneMessageDemoMoveCursor.h"
+#include "OrluneMessageDemoSetPreferences.h"
+#include "OrluneMessageDemoStart.h"
+#include "OrluneMessageFrameSend.h"
+#include "OrluneMessageLiveViewFrameSend.h"
+#include "OrluneNetworkConverter.h"
+#include "OrluneTeacherClassConnectorManager.h"
+#include "TeacherController.h"
+#include "TeacherLogText.h"
+
+// Pictures between the students and the application: frame requests out,
+// thumbnails and live-view frames in, and the showcase's demo events.
+
+namespace {
+
+std::string Text(const char* operation, const char* separator, const char* reason) {
+    return std::string(orlune::teacher::kControllerClass) + operation + separator + reason;
+}
+
+IDemoData::eDisplayOption DisplayOption(std::uint16_t option) {
+    // Only the low byte is a display option.
+    return static_cast<IDemoData::eDisplayOption>(static_cast<std::uint8_t>(option));
+}
+
+}  // namespace
+
+void CTeacherController::OnMsgFrameRequest(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (m_eClassroomState.load() != orlune::eStarted) {
+            return;
+        }
+        const auto classroom = GetStartedClassroom();
+        if (!classroom) {
+            orlune::LogError(Text("OnMsgFrameRequest", " - ", "classroom is not started."));
+            return;
+        }
+        if (!m_spClassConnectorManager) {
+            orlune::LogError(Text("OnMsgFrameRequest", " - ", "no m_spClassConnectorManager."));
+            return;
+        }
+        Students students;
+        if (!classroom->GetUsers(orlune::eClassroomFilterConnected, students) || students.empty()) {
+            return;
+        }
+        if (!m_spClassConnectorManager->SendData(students, message)) {
+            orlune::LogError(Text("OnMsgFrameRequest", " - ", "send data failed."));
+        }
+    });
+}
+
+std::shared_ptr<IOrluneEntityUser> CTeacherController::GetPictureSender(std::uint16_t mcsUserId, std::uint32_t address,
+                                                                        const char* name) const {
+    std::shared_ptr<IOrluneEntityUser> student;
+    if (!GetClassroomUser(mcsUserId, student) || !student) {
+        orlune::LogError(Text(name, " ", "cannot get the users in class"));
+        return {};
+    }
+    // The picture connection names its student itself; only the address it
+    // came from ties it to the student's classroom link.
+    const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
+    if (!info || !student->GetConnected() || info->GetIPAddress() != address) {
+        orlune::LogWarning(Text(name, " - ", "picture for user ") + std::to_string(mcsUserId) + " from " +
+                           orlune::ip_address_to_string(address) + ", not the student's link, dropped.");
+        return {};
+    }
+    return student;
+}
+
+void CTeacherController::OnMsgScreenFrameReceived(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        constexpr const char* kName = "OnMsgScreenFrameReceived";
+        if (m_eClassroomState.load() != orlune::eStarted) {
+            return;
+        }
+        const auto frame = std::dynamic_pointer_cast<COrluneMessageFrameSend>(message);
+        if (!frame) {
+            orlune::LogError(Text(kName, " - ", "null thumbnail object."));
+            return;
+        }
+        std::shared_ptr<ITeacherClassroomEvents> events;
+        if (!GetClassroomEvents(events)) {
+            orlune::LogError(Text(kName, " - ", "null classroom events handler."));
+            return;
+        }
+        if (!GetStartedClassroom()) {
+            orlune::LogError(Text(kName, " ", "no started clasroom"));
+            return;
+        }
+        const auto student = GetPictureSender(frame->GetMCSId(), frame->m_nIPAddress, kName);
+        if (!student) {
+            return;
+        }
+        frame->m_strId = student->GetId();
+        events->OnThumbnailReceived(frame);
+    });
+}
+
+void CTeacherController::OnMsgLiveViewFrameReceived(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        constexpr const char* kName = "OnMsgLiveViewFrameReceived";
+        if (m_eClassroomState.load() != orlune::eStarted) {
+            return;
+        }
+        const auto frame = std::dynamic_pointer_cast<COrluneMessageLiveViewFrameSend>(message);
+        if (!frame) {
+            orlune::LogError(Text(kName, " - ", "null live view object."));
+            return;
+        }
+        std::shared_ptr<ITeacherClassroomEvents> events;
+        if (!GetClassroomEvents(events)) {
+            orlune::LogError(Text(kName, " - ", "null classroom events handler."));
+            return;
+        }
+        if (!GetStartedClassroom()) {
+            orlune::LogError(Text(kName, " - ", "no started clasroom"));
+            return;
+        }
+        const auto student = GetPictureSender(frame->GetMCSId(), frame->m_nIPAddress, kName);
+        if (!student) {
+            return;
+        }
+        frame->m_strId = student->GetId();
+        events->OnLiveViewReceived(frame);
+    });
+}
+
+void CTeacherController::OnMsgDemoStart(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (m_eClassroomState.load() != orlune::eStarted) {
+            return;
+        }
+        const auto start = std::dynamic_pointer_cast<COrluneMessageDemoStart>(message);
+        if (!start) {
+            return;
+        }
+        const std::shared_ptr<IDemoData> data = std::make_shared<CDemoDataImpl>(DisplayOption(start->m_nDisplayOption));
+        std::shared_ptr<ITeacherClassroomEvents> events;
+        if (!GetClassroomEvents(events)) {
+            orlune::LogError(Text("OnMsgDemoStart", " - ", "null classroom events handler."));
+            return;
+        }
+        events->OnDemoStart(data);
+    });
+}
+
+void CTeacherController::OnMsgDemoChanged(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (m_eClassroomState.load() != orlune::eStarted) {
+            return;
+        }
+        const auto change = std::dynamic_pointer_cast<COrluneMessageDemoSetPreferences>(message);
+        if (!change) {
+            return;
+        }
+        const std::shared_ptr<IDemoData> data =
+            std::make_shared<CDemoDataImpl>(DisplayOption(change->m_nDisplayOption));
+        std::shared_ptr<ITeacherClassroomEvents> events;
+        if (!GetClassroomEvents(events)) {
+            orlune::LogError(Text("OnMsgDemoChanged", " - ", "null classroom events handler."));
+            return;
+        }
+        events->OnDemoChanged(data);
+    });
+}
+
+// In every classroom state: a showcase that ends while the classroom stops
+// still ends in the application.
+void CTeacherController::OnMsgDemoStop(const MessagePtr&) {
+    ORLUNE_GUARDED_VOID([&] {
+        std::shared_ptr<ITeacherClassroomEvents> events;
+        if (!GetClassroomEvents(events)) {
+            orlune::LogError(Text("OnMsgDemoStop", " - ", "null classroom events handler."));
+            return;
+        }
+        events->OnDemoStop();
+    });
+}
+
+void CTeacherController::OnMsgDemoMoveCursor(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (m_eClassroomState.load() != orlune::eStarted) {
+            return;
+        }
+        const auto cursor = std::dynamic_pointer_cast<COrluneMessageDemoMoveCursor>(message);
+        if (!cursor) {
+            orlune::LogError(Text("OnMsgDemoMoveCursor", " - ", "null demo cursor object."));
+            return;
+        }
+        std::shared_ptr<ITeacherClassroomEvents> events;
+        if (!GetClassroomEvents(events)) {
+            orlune::LogError(Text("OnMsgDemoMoveCursor", " - ", "null classroom events handler."));
+            return;
+        }
+        events->OnDemoSetCursorPosition(cursor->m_nXPosition, cursor->m_nYPosition);
+    });
+}
+
+void CTeacherController::OnEventUpdateFrame(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (m_eClassroomState.load() != orlune::eStarted) {
+            return;
+        }
+        const auto update = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(message);
+        if (!update) {
+            return;
+        }
+        std::shared_ptr<ITeacherClassroomEvents> events;
+        if (!GetClassroomEvents(events)) {
+            orlune::LogError(Text("OnEventUpdateFrame", " - ", "null classroom events handler."));
+            return;
+        }
+        events->OnDemoUpdateFrame(std::move(update->m_pImage));
+    });
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "OrluneTypes.h"
+
+namespace orlune::teacher {
+
+// The prefix of the controller's log lines.
+inline constexpr const char* kControllerClass = "CTeacherController::";
+
+// Text from the students' computers as it may go into a log line: at most
+// kMaxLoggedUnits UTF-16 units of it (then "..."), as UTF-8, with control
+// characters and backslashes escaped as \xHH so that no name can forge or
+// break a line.
+inline constexpr std::size_t kMaxLoggedUnits = 64;
+std::string ForLog(const orlune::q_string& text);
+// The same for 8-bit text (a classroom code, a machine id).
+std::string ForLog(const std::string& text);
+
+}  // namespace orlune::teacher

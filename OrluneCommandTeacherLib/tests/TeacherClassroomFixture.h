@@ -1,0 +1,102 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "IOrluneFeatureManager.h"
+#include "OrluneFakeDataRequest.h"
+#include "OrluneNetnsLab.h"
+#include "TeacherController.h"
+#include "TeacherStateSink.h"
+#include "TeacherTestClassroom.h"
+
+// A started controller in a one-host lab (its classroom domain listens on
+// the host's ports, so students connect to 127.0.0.1 there), with the
+// recording sink, a counting feature manager and one classroom.
+
+// Inside the lab only.
+constexpr std::uint16_t kConnectorPort = 47331;
+constexpr std::uint16_t kThumbnailPort = 47332;
+constexpr std::uint16_t kDiscoveryPort = 47333;
+constexpr unsigned kTeacherHost = 0;
+
+// Counts the students taken out of the features.
+class CFeatureManager : public IOrluneFeatureManager {
+public:
+    bool CreateFeature(orlune::FeatureType, std::shared_ptr<IOrluneFeature>&) override { return false; }
+    bool Stop(orlune::FeatureType) override { return false; }
+    bool StopAll() override { return true; }
+    bool Get(orlune::FeatureType, std::shared_ptr<IOrluneFeature>&) override { return false; }
+    bool Initialize(const std::shared_ptr<IOrluneEntityClassroom>&, const std::shared_ptr<ITeacherManager>&) override {
+        return true;
+    }
+    bool AddUser(std::shared_ptr<IOrluneEntityUser>) override { return true; }
+    bool RemoveUser(std::shared_ptr<IOrluneEntityUser>) override {
+        ++m_nRemoved;
+        return true;
+    }
+    bool RemoveUser(const std::string&) override { return true; }
+
+    std::atomic<int> m_nRemoved{0};
+};
+
+class TeacherControllerClassroomBase : public testing::Test {
+protected:
+    // The teacher is host 0 of a lab of hosts.
+    explicit TeacherControllerClassroomBase(bool onDisk, unsigned hosts = 1) : m_nHosts(hosts), m_room(onDisk) {}
+
+    void SetUp() override {
+        m_spLab = std::make_unique<COrluneNetnsLab>(m_nHosts);
+        if (!m_spLab->IsReady()) {
+            GTEST_SKIP() << m_spLab->GetReason();
+        }
+        m_spData->m_nConnectorPort = kConnectorPort;
+        m_spData->m_nThumbnailPort = kThumbnailPort;
+        m_spData->m_nDiscoveryPort = kDiscoveryPort;
+        m_spController = std::make_shared<CTeacherController>(m_spData, m_spSink, m_room.m_spManager);
+        ASSERT_TRUE(m_spController->Start());
+    }
+
+    void TearDown() override {
+        if (m_spController) {
+            m_spController->Stop(true);
+        }
+    }
+
+    // The start runs in the lab, where its sockets are made; the thread it
+    // ran on comes back in caller.
+    bool StartClassroom(std::thread::id& caller, std::shared_ptr<IOrluneEntityClassroom>& started) {
+        return m_spLab->RunIn(kTeacherHost, [&] {
+            caller = std::this_thread::get_id();
+            return m_spController->StartClassroom(m_room.m_spClassroom->GetId(), m_spFeatures, started);
+        });
+    }
+
+    // Started, and the Started report arrived.
+    void StartRunning() {
+        std::thread::id caller;
+        std::shared_ptr<IOrluneEntityClassroom> started;
+        ASSERT_TRUE(StartClassroom(caller, started));
+        ASSERT_TRUE(m_spSink->WaitForReports(2));
+        ASSERT_TRUE(m_spController->IsClassroomStarted());
+    }
+
+    unsigned m_nHosts;
+    std::unique_ptr<COrluneNetnsLab> m_spLab;
+    std::shared_ptr<COrluneFakeTeacherData> m_spData = std::make_shared<COrluneFakeTeacherData>();
+    std::shared_ptr<CStateSink> m_spSink = std::make_shared<CStateSink>();
+    std::shared_ptr<CFeatureManager> m_spFeatures = std::make_shared<CFeatureManager>();
+    CTeacherTestClassroom m_room;
+    std::shared_ptr<CTeacherController> m_spController;
+};
+
+// With a memory-only repository.
+class TeacherControllerClassroom : public TeacherControllerClassroomBase {
+protected:
+    TeacherControllerClassroom() : TeacherControllerClassroomBase(false) {}
+};

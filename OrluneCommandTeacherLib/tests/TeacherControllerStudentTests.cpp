@@ -1,0 +1,384 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "ConnectorTestSupport.h"
+#include "IOrluneEntityInfo.h"
+#include "MessageTestSupport.h"
+#include "OrluneFeatureBlankScreen.h"
+#include "OrluneMessageDataContainer.h"
+#include "OrluneMessageFrameRequest.h"
+#include "OrluneMessageStudentConnectRequest.h"
+#include "OrluneTestTcpPeer.h"
+#include "OrluneMessageFrameSend.h"
+#include "TeacherClassroomFixture.h"
+
+namespace {
+
+using connector_test::CScriptedStudent;
+constexpr std::uint32_t kLoopback = 0x0100007F;  // 127.0.0.1, network order
+constexpr std::uint32_t kGenericCode = 0xC065006C;
+constexpr std::uint32_t kTemporaryCode = 0xC065007E;
+
+// Students joining the classroom over real MCS links on the teacher host's
+// loopback.
+class TeacherControllerStudents : public TeacherControllerClassroomBase {
+protected:
+    explicit TeacherControllerStudents(unsigned hosts = 1) : TeacherControllerClassroomBase(false, hosts) {}
+
+    std::unique_ptr<CScriptedStudent> Join(const std::string& machineId, const orlune::q_string& name = u"pc",
+                                           std::uint16_t claimedId = 0) {
+        CScriptedStudent::Options options;
+        options.m_strMachineId = machineId;
+        options.m_strMachineName = name;
+        options.m_nClaimedId = claimedId;
+        auto student =
+            m_spLab->RunIn(kTeacherHost, [&] { return std::make_unique<CScriptedStudent>(kConnectorPort, options); });
+        EXPECT_TRUE(student->Started());
+        EXPECT_TRUE(student->WaitJoined());
+        return student;
+    }
+    // The reason of the disconnect the student was sent, once it came.
+    static std::uint32_t WaitDisconnect(const CScriptedStudent& student) {
+        student.Wire().WaitFor([](const connector_test::Messages& messages) {
+            for (const auto& message : messages) {
+                if (message->GetMsgType() == orlune::eDomainDisconnect) {
+                    return true;
+                }
+            }
+            return false;
+        });
+        return student.DisconnectReason();
+    }
+    std::shared_ptr<IOrluneEntityUser> Student(const std::string& id) {
+        std::shared_ptr<IOrluneEntityUser> student;
+        m_room.m_spClassroom->GetUser(id, student);
+        return student;
+    }
+    static std::uint16_t McsId(const std::shared_ptr<IOrluneEntityUser>& student) {
+        return std::dynamic_pointer_cast<IOrluneEntityInfo>(student)->GetMCSId();
+    }
+    std::size_t StudentCount() {
+        std::vector<std::shared_ptr<IOrluneEntityUser>> students;
+        m_room.m_spClassroom->GetUsers(orlune::eClassroomFilterAll, students);
+        return students.size();
+    }
+    std::size_t CountEvents(const std::string& text) {
+        const auto events = m_spSink->GetEvents();
+        return static_cast<std::size_t>(std::count(events.begin(), events.end(), text));
+    }
+};
+
+// The messages that reached the student over its own user channel or a
+// command channel, once one of the type is among them.
+bool WaitForMessageOn(const CScriptedStudent& student, std::uint16_t channel, orlune::MessageType type) {
+    return student.Indications().WaitFor([&](const connector_test::Messages&) {
+        for (const auto& message : student.CommandsOn(channel)) {
+            if (message->GetMsgType() == type) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+TEST_F(TeacherControllerStudents, AnOpenClassroomTakesAnUnknownComputerAsAGuest) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    auto computer = Join("M-GUEST", u"guest-pc");
+    ASSERT_TRUE(computer->SendMarker());
+    ASSERT_TRUE(m_spSink->WaitForEvents(2));
+    ASSERT_EQ(m_spSink->Students().size(), 1u);
+    const auto guest = m_spSink->Students()[0];
+    EXPECT_EQ(m_spSink->GetEvents(), (CStateSink::Events{"join " + guest->GetId(), "data " + guest->GetId()}));
+    EXPECT_FALSE(guest->GetPersistent());
+    EXPECT_TRUE(guest->GetConnected());
+    const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(guest);
+    EXPECT_EQ(info->GetMCSId(), computer->User());
+    EXPECT_EQ(info->GetMachineId(), "M-GUEST");
+    EXPECT_EQ(info->GetIPAddress(), kLoopback);
+    EXPECT_EQ(m_room.m_spManager->Updates(), 0u);  // a guest is never saved
+
+    ASSERT_TRUE(computer->Leave(0));
+    ASSERT_TRUE(m_spSink->WaitForEvent("leave " + guest->GetId()));
+    EXPECT_FALSE(Student(guest->GetId()));
+}
+
+TEST_F(TeacherControllerStudents, AClosedClassroomDismissesAnUnknownComputer) {
+    m_room.AddStudent("P", kLoopback, "M-P", true, u"p");
+    StartRunning();
+    auto stranger = Join("M-STRANGER");
+    EXPECT_EQ(WaitDisconnect(*stranger), kGenericCode);
+    // The known computer after it is admitted, and is the only join.
+    auto known = Join("M-P");
+    ASSERT_TRUE(known->SendMarker());
+    ASSERT_TRUE(m_spSink->WaitForEvent("data P"));
+    EXPECT_EQ(m_spSink->GetEvents(), (CStateSink::Events{"join P", "data P"}));
+    EXPECT_EQ(StudentCount(), 1u);
+}
+
+TEST_F(TeacherControllerStudents, AStudentIsKnownByTheLinksIdNotTheClaimedOne) {
+    m_room.AddStudent("P", 0x0900000A, "M-P", true, u"p");
+    StartRunning();
+    auto computer = Join("M-P", u"p", 1500);
+    ASSERT_TRUE(m_spSink->WaitForEvent("join P"));
+    const auto student = Student("P");
+    EXPECT_EQ(McsId(student), computer->User());
+    EXPECT_NE(McsId(student), 1500);
+    EXPECT_EQ(std::dynamic_pointer_cast<IOrluneEntityInfo>(student)->GetIPAddress(), kLoopback);
+    EXPECT_TRUE(m_room.m_spManager->WaitForUpdates(1));  // its new facts are saved
+}
+
+TEST_F(TeacherControllerStudents, ANewcomerWithALeaversIdGetsNothingOfItsPlace) {
+    m_room.AddStudent("P", kLoopback, "M-P", true, u"p");
+    m_room.AddStudent("Q", kLoopback, "M-Q", true, u"q");
+    m_room.AddStudent("R", kLoopback, "M-R", true, u"r");
+    StartRunning();
+    auto first = Join("M-P");
+    auto staying = Join("M-R");
+    ASSERT_TRUE(m_spSink->WaitForEvent("join P"));
+    ASSERT_TRUE(m_spSink->WaitForEvent("join R"));
+    // Both under a blank screen, which the leaver does not leave in the
+    // application's feature (the test's feature manager keeps everyone).
+    auto feature = std::make_shared<COrluneFeatureBlankScreen>(nullptr, m_room.m_spClassroom);
+    ASSERT_TRUE(
+        feature->InitializeWithText(u"Eyes up", u"Sans", 40, 0xFFFFFF, 0, orlune::eAlignCenter, false, false, false));
+    ASSERT_TRUE(feature->AddUsers({Student("P"), Student("R")}));
+    ASSERT_TRUE(m_spController->StartCommand(feature, {Student("P"), Student("R")}));
+    ASSERT_TRUE(WaitForMessageOn(*first, connector_test::kFirstChannel, orlune::eBlankScreenText));
+
+    const std::uint16_t leaverId = first->User();
+    ASSERT_TRUE(first->Leave(0));
+    ASSERT_TRUE(m_spSink->WaitForEvent("leave P"));
+    // A persistent leaver keeps its place, not its id.
+    const auto leaver = Student("P");
+    ASSERT_TRUE(leaver);
+    EXPECT_FALSE(leaver->GetConnected());
+    EXPECT_EQ(McsId(leaver), 0);
+
+    auto newcomer = Join("M-Q");
+    ASSERT_TRUE(m_spSink->WaitForEvent("join Q"));
+    EXPECT_EQ(newcomer->User(), leaverId);  // the domain gives the id again
+    auto thumbnail = std::make_shared<COrluneMessageFrameSend>();
+    thumbnail->m_nMCSId = newcomer->User();
+    thumbnail->m_nIPAddress = kLoopback;
+    ASSERT_TRUE(m_spController->OnClassroomMessageReceived(thumbnail));
+    ASSERT_TRUE(m_spSink->WaitForEvent("thumbnail Q"));
+    // The end of the command goes to the student still in it, not to the
+    // newcomer holding the leaver's old id.
+    ASSERT_TRUE(m_spController->StopCommand(feature));
+    ASSERT_TRUE(WaitForMessageOn(*staying, connector_test::kFirstChannel, orlune::eBlankScreenStop));
+    ASSERT_TRUE(newcomer->Leave(0));
+    ASSERT_TRUE(m_spSink->WaitForEvent("leave Q"));
+    EXPECT_EQ(CountEvents("leave P"), 1u);
+    EXPECT_EQ(CountEvents("thumbnail P"), 0u);
+    EXPECT_TRUE(newcomer->CommandsOn(connector_test::kFirstChannel).empty());
+    EXPECT_TRUE(newcomer->AdmitsNamingMe().empty());
+}
+
+TEST_F(TeacherControllerStudents, ABarredAddressIsDismissedAgainUntilItsDeadline) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    m_spData->m_nDismissTime = 2;
+    StartRunning();
+    auto guest = Join("M-G");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    ASSERT_EQ(m_spSink->Students().size(), 1u);
+    const std::string id = m_spSink->Students()[0]->GetId();
+    ASSERT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), id, orlune::eDismissTemporary));
+    EXPECT_EQ(WaitDisconnect(*guest), kTemporaryCode);
+    EXPECT_FALSE(Student(id));
+
+    // Back at once from the same address: refused before it is a student.
+    auto again = Join("M-G");
+    EXPECT_EQ(WaitDisconnect(*again), kTemporaryCode);
+    EXPECT_EQ(m_spSink->Students().size(), 1u);
+    EXPECT_EQ(StudentCount(), 0u);
+}
+
+TEST_F(TeacherControllerStudents, FrameRequestsAndDataReachConnectedStudents) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    auto computer = Join("M-S");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    const auto student = m_spSink->Students()[0];
+
+    ASSERT_TRUE(m_spController->OnClassroomMessageReceived(std::make_shared<COrluneMessageFrameRequest>()));
+    EXPECT_TRUE(WaitForMessageOn(*computer, computer->User(), orlune::eFrameRequest));
+    // No bytes: the type alone goes out.
+    ASSERT_TRUE(m_spController->SendData({student}, 9, nullptr, 0));
+    ASSERT_TRUE(WaitForMessageOn(*computer, computer->User(), orlune::eDataContainer));
+    for (const auto& message : computer->CommandsOn(computer->User())) {
+        if (const auto container = std::dynamic_pointer_cast<COrluneMessageDataContainer>(message)) {
+            EXPECT_EQ(container->GetType(), 9u);
+            EXPECT_EQ(container->GetSize(), 0u);
+        }
+    }
+}
+
+TEST_F(TeacherControllerStudents, AFeatureCommandReachesItsStudentsAndEnds) {
+    m_room.AddStudent("P", kLoopback, "M-P", true, u"p");
+    StartRunning();
+    auto computer = Join("M-P");
+    ASSERT_TRUE(m_spSink->WaitForEvent("join P"));
+    auto feature = std::make_shared<COrluneFeatureBlankScreen>(nullptr, m_room.m_spClassroom);
+    ASSERT_TRUE(
+        feature->InitializeWithText(u"Eyes up", u"Sans", 40, 0xFFFFFF, 0, orlune::eAlignCenter, true, false, false));
+    ASSERT_TRUE(feature->AddUser(Student("P")));
+
+    ASSERT_TRUE(m_spController->StartCommand(feature, {Student("P")}));
+    EXPECT_TRUE(WaitForMessageOn(*computer, connector_test::kFirstChannel, orlune::eBlankScreenText));
+    ASSERT_TRUE(m_spController->StopCommand(feature));
+    EXPECT_TRUE(WaitForMessageOn(*computer, connector_test::kFirstChannel, orlune::eBlankScreenStop));
+}
+
+TEST_F(TeacherControllerStudents, ABarredAddressIsAdmittedAgainAtItsDeadline) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    m_spData->m_nDismissTime = 1;
+    StartRunning();
+    auto guest = Join("M-G");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    const auto barredAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), m_spSink->Students()[0]->GetId(),
+                                        orlune::eDismissTemporary));
+    EXPECT_EQ(WaitDisconnect(*guest), kTemporaryCode);
+
+    // The computer tries again each time it is sent away, as a student
+    // does, until it is taken in or the watchdog ends.
+    const auto watchdog = barredAt + std::chrono::seconds(10);
+    bool admitted = false;
+    while (!admitted && std::chrono::steady_clock::now() < watchdog) {
+        auto again = Join("M-G");
+        while (!admitted && again->DisconnectReason() == 0 && std::chrono::steady_clock::now() < watchdog) {
+            admitted = m_spSink->WaitForEvents(2, std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(admitted);
+    EXPECT_GE(std::chrono::steady_clock::now() - barredAt, std::chrono::seconds(1));
+}
+
+std::vector<std::uint8_t> ThumbnailBytes(std::uint16_t mcsId) {
+    COrluneMessageFrameSend thumbnail;
+    thumbnail.m_nMCSId = mcsId;
+    thumbnail.SetImageBuffer(orlune::test::BufferOf(std::vector<std::uint8_t>(32, 0xD8)));
+    return orlune::test::SaveToBytes(thumbnail);
+}
+
+// The picture connection's address and the classroom link's address are
+// recorded the same way, so a student's own thumbnails pass the check.
+TEST_F(TeacherControllerStudents, AStudentsOwnThumbnailConnectionReachesTheApplication) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    auto computer = Join("M-S");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    const std::string id = m_spSink->Students()[0]->GetId();
+    auto pictures = m_spLab->RunIn(kTeacherHost, [] {
+        auto peer = std::make_unique<COrluneTestTcpPeer>();
+        EXPECT_TRUE(peer->ConnectTo(kThumbnailPort));
+        return peer;
+    });
+    ASSERT_TRUE(pictures->Write(ThumbnailBytes(computer->User())));
+    EXPECT_TRUE(m_spSink->WaitForEvent("thumbnail " + id));
+}
+
+// A computer on a second host of the lab, speaking discovery over UDP.
+class CUdpPeer {
+public:
+    explicit CUdpPeer(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        const int on = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        m_bOpen = m_fd >= 0 && ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0 &&
+                  ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0 &&
+                  ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~CUdpPeer() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CUdpPeer(const CUdpPeer&) = delete;
+    CUdpPeer& operator=(const CUdpPeer&) = delete;
+
+    bool IsOpen() const { return m_bOpen; }
+    bool SendTo(const char* host, std::uint16_t port, const std::vector<std::uint8_t>& bytes) const {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, host, &address.sin_addr);
+        return ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address)) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // Reads datagrams until one of the type arrives; false when none did
+    // within the watchdog.
+    bool WaitFor(std::uint16_t type, std::chrono::seconds watchdog = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + watchdog;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd waiting{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            std::uint8_t buffer[2048];
+            const ssize_t got = ::recv(m_fd, buffer, sizeof(buffer), 0);
+            if (got >= 11 && (buffer[8] | (buffer[9] << 8)) == type) {
+                return true;
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    bool m_bOpen = false;
+};
+
+class TeacherControllerFlow : public TeacherControllerStudents {
+protected:
+    TeacherControllerFlow() : TeacherControllerStudents(2) {}
+};
+
+TEST_F(TeacherControllerFlow, ACodeAdmitsAComputerOfAnotherHostAndTheStopDismissesAndSaysGoodbye) {
+    m_room.AddStudent("P", kLoopback, "M-P", true, u"p");
+    auto peer = m_spLab->RunIn(1, [] { return std::make_unique<CUdpPeer>(kDiscoveryPort); });
+    ASSERT_TRUE(peer->IsOpen());
+    StartRunning();
+    ASSERT_TRUE(peer->WaitFor(orlune::eTeacherAnnounce));
+
+    COrluneMessageStudentConnectRequest request;
+    std::string code = m_room.m_spClassroom->GetCode();
+    std::transform(code.begin(), code.end(), code.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    request.m_strClassroomCode = code;
+    request.m_strMachineId = "M-LAB";
+    request.m_strMachineName = u"lab-pc";
+    ASSERT_TRUE(peer->SendTo("10.77.0.1", kDiscoveryPort, orlune::test::SaveToBytes(request)));
+    ASSERT_TRUE(m_room.m_spManager->WaitForUpdates(1));
+    // Known now, absent and with an address: invited.
+    ASSERT_TRUE(peer->WaitFor(orlune::eTeacherConnectRequest));
+    std::vector<std::shared_ptr<IOrluneEntityUser>> students;
+    m_room.m_spClassroom->GetUsers(orlune::eClassroomFilterAll, students);
+    ASSERT_EQ(students.size(), 2u);
+    in_addr lab{};
+    ::inet_pton(AF_INET, "10.77.0.2", &lab);
+    EXPECT_EQ(std::dynamic_pointer_cast<IOrluneEntityInfo>(students[0]->GetId() == "P" ? students[1] : students[0])
+                  ->GetIPAddress(),
+              lab.s_addr);
+
+    auto connected = Join("M-P");
+    ASSERT_TRUE(m_spSink->WaitForEvent("join P"));
+    ASSERT_TRUE(m_spController->StopClassroom());
+    EXPECT_EQ(WaitDisconnect(*connected), kGenericCode);
+    ASSERT_TRUE(peer->WaitFor(orlune::eTeacherLeaving));
+    ASSERT_TRUE(m_spSink->WaitForReports(4));
+    EXPECT_EQ(m_spSink->Reports()[3].first, orlune::eStopped);
+}
+
+}  // namespace

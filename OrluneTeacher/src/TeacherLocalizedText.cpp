@@ -1,0 +1,48 @@
+#include "TeacherLocalizedText.h"
+
+#include <QHash>
+
+namespace orlune {
+
+QString CTeacherLocalizedText::text(const QString& strKey) {
+    static const QHash<QString, QString> s_texts = {
+        {QStringLiteral("ID_WINDOW_TITLE"), QStringLiteral("Orlune Teacher")},
+        {QStringLiteral("ID_CLOSE"), QStringLiteral("Close")},
+        {QStringLiteral("ID_EMPTY_CLASSROOM_ALERT"),
+         QStringLiteral("This classroom has no students yet. Add the students' computers from the network.")},
+        {QStringLiteral("ID_EMPTY_CLASSROOM_ACTION"), QStringLiteral("Add students")},
+        {QStringLiteral("ID_ALERT_NO_DEFAULT"), QStringLiteral("No classroom is set as the default.")},
+        {QStringLiteral("ID_BUTTON_START_CLASSROOM"), QStringLiteral("Start Class")},
+        {QStringLiteral("ID_BUTTON_STOP_CLASSROOM"), QStringLiteral("Stop Class")},
+        {QStringLiteral("ID_TOOLTIP_START_CLASS"), QStringLiteral("Start the classroom")},
+        {QStringLiteral("ID_TOOLTIP_STOP_CLASS"), QStringLiteral("Stop the classroom")},
+        {QStringLiteral("ID_TOOLTIP_START_DEMO"), QStringLiteral("Show your screen to the students")},
+        {QStringLiteral("ID_TOOLTIP_STOP_DEMO"), QStringLiteral("Stop showing your screen")},
+        {QStringLiteral("ID_TOOLTIP_START_ATTENTION"), QStringLiteral("Ask for the students' attention")},
+        {QStringLiteral("ID_TOOLTIP_STOP_ATTENTION"), QStringLiteral("Give the students their screens back")},
+        {QStringLiteral("ID_TOOLTIP_START_LOCK_WEB"), QStringLiteral("Block web browsing")},
+        {QStringLiteral("ID_TOOLTIP_STOP_LOCK_WEB"), QStringLiteral("Allow web browsing")},
+        {QStringLiteral("ID_NO_OF_STUDENTS_DISCONNECTED"), QStringLiteral("The class has not started")},
+        {QStringLiteral("ID_NO_OF_STUDENTS_EMPTY"), QStringLiteral("No students connected")},
+        {QStringLiteral("ID_NO_OF_STUDENTS_SELECTED"), QStringLiteral("%1 of %2 students selected")},
+        {QStringLiteral("ID_NO_OF_STUDENTS"), QStringLiteral("%1 %2 connected")},
+        {QStringLiteral("ID_TEXT_STUDENT_SINGULAR"), QStringLiteral("student")},
+        {QStringLiteral("ID_TEXT_STUDENT_PLURAL"), QStringLiteral("students")},
+        {QStringLiteral("ID_CONFIRM_SHUTDOWN"),
+         QStringLiteral("Shut down the selected students' computers? Unsaved work on them will be lost.")},
+        {QStringLiteral("ID_CONFIRM_RESTART"),
+         QStringLiteral("Restart the selected students' computers? Unsaved work on them will be lost.")},
+        {QStringLiteral("ID_CONFIRM_LOG_OFF"),
+         QStringLiteral("Log the selected students out? Unsaved work on their computers will be lost.")},
+        {QStringLiteral("ID_CONFIRM_REMOVE_STUDENTS"),
+         QStringLiteral("Remove %1 student(s) from this classroom for good?")},
+        {QStringLiteral("ID_BUTTON_CANCEL"), QStringLiteral("Cancel")},
+        {QStringLiteral("ID_BUTTON_SHUTDOWN"), QStringLiteral("Shut Down")},
+        {QStringLiteral("ID_BUTTON_RESTART"), QStringLiteral("Restart")},
+        {QStringLiteral("ID_BUTTON_LOG_OFF"), QStringLiteral("Log Off")},
+        {QStringLiteral("ID_BUTTON_REMOVE"), QStringLiteral("Remove")},
+    };
+    return s_texts.value(strKey);
+}
+
+}  // namespace orlune
