@@ -15,12 +15,11 @@
 #include "IStudentGridHost.h"
 #include "OrluneCollectionView.h"
 #include "OrluneNotificationCenter.h"
+#include "OrluneThumbnailHover.h"
+#include "StudentItemController.h"
+#include "ThumbnailZoomWindowController.h"
 
 namespace orlune {
-
-class OrluneThumbnailHover;
-class StudentItemController;
-class ThumbnailZoomWindowController;
 
 // The grid of the open classroom's students: one cell per student
 // information dictionary, in arrival order, never sorted.
