@@ -15,10 +15,11 @@
 #include "IStudentGridHost.h"
 #include "OrluneCollectionView.h"
 #include "OrluneNotificationCenter.h"
+#include "OrluneThumbnailHover.h"
+#include "StudentItemController.h"
+#include "ThumbnailZoomWindowController.h"
 
 namespace orlune {
-
-class StudentItemController;
 
 // The grid of the open classroom's students: one cell per student
 // information dictionary, in arrival order, never sorted.
@@ -77,6 +78,16 @@ public:
     bool canAcceptDrop();
     bool acceptDrop(const QByteArray& payload);
 
+    // The zoom window, for one student at a time.
+    void displayZoomWindow(int nRow);
+    void closeZoomWindow();
+    ThumbnailZoomWindowController* zoomWindow() const { return m_pThumbnailZoomWindow; }
+    OrluneThumbnailHover* thumbnailHover() const { return m_pHover; }
+    // Where the zoom window goes: centred over the cell's thumbnail (cell at
+    // cellTopLeft on the screen, thumbnail inside it), kept on the screen.
+    static QPoint placeZoomWindow(const QPoint& cellTopLeft, const QRect& thumbnail, const QSize& zoomWindow,
+                                  const QRect& screen);
+
     // For tests and the zoom window.
     OrluneCollectionView* thumbnailsColView() const { return m_pThumbnailsColView; }
     StudentItemController* itemDelegate() const { return m_pItemDelegate; }
@@ -84,6 +95,7 @@ public:
 
 private:
     class CViewDelegate;
+    class CDropFilter;
 
     explicit StudentCollectionController(std::shared_ptr<COrluneNotificationCenter> spCenter);
     void awakeFromNib();
@@ -96,12 +108,19 @@ private:
     // row nRemovedRow, when one was removed).
     void resetContent(int nRemovedRow = -1);
     void selectionIndexesChanged(const QList<int>& rows);
+    void postStudentSelected(int nRow, bool bSelected);
 
     void notificationAddClassStudent(const COrluneNotification& n);
     void notificationStudentJoined(const COrluneNotification& n);
     void notificationStudentLeave(const COrluneNotification& n);
     void notificationThumbnailReceived(const COrluneNotification& n);
     void notificationLiveViewReceived(const COrluneNotification& n);
+    void notificationStudentThumbnailZoom(const COrluneNotification& n);
+    void notificationZoomWindowMouseExited(const COrluneNotification& n);
+    void notificationStudentItemMoved(const COrluneNotification& n);
+    void thumbnailHover(int nRow);
+    // The zoomed student's cell moved (a relayout): it tells so.
+    void checkZoomedCellMoved();
 
     std::shared_ptr<COrluneNotificationCenter> m_spCenter;
     std::weak_ptr<IStudentGridHost> m_wpHost;
@@ -111,6 +130,11 @@ private:
     std::unique_ptr<OrluneCollectionView> m_upView;
     QPointer<OrluneCollectionView> m_pThumbnailsColView;
     QPointer<StudentItemController> m_pItemDelegate;
+    QPointer<OrluneThumbnailHover> m_pHover;
+    // Owned by the main window as its child window; closed and deleted later
+    // by the grid.
+    QPointer<ThumbnailZoomWindowController> m_pThumbnailZoomWindow;
+    QRect m_zoomedCellRect;
     std::vector<std::unique_ptr<COrluneObserverToken>> m_vecTokens;
 };
 

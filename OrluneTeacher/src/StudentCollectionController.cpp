@@ -1,13 +1,19 @@
 #include "StudentCollectionController.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <algorithm>
 
 #include "OrluneCollectionViewDelegate.h"
 #include "OrluneGuard.h"
+#include "NetworkMachineDragPayload.h"
 #include "OrluneLogger.h"
+#include "OrluneThumbnailHover.h"
 #include "StudentItemController.h"
+#include "ThumbnailZoomWindowController.h"
 #include "TeacherClassroomActionsDelegate.h"
 #include "TeacherClassroomManagerDelegate.h"
 #include "TeacherNotifications.h"
@@ -25,6 +31,9 @@ const QString kStudentMAC = QStringLiteral("StudentMAC");
 const QString kStudentIsConnected = QStringLiteral("StudentIsConnected");
 const QString kStudentIsAddedByTeacher = QStringLiteral("StudentIsAddedByTeacher");
 const QString kItemView = QString::fromLatin1(OrluneCollectionView::kItemViewKey);
+const QString kThumbnailZoom = QStringLiteral("NotificationThumbnailZoom");
+const QString kMouseExited = QStringLiteral("NotificationMouseExited");
+const QString kStudentItemMoved = QStringLiteral("NotificationStudentItemMoved");
 
 std::int16_t McsId(const QVariantMap& map) {
     return static_cast<std::int16_t>(map.value(tn::kStudentMCSId).toInt());
@@ -51,6 +60,40 @@ private:
     std::weak_ptr<StudentCollectionController> m_wpGrid;
 };
 
+// Takes drags of network machines over the grid's viewport.
+class StudentCollectionController::CDropFilter : public QObject {
+public:
+    CDropFilter(std::weak_ptr<StudentCollectionController> wpGrid, QObject* pParent)
+        : QObject(pParent), m_wpGrid(std::move(wpGrid)) {}
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        const QEvent::Type eType = pEvent->type();
+        if (eType != QEvent::DragEnter && eType != QEvent::DragMove && eType != QEvent::Drop)
+            return QObject::eventFilter(pWatched, pEvent);
+        auto* pDrop = static_cast<QDropEvent*>(pEvent);
+        auto spGrid = m_wpGrid.lock();
+        const QString strType = QString::fromLatin1(NetworkMachineDragPayload::kMimeType);
+        if (!spGrid || !pDrop->mimeData() || !pDrop->mimeData()->hasFormat(strType) || !spGrid->canAcceptDrop()) {
+            pDrop->ignore();
+            return true;
+        }
+        pDrop->setDropAction(Qt::CopyAction);
+        if (eType == QEvent::Drop) {
+            const QByteArray payload = pDrop->mimeData()->data(strType);
+            if (!ORLUNE_GUARDED(false, [&] { return spGrid->acceptDrop(payload); })) {
+                pDrop->ignore();
+                return true;
+            }
+        }
+        pDrop->accept();
+        return true;
+    }
+
+private:
+    std::weak_ptr<StudentCollectionController> m_wpGrid;
+};
+
 std::shared_ptr<StudentCollectionController> StudentCollectionController::Create(
     std::shared_ptr<COrluneNotificationCenter> spCenter) {
     std::shared_ptr<StudentCollectionController> spGrid(new StudentCollectionController(std::move(spCenter)));
@@ -65,10 +108,17 @@ StudentCollectionController::StudentCollectionController(std::shared_ptr<COrlune
     observe(tn::kStudentLeave, &StudentCollectionController::notificationStudentLeave);
     observe(tn::kThumbnailReceived, &StudentCollectionController::notificationThumbnailReceived);
     observe(tn::kLiveViewReceived, &StudentCollectionController::notificationLiveViewReceived);
+    observe(kThumbnailZoom, &StudentCollectionController::notificationStudentThumbnailZoom);
+    observe(kMouseExited, &StudentCollectionController::notificationZoomWindowMouseExited);
+    observe(kStudentItemMoved, &StudentCollectionController::notificationStudentItemMoved);
 }
 
 StudentCollectionController::~StudentCollectionController() {
     m_vecTokens.clear();
+    if (m_pThumbnailZoomWindow) {
+        m_pThumbnailZoomWindow->close();
+        m_pThumbnailZoomWindow->deleteLater();
+    }
     if (m_upView && m_upView->parent())
         (void)m_upView.release();  // the adopting window deletes it
 }
@@ -91,7 +141,37 @@ void StudentCollectionController::awakeFromNib() {
     m_pThumbnailsColView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pThumbnailsColView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_pThumbnailsColView->setCollectionDelegate(std::make_shared<CViewDelegate>(weak_from_this()));
+    // Each cell whose selection changed tells the main window, which tells
+    // the students' side.
+    QObject::connect(m_pThumbnailsColView->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     m_pThumbnailsColView,
+                     [wpSelf = weak_from_this()](const QItemSelection& selected, const QItemSelection& deselected) {
+                         if (auto spSelf = wpSelf.lock()) {
+                             ORLUNE_GUARDED_VOID([&] {
+                                 for (const QModelIndex& index : deselected.indexes())
+                                     spSelf->postStudentSelected(index.row(), false);
+                                 for (const QModelIndex& index : selected.indexes())
+                                     spSelf->postStudentSelected(index.row(), true);
+                             });
+                         }
+                     });
+    m_pThumbnailsColView->setAcceptDrops(true);
+    m_pThumbnailsColView->viewport()->setAcceptDrops(true);
+    // Parented to the view, which deletes it.
+    m_pThumbnailsColView->viewport()->installEventFilter(new CDropFilter(weak_from_this(), m_pThumbnailsColView));
     m_pThumbnailsColView->setContent(m_pStudents);
+    // Parented to the view, which deletes it.
+    m_pHover = new OrluneThumbnailHover(
+        m_pThumbnailsColView,
+        [wpSelf = weak_from_this()] {
+            auto spSelf = wpSelf.lock();
+            return StudentItemController::thumbnailRect(
+                spSelf && spSelf->m_pItemDelegate ? spSelf->m_pItemDelegate->zoomLevel() : 2);
+        },
+        [wpSelf = weak_from_this()](int nRow) {
+            if (auto spSelf = wpSelf.lock())
+                ORLUNE_GUARDED_VOID([&] { spSelf->thumbnailHover(nRow); });
+        });
     changeStudentItemPrototype();
 }
 
@@ -233,6 +313,10 @@ void StudentCollectionController::resetContent(int nRemovedRow) {
     m_pThumbnailsColView->setContent(m_pStudents);
     // Reports the selection again, so the count shown stays right.
     m_pThumbnailsColView->setSelectionIndexes(selection);
+    m_pThumbnailsColView->doItemsLayout();
+    checkZoomedCellMoved();
+    if (m_pHover)
+        m_pHover->relayout();
 }
 
 void StudentCollectionController::addStudentInClassGUI(QVariantMap mapStudent) {
@@ -270,6 +354,8 @@ void StudentCollectionController::resetStandartStudents() {
 }
 
 void StudentCollectionController::removeStudentFromClassGUI(const QVariantMap& mapStudent, bool bKeepMembers) {
+    if (m_pThumbnailZoomWindow && m_pThumbnailZoomWindow->studentMcsId() == McsId(mapStudent))
+        closeZoomWindow();
     const int nIndex = indexOfStudentId(mapStudent.value(kStudentID).toString(), bKeepMembers);
     if (nIndex < 0)
         return;
@@ -303,6 +389,22 @@ void StudentCollectionController::changeStudentItemPrototype() {
     }
     if (auto spHost = host())
         spHost->updateThumbnailImageSize(StudentItemController::thumbnailRect(nLevel).size());
+}
+
+void StudentCollectionController::postStudentSelected(int nRow, bool bSelected) {
+    if (nRow < 0 || nRow >= m_pStudents.size())
+        return;
+    const QVariantMap& entry = m_pStudents[nRow];
+    // The keys in this order, up to the first the entry lacks.
+    QVariantMap info;
+    if (entry.contains(kStudentID)) {
+        info.insert(kStudentID, entry.value(kStudentID));
+        info.insert(QStringLiteral("Selection"), bSelected);
+        if (entry.contains(kStudentIsAddedByTeacher))
+            info.insert(kStudentIsAddedByTeacher, entry.value(kStudentIsAddedByTeacher));
+    }
+    if (!info.isEmpty())
+        m_spCenter->post(QStringLiteral("NotificationStudentSelected"), this, info);
 }
 
 void StudentCollectionController::selectionIndexesChanged(const QList<int>& rows) {
@@ -345,6 +447,8 @@ void StudentCollectionController::notificationThumbnailReceived(const COrluneNot
     const QImage image = n.mapInfo.value(tn::kStudentThumbnail).value<QImage>();
     if (image.isNull())
         return;  // the cell keeps its last picture
+    if (m_pThumbnailZoomWindow && m_pThumbnailZoomWindow->studentMcsId() == nId)
+        m_pThumbnailZoomWindow->setImage(image);
     const int nIndex = indexOfMcsId(nId);
     if (nIndex < 0)
         return;
@@ -374,6 +478,107 @@ void StudentCollectionController::notificationLiveViewReceived(const COrluneNoti
     m_liveViewSink(image, nId, m_pStudents[nIndex].value(kStudentName).toString());
 }
 
+// Zoom window.
+
+void StudentCollectionController::thumbnailHover(int nRow) {
+    if (nRow < 0 || nRow >= m_pStudents.size())
+        return;
+    QVariantMap info = m_pStudents[nRow];
+    info.remove(kItemView);
+    m_spCenter->post(kThumbnailZoom, this, info);
+}
+
+void StudentCollectionController::notificationStudentThumbnailZoom(const COrluneNotification& n) {
+    auto spHost = host();
+    if (!spHost || !spHost->canDisplayZoomWindow())
+        return;
+    const int nIndex = indexOfStudentId(n.mapInfo.value(kStudentID).toString());
+    if (nIndex < 0)
+        return;
+    // A second request closes the window, whichever student it shows.
+    if (m_pThumbnailZoomWindow) {
+        closeZoomWindow();
+        return;
+    }
+    displayZoomWindow(nIndex);
+}
+
+void StudentCollectionController::notificationZoomWindowMouseExited(const COrluneNotification& n) {
+    (void)n;
+    closeZoomWindow();
+}
+
+void StudentCollectionController::notificationStudentItemMoved(const COrluneNotification& n) {
+    if (m_pThumbnailZoomWindow && m_pThumbnailZoomWindow->studentMcsId() == McsId(n.mapInfo))
+        closeZoomWindow();
+}
+
+QPoint StudentCollectionController::placeZoomWindow(const QPoint& cellTopLeft, const QRect& thumbnail,
+                                                    const QSize& zoomWindow, const QRect& screen) {
+    int x = std::max(screen.left(), cellTopLeft.x() + thumbnail.x() - (zoomWindow.width() - thumbnail.width()) / 2);
+    if (x + zoomWindow.width() > screen.left() + screen.width())
+        x = screen.left() + screen.width() - zoomWindow.width();
+    int y = std::max(screen.top(), cellTopLeft.y() + thumbnail.y() - (zoomWindow.height() - thumbnail.height()) / 2);
+    if (y + zoomWindow.height() > screen.top() + screen.height())
+        y = screen.top() + screen.height() - zoomWindow.height();
+    return {x, y};
+}
+
+void StudentCollectionController::displayZoomWindow(int nRow) {
+    auto spHost = host();
+    QWidget* pMainWindow = spHost ? spHost->getMainWindow() : nullptr;
+    if (!pMainWindow || !m_pThumbnailsColView || nRow < 0 || nRow >= m_pStudents.size())
+        return;
+    if (m_pThumbnailZoomWindow) {
+        m_pThumbnailZoomWindow->close();
+        m_pThumbnailZoomWindow->deleteLater();
+    }
+    const QVariantMap& entry = m_pStudents[nRow];
+    // A child window of the main window, which owns it.
+    m_pThumbnailZoomWindow = new ThumbnailZoomWindowController(m_spCenter, pMainWindow);
+    m_pThumbnailZoomWindow->setStudentMcsId(McsId(entry));
+    m_pThumbnailZoomWindow->setImage(entry.value(tn::kStudentThumbnail).value<QImage>());
+    m_pThumbnailZoomWindow->setName(entry.value(kStudentName).toString());
+
+    const QModelIndex index = m_pThumbnailsColView->model()->index(nRow, 0);
+    m_zoomedCellRect = m_pThumbnailsColView->visualRect(index);
+    const QPoint cellTopLeft = m_pThumbnailsColView->viewport()->mapToGlobal(m_zoomedCellRect.topLeft());
+    QScreen* pScreen = pMainWindow->screen() ? pMainWindow->screen() : QGuiApplication::primaryScreen();
+    const QRect screen = pScreen ? pScreen->geometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    const QRect thumbnail = StudentItemController::thumbnailRect(m_pItemDelegate ? m_pItemDelegate->zoomLevel() : 2);
+    const QPoint windowAt = placeZoomWindow(cellTopLeft, thumbnail, m_pThumbnailZoomWindow->size(), screen);
+    m_pThumbnailZoomWindow->move(windowAt);
+    m_pThumbnailZoomWindow->show();
+    m_pThumbnailZoomWindow->raise();
+    spHost->updateThumbnailImageSize(m_pThumbnailZoomWindow->thumbnailImageSize());
+}
+
+void StudentCollectionController::closeZoomWindow() {
+    auto spHost = host();
+    if (!m_pThumbnailZoomWindow || !spHost || !spHost->getMainWindow())
+        return;
+    // Deleted on a later turn: the close may come from the window's own events.
+    m_pThumbnailZoomWindow->close();
+    m_pThumbnailZoomWindow->deleteLater();
+    m_pThumbnailZoomWindow = nullptr;
+    spHost->updateThumbnailImageSize(getThumnailImageSize());
+}
+
+void StudentCollectionController::checkZoomedCellMoved() {
+    if (!m_pThumbnailZoomWindow || !m_pThumbnailsColView)
+        return;
+    const int nRow = indexOfMcsId(m_pThumbnailZoomWindow->studentMcsId());
+    if (nRow < 0)
+        return;
+    const QRect rect = m_pThumbnailsColView->visualRect(m_pThumbnailsColView->model()->index(nRow, 0));
+    if (rect == m_zoomedCellRect)
+        return;
+    m_zoomedCellRect = rect;
+    QVariantMap info = m_pStudents[nRow];
+    info.remove(kItemView);
+    m_spCenter->post(kStudentItemMoved, this, info);
+}
+
 // Drop of computers from the network browser.
 
 bool StudentCollectionController::canAcceptDrop() {
@@ -382,7 +587,44 @@ bool StudentCollectionController::canAcceptDrop() {
 }
 
 bool StudentCollectionController::acceptDrop(const QByteArray& payload) {
-    (void)payload;
+    const auto decoded = NetworkMachineDragPayload::decode(payload);
+    if (!decoded) {
+        LogWarning("[collectionView::acceptDrop] the dropped data is not a list of machines");
+        return false;
+    }
+    LogInfo("[collectionView::acceptDrop] adding " + std::to_string(decoded->nItems) + " machines");
+    auto spHost = host();
+    if (!spHost)
+        return true;
+    if (auto spActions = spHost->getClassroomActionsDelegate())
+        spActions->recordHitEvent(QStringLiteral("thumbnailArea"), QStringLiteral("addStudents"),
+                                  QStringLiteral("dragAndDrop"), static_cast<int>(decoded->nItems));
+    const QString strClassroomId = spHost->getCurrentClassroomId();
+    const auto spManager = spHost->getClassroomManagerDelegate();
+
+    for (const QVariant& machine : decoded->machines) {
+        const QVariantMap mapMachine = machine.toMap();
+        const QString strName = mapMachine.value(tn::kMachineHostName).toString();
+        if (getStudentNames().contains(strName))
+            continue;
+        QVariantMap mapStudent{{kStudentName, strName},
+                               {kStudentIP, mapMachine.value(tn::kMachineIp)},
+                               {kStudentMAC, mapMachine.value(tn::kMachineMac)},
+                               {tn::kStudentThumbnail, getStudentDisconnectedImage()},
+                               {kStudentIsAddedByTeacher, true},
+                               {tn::kStudentMCSId, 0},
+                               {kStudentIsConnected, false}};
+        // Without the classroom's record the cell would be a student that
+        // no later join, leave or save knows about.
+        if (spManager && !spManager->addStudentToClassroom(strClassroomId, mapStudent)) {
+            LogError("[collectionView::acceptDrop] the classroom did not take the machine " + strName.toStdString());
+            continue;
+        }
+        addStudentInClassGUI(mapStudent);
+    }
+    spHost->numberOfStudentstChanged(false);
+    if (spManager)
+        spManager->saveClassroomToStorage(strClassroomId);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QElapsedTimer>
 #include <QImage>
@@ -10,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "FakeMainWindowNeighbours.h"
+#include "NetworkMachineDragPayload.h"
 #include "OrluneLogCapture.h"
 #include "StudentCollectionController.h"
+#include "OrluneThumbnailHover.h"
 #include "StudentItemController.h"
+#include "ThumbnailZoomWindowController.h"
 #include "TeacherNotifications.h"
 
 using namespace orlune;
@@ -21,7 +27,27 @@ using namespace orlune::test;
 namespace {
 
 namespace tn = teacher_notifications;
-using CallLog = std::vector<std::string>;
+
+// Records what the drop asks of the classroom; names listed in refused are
+// not taken.
+class DropHub : public FakeHub {
+public:
+    QStringList refused;
+    CallLog& calls;
+    DropHub(CallLog& log, int) : FakeHub(log), calls(log) {}
+    bool addStudentToClassroom(const QString& id, QVariantMap& student) override {
+        const QString strName = student.value("StudentName").toString();
+        calls.push_back("add " + Str(id) + " " + Str(strName));
+        if (refused.contains(strName))
+            return false;
+        student.insert("StudentID", "id-" + strName);
+        return true;
+    }
+    bool saveClassroomToStorage(const QString& id) override {
+        calls.push_back("save " + Str(id));
+        return true;
+    }
+};
 
 class FakeHost : public IStudentGridHost {
 public:
@@ -37,9 +63,11 @@ public:
     void numberOfSelectedStudentsChanged(unsigned n) override { log.push_back("selected " + std::to_string(n)); }
     bool canDisplayZoomWindow() override { return bCanZoom; }
     bool canEditClassroomStudents() override { return bCanEdit; }
-    QWidget* getMainWindow() override { return nullptr; }
-    std::shared_ptr<TeacherClassroomActionsDelegate> getClassroomActionsDelegate() override { return nullptr; }
-    std::shared_ptr<TeacherClassroomManagerDelegate> getClassroomManagerDelegate() override { return nullptr; }
+    QWidget* pMainWindow = nullptr;
+    QWidget* getMainWindow() override { return pMainWindow; }
+    std::shared_ptr<DropHub> spHub = std::make_shared<DropHub>(log, 0);
+    std::shared_ptr<TeacherClassroomActionsDelegate> getClassroomActionsDelegate() override { return spHub; }
+    std::shared_ptr<TeacherClassroomManagerDelegate> getClassroomManagerDelegate() override { return spHub; }
     QString getCurrentClassroomId() override { return QStringLiteral("room"); }
     void validateVisibleItems() override { log.push_back("validate"); }
 };
@@ -168,6 +196,28 @@ TEST_F(StudentGridTest, SelectionFollowsRemovalAndIsReported) {
     EXPECT_EQ(m_spGrid->getNumberOfSelectedStudents(true), 1u);
 }
 
+TEST_F(StudentGridTest, EachCellsSelectionChangeIsPosted) {
+    std::vector<std::string> posts;
+    auto token = m_spCenter->addObserver("NotificationStudentSelected", nullptr, [&](const COrluneNotification& n) {
+        std::string s;
+        for (auto it = n.mapInfo.begin(); it != n.mapInfo.end(); ++it)
+            s += Str(it.key()) + "=" + Str(it.value().toString()) + " ";
+        posts.push_back(s);
+    });
+    Post(tn::kStudentJoin, Student("a", false, 1, true));
+    QVariantMap noFlag = Student("b", true);
+    noFlag.remove("StudentIsAddedByTeacher");
+    Post(tn::kAddClassStudent, noFlag);
+    QVariantMap noId = Student("c", true);
+    noId.remove("StudentID");
+    Post(tn::kAddClassStudent, noId);
+    m_spGrid->thumbnailsColView()->setSelectionIndexes({0, 1, 2});
+    m_spGrid->thumbnailsColView()->setSelectionIndexes({1});
+    EXPECT_EQ(posts, (std::vector<std::string>{"Selection=true StudentID=a StudentIsAddedByTeacher=false ",
+                                               "Selection=true StudentID=b ",
+                                               "Selection=false StudentID=a StudentIsAddedByTeacher=false "}));
+}
+
 TEST_F(StudentGridTest, AnEntryWithoutTheConnectedFlagIsNotCountedAndLogged) {
     QVariantMap student = Student("a", true);
     student.remove("StudentIsConnected");
@@ -280,6 +330,259 @@ TEST_F(StudentGridTest, OneThumbnailRepaintsItsCellAlone) {
     Post(tn::kThumbnailReceived, {{tn::kStudentMCSId, 0}, {tn::kStudentThumbnail, Solid(Qt::red)}});
     EXPECT_EQ(paintOne(4), (std::vector<int>{4}));
     pView->hide();
+}
+
+}  // namespace
+
+namespace {
+
+QVariantMap Machine(const char* szName, qulonglong nIp = 0x0a000001, qulonglong nMac = 0x001122334455) {
+    return {{tn::kMachineHostName, QString::fromUtf8(szName)},
+            {tn::kMachineIp, QVariant::fromValue(nIp)},
+            {tn::kMachineMac, QVariant::fromValue(nMac)}};
+}
+
+TEST_F(StudentGridTest, DroppedMachinesBecomeMembersOnceByExactName) {
+    Post(tn::kAddClassStudent, Student("a", true));  // named "pc-a"
+    m_spHost->log.clear();
+    const QByteArray payload =
+        NetworkMachineDragPayload::encode({Machine("pc-b", 0xc0a80102), Machine("pc-a"), Machine("PC-A")});
+    EXPECT_TRUE(m_spGrid->acceptDrop(payload));
+    EXPECT_EQ(m_spHost->log,
+              (CallLog{"hit thumbnailArea addStudents 'dragAndDrop' 3", "add room pc-b", "selected 0", "changed 0",
+                       "add room PC-A", "selected 0", "changed 0", "changed 0", "save room"}));
+    ASSERT_EQ(m_spGrid->getNumberOfStudents(), 3u);
+    const QVariantMap added = m_spGrid->students()[1];
+    EXPECT_EQ(added.value("StudentID").toString(), QStringLiteral("id-pc-b"));
+    EXPECT_EQ(added.value("StudentIP").toULongLong(), 0xc0a80102u);
+    EXPECT_EQ(added.value("StudentMAC").toULongLong(), 0x001122334455u);
+    EXPECT_TRUE(added.value("StudentIsAddedByTeacher").toBool());
+    EXPECT_FALSE(added.value("StudentIsConnected").toBool());
+    EXPECT_EQ(added.value(tn::kStudentMCSId).toInt(), 0);
+}
+
+TEST_F(StudentGridTest, TheViewTakesMachineDragsOnlyWhileAClassroomIsOpen) {
+    QWidget* pViewport = m_spGrid->thumbnailsColView()->viewport();
+    QMimeData machines;
+    machines.setData(NetworkMachineDragPayload::kMimeType, NetworkMachineDragPayload::encode({Machine("pc-b")}));
+    QMimeData text;
+    text.setText("pc-c");
+    auto enter = [&](const QMimeData& data) {
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(pViewport, &event);
+        return event.isAccepted() && event.dropAction() == Qt::CopyAction;
+    };
+    m_spHost->bCanEdit = false;
+    EXPECT_FALSE(enter(machines));
+    m_spHost->bCanEdit = true;
+    EXPECT_FALSE(enter(text));
+    EXPECT_TRUE(enter(machines));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &machines, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pViewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(m_spGrid->getStudentNames(), QStringList{"pc-b"});
+}
+
+TEST_F(StudentGridTest, AMachineTheClassroomRefusesGetsNoCell) {
+    m_spHost->spHub->refused = {"pc-x"};
+    COrluneLogCapture capture;
+    EXPECT_TRUE(m_spGrid->acceptDrop(NetworkMachineDragPayload::encode({Machine("pc-x"), Machine("pc-y")})));
+    EXPECT_EQ(m_spGrid->getStudentNames(), QStringList{"pc-y"});
+    EXPECT_EQ(capture.Count("ERROR", "[collectionView::acceptDrop] the classroom did not take the machine pc-x"), 1u);
+}
+
+TEST_F(StudentGridTest, MalformedDropsAddNothing) {
+    QByteArray many = "[";
+    for (int i = 0; i < 100000; ++i)
+        many += i ? ",{}" : "{}";
+    many += "]";
+    const QByteArray payloads[] = {"", "not json", R"({"MachineHostName":"pc"})", "[1,2", many};
+    for (const QByteArray& payload : payloads) {
+        SCOPED_TRACE(payload.left(40).toStdString());
+        m_spHost->log.clear();
+        EXPECT_FALSE(m_spGrid->acceptDrop(payload));
+        EXPECT_EQ(m_spHost->log, CallLog{});
+        EXPECT_EQ(m_spGrid->getNumberOfStudents(), 0u);
+    }
+}
+
+TEST(NetworkMachineDragPayloadTest, IllTypedItemsAreSkipped) {
+    const std::string strLong(256, 'n');
+    const std::string strFits(255, 'n');
+    struct Case {
+        std::string strItem;
+        bool bKept;
+    };
+    const Case cases[] = {
+        {R"({"MachineHostName":"pc","MachineIp":167772161,"MachineMac":1})", true},
+        {R"({"MachineHostName":"pc","MachineIp":4294967295,"MachineMac":281474976710655})", true},
+        {R"({"MachineHostName":"pc","MachineIp":4294967296,"MachineMac":1})", false},
+        {R"({"MachineHostName":"pc","MachineIp":1,"MachineMac":281474976710656})", false},
+        {R"({"MachineHostName":"pc","MachineIp":-1,"MachineMac":1})", false},
+        {R"({"MachineHostName":"pc","MachineIp":1.5,"MachineMac":1})", false},
+        {R"({"MachineHostName":"pc","MachineIp":"1","MachineMac":1})", false},
+        {R"({"MachineHostName":"pc","MachineMac":1})", false},
+        {R"({"MachineHostName":7,"MachineIp":1,"MachineMac":1})", false},
+        {R"({"MachineHostName":")" + strFits + R"(","MachineIp":1,"MachineMac":1})", true},
+        {R"({"MachineHostName":")" + strLong + R"(","MachineIp":1,"MachineMac":1})", false},
+        {"[]", false},
+        {"null", false},
+        {R"("pc")", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strItem.substr(0, 80));
+        const auto decoded = NetworkMachineDragPayload::decode(QByteArray::fromStdString("[" + c.strItem + "]"));
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->nItems, 1);
+        EXPECT_EQ(decoded->machines.size(), c.bKept ? 1 : 0);
+    }
+    EXPECT_TRUE(NetworkMachineDragPayload::decode(QByteArray(1000, ' ').prepend('[').append(']')).has_value());
+    QByteArray limit = "[0";
+    for (int i = 1; i < 1000; ++i)
+        limit += ",0";
+    EXPECT_TRUE(NetworkMachineDragPayload::decode(limit + "]").has_value());
+    EXPECT_FALSE(NetworkMachineDragPayload::decode(limit + ",0]").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+class ZoomTest : public StudentGridTest {
+protected:
+    void SetUp() override {
+        StudentGridTest::SetUp();
+        m_upMainWindow = std::make_unique<QWidget>();
+        m_upMainWindow->resize(1000, 700);
+        m_spHost->pMainWindow = m_upMainWindow.get();
+        m_token = m_spCenter->addObserver("NotificationThumbnailZoom", nullptr, [this](const COrluneNotification& n) {
+            m_requests.push_back(Str(n.mapInfo.value("StudentID").toString()));
+        });
+        for (int i = 1; i <= 3; ++i)
+            Post(tn::kStudentJoin, Student(std::to_string(i).c_str(), false, i, true));
+        m_spGrid->thumbnailsColView()->resize(900, 600);
+        m_spGrid->thumbnailsColView()->doItemsLayout();
+        m_spHost->log.clear();
+    }
+    void TearDown() override {
+        m_token.reset();
+        StudentGridTest::TearDown();
+        m_upMainWindow.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QPoint ThumbnailCentre(int nRow) const {
+        OrluneCollectionView* pView = m_spGrid->thumbnailsColView();
+        return pView->visualRect(pView->model()->index(nRow, 0)).topLeft() +
+               StudentItemController::thumbnailRect(2).center();
+    }
+    void Zoom(const char* szId) { Post("NotificationThumbnailZoom", Student(szId, false)); }
+    std::string SizeOf(QSize size) const {
+        return "size " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+    }
+
+    std::unique_ptr<QWidget> m_upMainWindow;
+    std::unique_ptr<COrluneObserverToken> m_token;
+    std::vector<std::string> m_requests;
+};
+
+TEST_F(ZoomTest, HoverRequestsAZoomAfterItsTimeOnceAndASecondClosesIt) {
+    OrluneThumbnailHover* pHover = m_spGrid->thumbnailHover();
+    ASSERT_NE(pHover, nullptr);
+    EXPECT_EQ(pHover->hoverTime(), 1.5);
+    pHover->pointerAt(ThumbnailCentre(1));
+    EXPECT_TRUE(pHover->isTimerActive());
+    EXPECT_EQ(pHover->timerInterval(), 1500);
+    // Moving within the thumbnail keeps the timer; leaving it stops it.
+    pHover->pointerAt(ThumbnailCentre(1) + QPoint(3, 3));
+    EXPECT_TRUE(pHover->isTimerActive());
+    pHover->pointerAt(ThumbnailCentre(1) + QPoint(0, StudentItemController::thumbnailRect(2).height()));
+    EXPECT_FALSE(pHover->isTimerActive());
+    EXPECT_EQ(m_requests, std::vector<std::string>{});
+
+    pHover->setHoverTime(0.01);
+    pHover->pointerAt(ThumbnailCentre(1));
+    ASSERT_TRUE(Until([&] { return !m_requests.empty(); }));
+    EXPECT_EQ(m_requests, std::vector<std::string>{"2"});
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    EXPECT_EQ(m_spGrid->zoomWindow()->studentMcsId(), 2);
+    EXPECT_EQ(m_spGrid->zoomWindow()->name(), QStringLiteral("pc-2"));
+    EXPECT_EQ(m_spHost->log, CallLog{SizeOf(m_spGrid->zoomWindow()->thumbnailImageSize())});
+
+    // The same cell again does not ask twice; another cell's request closes.
+    pHover->pointerAt(ThumbnailCentre(1) + QPoint(2, 2));
+    EXPECT_FALSE(pHover->isTimerActive());
+    pHover->pointerAt(ThumbnailCentre(2));
+    ASSERT_TRUE(Until([&] { return m_requests.size() == 2; }));
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+    EXPECT_EQ(m_spHost->log.back(), SizeOf(StudentItemController::cellSize(2)));
+}
+
+TEST_F(ZoomTest, ZoomWindowIsKeptOnTheScreen) {
+    const QRect screen(0, 0, 1440, 900);
+    const QRect thumb(6, 6, 208, 117);
+    const QSize zoom(496, 304);
+    struct Case {
+        QPoint cell;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{500, 300}, {500 + 6 - 144, 300 + 6 - 93}},  // centred over the thumbnail
+        {{10, 10}, {0, 0}},                           // left of and above the screen
+        {{1300, 800}, {1440 - 496, 900 - 304}},       // past the right and bottom edges
+        {{1300, 10}, {1440 - 496, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StudentCollectionController::placeZoomWindow(c.cell, thumb, zoom, screen), c.expected)
+            << c.cell.x() << "," << c.cell.y();
+    // A screen that does not start at 0.
+    EXPECT_EQ(StudentCollectionController::placeZoomWindow({1500, 10}, thumb, zoom, QRect(1440, 0, 1920, 1080)),
+              QPoint(1440, 0));
+}
+
+TEST_F(ZoomTest, ZoomRequestsAndClosingEvents) {
+    m_spHost->bCanZoom = false;
+    Zoom("1");
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+    m_spHost->bCanZoom = true;
+    Zoom("nobody");
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    Zoom("1");
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    // A thumbnail for the zoomed student reaches cell and window.
+    Post(tn::kThumbnailReceived, {{tn::kStudentMCSId, 1}, {tn::kStudentThumbnail, Solid(Qt::red)}});
+    EXPECT_EQ(m_spGrid->zoomWindow()->image(), Solid(Qt::red));
+    EXPECT_EQ(m_spGrid->students()[0].value(tn::kStudentThumbnail).value<QImage>(), Solid(Qt::red));
+    Post(tn::kThumbnailReceived, {{tn::kStudentMCSId, 2}, {tn::kStudentThumbnail, Solid(Qt::blue)}});
+    EXPECT_EQ(m_spGrid->zoomWindow()->image(), Solid(Qt::red));
+
+    // Another student's cell moving changes nothing; this one's closes.
+    Post("NotificationStudentItemMoved", Student("2", false, 2));
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    Post("NotificationStudentItemMoved", Student("1", false, 1));
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    Zoom("2");
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    Post("NotificationMouseExited", {});
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    // The zoomed student leaving closes it.
+    Zoom("3");
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    Post(tn::kStudentLeave, Student("3", false, 3));
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    // The cell moving under the window (an earlier cell left) closes it.
+    Zoom("2");
+    ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+    Post(tn::kStudentLeave, Student("1", false, 1));
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+
+    // Without a main window nothing opens.
+    m_spHost->pMainWindow = nullptr;
+    Zoom("2");
+    EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
 }
 
 }  // namespace
