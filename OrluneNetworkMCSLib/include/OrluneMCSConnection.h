@@ -51,6 +51,15 @@ public:
     // The peer's (remote) or own IPv4 address in network order; 0 when closed.
     std::uint32_t GetIPAddress(bool remote) const;
 
+    // Set by a lower node before its own DomainDisconnect goes out on the
+    // link: from then on the top closing the link is the end the node asked
+    // for, not a failure, even when it comes before the write is reported.
+    void SetLeaving();
+    bool IsLeaving() const;
+    // True for the first caller only: the report that the link was closed
+    // goes up once, whichever of its causes comes first.
+    bool ClaimCloseReport();
+
     // The owning provider is the top provider; read by the domain.
     const bool m_bTopProvider;
     // The link's address, set and read directly by the layers above from
@@ -67,6 +76,8 @@ private:
     void ReportError(orlune::NetworkErrorCategory category, orlune::ErrorCode code, const std::string& text);
 
     std::weak_ptr<IOrluneMCSConnectionEvents> m_wpEvents;
+    std::atomic<bool> m_bLeaving{false};
+    std::atomic<bool> m_bCloseReported{false};
     // Guards only the socket reference, so that Close and the operations
     // that use the socket never see it half-dropped. Never held while the
     // socket or the sink runs: a socket may call its sink inline.

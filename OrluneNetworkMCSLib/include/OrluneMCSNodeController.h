@@ -24,6 +24,11 @@ class IOrluneMCSIndicationEvents;
 // to no domain yet, for a domain it holds and from a node id other than 0;
 // any other request closes the link unanswered.
 //
+// A lower node's link reports its close (a global event) once after the
+// node's own DomainDisconnect: when the write is reported or, should the top
+// close the link first, when that close arrives; the latter is the end the
+// node asked for, not a network error.
+//
 // A link the top provider disconnects is closed by the top itself a short
 // grace after the DomainDisconnect was written, unless the lower node's own
 // disconnect closed it first: a student that ignores its dismissal must not
@@ -59,6 +64,8 @@ public:
     void OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
                          const std::shared_ptr<COrluneMessageBase>& message) override;
     void OnSentEvent(const std::shared_ptr<COrluneMCSConnection>& connection, orlune::MessageType type) override;
+    void OnConnectionErrorEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                const std::shared_ptr<COrluneMessageBase>& event) override;
 
     bool DoDomainConnectRequest(const std::shared_ptr<COrluneMCSConnection>& connection);
     bool OnDomainConnectRequest(const std::shared_ptr<COrluneMCSConnection>& connection,
@@ -79,8 +86,12 @@ public:
     std::atomic<std::int64_t> m_nNodeId{0};
 
 private:
-    // The top's DomainDisconnect on the link of the user is queued.
-    void NotePendingDisconnect(std::uint32_t domainId, std::uint16_t userId);
+    // The link of the user; empty when there is none.
+    std::shared_ptr<COrluneMCSConnection> FindLink(std::uint32_t domainId, std::uint16_t userId) const;
+    // The top's DomainDisconnect on the link is about to be queued, or
+    // could not be.
+    void NotePendingDisconnect(const std::shared_ptr<COrluneMCSConnection>& link);
+    void ForgetPendingDisconnect(const std::shared_ptr<COrluneMCSConnection>& link);
     // It was written: the link closes after the grace unless closed before.
     void OnDisconnectWritten(const std::shared_ptr<COrluneMCSConnection>& connection);
     void CloseAfterGrace(const std::shared_ptr<COrluneMCSConnection>& connection);

@@ -15,6 +15,7 @@
 #include "OrluneMCSDomain.h"
 #include "OrluneMCSTypes.h"
 #include "OrluneMessageType.h"
+#include "OrluneNetworkErrors.h"
 
 class COrluneBaseSocket;
 class COrluneMCSConnection;
@@ -131,6 +132,8 @@ public:
 
     // The handler of a message type, or none for a type no domain takes.
     static COrluneMCSDomain::Handler GetHandler(orlune::MessageType type);
+    // The failures after which a link can carry nothing any more.
+    static bool IsFatal(orlune::NetworkErrorCategory category);
 
 protected:
     // Takes the link out of the unassigned list; false when it was not there.

@@ -176,6 +176,18 @@ std::uint32_t COrluneMCSConnection::GetIPAddress(bool remote) const {
     });
 }
 
+void COrluneMCSConnection::SetLeaving() {
+    m_bLeaving = true;
+}
+
+bool COrluneMCSConnection::IsLeaving() const {
+    return m_bLeaving;
+}
+
+bool COrluneMCSConnection::ClaimCloseReport() {
+    return !m_bCloseReported.exchange(true);
+}
+
 std::shared_ptr<COrluneBaseSocket> COrluneMCSConnection::GetSocket() const {
     std::lock_guard<std::mutex> lock(m_mutexSocket);
     return m_spSocket;

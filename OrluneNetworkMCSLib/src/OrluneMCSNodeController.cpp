@@ -11,6 +11,7 @@
 #include "OrluneAsioLayer.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneEventGlobal.h"
+#include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
@@ -107,11 +108,20 @@ bool COrluneMCSNodeController::DisconnectProvider(std::uint32_t domainId, std::u
         disconnect->m_nCallingNode = m_nNodeId;
         disconnect->m_nCallingDomain = domainId;
         disconnect->m_nReason = static_cast<std::int32_t>(reason);
-        if (!Disconnect(domainId, userId, disconnect)) {
-            return false;
+        // Marked before the send: the write may be reported, and the top may
+        // close the link in answer, before Disconnect returns here.
+        const bool top = GetTopProvider();
+        const auto link = FindLink(domainId, userId);
+        if (link && top) {
+            NotePendingDisconnect(link);
+        } else if (link) {
+            link->SetLeaving();
         }
-        if (GetTopProvider()) {
-            NotePendingDisconnect(domainId, userId);
+        if (!Disconnect(domainId, userId, disconnect)) {
+            if (link && top) {
+                ForgetPendingDisconnect(link);
+            }
+            return false;
         }
         return true;
     });
@@ -145,22 +155,31 @@ bool COrluneMCSNodeController::WaitForDisconnectsWritten(std::chrono::millisecon
     });
 }
 
-void COrluneMCSNodeController::NotePendingDisconnect(std::uint32_t domainId, std::uint16_t userId) {
+std::shared_ptr<COrluneMCSConnection> COrluneMCSNodeController::FindLink(std::uint32_t domainId,
+                                                                         std::uint16_t userId) const {
     std::shared_ptr<COrluneMCSDomain> domain;
     std::shared_ptr<COrluneMCSConnection> link;
-    if (!FindDomain(domainId, domain) || !domain->GetConnection({0, userId}, link) || !link) {
-        return;
+    if (!FindDomain(domainId, domain) || !domain->GetConnection({0, userId}, link)) {
+        return nullptr;
     }
+    return link;
+}
+
+void COrluneMCSNodeController::NotePendingDisconnect(const std::shared_ptr<COrluneMCSConnection>& link) {
     std::lock_guard<std::mutex> lock(m_pendingLock);
     m_mapPendingDisconnects[link.get()] = link;
 }
 
-void COrluneMCSNodeController::OnDisconnectWritten(const std::shared_ptr<COrluneMCSConnection>& connection) {
+void COrluneMCSNodeController::ForgetPendingDisconnect(const std::shared_ptr<COrluneMCSConnection>& link) {
     {
         std::lock_guard<std::mutex> lock(m_pendingLock);
-        m_mapPendingDisconnects.erase(connection.get());
+        m_mapPendingDisconnects.erase(link.get());
     }
     m_pendingChanged.notify_all();
+}
+
+void COrluneMCSNodeController::OnDisconnectWritten(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    ForgetPendingDisconnect(connection);
     CloseAfterGrace(connection);
 }
 
@@ -232,6 +251,30 @@ void COrluneMCSNodeController::OnSentEvent(const std::shared_ptr<COrluneMCSConne
                 COrluneMCSProvider::OnSentEvent(connection, type);
                 return;
         }
+    });
+}
+
+void COrluneMCSNodeController::OnConnectionErrorEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
+                                                      const std::shared_ptr<COrluneMessageBase>& event) {
+    ORLUNE_GUARDED_VOID([&] {
+        const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+        // The top closes a link as soon as the lower node's disconnect
+        // arrives. The node's read of that close, or the write it cuts, may
+        // be reported before the node hears that its write is done: that is
+        // the close the node asked for, and it is reported as such.
+        if (GetTopProvider() || !connection || !connection->IsLeaving() || !error ||
+            !IsFatal(error->m_eErrorCategory)) {
+            COrluneMCSProvider::OnConnectionErrorEvent(connection, event);
+            return;
+        }
+        if (!connection->IsOpen()) {
+            // Closed on this side already: what its close cut is no news.
+            return;
+        }
+        orlune::LogInfo("COrluneMCSNodeController::OnConnectionErrorEvent - the link of node " +
+                        std::to_string(connection->m_nNodeId.load()) + " ended after its disconnect (" +
+                        error->GetErrorCategoryDescription() + "), connection closed.");
+        DoCloseConnection(connection);
     });
 }
 
@@ -334,6 +377,11 @@ bool COrluneMCSNodeController::DoCloseConnection(const std::shared_ptr<COrluneMC
         // itself once the grace has passed.
         if (connection->m_bTopProvider) {
             OnDisconnectWritten(connection);
+            return true;
+        }
+        // The written disconnect and the top's close of the link may both
+        // come, even at once; the owner hears of the close once.
+        if (!connection->ClaimCloseReport()) {
             return true;
         }
         const bool closed = CloseConnection(connection->m_nDomainId, connection->m_nNodeId);

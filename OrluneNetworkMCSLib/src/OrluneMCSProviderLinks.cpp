@@ -28,8 +28,9 @@ bool IsTimeOut(orlune::NetworkErrorCategory category) {
     return category == orlune::eReceiveTimedOut || category == orlune::eSendTimedOut;
 }
 
-// The failures after which the link can carry nothing any more.
-bool IsFatal(orlune::NetworkErrorCategory category) {
+}  // namespace
+
+bool COrluneMCSProvider::IsFatal(orlune::NetworkErrorCategory category) {
     switch (category) {
         case orlune::eSend:
         case orlune::eReceive:
@@ -40,8 +41,6 @@ bool IsFatal(orlune::NetworkErrorCategory category) {
             return false;
     }
 }
-
-}  // namespace
 
 COrluneMCSDomain::Handler COrluneMCSProvider::GetHandler(orlune::MessageType type) {
     switch (type) {

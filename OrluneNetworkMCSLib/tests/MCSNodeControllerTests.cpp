@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "MCSProviderFixture.h"
 #include "OrluneEventGlobal.h"
+#include "OrluneEventNetworkError.h"
 #include "OrluneLogCapture.h"
 #include "OrluneMessageDomainConnectResponse.h"
 #include "OrluneMessageDomainDisconnect.h"
@@ -22,6 +24,7 @@ namespace {
 using namespace orlune::test;
 
 constexpr std::int64_t kStudentNode = 0x0000123400000042LL;
+constexpr std::uint16_t kStudentUser = 1002;
 
 TEST(MCSNodeId, ProcessIdAboveAFullWordOfRandomBits) {
     struct Case {
@@ -294,6 +297,91 @@ TEST_F(MCSProviderTest, DisconnectProviderSendsOnTheUsersLinkAndClosesNothing) {
     EXPECT_EQ(dismissed.m_spSocket->CloseCount(), 0u);
     COrluneLogCapture quiet;
     EXPECT_FALSE(top->DisconnectProvider(kDomainId, 1004, orlune::eMCSResultDisconnected)) << "no such user";
+}
+
+// The ways a lower node's link ends, as its socket reports them: its write
+// done, the top's close read, or a write that close cut. The I/O threads
+// may report them in any order.
+enum class LinkEnd { eWritten, eReadClosed, eWriteCut };
+
+struct LinkEndCase {
+    const char* m_pName;
+    // The node sent its own disconnect before the link ended.
+    bool m_bLeaving;
+    std::vector<LinkEnd> m_vecEnds;
+    // The one indication the owner gets.
+    orlune::MessageType m_eReported;
+};
+
+class MCSLowerNodeEndTest : public MCSProviderTest, public ::testing::WithParamInterface<LinkEndCase> {};
+
+TEST_P(MCSLowerNodeEndTest, TheOwnerHearsOfTheEndOnce) {
+    const LinkEndCase& c = GetParam();
+    auto lower = MakeController(false);
+    auto link = JoinLower(*lower);
+    link.m_spLink->m_nUserId = kStudentUser;
+    if (c.m_bLeaving) {
+        ASSERT_TRUE(lower->DisconnectProvider(kDomainId, kStudentUser, orlune::eMCSResultDisconnected));
+        ASSERT_TRUE(As<COrluneMessageDomainDisconnect>(link.Sent().back()));
+        EXPECT_EQ(link.m_spSocket->CloseCount(), 0u) << "open until it ends";
+    }
+    for (const LinkEnd end : c.m_vecEnds) {
+        switch (end) {
+            case LinkEnd::eWritten:
+                lower->OnSentEvent(link.m_spLink, orlune::eDomainDisconnect);
+                break;
+            case LinkEnd::eReadClosed:
+                link.m_spLink->OnNetworkError(orlune::eReceiveCompletion, orlune::eEOF, "End of file");
+                break;
+            case LinkEnd::eWriteCut:
+                link.m_spLink->OnNetworkError(orlune::eSend, orlune::eConnectionReset, "Connection reset by peer");
+                break;
+        }
+    }
+
+    const auto indications = m_spSink->Snapshot();
+    ASSERT_EQ(indications.size(), 1u);
+    EXPECT_EQ(indications.front()->GetMsgType(), c.m_eReported);
+    if (const auto closed = As<COrluneEventGlobal>(indications.front())) {
+        EXPECT_EQ(closed->nType, 1u);
+        EXPECT_FALSE(closed->m_spMessage);
+    }
+    EXPECT_GT(link.m_spSocket->CloseCount(), 0u);
+    COrluneLogCapture quiet;
+    EXPECT_FALSE(lower->IsOpen(kDomainId, {kLowerNode, kNoUser}));
+}
+
+const LinkEndCase kLinkEndCases[] = {
+    {"WrittenFirst", true, {LinkEnd::eWritten, LinkEnd::eReadClosed}, orlune::eEventGlobal},
+    // The top had the disconnect and closed before the node heard that
+    // its write was done.
+    {"TopClosedBeforeTheWriteWasReported", true, {LinkEnd::eReadClosed, LinkEnd::eWritten}, orlune::eEventGlobal},
+    {"TopClosedAndCutTheWrite", true, {LinkEnd::eReadClosed, LinkEnd::eWriteCut}, orlune::eEventGlobal},
+    {"WriteCutFirst", true, {LinkEnd::eWriteCut, LinkEnd::eReadClosed, LinkEnd::eWritten}, orlune::eEventGlobal},
+    // Without its own disconnect the node's link failed.
+    {"TopClosedAStayingNode", false, {LinkEnd::eReadClosed}, orlune::eEventNetworkError},
+    {"WriteCutOfAStayingNode", false, {LinkEnd::eWriteCut}, orlune::eEventNetworkError},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, MCSLowerNodeEndTest, ::testing::ValuesIn(kLinkEndCases),
+                         [](const auto& info) { return std::string(info.param.m_pName); });
+
+// A socket may report a write before Send returns: a DisconnectProvider
+// whose disconnect was written that early leaves nothing to wait for.
+TEST_F(MCSProviderTest, TheTopWaitsOnlyForDisconnectsNotYetWritten) {
+    auto top = MakeController(true);
+    auto early = JoinTop(*top, kStudentNode);
+    auto late = JoinTop(*top, kStudentNode + 1);
+    top->SetDismissGrace(std::chrono::hours(1));
+    early.m_spSocket->SetReportWrites(true);
+
+    ASSERT_TRUE(top->DisconnectProvider(kDomainId, kStudentUser, orlune::eMCSResultDismissedReserved));
+    EXPECT_TRUE(top->WaitForDisconnectsWritten(std::chrono::milliseconds(0)));
+    ASSERT_TRUE(top->DisconnectProvider(kDomainId, kStudentUser + 1, orlune::eMCSResultDismissedReserved));
+    EXPECT_FALSE(top->WaitForDisconnectsWritten(std::chrono::milliseconds(0)));
+    top->OnSentEvent(late.m_spLink, orlune::eDomainDisconnect);
+    EXPECT_TRUE(top->WaitForDisconnectsWritten(std::chrono::milliseconds(0)));
+    EXPECT_EQ(early.m_spSocket->CloseCount() + late.m_spSocket->CloseCount(), 0u) << "closed only after the grace";
 }
 
 }  // namespace

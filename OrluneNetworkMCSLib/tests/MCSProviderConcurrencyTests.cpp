@@ -1,5 +1,6 @@
-// The provider's domain map under threads: every delivery on a link looks
-// up the link's domain while owners create and delete other domains.
+// The provider under threads: every delivery on a link looks up the link's
+// domain while owners create and delete other domains, and a leaving lower
+// node's link ends two ways at once.
 
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "MCSProviderFixture.h"
+#include "OrluneEventGlobal.h"
 #include "OrluneEventMCSSendData.h"
+#include "OrluneEventNetworkError.h"
 #include "OrluneMessageCommandConfirm.h"
 #include "OrluneTestRunTogether.h"
 
@@ -22,6 +25,7 @@ constexpr int kChurners = 2;
 constexpr int kDeliveries = 300;
 constexpr int kChurnRounds = 150;
 constexpr std::uint32_t kOtherDomains = 8;
+constexpr int kLeaves = 200;
 
 TEST_F(MCSProviderTest, LinksDeliverWhileDomainsAreCreatedAndDeleted) {
     auto top = MakeController(true);
@@ -62,6 +66,30 @@ TEST_F(MCSProviderTest, LinksDeliverWhileDomainsAreCreatedAndDeleted) {
         raised += As<COrluneEventMCSSendData>(indication) ? 1 : 0;
     }
     EXPECT_EQ(raised, static_cast<std::size_t>(kStudents * kDeliveries));
+}
+
+// Once a lower node sent its disconnect, the top closes the link as soon as
+// it arrives: the node's read of that close and the report of its own write
+// may run at the same moment on two I/O threads. The owner hears of one
+// close each time, and of no failure.
+TEST_F(MCSProviderTest, TheTwoEndsOfALeavingLinkAtOnceMakeOneClose) {
+    for (int round = 0; round < kLeaves; ++round) {
+        auto lower = MakeController(false);
+        TestLink link = JoinLower(*lower);
+        link.m_spLink->m_nUserId = 1002;
+        ASSERT_TRUE(lower->DisconnectProvider(kDomainId, 1002, orlune::eMCSResultDisconnected));
+        RunTogether(2, [&](int t) {
+            if (t == 0) {
+                lower->OnSentEvent(link.m_spLink, orlune::eDomainDisconnect);
+            } else {
+                link.m_spLink->OnNetworkError(orlune::eReceiveCompletion, orlune::eEOF, "End of file");
+            }
+        });
+        ASSERT_GT(link.m_spSocket->CloseCount(), 0u);
+    }
+    const auto indications = m_spSink->Snapshot();
+    EXPECT_EQ(COrluneTestIndicationSink::CountOf(indications, orlune::eEventGlobal), static_cast<std::size_t>(kLeaves));
+    EXPECT_EQ(COrluneTestIndicationSink::CountOf(indications, orlune::eEventNetworkError), 0u);
 }
 
 }  // namespace

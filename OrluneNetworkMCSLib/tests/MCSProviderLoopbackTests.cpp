@@ -51,6 +51,7 @@ using std::chrono::seconds;
 
 constexpr std::uint32_t kTimeout = 10;
 constexpr std::uint16_t kFirstPrivateChannel = 0x8000;
+constexpr int kPortAttempts = 5;
 
 template <class T>
 std::vector<std::shared_ptr<T>> AllOf(const Indications& indications) {
@@ -109,9 +110,18 @@ public:
             EXPECT_TRUE(controller->SendDataRequest(kDomainId, {0, data->m_nSenderId}, controller->m_nNodeId, kTopUser,
                                                     data->m_nChannelId, command));
         });
-        m_nPort = OrluneFreeTcpPort();
-        m_bStarted = m_spController->Initialize(m_nPort, timeout) && m_spController->CreateDomain(kDomainId) &&
-                     m_spController->AttachUser(kDomainId, m_nUserId);
+        // The probed port may be taken, by a connection of another test
+        // program, before the top listens on it: then another one.
+        bool listening = false;
+        for (int attempt = 0; attempt < kPortAttempts && !listening; ++attempt) {
+            m_nPort = OrluneFreeTcpPort();
+            listening = m_spController->Initialize(m_nPort, timeout);
+            if (!listening) {
+                m_spController->Uninitialize();
+            }
+        }
+        m_bStarted =
+            listening && m_spController->CreateDomain(kDomainId) && m_spController->AttachUser(kDomainId, m_nUserId);
     }
 
     ~CTopNode() {
@@ -239,11 +249,7 @@ void ExpectIdentity(const Indications& indications, const CLowerNode& student) {
     ADD_FAILURE() << "no identity of user " << student.User();
 }
 
-// Disabled until the lost close is found: with eight copies of this suite
-// running side by side, a student's link sometimes reports no close within
-// the watchdog after the student left or was dismissed. The single-run
-// case passes; the fault under load is what must be fixed.
-TEST(MCSProviderLoopback, DISABLED_AClassroomFromJoiningToDismissal) {
+TEST(MCSProviderLoopback, AClassroomFromJoiningToDismissal) {
     CTopNode top;
     ASSERT_TRUE(top.m_bStarted);
     ASSERT_EQ(top.m_nUserId, kTopUser);

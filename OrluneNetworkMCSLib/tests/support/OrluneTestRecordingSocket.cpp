@@ -1,6 +1,7 @@
 #include "OrluneTestRecordingSocket.h"
 
 #include "OrluneBaseStorage.h"
+#include "OrluneSocketEvents.h"
 
 COrluneTestRecordingSocket::COrluneTestRecordingSocket(std::uint32_t remoteIp, std::uint32_t localIp)
     : m_nRemoteIp(remoteIp), m_nLocalIp(localIp) {}
@@ -19,8 +20,16 @@ bool COrluneTestRecordingSocket::Send(const std::shared_ptr<COrluneBaseStorage>&
     if (!IsOpen()) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_vecSent.push_back(storage);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_vecSent.push_back(storage);
+    }
+    const auto sink = GetSocketNotify();
+    if (m_bReportWrites && sink && storage) {
+        std::uint32_t count = 0;
+        storage->GetWrittenBytesCount(count);
+        sink->OnDataSent(count, storage);
+    }
     return true;
 }
 
@@ -33,6 +42,10 @@ std::uint32_t COrluneTestRecordingSocket::GetIPAddress(bool remote) const {
 
 void COrluneTestRecordingSocket::SetOpen(bool open) {
     m_bOpen = open;
+}
+
+void COrluneTestRecordingSocket::SetReportWrites(bool report) {
+    m_bReportWrites = report;
 }
 
 std::vector<std::vector<std::uint8_t>> COrluneTestRecordingSocket::SentFrames() const {

@@ -9,7 +9,8 @@
 #include "OrluneBaseSocket.h"
 
 // A socket without I/O that keeps what it is asked to send (the sink hears
-// nothing of it) and answers a fixed pair of addresses while open.
+// nothing of it unless told to) and answers a fixed pair of addresses while
+// open.
 class COrluneTestRecordingSocket : public COrluneBaseSocket {
 public:
     COrluneTestRecordingSocket(std::uint32_t remoteIp = 0, std::uint32_t localIp = 0);
@@ -20,6 +21,9 @@ public:
     std::uint32_t GetIPAddress(bool remote) const override;
 
     void SetOpen(bool open);
+    // Reports every later Send to the sink as written before Send returns,
+    // as a socket may.
+    void SetReportWrites(bool report);
     // The written bytes of every storage sent so far, one entry per Send.
     std::vector<std::vector<std::uint8_t>> SentFrames() const;
     std::size_t CloseCount() const { return m_nCloses; }
@@ -27,6 +31,7 @@ public:
 private:
     std::atomic<bool> m_bOpen{true};
     std::atomic<std::size_t> m_nCloses{0};
+    std::atomic<bool> m_bReportWrites{false};
     const std::uint32_t m_nRemoteIp;
     const std::uint32_t m_nLocalIp;
     mutable std::mutex m_lock;

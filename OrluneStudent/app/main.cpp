@@ -1,0 +1,97 @@
+// orlune-student: the student application.
+//
+// Options (for tests and packaging):
+//   --machine-file-prefix=DIR  read the machine file below DIR
+//   --no-core                  run the shell and hub without a classroom core
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+
+#include <cstdlib>
+#include <string>
+
+#include "OrluneLogger.h"
+#include "OrluneMachineFile.h"
+#include "StudentAppDelegate.h"
+#include "StudentInstanceLock.h"
+#include "StudentManager.h"
+#include "StudentScriptService.h"
+
+using namespace orlune;
+
+namespace {
+
+// Qt aborts when it cannot open its display; an exit status of our own lets
+// the daemon start us again once the session's display exists.
+bool HasDisplay() {
+    const QString strPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!strPlatform.isEmpty() && !strPlatform.startsWith(QLatin1String("xcb"))) {
+        return true;
+    }
+    xcb_connection_t* pConnection = xcb_connect(nullptr, nullptr);
+    const bool bOk = pConnection != nullptr && xcb_connection_has_error(pConnection) == 0;
+    if (pConnection != nullptr) {
+        xcb_disconnect(pConnection);
+    }
+    return bOk;
+}
+
+std::shared_ptr<IStudentManager> MakeStudentCore(const std::shared_ptr<IStudentDataRequest>& spData,
+                                                 const std::shared_ptr<IStudentClassroomEvents>& spEvents,
+                                                 orlune::ClassroomManagerType eType,
+                                                 std::shared_ptr<IOrluneClassroomManager>& spRepository) {
+    return CreateStudentManager(spData, spEvents, eType, spRepository);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    GetOrluneLogger()->StartConsoleLogging(orlune::eWarning);
+    bool bWithCore = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        const std::string strPrefix = "--machine-file-prefix=";
+        if (strArg.rfind(strPrefix, 0) == 0) {
+            COrluneMachineFile::SetPathPrefix(strArg.substr(strPrefix.size()));
+        } else if (strArg == "--no-core") {
+            bWithCore = false;
+        }
+    }
+
+    // Before any core or window: a second copy only wakes the first.
+    CStudentInstanceLock lock;
+    if (lock.Acquire(CStudentInstanceLock::DefaultPath()) == CStudentInstanceLock::EResult::eHeld) {
+        QCoreApplication app(argc, argv);
+        CStudentScriptService::CallReopen(QDBusConnection::sessionBus());
+        LogWarning("Application will quit.");
+        return 0;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // The feature controls speak X11.
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    if (!HasDisplay()) {
+        LogError("No X display: the student application cannot start.");
+        return 2;
+    }
+    CStudentAppDelegate::ConfigureProcess();
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    CStudentAppSetup setup;
+    if (bWithCore) {
+        setup.hubSetup.createStudentManager = MakeStudentCore;
+        setup.hubSetup.bHandleSleep = true;
+    }
+    CStudentAppDelegate delegate(std::move(setup));
+    delegate.init();
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    delegate.registerScripting(QDBusConnection::sessionBus());
+    const int nResult = QApplication::exec();
+    delegate.applicationWillTerminate();
+    return nResult;
+}
