@@ -32,6 +32,7 @@
 #include "OrluneMessageShowcaseStart.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneTestUdp.h"
+#include "OrluneTestWait.h"
 #include "PlatformBackends.h"
 
 namespace connector_test {
@@ -61,6 +62,18 @@ std::size_t ThumbnailsFrom(const Messages& messages, std::uint16_t mcsId, std::u
         const auto thumbnail = As<COrluneMessageFrameSend>(message);
         return thumbnail && thumbnail->m_nMCSId == mcsId && thumbnail->m_nIPAddress == address;
     }));
+}
+
+// A connection to the thumbnail receiver, from another loopback address when
+// one is given. The receiver begins listening on its own thread once the
+// connector reports, and nothing signals that moment.
+std::unique_ptr<COrluneTestTcpPeer> PictureConnection(std::uint16_t port, const char* from = nullptr) {
+    std::unique_ptr<COrluneTestTcpPeer> peer;
+    const bool connected = OrluneWaitUntil([&] {
+        peer = std::make_unique<COrluneTestTcpPeer>();
+        return peer->ConnectTo(port, from);
+    });
+    return connected ? std::move(peer) : nullptr;
 }
 
 std::vector<int> TypesOf(const Messages& messages) {
@@ -270,18 +283,18 @@ TEST_F(ConnectorPictures, APictureConnectionFromAnotherAddressCannotSpeakForAStu
     const std::uint16_t victim = Student(0).User();
     const std::uint32_t forgerAddress = htonl(0x7F000002);
 
-    COrluneTestTcpPeer forger;
-    ASSERT_TRUE(forger.ConnectTo(m_spData->m_nThumbnailPort, "127.0.0.2"));
-    ASSERT_TRUE(forger.Write(ThumbnailOf(victim)));
+    const auto forger = PictureConnection(m_spData->m_nThumbnailPort, "127.0.0.2");
+    ASSERT_TRUE(forger);
+    ASSERT_TRUE(forger->Write(ThumbnailOf(victim)));
     std::vector<std::uint8_t> rest;
-    EXPECT_TRUE(forger.ReadToEnd(rest, std::chrono::seconds(10))) << "the forged claim closes the connection";
-    forger.Reset();
+    EXPECT_TRUE(forger->ReadToEnd(rest, std::chrono::seconds(10))) << "the forged claim closes the connection";
+    forger->Reset();
 
     // The student's own connection binds its id and its pictures arrive.
-    COrluneTestTcpPeer own;
-    ASSERT_TRUE(own.ConnectTo(m_spData->m_nThumbnailPort));
+    const auto own = PictureConnection(m_spData->m_nThumbnailPort);
+    ASSERT_TRUE(own);
     for (std::size_t sent = 1; sent <= 2; ++sent) {
-        ASSERT_TRUE(own.Write(ThumbnailOf(victim)));
+        ASSERT_TRUE(own->Write(ThumbnailOf(victim)));
         ASSERT_TRUE(m_spController->m_log.WaitFor(
             [&](const Messages& messages) { return ThumbnailsFrom(messages, victim, OrluneLoopbackIp()) == sent; }));
     }
@@ -312,8 +325,15 @@ TEST_F(ConnectorPictures, AFailedPictureConnectionCountsOnlyFromTheStudentsAddre
     EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 
+    // The student's own address: it is gone. (Its link's close may report
+    // a second leave later.)
     m_spConnector->OnGlobalEventReceived(failure(OrluneLoopbackIp()));
-    EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 1u);
+    std::shared_ptr<COrluneEventStudentLeave> leave;
+    for (const auto& message : m_spController->m_log.Snapshot()) {
+        leave = leave ? leave : As<COrluneEventStudentLeave>(message);
+    }
+    ASSERT_TRUE(leave);
+    EXPECT_EQ(leave->m_userId, Student(0).User());
     ASSERT_TRUE(Student(0).Wire().WaitFor([&](const Messages&) { return Student(0).DisconnectReason() != 0; }));
     EXPECT_EQ(Student(0).DisconnectReason(), 0xC065006Cu);
 }
