@@ -180,7 +180,7 @@ void CStudentAppDelegate::applicationWillTerminate() {
     }
     m_bTerminated = true;
     ORLUNE_GUARDED_VOID([&] {
-        m_pPowerWatcher.reset();
+        // The power watcher stays: termination may run inside its own slot.
         if (m_pPrefController) {
             m_pPrefController->appWillTerminate();
         }
