@@ -27,6 +27,10 @@ public:
     static QImage disconnectedImage(int nZoomLevel);
     static QString disconnectedImageName(int nZoomLevel);
     static QString itemNibName(int nZoomLevel);
+    // The picture's name for an entry without a thumbnail: "mac.png" for
+    // the operating-system versions that have their own picture, else
+    // "unknown.png".
+    static QString placeholderImageName(const QVariantMap& info);
     static QColor selectionColour();
 
     int zoomLevel() const { return m_nZoomLevel; }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStringList>
 
 namespace orlune {
 
@@ -65,6 +66,14 @@ QString StudentItemController::itemNibName(int nZoomLevel) {
     }
 }
 
+QString StudentItemController::placeholderImageName(const QVariantMap& info) {
+    static const QStringList kVersions{QStringLiteral("Yosemite"), QStringLiteral("Mavericks"),
+                                       QStringLiteral("El Capitan")};
+    return kVersions.contains(info.value(QStringLiteral("StudentOSVersion")).toString())
+               ? QStringLiteral("mac.png")
+               : QStringLiteral("unknown.png");
+}
+
 QColor StudentItemController::selectionColour() {
     return QColor(0x2f, 0x8f, 0xff);
 }
@@ -113,7 +122,11 @@ void StudentItemController::paintInfo(QPainter* pPainter, const QStyleOptionView
     }
 
     pPainter->fillRect(thumb, Qt::black);
-    const QImage image = info.value(QStringLiteral("StudentThumbnail")).value<QImage>();
+    QImage image = info.value(QStringLiteral("StudentThumbnail")).value<QImage>();
+    // Both placeholder pictures (placeholderImageName) show the switched-off
+    // computer.
+    if (!info.contains(QStringLiteral("StudentThumbnail")))
+        image = disconnectedImage(m_nZoomLevel);
     if (!image.isNull()) {
         // Fitted, centred, never cropped.
         QSize fitted = image.size().scaled(thumb.size(), Qt::KeepAspectRatio);

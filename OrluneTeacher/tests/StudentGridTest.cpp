@@ -289,6 +289,11 @@ TEST_F(StudentGridTest, ZoomLevelPicksCellSizeAndDisconnectedImage) {
     EXPECT_EQ(StudentItemController::disconnectedImageName(3), QStringLiteral("student_comp_large"));
     EXPECT_EQ(StudentItemController::disconnectedImageName(0), QStringLiteral("student_comp_medium"));
     EXPECT_EQ(StudentItemController::itemNibName(1), QStringLiteral("StudentItemControllerSmall"));
+    for (const char* szVersion : {"Yosemite", "Mavericks", "El Capitan"})
+        EXPECT_EQ(StudentItemController::placeholderImageName({{"StudentOSVersion", szVersion}}), "mac.png");
+    for (const char* szVersion : {"Sierra", "", "yosemite"})
+        EXPECT_EQ(StudentItemController::placeholderImageName({{"StudentOSVersion", szVersion}}), "unknown.png");
+    EXPECT_EQ(StudentItemController::placeholderImageName({}), "unknown.png");
     EXPECT_EQ(StudentItemController::itemNibName(3), QStringLiteral("StudentItemControllerLarge"));
 }
 
