@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "OrluneNotificationCenter.h"
+#include "TeacherDemoDisplay.h"
 
 namespace orlune {
 
@@ -46,7 +47,8 @@ private:
 // latest picture. A window the teacher closed stays closed until live view
 // starts again; once no live-view window is open, live view is turned off
 // through turnOff. A student leaving closes its window. Main thread only.
-class TeacherLiveViewManager : public std::enable_shared_from_this<TeacherLiveViewManager> {
+class TeacherLiveViewManager : public ITeacherLiveViewWindows,
+                               public std::enable_shared_from_this<TeacherLiveViewManager> {
 public:
     struct CDependencies {
         std::shared_ptr<COrluneNotificationCenter> spCenter;  // null: the default centre
@@ -66,11 +68,12 @@ public:
     static const QSize kMinimumSize;
 
     static std::shared_ptr<TeacherLiveViewManager> Create(CDependencies dependencies);
-    ~TeacherLiveViewManager();
+    ~TeacherLiveViewManager() override;
 
     bool isLiveViewStarted() const { return m_bLiveViewActive; }
-    void startLiveView();
-    void stopLiveView();
+    // ITeacherLiveViewWindows (the hub's calls)
+    void startLiveView() override;
+    void stopLiveView() override;
     void showImage(const QImage& image, std::int16_t nMcsId, const QString& strMachineName);
 
     // The frame size of a new window for a picture of this size.

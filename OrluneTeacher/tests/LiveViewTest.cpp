@@ -156,7 +156,9 @@ TEST_F(LiveViewTest, ClosingWindowsAndLeaves) {
 }
 
 TEST_F(LiveViewTest, StopClosesEveryWindowOnceAndNoneStays) {
-    m_spManager->startLiveView();
+    // The hub reaches the manager through its interface.
+    std::shared_ptr<ITeacherLiveViewWindows> spHubsView = m_spManager;
+    spHubsView->startLiveView();
     m_spManager->showImage(Picture(160, 90), 1, "pc-1");
     m_spManager->showImage(Picture(160, 90), 2, "pc-2");
     QPointer<TeacherLiveViewWindow> pOne = m_spManager->window(1);
