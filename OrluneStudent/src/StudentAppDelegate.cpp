@@ -127,10 +127,7 @@ void CStudentAppDelegate::applicationWillFinishLaunching() {
         }
         m_pMainWindow = std::make_unique<CStudentMainWindowController>(m_spCenter);
         if (m_pStatusMenu) {
-            QAction* pPreferences = m_pStatusMenu->actions().value(0);
-            QAction* pShow = new QAction(QStringLiteral("Show classrooms"), m_pStatusMenu.get());
-            connect(pShow, &QAction::triggered, this, [this] { reopen(); });
-            m_pStatusMenu->insertAction(pPreferences, pShow);
+            m_pStatusMenu->addAction(QStringLiteral("Show classrooms"), this, [this] { reopen(); });
         }
     });
 }
@@ -183,7 +180,7 @@ void CStudentAppDelegate::applicationWillTerminate() {
     }
     m_bTerminated = true;
     ORLUNE_GUARDED_VOID([&] {
-        m_pPowerWatcher.reset();
+        // The power watcher stays: termination may run inside its own slot.
         if (m_pPrefController) {
             m_pPrefController->appWillTerminate();
         }

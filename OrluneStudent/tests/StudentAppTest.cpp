@@ -322,3 +322,88 @@ TEST(StudentSignalTest, TypeZeroIgnoresTermWithAWarningUntilShuttingDown) {
               1u);
     EXPECT_EQ(capture.CountContaining("WARNING", "signal 3 ignored"), 1u);
 }
+
+// --- status icon ------------------------------------------------------------
+
+namespace {
+
+QStringList MenuTexts(QMenu* pMenu) {
+    QStringList texts;
+    for (QAction* pAction : pMenu->actions()) {
+        texts << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+    }
+    return texts;
+}
+
+QAction* MenuEntry(QMenu* pMenu, const QString& strText) {
+    for (QAction* pAction : pMenu->actions()) {
+        if (pAction->text() == strText) {
+            return pAction;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(StudentStatusItemTest, TheMenuOffersShowClassroomsOnlyWithAMainWindow) {
+    for (bool bWindow : {true, false}) {
+        SCOPED_TRACE(bWindow);
+        CAppFixture fixture;
+        fixture.WriteMachineFile(1, bWindow);
+        auto setup = fixture.Setup();
+        setup.bTrayIcon = true;
+        CStudentAppDelegate& delegate = fixture.Launch(std::move(setup));
+        ASSERT_NE(delegate.statusMenu(), nullptr);
+        const QStringList expected = bWindow ? QStringList{"Preferences…", "Show classrooms", "-", "Quit"}
+                                             : QStringList{"Preferences…", "-", "Quit"};
+        EXPECT_EQ(MenuTexts(delegate.statusMenu()), expected);
+    }
+}
+
+TEST(StudentStatusItemTest, EntriesAndClickActOnTheApplication) {
+    CAppFixture fixture;
+    fixture.WriteMachineFile(1, true);
+    auto setup = fixture.Setup();
+    setup.bTrayIcon = true;
+    CStudentAppDelegate& delegate = fixture.Launch(std::move(setup));
+
+    MenuEntry(delegate.statusMenu(), "Preferences…")->trigger();
+    ASSERT_NE(delegate.preferencesWindow(), nullptr);
+    EXPECT_TRUE(delegate.preferencesWindow()->isVisible());
+    CStudentPreferencesWindowController* pFirst = delegate.preferencesWindow();
+    MenuEntry(delegate.statusMenu(), "Preferences…")->trigger();
+    EXPECT_EQ(delegate.preferencesWindow(), pFirst);
+
+    delegate.mainWindow()->hide();
+    MenuEntry(delegate.statusMenu(), "Show classrooms")->trigger();
+    EXPECT_TRUE(delegate.mainWindow()->isVisible());
+
+    delegate.mainWindow()->hide();
+    emit delegate.statusItem()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(delegate.mainWindow()->isVisible());
+
+    MenuEntry(delegate.statusMenu(), "Quit")->trigger();
+    EXPECT_TRUE(delegate.hasTerminated());
+    EXPECT_EQ(fixture.m_nQuits, 1);
+}
+
+TEST(StudentStatusItemTest, TheImageFollowsTheConnection) {
+    CAppFixture fixture;
+    fixture.WriteMachineFile(1);
+    auto setup = fixture.Setup();
+    setup.bTrayIcon = true;
+    CStudentAppDelegate& delegate = fixture.Launch(std::move(setup));
+    const auto Pixels = [&] { return delegate.statusItem()->icon().pixmap(QSize(32, 32)).toImage(); };
+    const QImage disconnected = Pixels();
+    EXPECT_EQ(delegate.statusItemImage(), "student_disconnected");
+    EXPECT_FALSE(disconnected.isNull());
+
+    fixture.m_spCenter->post(CStudentClassroomManager::kClassroomConnected, &fixture);
+    EXPECT_EQ(delegate.statusItemImage(), "student_connected");
+    EXPECT_NE(Pixels(), disconnected);
+
+    fixture.m_spCenter->post(CStudentClassroomManager::kClassroomDisconnected, &fixture);
+    EXPECT_EQ(delegate.statusItemImage(), "student_disconnected");
+    EXPECT_EQ(Pixels(), disconnected);
+}

@@ -43,7 +43,8 @@ public:
     static std::shared_ptr<StudentCollectionController> Create(std::shared_ptr<COrluneNotificationCenter> spCenter);
     ~StudentCollectionController() override;
 
-    void setHost(std::weak_ptr<IStudentGridHost> wpHost) { m_wpHost = std::move(wpHost); }
+    // The window showing the grid (TeacherMainWindowGridHost in the application).
+    void setHost(std::shared_ptr<IStudentGridHost> spHost) { m_spHost = std::move(spHost); }
     void setLiveViewSink(LiveViewSink sink) { m_liveViewSink = std::move(sink); }
 
     // IStudentCollectionController
@@ -100,7 +101,7 @@ private:
     explicit StudentCollectionController(std::shared_ptr<COrluneNotificationCenter> spCenter);
     void awakeFromNib();
     void observe(const QString& strName, void (StudentCollectionController::*handler)(const COrluneNotification&));
-    std::shared_ptr<IStudentGridHost> host() const { return m_wpHost.lock(); }
+    std::shared_ptr<IStudentGridHost> host() const { return m_spHost; }
     int zoomLevel() const;
     int indexOfStudentId(const QString& strId, bool bSkipMembers = false) const;
     int indexOfMcsId(std::int16_t nId) const;
@@ -123,7 +124,7 @@ private:
     void checkZoomedCellMoved();
 
     std::shared_ptr<COrluneNotificationCenter> m_spCenter;
-    std::weak_ptr<IStudentGridHost> m_wpHost;
+    std::shared_ptr<IStudentGridHost> m_spHost;
     LiveViewSink m_liveViewSink;
     QList<QVariantMap> m_pStudents;
     // Owned until a window adopts the view; then the window deletes it.

@@ -119,8 +119,9 @@ StudentCollectionController::~StudentCollectionController() {
         m_pThumbnailZoomWindow->close();
         m_pThumbnailZoomWindow->deleteLater();
     }
-    if (m_upView && m_upView->parent())
-        (void)m_upView.release();  // the adopting window deletes it
+    // A window that adopted the view deletes it (or already has).
+    if (!m_pThumbnailsColView || m_pThumbnailsColView->parent())
+        (void)m_upView.release();
 }
 
 void StudentCollectionController::observe(const QString& strName,

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "OrluneThumbnailHover.h"
 #include "StudentItemController.h"
 #include "ThumbnailZoomWindowController.h"
+#include "TeacherMainWindowController.h"
+#include "TeacherMainWindowGridHost.h"
 #include "TeacherNotifications.h"
 
 using namespace orlune;
@@ -583,6 +586,49 @@ TEST_F(ZoomTest, ZoomRequestsAndClosingEvents) {
     m_spHost->pMainWindow = nullptr;
     Zoom("2");
     EXPECT_EQ(m_spGrid->zoomWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The real grid inside the main window: the window adopts the view, and the
+// grid's reports reach the status line and the hub.
+TEST(StudentGridInMainWindowTest, TheGridReportsToTheMainWindow) {
+    CallLog log;
+    auto spCenter = COrluneNotificationCenter::Create();
+    auto spHub = std::make_shared<FakeHub>(log);
+    auto spGrid = StudentCollectionController::Create(spCenter);
+    TeacherMainWindowController::CDependencies deps;
+    deps.spCenter = spCenter;
+    deps.spGrid = spGrid;
+    deps.spBrowser = std::make_shared<FakeBrowser>(log);
+    deps.spDisplayChooser = std::make_shared<FakeDisplayChooser>(log);
+    deps.spAlertPresenter = std::make_shared<ScriptedAlertPresenter>(log);
+    auto upWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
+    upWindow->setClassroomActionsDelegate(spHub);
+    upWindow->setClassroomManagerDelegate(spHub);
+    spGrid->setHost(std::make_shared<TeacherMainWindowGridHost>(upWindow.get()));
+    EXPECT_NE(spGrid->view()->parent(), nullptr);
+
+    spCenter->post(tn::kOpenClassroom, spHub.get(),
+                   {{tn::kClassroomGUID, QStringLiteral("C1")}, {tn::kClassroomName, QStringLiteral("Maths")}});
+    spCenter->post(tn::kClassroomStateChanged, spHub.get(), {{tn::kClassroomState, static_cast<unsigned>(eStarted)}});
+    spCenter->post(tn::kStudentJoin, nullptr, Student("a", false, 4, true));
+    spCenter->post(tn::kStudentJoin, nullptr, Student("b", false, 5, true));
+    EXPECT_EQ(upWindow->numberOfStudentsTextField()->text(), QStringLiteral("2 students connected"));
+    log.clear();
+    spGrid->thumbnailsColView()->setSelectionIndexes({1});
+    EXPECT_EQ(upWindow->numberOfStudentsTextField()->text(), QStringLiteral("1 of 2 students selected"));
+    EXPECT_NE(std::find(log.begin(), log.end(), "setStudentIsSelected 1 b C1"), log.end()) << log.size();
+
+    // The window goes first; the grid then leaves the view alone.
+    upWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(spGrid->view(), nullptr);
+    spCenter->post(tn::kStudentJoin, nullptr, Student("c", false, 6, true));
+    EXPECT_EQ(spGrid->getNumberOfStudents(), 3u);
+    spGrid.reset();
 }
 
 }  // namespace
