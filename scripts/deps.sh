@@ -13,7 +13,7 @@ ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   iproute2 util-linux
-  xvfb openbox
+  xvfb openbox trayer
   dbus-daemon python3-dbusmock systemd
 )
 

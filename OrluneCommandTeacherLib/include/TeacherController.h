@@ -205,6 +205,19 @@ private:
     void OnMsgDemoChanged(const MessagePtr& message);
     void OnMsgDemoMoveCursor(const MessagePtr& message);
     void OnEventUpdateFrame(const MessagePtr& message);
+    // The log texts of one kind of received picture.
+    struct PictureTexts {
+        const char* m_name;
+        // When the message is not that kind of picture.
+        const char* m_nullObject;
+        // Between the name and "no started clasroom", as each kind logs it.
+        const char* m_noClassroomSeparator;
+    };
+    // The steps every received picture takes: a started classroom, its
+    // sender checked against the student's link, the student's id set on it;
+    // deliver then hands it to the application's events.
+    template <class Picture, class Deliver>
+    void OnPictureReceived(const MessagePtr& message, const PictureTexts& texts, Deliver&& deliver);
     // The student with that MCS user id, connected and linked from address;
     // empty (and what was wrong logged with name) otherwise.
     std::shared_ptr<IOrluneEntityUser> GetPictureSender(std::uint16_t mcsUserId, std::uint32_t address,

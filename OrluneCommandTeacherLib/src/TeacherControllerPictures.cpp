@@ -72,62 +72,45 @@ std::shared_ptr<IOrluneEntityUser> CTeacherController::GetPictureSender(std::uin
     return student;
 }
 
-void CTeacherController::OnMsgScreenFrameReceived(const MessagePtr& message) {
+template <class Picture, class Deliver>
+void CTeacherController::OnPictureReceived(const MessagePtr& message, const PictureTexts& texts, Deliver&& deliver) {
     ORLUNE_GUARDED_VOID([&] {
-        constexpr const char* kName = "OnMsgScreenFrameReceived";
         if (m_eClassroomState.load() != orlune::eStarted) {
             return;
         }
-        const auto frame = std::dynamic_pointer_cast<COrluneMessageFrameSend>(message);
-        if (!frame) {
-            orlune::LogError(Text(kName, " - ", "null thumbnail object."));
+        const auto picture = std::dynamic_pointer_cast<Picture>(message);
+        if (!picture) {
+            orlune::LogError(Text(texts.m_name, " - ", texts.m_nullObject));
             return;
         }
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text(kName, " - ", "null classroom events handler."));
+            orlune::LogError(Text(texts.m_name, " - ", "null classroom events handler."));
             return;
         }
         if (!GetStartedClassroom()) {
-            orlune::LogError(Text(kName, " ", "no started clasroom"));
+            orlune::LogError(Text(texts.m_name, texts.m_noClassroomSeparator, "no started clasroom"));
             return;
         }
-        const auto student = GetPictureSender(frame->GetMCSId(), frame->m_nIPAddress, kName);
+        const auto student = GetPictureSender(picture->GetMCSId(), picture->m_nIPAddress, texts.m_name);
         if (!student) {
             return;
         }
-        frame->m_strId = student->GetId();
-        events->OnThumbnailReceived(frame);
+        picture->m_strId = student->GetId();
+        deliver(*events, picture);
     });
 }
 
+void CTeacherController::OnMsgScreenFrameReceived(const MessagePtr& message) {
+    OnPictureReceived<COrluneMessageFrameSend>(
+        message, {"OnMsgScreenFrameReceived", "null thumbnail object.", " "},
+        [](ITeacherClassroomEvents& events, const auto& frame) { events.OnThumbnailReceived(frame); });
+}
+
 void CTeacherController::OnMsgLiveViewFrameReceived(const MessagePtr& message) {
-    ORLUNE_GUARDED_VOID([&] {
-        constexpr const char* kName = "OnMsgLiveViewFrameReceived";
-        if (m_eClassroomState.load() != orlune::eStarted) {
-            return;
-        }
-        const auto frame = std::dynamic_pointer_cast<COrluneMessageLiveViewFrameSend>(message);
-        if (!frame) {
-            orlune::LogError(Text(kName, " - ", "null live view object."));
-            return;
-        }
-        std::shared_ptr<ITeacherClassroomEvents> events;
-        if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text(kName, " - ", "null classroom events handler."));
-            return;
-        }
-        if (!GetStartedClassroom()) {
-            orlune::LogError(Text(kName, " - ", "no started clasroom"));
-            return;
-        }
-        const auto student = GetPictureSender(frame->GetMCSId(), frame->m_nIPAddress, kName);
-        if (!student) {
-            return;
-        }
-        frame->m_strId = student->GetId();
-        events->OnLiveViewReceived(frame);
-    });
+    OnPictureReceived<COrluneMessageLiveViewFrameSend>(
+        message, {"OnMsgLiveViewFrameReceived", "null live view object.", " - "},
+        [](ITeacherClassroomEvents& events, const auto& frame) { events.OnLiveViewReceived(frame); });
 }
 
 void CTeacherController::OnMsgDemoStart(const MessagePtr& message) {

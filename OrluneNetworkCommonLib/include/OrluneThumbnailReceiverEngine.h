@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,10 +18,15 @@
 //
 // A connection is bound to the MCS id of its first picture; a later picture
 // that claims another id is dropped, and a connection whose first picture
-// claims an id that another live connection holds is dropped as well. Every
-// picture handed on carries the remote address of its connection. A
-// connection whose socket fails is closed and dropped, and the failure is
-// handed on (source eThumbnailsEngine, generator = the connection's MCS id).
+// claims an id that another live connection holds is dropped as well. With a
+// claim check set, a connection may bind an id only when the check accepts
+// the id together with the connection's remote address (the owner compares
+// it with the address of that id's classroom link); a refused claim closes
+// the connection unbound, so a host elsewhere can neither hold a student's
+// id nor speak for it. Every picture handed on carries the remote address of
+// its connection. A connection whose socket fails is closed and dropped, and
+// the failure is handed on (source eThumbnailsEngine, generator = the
+// connection's MCS id, remote address = the connection's).
 //
 // Threads: the owner calls Start, Stop, Stop(mcsId) and SetSize; the queue
 // worker handles requests, sizes and the dispatch; the pacing thread only
@@ -32,6 +38,11 @@ public:
     static constexpr std::uint32_t kDefaultWidth = 300;
     static constexpr std::uint32_t kDefaultHeight = 170;
     static constexpr std::uint16_t kRequestQuality = 70;
+
+    // Whether a connection from address (IPv4, network byte order) may speak
+    // for mcsId. Called on the network threads, never under the engine's
+    // locks.
+    using ClaimCheck = std::function<bool(std::uint16_t mcsId, std::uint32_t address)>;
 
     // intervalSeconds is the pause between two frame requests; 0 is taken
     // as 1, so the pacing never spins.
@@ -47,6 +58,8 @@ public:
     bool Stop(std::uint16_t mcsId);
     // The size of later frame requests, taken over on the queue worker.
     void SetSize(std::uint32_t width, std::uint32_t height);
+    // Set once before Start; without one every first claim is taken.
+    void SetClaimCheck(ClaimCheck check) { m_claimCheck = std::move(check); }
 
     std::uint16_t GetPort() const { return m_nPort; }
 
@@ -75,6 +88,8 @@ private:
 
     const std::uint16_t m_nPort;
     const std::chrono::milliseconds m_interval;
+    // Written before Start only, then read on the network threads.
+    ClaimCheck m_claimCheck;
     // Read and written on the queue worker only.
     std::uint32_t m_nWidth = kDefaultWidth;
     std::uint32_t m_nHeight = kDefaultHeight;

@@ -10,6 +10,7 @@
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMessageFrameSend.h"
 #include "OrluneMessageLiveViewFrameSend.h"
+#include "OrluneNetworkConverter.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneTransportObject.h"
 
@@ -190,6 +191,18 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
         orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture without MCS id dropped.");
         return false;
     }
+    if (object->GetMCSId() == 0 && m_claimCheck) {
+        // Checked before the bind lock: the check asks the MCS layer, whose
+        // locks must never be taken under ours.
+        const std::uint32_t address = object->GetRemoteAddress();
+        if (!m_claimCheck(mcsId, address)) {
+            orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a connection from " +
+                               orlune::ip_address_to_string(address) + " claims MCS id " + std::to_string(mcsId) +
+                               ", which is not that address's classroom link; it is closed.");
+            RemoveTransportObject(orlune::eTransportObjectSend, object);
+            return false;
+        }
+    }
     std::lock_guard<std::mutex> lock(m_bindLock);
     const std::uint16_t bound = object->GetMCSId();
     if (bound == mcsId) {
@@ -257,6 +270,11 @@ void COrluneThumbnailReceiverEngine::OnConnectionErrorEvent(const std::shared_pt
         // than keeping a dead connection until the student is stopped.
         if (object) {
             RemoveTransportObject(orlune::eTransportObjectSend, object);
+            // The owner checks the address against the id's link before it
+            // counts the student as gone.
+            if (auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event)) {
+                error->m_nRemoteAddress = object->GetRemoteAddress();
+            }
         }
         OnErrorEvent(event);
     });

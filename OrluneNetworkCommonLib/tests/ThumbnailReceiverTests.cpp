@@ -32,13 +32,15 @@ constexpr std::uint16_t kTeacherId = 1001;
 
 // An engine on a free loopback port with a recording sink, started.
 struct RunningEngine {
-    explicit RunningEngine(std::chrono::milliseconds interval = 1h, std::uint32_t timeout = 0) {
+    explicit RunningEngine(std::chrono::milliseconds interval = 1h, std::uint32_t timeout = 0,
+                           const COrluneThumbnailReceiverEngine::ClaimCheck& check = {}) {
         sink = std::make_shared<CRecordingGlobalSink>();
         for (int attempt = 0; attempt < 5 && !engine; ++attempt) {
             auto candidate =
                 std::make_shared<COrluneThumbnailReceiverEngine>(kTeacherId, OrluneFreeTcpPort(), interval);
             candidate->Advise(sink);
             candidate->SetSocketTimeout(timeout);
+            candidate->SetClaimCheck(check);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
                 candidate->GetConnectionState() == orlune::eConnected) {
@@ -55,10 +57,10 @@ struct RunningEngine {
     }
 
     // A fake student connected and listed by the engine.
-    std::unique_ptr<COrluneTestTcpPeer> Connect() {
+    std::unique_ptr<COrluneTestTcpPeer> Connect(const char* from = nullptr) {
         const auto before = engine->GetTransportObjectCount(orlune::eTransportObjectSend);
         auto peer = std::make_unique<COrluneTestTcpPeer>();
-        if (!peer->ConnectTo(engine->GetPort()) ||
+        if (!peer->ConnectTo(engine->GetPort(), from) ||
             !OrluneWaitUntil([&] { return engine->GetTransportObjectCount(orlune::eTransportObjectSend) > before; })) {
             return nullptr;
         }
@@ -316,6 +318,38 @@ TEST(ThumbnailReceiverChannel, ASecondConnectionClaimingABoundIdIsRefused) {
     ASSERT_TRUE(genuine->Write(ThumbnailBytes(1005)));
     ASSERT_TRUE(running.sink->WaitFor([](const Messages& m) { return PicturesOf(m, 1005, orlune::eFrameSend) == 2; }));
     EXPECT_EQ(running.engine->GetTransportObjectCount(orlune::eTransportObjectSend), 1u);
+}
+
+TEST(ThumbnailReceiverChannel, AClaimFromAnAddressTheCheckRefusesIsClosedUnbound) {
+    COrluneLogCapture log;
+    constexpr std::uint32_t kOwnAddress = 0x0100007F;  // 127.0.0.1 in network order
+    RunningEngine running(
+        1h, 0, [](std::uint16_t mcsId, std::uint32_t address) { return mcsId == 1005 && address == kOwnAddress; });
+    ASSERT_TRUE(running.engine);
+    auto forger = running.Connect("127.0.0.2");
+    ASSERT_TRUE(forger);
+    ASSERT_TRUE(forger->Write(ThumbnailBytes(1005)));
+    EXPECT_TRUE(ClosedByEngine(*forger));
+    forger->Reset();
+    EXPECT_EQ(log.CountContaining("WARNING", "a connection from 127.0.0.2 claims MCS id 1005"), 1u);
+
+    // Nothing was bound: the student's own connection takes the id, and its
+    // failure names it and its address.
+    auto student = running.Connect();
+    ASSERT_TRUE(student);
+    ASSERT_TRUE(student->Write(ThumbnailBytes(1005)));
+    ASSERT_TRUE(running.sink->WaitFor([](const Messages& m) { return PicturesOf(m, 1005, orlune::eFrameSend) == 1; }));
+    EXPECT_EQ(PicturesOf(running.sink->Snapshot(), 1005, orlune::eFrameSend), 1u);
+    student->Reset();
+    ASSERT_TRUE(running.sink->WaitFor([](const Messages& m) {
+        for (const auto& message : m) {
+            const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message);
+            if (error && error->m_nGeneratorUserId == 1005) {
+                return error->m_nRemoteAddress == kOwnAddress;
+            }
+        }
+        return false;
+    }));
 }
 
 TEST(ThumbnailReceiverChannel, CorruptOrOversizedHeaderClosesTheConnection) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrluneConnectorLocked.h"
+#include "OrluneConnectorLinkAddress.h"
 #include "OrluneConnectorLog.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneEventMCSSendData.h"
@@ -19,6 +20,7 @@
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageShowcaseStart.h"
 #include "OrluneMessageStudentData.h"
+#include "OrluneNetworkConverter.h"
 #include "OrluneTeacherClassConnectorManager.h"
 #include "OrluneUserCommand.h"
 #include "OrluneUserCommandManager.h"
@@ -189,6 +191,14 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
         return true;
     }
     if (source == orlune::eThumbnailsEngine && m_spNodeController && m_spNodeController->IsOpen(m_nDomainId, link)) {
+        // Only the student's own picture connection speaks for it: a failed
+        // connection from elsewhere must not cost the student its place.
+        if (!orlune::connector::IsLinkAddress(*m_spNodeController, m_nDomainId, user, error->m_nRemoteAddress)) {
+            orlune::LogWarning(std::string(kClass) + "HandleNetworkError - picture connection from " +
+                               orlune::ip_address_to_string(error->m_nRemoteAddress) + " failed for user " +
+                               std::to_string(user) + ", not that user's link; the user stays.");
+            return true;
+        }
         // The controller will count the student as gone; its classroom link
         // must go as well, or it would stay joined but absent here.
         m_spNodeController->DisconnectProvider(m_nDomainId, user, GetDismissCode(orlune::eDismissGeneric));

@@ -6,6 +6,7 @@
 #include "OrluneBaseSocket.h"
 #include "OrluneConnectorEngineSink.h"
 #include "OrluneConnectorLocked.h"
+#include "OrluneConnectorLinkAddress.h"
 #include "OrluneConnectorLog.h"
 #include "OrluneEventConnectionState.h"
 #include "OrluneLogger.h"
@@ -193,6 +194,13 @@ bool COrluneTeacherClassConnectorManager::StartThumbnailEngine() {
     auto sink = MakeEngineSink();
     engine->Advise(sink);
     engine->SetSocketTimeout(m_nSocketTimeout);
+    // Held weakly: the engine's network threads may still ask while the
+    // domain is being torn down.
+    engine->SetClaimCheck([node = std::weak_ptr<COrluneMCSNodeController>(m_spNodeController), domain = m_nDomainId](
+                              std::uint16_t mcsId, std::uint32_t address) {
+        const auto held = node.lock();
+        return held && orlune::connector::IsLinkAddress(*held, domain, mcsId, address);
+    });
     {
         std::lock_guard<std::mutex> lock(m_thumbnailLock);
         m_spThumbnailEngine = engine;

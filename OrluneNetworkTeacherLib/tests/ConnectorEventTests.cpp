@@ -11,6 +11,7 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneNetworkErrorSource.h"
+#include "OrluneTestUdp.h"
 
 namespace connector_test {
 namespace {
@@ -98,7 +99,10 @@ TEST_F(ConnectorErrors, WhichErrorsBecomeLeaves) {
 TEST_F(ConnectorErrors, ALostThumbnailConnectionEndsTheStudentsClassroomLink) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
-    m_spConnector->OnGlobalEventReceived(Error(orlune::eThumbnailsEngine, orlune::eReceive, Student(0).User()));
+    // From the student's own address, as its picture connection reports.
+    auto error = Error(orlune::eThumbnailsEngine, orlune::eReceive, Student(0).User());
+    error->m_nRemoteAddress = OrluneLoopbackIp();
+    m_spConnector->OnGlobalEventReceived(error);
     std::shared_ptr<COrluneEventStudentLeave> leave;
     for (const auto& message : m_spController->m_log.Snapshot()) {
         leave = leave ? leave : As<COrluneEventStudentLeave>(message);

@@ -7,7 +7,9 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,14 +20,19 @@
 #include "ConnectorFixture.h"
 #include "CursorCommon.h"
 #include "DisplaySynthetic.h"
+#include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneMessageConnectRequest.h"
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageDemoSetPreferences.h"
 #include "OrluneMessageDemoStart.h"
+#include "MessageTestSupport.h"
 #include "OrluneMessageFactory.h"
+#include "OrluneMessageFrameSend.h"
 #include "OrluneMessageShowcaseStart.h"
+#include "OrluneNetworkErrorSource.h"
 #include "OrluneTestUdp.h"
+#include "OrluneTestWait.h"
 #include "PlatformBackends.h"
 
 namespace connector_test {
@@ -40,6 +47,33 @@ bool Listens(std::uint16_t port) {
     boost::system::error_code error;
     socket.connect({boost::asio::ip::address_v4::loopback(), port}, error);
     return !error;
+}
+
+// The wire bytes of a thumbnail that claims to be mcsId's.
+std::vector<std::uint8_t> ThumbnailOf(std::uint16_t mcsId) {
+    COrluneMessageFrameSend thumbnail;
+    thumbnail.m_nMCSId = mcsId;
+    thumbnail.SetImageBuffer(orlune::test::BufferOf(std::vector<std::uint8_t>(48, 0xD8)));
+    return orlune::test::SaveToBytes(thumbnail);
+}
+
+std::size_t ThumbnailsFrom(const Messages& messages, std::uint16_t mcsId, std::uint32_t address) {
+    return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [&](const MessagePtr& message) {
+        const auto thumbnail = As<COrluneMessageFrameSend>(message);
+        return thumbnail && thumbnail->m_nMCSId == mcsId && thumbnail->m_nIPAddress == address;
+    }));
+}
+
+// A connection to the thumbnail receiver, from another loopback address when
+// one is given. The receiver begins listening on its own thread once the
+// connector reports, and nothing signals that moment.
+std::unique_ptr<COrluneTestTcpPeer> PictureConnection(std::uint16_t port, const char* from = nullptr) {
+    std::unique_ptr<COrluneTestTcpPeer> peer;
+    const bool connected = OrluneWaitUntil([&] {
+        peer = std::make_unique<COrluneTestTcpPeer>();
+        return peer->ConnectTo(port, from);
+    });
+    return connected ? std::move(peer) : nullptr;
 }
 
 std::vector<int> TypesOf(const Messages& messages) {
@@ -238,6 +272,70 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     }
     std::vector<std::uint8_t> rest;
     EXPECT_TRUE(screen.ReadToEnd(rest));
+}
+
+// A host at another address opens a picture connection, claims a joined
+// student's id before the student's own connection does, then resets it:
+// the claim is refused, so the student neither loses its id nor its place.
+TEST_F(ConnectorPictures, APictureConnectionFromAnotherAddressCannotSpeakForAStudent) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    const std::uint16_t victim = Student(0).User();
+    const std::uint32_t forgerAddress = htonl(0x7F000002);
+
+    const auto forger = PictureConnection(m_spData->m_nThumbnailPort, "127.0.0.2");
+    ASSERT_TRUE(forger);
+    ASSERT_TRUE(forger->Write(ThumbnailOf(victim)));
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(forger->ReadToEnd(rest, std::chrono::seconds(10))) << "the forged claim closes the connection";
+    forger->Reset();
+
+    // The student's own connection binds its id and its pictures arrive.
+    const auto own = PictureConnection(m_spData->m_nThumbnailPort);
+    ASSERT_TRUE(own);
+    for (std::size_t sent = 1; sent <= 2; ++sent) {
+        ASSERT_TRUE(own->Write(ThumbnailOf(victim)));
+        ASSERT_TRUE(m_spController->m_log.WaitFor(
+            [&](const Messages& messages) { return ThumbnailsFrom(messages, victim, OrluneLoopbackIp()) == sent; }));
+    }
+    ASSERT_TRUE(Marked(0));
+    const Messages log = m_spController->m_log.Snapshot();
+    EXPECT_EQ(ThumbnailsFrom(log, victim, forgerAddress), 0u);
+    EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
+    EXPECT_EQ(Student(0).DisconnectReason(), 0u);
+}
+
+// The same for a failure reported on a picture connection from elsewhere
+// that names a joined student: only the student's own connection counts.
+TEST_F(ConnectorPictures, AFailedPictureConnectionCountsOnlyFromTheStudentsAddress) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    const auto failure = [&](std::uint32_t address) {
+        auto error = std::make_shared<COrluneEventNetworkError>();
+        error->m_eErrorSource = orlune::eThumbnailsEngine;
+        error->m_eErrorCategory = orlune::eReceive;
+        error->m_nGeneratorUserId = Student(0).User();
+        error->m_nRemoteAddress = address;
+        return error;
+    };
+    for (const std::uint32_t elsewhere : {htonl(0x7F000002), 0u}) {
+        m_spConnector->OnGlobalEventReceived(failure(elsewhere));
+    }
+    ASSERT_TRUE(Marked(0));
+    EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
+    EXPECT_EQ(Student(0).DisconnectReason(), 0u);
+
+    // The student's own address: it is gone. (Its link's close may report
+    // a second leave later.)
+    m_spConnector->OnGlobalEventReceived(failure(OrluneLoopbackIp()));
+    std::shared_ptr<COrluneEventStudentLeave> leave;
+    for (const auto& message : m_spController->m_log.Snapshot()) {
+        leave = leave ? leave : As<COrluneEventStudentLeave>(message);
+    }
+    ASSERT_TRUE(leave);
+    EXPECT_EQ(leave->m_userId, Student(0).User());
+    ASSERT_TRUE(Student(0).Wire().WaitFor([&](const Messages&) { return Student(0).DisconnectReason() != 0; }));
+    EXPECT_EQ(Student(0).DisconnectReason(), 0xC065006Cu);
 }
 
 }  // namespace

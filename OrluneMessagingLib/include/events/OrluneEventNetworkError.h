@@ -29,4 +29,7 @@ public:
     std::string m_strErrorDescription;
     // MCS user id of the peer whose connection failed.
     std::uint16_t m_nGeneratorUserId = 0;
+    // IPv4 address (network byte order) of the failed connection's peer,
+    // where the reporting component knows it; else 0.
+    std::uint32_t m_nRemoteAddress = 0;
 };
