@@ -66,9 +66,9 @@ public:
     void OnDataReceived(std::shared_ptr<IDataContainer>) override { Add("Data"); }
     void OnControl(orlune::ControlCommand eCommand) override { Add("Control:" + std::to_string(eCommand)); }
 
-    bool WaitFor(const std::string& event) {
+    bool WaitFor(const std::string& event, std::chrono::milliseconds timeout = kWait) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, kWait, [&] {
+        return m_changed.wait_for(lock, timeout, [&] {
             for (const auto& e : m_events) {
                 if (e == event) {
                     return true;

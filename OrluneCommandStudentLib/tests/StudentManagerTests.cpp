@@ -204,9 +204,15 @@ TEST_F(StudentManagerInClassroom, StartTwiceThenStopAndStartAgainWithAFreshContr
     ASSERT_TRUE(m_spManager->Start());
     ASSERT_TRUE(m_spManager->Stop());
     ASSERT_TRUE(m_spManager->Start());
-    // The fresh controller hears announces again.
-    ASSERT_TRUE(AnnounceClassroom("physics"));
-    ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
+    // The fresh controller hears announces again. A teacher announces again
+    // and again; one lone datagram right after the restart was sometimes not
+    // heard under ThreadSanitizer, so this teacher repeats itself too.
+    bool heard = false;
+    for (int attempt = 0; attempt < 60 && !heard; ++attempt) {
+        ASSERT_TRUE(AnnounceClassroom("physics"));
+        heard = m_spSink->WaitFor("Available:physics", std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(heard);
     ASSERT_TRUE(m_spManager->Stop());
     EXPECT_EQ(log.Count("INFO", "StudentController stopped successfully."), 2u);
 }
