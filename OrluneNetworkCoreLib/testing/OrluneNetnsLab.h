@@ -130,7 +130,8 @@ public:
             if (fd >= 0 && ::ioctl(fd, SIOCGIFHWADDR, &request) == 0) {
                 char octet[3];
                 for (int i = 0; i < 6; ++i) {
-                    std::snprintf(octet, sizeof octet, "%02x", static_cast<unsigned char>(request.ifr_hwaddr.sa_data[i]));
+                    std::snprintf(octet, sizeof octet, "%02x",
+                                  static_cast<unsigned char>(request.ifr_hwaddr.sa_data[i]));
                     text += octet;
                 }
             }

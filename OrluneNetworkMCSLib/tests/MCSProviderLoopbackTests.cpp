@@ -411,7 +411,8 @@ public:
 
     // from: the address of the student's end of the connection.
     bool Join(std::uint16_t port, const char* from = nullptr) {
-        if (!m_peer.ConnectTo(port, from) || !m_peer.Write(FrameOf(*As<COrluneMessageBase>(DomainConnectRequest(kNode)))) ||
+        if (!m_peer.ConnectTo(port, from) ||
+            !m_peer.Write(FrameOf(*As<COrluneMessageBase>(DomainConnectRequest(kNode)))) ||
             !As<COrluneMessageDomainConnectResponse>(Next())) {
             return false;
         }

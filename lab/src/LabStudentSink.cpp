@@ -75,7 +75,8 @@ void CLabStudentSink::OnLockWebStop() {
 }
 
 void CLabStudentSink::OnDemoStart(std::shared_ptr<IDemoData> spData) {
-    m_output.Line("demostart option=" + std::to_string(spData ? static_cast<std::uint32_t>(spData->GetDisplayOption()) : 0u));
+    m_output.Line("demostart option=" +
+                  std::to_string(spData ? static_cast<std::uint32_t>(spData->GetDisplayOption()) : 0u));
 }
 
 void CLabStudentSink::OnDemoStop() {
@@ -83,7 +84,8 @@ void CLabStudentSink::OnDemoStop() {
 }
 
 void CLabStudentSink::OnDemoChanged(std::shared_ptr<IDemoData> spData) {
-    m_output.Line("demochanged option=" + std::to_string(spData ? static_cast<std::uint32_t>(spData->GetDisplayOption()) : 0u));
+    m_output.Line("demochanged option=" +
+                  std::to_string(spData ? static_cast<std::uint32_t>(spData->GetDisplayOption()) : 0u));
 }
 
 void CLabStudentSink::OnDemoUpdateFrame(std::unique_ptr<IOrluneImage> pImage) {

@@ -12,6 +12,10 @@
 #include "IOrluneFeatureControl.h"
 #include "IOrluneFeatureDemo.h"
 #include "LabDataProvider.h"
+#include "LabPicture.h"
+#include "OrluneDemoSenderEngine.h"
+#include "TilesJoiner.h"
+#include "TilesProvider.h"
 #include "LabOutput.h"
 #include "LabScreen.h"
 #include "LabTeacherSink.h"
@@ -164,6 +168,9 @@ bool CLabTeacher::Dispatch(const std::vector<std::string>& words, const std::str
     if (verb == "students") {
         return ListStudents();
     }
+    if (verb == "expect") {
+        return ExpectDemoFrame();
+    }
     return false;
 }
 
@@ -243,6 +250,33 @@ bool CLabTeacher::Dismiss(const std::string& machineId, const std::string& reaso
     return m_spManager->Dismiss(m_spClassroom->GetId(), student->GetId(), static_cast<orlune::DismissReason>(code));
 }
 
+bool CLabTeacher::ExpectDemoFrame() {
+    // The screen cut into tiles and JPEG-encoded as the demo sender does,
+    // then decoded and joined as a receiver does.
+    CTilesProvider provider(COrluneDemoSenderEngine::kTileSide, COrluneDemoSenderEngine::kTileSide,
+                            COrluneDemoSenderEngine::kJpegQuality);
+    const auto tiles = provider.GetChangedTiles();
+    const DemoFrameSize size = provider.GetCaptureSize();
+    CTilesJoiner joiner;
+    const orlune::Rect clip{0, 0, static_cast<std::int16_t>(size.m_nWidth & 0xFFFF),
+                            static_cast<std::int16_t>(size.m_nHeight & 0xFFFF)};
+    if (tiles.empty() || !joiner.Init(size.m_nWidth, size.m_nHeight, size.m_nOriginX, size.m_nOriginY, 32, clip)) {
+        return false;
+    }
+    for (const auto& tile : tiles) {
+        if (!joiner.UpdateTile(tile)) {
+            return false;
+        }
+    }
+    const auto frame = joiner.GetFrameCopy();
+    if (!frame) {
+        return false;
+    }
+    m_output.Line("expect size=" + std::to_string(frame->GetWidth()) + "x" + std::to_string(frame->GetHeight()) +
+                  " hash=" + LabImageHash(*frame));
+    return true;
+}
+
 bool CLabTeacher::ListStudents() {
     if (!m_spClassroom) {
         return false;
@@ -251,9 +285,8 @@ bool CLabTeacher::ListStudents() {
     m_spClassroom->GetUsers(orlune::eClassroomFilterAll, students);
     for (const auto& student : students) {
         const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
-        m_output.Line("student machine=" + (info ? info->GetMachineId() : std::string("?")) +
-                      " connected=" + (student->GetConnected() ? "1" : "0") +
-                      " mcs=" + std::to_string(info ? info->GetMCSId() : 0) +
+        m_output.Line("student machine=" + (info ? info->GetMachineId() : std::string("?")) + " connected=" +
+                      (student->GetConnected() ? "1" : "0") + " mcs=" + std::to_string(info ? info->GetMCSId() : 0) +
                       " persistent=" + (student->GetPersistent() ? "1" : "0"));
     }
     return true;

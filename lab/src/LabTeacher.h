@@ -33,6 +33,7 @@ class CLabTeacherData;
 //   dismiss MACHINE-ID REASON
 //   screen SEED, pointer X Y      the synthetic screen
 //   students                      one "student ..." line each
+//   expect                        the demo frame a receiver should show
 // Each command ends with "ok <verb>" or "fail <verb>"; the core's events
 // are printed as they come (see CLabTeacherSink).
 class CLabTeacher {
@@ -56,6 +57,9 @@ private:
                 const std::function<bool(const std::shared_ptr<IOrluneFeature>&)>& prepare = {});
     bool Dismiss(const std::string& machineId, const std::string& reason);
     bool ListStudents();
+    // Prints "expect size=WxH hash=H": the screen as a demo receiver
+    // rebuilds it from the sender's tiles.
+    bool ExpectDemoFrame();
     std::shared_ptr<IOrluneEntityUser> FindStudent(const std::string& machineId) const;
 
     CLabOptions m_options;

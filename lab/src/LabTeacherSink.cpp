@@ -49,12 +49,12 @@ void CLabTeacherSink::OnStudentJoin(std::shared_ptr<IOrluneEntityUser> spUser) {
     std::string mac;
     for (int octet = 0; octet < 6; ++octet) {
         char digits[3];
-        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned>((info->GetMACAddress() >> (8 * octet)) & 0xFF));
+        std::snprintf(digits, sizeof digits, "%02x",
+                      static_cast<unsigned>((info->GetMACAddress() >> (8 * octet)) & 0xFF));
         mac += digits;
     }
-    m_output.Line("join machine=" + info->GetMachineId() + " id=" + spUser->GetId() +
-                  " mcs=" + std::to_string(info->GetMCSId()) +
-                  " user=" + orlune::q_string_To_utf8(spUser->GetUsername()) +
+    m_output.Line("join machine=" + info->GetMachineId() + " id=" + spUser->GetId() + " mcs=" +
+                  std::to_string(info->GetMCSId()) + " user=" + orlune::q_string_To_utf8(spUser->GetUsername()) +
                   " ip=" + orlune::ip_address_to_string(info->GetIPAddress()) + " mac=" + mac +
                   " persistent=" + (spUser->GetPersistent() ? "1" : "0"));
 }
@@ -73,7 +73,8 @@ void CLabTeacherSink::OnDataReceived(std::shared_ptr<IDataContainer> spData) {
 }
 
 void CLabTeacherSink::OnDemoStart(std::shared_ptr<IDemoData> spData) {
-    m_output.Line("demostart option=" + std::to_string(spData ? static_cast<std::uint32_t>(spData->GetDisplayOption()) : 0u));
+    m_output.Line("demostart option=" +
+                  std::to_string(spData ? static_cast<std::uint32_t>(spData->GetDisplayOption()) : 0u));
 }
 
 void CLabTeacherSink::OnDemoStop() {
@@ -81,7 +82,8 @@ void CLabTeacherSink::OnDemoStop() {
 }
 
 void CLabTeacherSink::OnDemoChanged(std::shared_ptr<IDemoData> spData) {
-    m_output.Line("demochanged option=" + std::to_string(spData ? static_cast<std::uint32_t>(spData->GetDisplayOption()) : 0u));
+    m_output.Line("demochanged option=" +
+                  std::to_string(spData ? static_cast<std::uint32_t>(spData->GetDisplayOption()) : 0u));
 }
 
 void CLabTeacherSink::OnDemoUpdateFrame(std::unique_ptr<IOrluneImage> pFrame) {
@@ -97,9 +99,8 @@ void CLabTeacherSink::OnDemoSetCursorPosition(std::int16_t x, std::int16_t y) {
 
 void CLabTeacherSink::OnThumbnailReceived(std::shared_ptr<IScreenThumbnailResponseData> spThumbnail) {
     if (spThumbnail) {
-        m_output.Line("thumbnail machine=" + MachineOf(spThumbnail->GetId()) +
-                      " mcs=" + std::to_string(spThumbnail->GetMCSId()) +
-                      " size=" + LabJpegSize(spThumbnail->GetImageBuffer()));
+        m_output.Line("thumbnail machine=" + MachineOf(spThumbnail->GetId()) + " mcs=" +
+                      std::to_string(spThumbnail->GetMCSId()) + " size=" + LabJpegSize(spThumbnail->GetImageBuffer()));
     }
 }
 

@@ -26,7 +26,8 @@ void LabClassroom::SetUp() {
         m_vecStudents.push_back(std::make_unique<CLabProcess>(
             "student " + std::to_string(n), m_spLab->GetNamespaceFd(n),
             std::vector<std::string>{program, "student", "--name", "student" + std::to_string(n), "--machine-id",
-                                     MachineId(n), "--user", "pupil" + std::to_string(n), "--rejoin-seconds", "2", "--log-level", "info"},
+                                     MachineId(n), "--user", "pupil" + std::to_string(n), "--rejoin-seconds", "2",
+                                     "--log-level", "info"},
             m_strFolder + "/student" + std::to_string(n) + ".log"));
     }
     ASSERT_TRUE(m_spTeacher->WaitFor("ready")) << m_spTeacher->LogTail();

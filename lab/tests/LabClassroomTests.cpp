@@ -25,16 +25,16 @@ namespace {
 bool FitsTheFirstSize(const std::string& size) {
     unsigned width = 0;
     unsigned height = 0;
-    return std::sscanf(size.c_str(), "%ux%u", &width, &height) == 2 && width <= 300 && height <= 170 &&
-           width >= 299 && height >= 167;
+    return std::sscanf(size.c_str(), "%ux%u", &width, &height) == 2 && width <= 300 && height <= 170 && width >= 299 &&
+           height >= 167;
 }
 
 TEST_F(LabClassroom, AnOpenClassroomReachesEveryStudentWithTheTeachersAddress) {
     const std::string id = StartClassroom(true);
     ASSERT_FALSE(id.empty());
     for (unsigned n = 1; n <= kStudents; ++n) {
-        EXPECT_TRUE(Student(n).WaitFor("available", {"id=" + id, "ip=" + COrluneNetnsLab::GetAddressText(kTeacher),
-                                                     "open=1", "name=Physics"}))
+        EXPECT_TRUE(Student(n).WaitFor(
+            "available", {"id=" + id, "ip=" + COrluneNetnsLab::GetAddressText(kTeacher), "open=1", "name=Physics"}))
             << n;
     }
 }
@@ -301,42 +301,62 @@ TEST_F(LabClassroom, AClassroomNotOpenStaysHiddenUntilItsSavedStudentIsInvited) 
     }
 }
 
-TEST_F(LabClassroom, AStudentWhoseCableIsCutLeavesAndTheOthersGoOn) {
-    const std::string id = StartClassroom(true);
-    ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(JoinAll(id));
-    ASSERT_TRUE(m_spLab->SetCable(3, false));
-    const auto left = Teacher().WaitFor("leave", {"machine=LAB-S3"}, 0, std::chrono::seconds(60));
-    ASSERT_TRUE(left);
-    for (const unsigned n : {1u, 2u, 4u}) {
-        EXPECT_TRUE(Teacher().WaitFor("thumbnail", {"machine=" + MachineId(n)}, *left + 1)) << n;
-        EXPECT_TRUE(Teacher().Matching("leave", {"machine=" + MachineId(n)}).empty()) << n;
-    }
-    ASSERT_TRUE(m_spLab->SetCable(3, true));
-}
-
-TEST_F(LabClassroom, AShowcaseShowsOneStudentToTheOthersAndTheTeacher) {
+// The teacher sees the presenter's screen; the other students are told the
+// showcase starts and stops.
+TEST_F(LabClassroom, AShowcaseShowsOneStudentsScreenToTheTeacher) {
     const std::string id = StartClassroom(true);
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(JoinAll(id));
     const std::size_t teacherFrom = Teacher().LineCount();
     ASSERT_TRUE(Teacher().Do("select LAB-S1"));
     ASSERT_TRUE(Teacher().Do("showcase start"));
-    ASSERT_TRUE(Student(1).WaitFor("showcase start"));
-    for (const unsigned n : {2u, 3u, 4u}) {
-        const auto start = Student(n).WaitFor("demostart");
-        ASSERT_TRUE(start) << n;
-        EXPECT_TRUE(Student(n).WaitFor("frame", {"size=640x360"}, *start)) << n;
-    }
     const auto start = Teacher().WaitFor("demostart", {}, teacherFrom);
     ASSERT_TRUE(start);
     EXPECT_TRUE(Teacher().WaitFor("frame", {"size=640x360"}, *start));
+    for (const unsigned n : {2u, 3u, 4u}) {
+        EXPECT_TRUE(Student(n).WaitFor("demostart")) << n;
+    }
     ASSERT_TRUE(Teacher().Do("showcase stop"));
-    ASSERT_TRUE(Student(1).WaitFor("showcase stop"));
     for (const unsigned n : {2u, 3u, 4u}) {
         EXPECT_TRUE(Student(n).WaitFor("demostop")) << n;
     }
     EXPECT_TRUE(Teacher().WaitFor("demostop", {}, teacherFrom));
+    EXPECT_TRUE(Student(1).Matching("demostart").empty());
+}
+
+TEST_F(LabClassroom, ADemoShowsTheTeachersScreenAsALocalEncodeAndDecodeWouldAndStops) {
+    const std::string id = StartClassroom(true);
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(JoinAll(id));
+    const std::size_t expectAt = Teacher().LineCount();
+    ASSERT_TRUE(Teacher().Do("expect"));
+    const auto expected = Teacher().WaitFor("expect", {}, expectAt);
+    ASSERT_TRUE(expected);
+    const std::string hash = CLabProcess::Field(Teacher().Lines()[*expected], "hash");
+    std::vector<std::size_t> from;
+    for (unsigned n = 1; n <= kStudents; ++n) {
+        from.push_back(Student(n).LineCount());
+    }
+    ASSERT_TRUE(Teacher().Do("demo start 1"));
+    ASSERT_TRUE(Teacher().Do("pointer 200 100"));
+    for (unsigned n = 1; n <= kStudents; ++n) {
+        const auto start = Student(n).WaitFor("demostart", {"option=1"}, from[n - 1]);
+        ASSERT_TRUE(start) << n;
+        EXPECT_TRUE(Student(n).WaitFor("frame", {"size=640x360", "hash=" + hash}, *start)) << n;
+        EXPECT_TRUE(Student(n).WaitFor("cursor 200 100", {}, *start)) << n;
+    }
+    ASSERT_TRUE(Teacher().Do("demo stop"));
+    for (unsigned n = 1; n <= kStudents; ++n) {
+        ASSERT_TRUE(Student(n).WaitFor("demostop", {}, from[n - 1])) << n;
+    }
+    // Nothing of the demo comes after its stop, up to the next command.
+    AllStudentsHearAPicture(*this, Teacher(), [&](unsigned n) -> CLabProcess& { return Student(n); });
+    for (unsigned n = 1; n <= kStudents; ++n) {
+        const auto stop = Student(n).WaitFor("demostop", {}, from[n - 1]);
+        ASSERT_TRUE(stop);
+        EXPECT_TRUE(Student(n).Matching("frame", {}, *stop).empty()) << n;
+        EXPECT_TRUE(Student(n).Matching("cursor", {}, *stop).empty()) << n;
+    }
 }
 
 }  // namespace

@@ -21,9 +21,13 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kWatchdog{30};
 
+    // Called with every line as it arrives, on the reading thread, while the
+    // lines are locked: it must not call the process object back.
+    using LineWatcher = std::function<void(const std::string& name, const std::string& line)>;
+
     // namespaceFd: a descriptor of the namespace to run in (-1: this one).
     CLabProcess(const std::string& name, int namespaceFd, const std::vector<std::string>& args,
-                const std::string& logFile);
+                const std::string& logFile, LineWatcher watcher = {});
     ~CLabProcess();
 
     CLabProcess(const CLabProcess&) = delete;
@@ -66,6 +70,7 @@ private:
 
     std::string m_strName;
     std::string m_strLogFile;
+    LineWatcher m_watcher;
     pid_t m_pid = -1;
     int m_nStdin = -1;
     std::thread m_reader;

@@ -11,8 +11,8 @@
 #include <sstream>
 
 CLabProcess::CLabProcess(const std::string& name, int namespaceFd, const std::vector<std::string>& args,
-                         const std::string& logFile)
-    : m_strName(name), m_strLogFile(logFile) {
+                         const std::string& logFile, LineWatcher watcher)
+    : m_strName(name), m_strLogFile(logFile), m_watcher(std::move(watcher)) {
     int toChild[2];
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0) {
@@ -84,6 +84,9 @@ void CLabProcess::ReadLines(int fd) {
         std::lock_guard<std::mutex> lock(m_mutex);
         while ((end = pending.find('\n')) != std::string::npos) {
             m_vecLines.push_back(pending.substr(0, end));
+            if (m_watcher) {
+                m_watcher(m_strName, m_vecLines.back());
+            }
             pending.erase(0, end + 1);
         }
         m_changed.notify_all();
