@@ -571,7 +571,7 @@ void NetworkBrowserViewController::nameResolved(std::uint64_t nLookup, const QSt
             spPresenter = std::make_shared<CMessageBoxAlertPresenter>(m_spHost ? m_spHost->getMainWindow() : nullptr);
         spPresenter->runModal(
             CTeacherLocalizedText::text(QStringLiteral("ID_TEXT_ALERT_COMPUTER_NOT_FOUND")).arg(strTyped),
-            {CTeacherLocalizedText::text(QStringLiteral("ID_BUTTON_OK"))});
+            {CTeacherLocalizedText::text(QStringLiteral("ID_OK"))});
         return;
     }
     auto spHub = m_spHost ? m_spHost->getClassroomManagerDelegate() : nullptr;
