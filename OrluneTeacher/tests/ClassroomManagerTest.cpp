@@ -493,6 +493,29 @@ TEST_F(ClassroomManagerTest, PaneSequence) {
     EXPECT_EQ(W().constrainMaxCoordinate(10000, 0), 1000 - 300);
 }
 
+TEST_F(ClassroomManagerTest, DraggedDividersStayWithinTheirBounds) {
+    QSplitter* pSplit = W().splitView();
+    const int t = pSplit->handleWidth();
+    pSplit->resize(1000, 500);
+    pSplit->setSizes({200, 800 - t, 0});
+    Select(1);
+    W().editBtn()->click();
+    ASSERT_EQ(pSplit->sizes(), (QList<int>{200, 1000 - 200 - 380 - 2 * t, 380}));
+    struct DragCase {
+        int nPosition;
+        int nSidebar;
+    };
+    // the sidebar stays between 140 and what leaves the grid 300 beside the editor
+    for (const DragCase& c : {DragCase{250, 250}, DragCase{900, 1000 - 300 - 380}, DragCase{40, 140}}) {
+        SCOPED_TRACE(c.nPosition);
+        emit pSplit->splitterMoved(c.nPosition, 1);
+        EXPECT_EQ(pSplit->sizes(), (QList<int>{c.nSidebar, 1000 - c.nSidebar - 380 - 2 * t, 380}));
+    }
+    // the editor's divider does not move
+    emit pSplit->splitterMoved(500, 2);
+    EXPECT_EQ(pSplit->sizes(), (QList<int>{140, 1000 - 140 - 380 - 2 * t, 380}));
+}
+
 // ---- the no-default alert -------------------------------------------------------------
 
 TEST_F(ClassroomManagerTest, TheNoDefaultAlertComesGoesAndStaysClosedOnceTheTeacherClosedIt) {
