@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,10 +136,16 @@ protected:
     void TearDown() override {
         m_daemon.Kill();
         if (!m_strApp.empty()) {
-            for (const pid_t nPid : ProcessHandler::GetPidsOf(m_strApp)) {
-                ::kill(nPid, SIGKILL);
-            }
-            RunMainLoopUntil([&] { return ProcessHandler::GetPidsOf(m_strApp).empty(); }, kWatchdog);
+            // Launchers not yet become the program count too.
+            RunMainLoopUntil(
+                [&] {
+                    const auto started = StartedForTheTest();
+                    for (const pid_t nPid : started) {
+                        ::kill(nPid, SIGKILL);
+                    }
+                    return started.empty();
+                },
+                kWatchdog);
         }
         m_sessionBus.Connection().disconnect(kWatcher, "/StatusNotifierWatcher", kMock, "MethodCalled", &m_tray,
                                              SLOT(methodCalled(QDBusMessage)));
@@ -201,15 +209,18 @@ protected:
 
     // The daemon as its unit runs it, but on the test's folders, and with a
     // launcher that starts the application in a network namespace of its own
-    // (the launcher's shell raises loopback there, then becomes the program).
+    // (the launcher's shell raises loopback there, with broadcasts delivered
+    // on it, then becomes the program).
     void StartDaemon() {
+        static constexpr const char* kRaiseLoopback =
+            "/usr/sbin/ip link set lo up && /usr/sbin/ip route add broadcast 255.255.255.255 dev lo table local "
+            "src 127.0.0.1 && exec \"$0\" \"$@\"";
         std::vector<std::string> args{ORLUNE_STUDENT_DAEMON, "--run-dir=" + (m_folder / "ipc").string(),
                                       "--machine-file-prefix=" + m_strPrefix, "--student-app=" + m_strApp,
                                       "--system-log=stdout"};
         for (const std::string& strArg :
              {std::string("/usr/bin/unshare"), std::string("--net"), std::string("--"), std::string("/bin/sh"),
-              std::string("-c"), std::string("/usr/sbin/ip link set lo up && exec \"$0\" \"$@\""), m_strApp,
-              "--machine-file-prefix=" + m_strPrefix}) {
+              std::string("-c"), std::string(kRaiseLoopback), m_strApp, "--machine-file-prefix=" + m_strPrefix}) {
             args.push_back("--launch=" + strArg);
         }
         ASSERT_TRUE(m_daemon.Start(args));
@@ -229,6 +240,31 @@ protected:
             strAll += strLine + "\n";
         }
         return strAll;
+    }
+
+    // Every process running the copy of the program or starting it: its path
+    // is in their command line.
+    std::vector<pid_t> StartedForTheTest() const {
+        std::vector<pid_t> found;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string strName = entry.path().filename().string();
+            if (strName.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            const std::string strCommand((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            std::size_t nAt = 0;
+            while (nAt < strCommand.size()) {
+                const std::size_t nEnd = std::min(strCommand.find('\0', nAt), strCommand.size());
+                if (strCommand.compare(nAt, nEnd - nAt, m_strApp) == 0) {
+                    found.push_back(static_cast<pid_t>(std::stol(strName)));
+                    break;
+                }
+                nAt = nEnd + 1;
+            }
+        }
+        return found;
     }
 
     std::vector<pid_t> Copies() const { return ProcessHandler::GetPidsOf(m_strApp); }
@@ -256,11 +292,16 @@ protected:
 
     // The sleep inhibitors the stand-in logind holds.
     int SleepInhibitors() {
-        QDBusConnection bus =
-            QDBusConnection::connectToBus(QString::fromStdString(m_systemBus.Address()), "orlune-e2e-system");
-        QDBusMessage call = QDBusMessage::createMethodCall(kLogin1, "/org/freedesktop/login1",
-                                                           "org.freedesktop.login1.Manager", "ListInhibitors");
-        const QDBusMessage reply = bus.call(call);
+        // A connection per question: a named one would outlive this bus.
+        const QString strConnection = QStringLiteral("orlune-e2e-system");
+        QDBusMessage reply;
+        {
+            QDBusConnection bus =
+                QDBusConnection::connectToBus(QString::fromStdString(m_systemBus.Address()), strConnection);
+            reply = bus.call(QDBusMessage::createMethodCall(kLogin1, "/org/freedesktop/login1",
+                                                            "org.freedesktop.login1.Manager", "ListInhibitors"));
+        }
+        QDBusConnection::disconnectFromBus(strConnection);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
             return -1;
         }
@@ -301,15 +342,30 @@ TEST_F(StudentEndToEndX11Test, TheDaemonKeepsTheApplicationRunningForTheConsoleU
     const QString strName = QString::fromLatin1(CStudentScriptService::kServiceName);
     StartDaemon();
 
-    // The daemon starts the application, in a network namespace of its own.
-    const auto first = WaitForOneCopy();
-    ASSERT_TRUE(first) << "the daemon started no application";
+    // The daemon starts the application, which takes its bus name. (A copy
+    // that finds no display ends with a status of its own and is started
+    // again: the one that stays counts.)
+    const auto OneCopyOwnsTheName = [&](pid_t nNotThis) {
+        std::optional<pid_t> owner;
+        RunMainLoopUntil(
+            [&] {
+                const auto copies = Copies();
+                const pid_t nOwner = BusOwner(strName);
+                if (copies.size() == 1 && copies.front() == nOwner && nOwner != nNotThis) {
+                    owner = nOwner;
+                }
+                return owner.has_value();
+            },
+            kWatchdog);
+        return owner;
+    };
+    const auto first = OneCopyOwnsTheName(0);
+    ASSERT_TRUE(first) << "no copy started by the daemon took " << strName.toStdString();
+    // It runs in a network namespace of its own.
     EXPECT_NE(NetNamespace(*first), NetNamespace(::getpid()));
     EXPECT_FALSE(NetNamespace(*first).empty());
 
-    // It owns its bus name, and its tray item registers with the watcher.
-    ASSERT_TRUE(RunMainLoopUntil([&] { return BusOwner(strName) == *first; }, kWatchdog))
-        << "the application did not take " << strName.toStdString();
+    // Its tray item registers with the watcher.
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_tray.m_items.isEmpty(); }, kWatchdog)) << "no tray item";
     EXPECT_EQ(BusOwner(m_tray.m_items.constLast()), *first);
 
@@ -335,17 +391,17 @@ TEST_F(StudentEndToEndX11Test, TheDaemonKeepsTheApplicationRunningForTheConsoleU
     // Killed outright, it is started again within 10 s, and the new copy
     // takes the bus name.
     ASSERT_EQ(::kill(*first, SIGKILL), 0);
-    const auto second = WaitForOneCopy(*first, 10s);
-    ASSERT_TRUE(second) << "no new copy within 10 s";
-    ASSERT_TRUE(RunMainLoopUntil([&] { return BusOwner(strName) == *second; }, kWatchdog))
-        << "the new copy did not take " << strName.toStdString();
+    ASSERT_TRUE(WaitForOneCopy(*first, 10s)) << "no new copy within 10 s";
+    const auto second = OneCopyOwnsTheName(*first);
+    ASSERT_TRUE(second) << "no new copy took " << strName.toStdString();
 
     // Once the machine says "start at login only", a copy that ends is left
     // ended: the daemon reads the file again on its decision.
     WriteMachineFile(1);
     ASSERT_EQ(::kill(*second, SIGKILL), 0);
     ASSERT_TRUE(RunMainLoopUntil([&] { return DaemonSaid("preference is 1"); }, kWatchdog))
-        << "the daemon made no decision after the copy ended; it said:\n" << DaemonLines();
+        << "the daemon made no decision after the copy ended; it said:\n"
+        << DaemonLines();
     EXPECT_TRUE(DaemonSaid("terminated process with pid: " + std::to_string(*second)));
     EXPECT_TRUE(RunMainLoopUntil([&] { return Copies().empty(); }, kWatchdog));
     EXPECT_EQ(BusOwner(strName), 0);
