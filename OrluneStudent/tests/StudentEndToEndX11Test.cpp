@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +17,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +58,9 @@ constexpr const char* kSession = "e2e";
 // Generous: the application is a sanitizer build and the machine is shared.
 constexpr auto kWatchdog = 60s;
 
+// Why the process could not prepare the X session; empty when it could.
+std::string g_strSetUpError;
+
 // Collects the names the stand-in watcher is asked to register.
 class CTrayLog : public QObject {
     Q_OBJECT
@@ -86,6 +93,7 @@ protected:
         if (::getuid() != 0) {
             GTEST_SKIP() << "needs root: the daemon and the network namespace of the application";
         }
+        ASSERT_TRUE(g_strSetUpError.empty()) << g_strSetUpError;
         if (::access("/usr/bin/unshare", X_OK) != 0 || ::access("/usr/sbin/ip", X_OK) != 0 ||
             !test::TestWindowManager::IsInstalled() || test::XvfbServer::FindProgram().empty()) {
             GTEST_SKIP() << "unshare, ip, openbox or Xvfb is missing";
@@ -212,15 +220,15 @@ protected:
     // (the launcher's shell raises loopback there, with broadcasts delivered
     // on it, then becomes the program).
     void StartDaemon() {
-        static constexpr const char* kRaiseLoopback =
+        static constexpr const char* kPrepare =
             "/usr/sbin/ip link set lo up && /usr/sbin/ip route add broadcast 255.255.255.255 dev lo table local "
             "src 127.0.0.1 && exec \"$0\" \"$@\"";
         std::vector<std::string> args{ORLUNE_STUDENT_DAEMON, "--run-dir=" + (m_folder / "ipc").string(),
                                       "--machine-file-prefix=" + m_strPrefix, "--student-app=" + m_strApp,
                                       "--system-log=stdout"};
-        for (const std::string& strArg :
-             {std::string("/usr/bin/unshare"), std::string("--net"), std::string("--"), std::string("/bin/sh"),
-              std::string("-c"), std::string(kRaiseLoopback), m_strApp, "--machine-file-prefix=" + m_strPrefix}) {
+        for (const std::string& strArg : {std::string("/usr/bin/unshare"), std::string("--net"), std::string("--mount"),
+                                          std::string("--"), std::string("/bin/sh"), std::string("-c"),
+                                          std::string(kPrepare), m_strApp, "--machine-file-prefix=" + m_strPrefix}) {
             args.push_back("--launch=" + strArg);
         }
         ASSERT_TRUE(m_daemon.Start(args));
@@ -415,8 +423,26 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:QDBusMetaObject::createMetaObject\n";
 }
 
+// The application's network namespace cannot reach the X server's abstract
+// socket, only its file in /tmp/.X11-unix; an X server that starts in another
+// network namespace (another suite) replaces and removes that file while it
+// looks for a free display. A folder of this process's own in its place keeps
+// the file safe; the lock files, which give out the display numbers, stay
+// shared.
+static std::string MakePrivateX11SocketFolder() {
+    if (::getuid() != 0) {
+        return {};
+    }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+        return std::string("no private /tmp/.X11-unix: ") + std::strerror(errno);
+    }
+    return {};
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    g_strSetUpError = MakePrivateX11SocketFolder();
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
