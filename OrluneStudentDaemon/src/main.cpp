@@ -9,7 +9,6 @@
 // test that runs the daemon sees its decisions)
 #include <QCoreApplication>
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
 #include "CStudentDaemonService.h"
+#include "OrluneCommandLineOption.h"
 #include "OrluneIPCSettings.h"
 #include "OrluneInstalledPaths.h"
 #include "OrluneLogger.h"
@@ -27,29 +27,8 @@
 #include "OrluneSystemLog.h"
 #include "UserHandler.h"
 
-namespace {
-
-bool TakeOption(const std::string& strArg, const std::string& strName, std::string& strValue) {
-    const std::string strPrefix = "--" + strName + "=";
-    if (strArg.rfind(strPrefix, 0) != 0) {
-        return false;
-    }
-    strValue = strArg.substr(strPrefix.size());
-    return true;
-}
-
-bool ParseMs(const std::string& strValue, std::chrono::milliseconds& value) {
-    long nMs = 0;
-    if (std::from_chars(strValue.data(), strValue.data() + strValue.size(), nMs).ec != std::errc() || nMs < 0) {
-        return false;
-    }
-    value = std::chrono::milliseconds(nMs);
-    return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    using Option = orlune::COrluneCommandLineOption;
     QCoreApplication app(argc, argv);
     GetOrluneLogger()->StartConsoleLogging(orlune::eInfo);
 
@@ -59,19 +38,19 @@ int main(int argc, char** argv) {
         const std::string strArg = argv[i];
         std::string strValue;
         std::chrono::milliseconds value{};
-        if (TakeOption(strArg, "run-dir", strValue)) {
+        if (Option::Take(strArg, "run-dir", strValue)) {
             COrluneIPCSettings::SetRunDirectory(strValue);
-        } else if (TakeOption(strArg, "machine-file-prefix", strValue)) {
+        } else if (Option::Take(strArg, "machine-file-prefix", strValue)) {
             COrluneMachineFile::SetPathPrefix(strValue);
-        } else if (TakeOption(strArg, "student-app", strValue)) {
+        } else if (Option::Take(strArg, "student-app", strValue)) {
             AppManager::SetApplicationPath(strValue);
-        } else if (TakeOption(strArg, "launch", strValue)) {
+        } else if (Option::Take(strArg, "launch", strValue)) {
             launch.push_back(strValue);
-        } else if (TakeOption(strArg, "poll-interval-ms", strValue) && ParseMs(strValue, value)) {
+        } else if (Option::Take(strArg, "poll-interval-ms", strValue) && Option::ParseMs(strValue, value)) {
             pollInterval = value;
-        } else if (TakeOption(strArg, "kill-grace-ms", strValue) && ParseMs(strValue, value)) {
+        } else if (Option::Take(strArg, "kill-grace-ms", strValue) && Option::ParseMs(strValue, value)) {
             AppManager::SetKillGrace(value);
-        } else if (TakeOption(strArg, "system-log", strValue) && strValue == "stdout") {
+        } else if (Option::Take(strArg, "system-log", strValue) && strValue == "stdout") {
             orlune::SetSystemLogSinkForTesting([](const std::string& strLine) {
                 std::fprintf(stdout, "%s\n", strLine.c_str());
                 std::fflush(stdout);
