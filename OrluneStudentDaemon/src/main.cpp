@@ -5,8 +5,11 @@
 // Options (tests): --run-dir=<folder> --machine-file-prefix=<folder>
 // --student-app=<path> --launch=<arg> (repeated: the launch command, "{user}"
 // replaced by the user name) --poll-interval-ms=<n> --kill-grace-ms=<n>
+// --system-log=stdout (each system-log line on standard output instead, so a
+// test that runs the daemon sees its decisions)
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "OrluneInstalledPaths.h"
 #include "OrluneLogger.h"
 #include "OrluneMachineFile.h"
+#include "OrluneSystemLog.h"
 #include "UserHandler.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +50,11 @@ int main(int argc, char** argv) {
             pollInterval = value;
         } else if (Option::Take(strArg, "kill-grace-ms", strValue) && Option::ParseMs(strValue, value)) {
             AppManager::SetKillGrace(value);
+        } else if (Option::Take(strArg, "system-log", strValue) && strValue == "stdout") {
+            orlune::SetSystemLogSinkForTesting([](const std::string& strLine) {
+                std::fprintf(stdout, "%s\n", strLine.c_str());
+                std::fflush(stdout);
+            });
         } else {
             orlune::LogError("orlune-studentd: bad argument " + strArg);
             return 2;
