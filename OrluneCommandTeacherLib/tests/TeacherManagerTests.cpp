@@ -285,4 +285,81 @@ TEST_F(TeacherManagerInClassroom, AClassroomStartsAndStopsThroughTheManager) {
     EXPECT_TRUE(m_spManager->Stop(false));
 }
 
+// The classroom queue's thread completes a start (Started) and a stop
+// (Stopped). Holding its report of the state before keeps the next change
+// pending: after a held Stopped a new start stays Starting, after a held
+// Started a stop stays Stopping.
+TEST_F(TeacherManagerInClassroom, WhileStartingOrStoppingOnlyWhatTheStateAllowsGetsThrough) {
+    ASSERT_TRUE(StartClassroom());
+    ASSERT_TRUE(m_spSink->WaitForReports(2));
+    m_spSink->HoldState(orlune::eStopped);
+    ASSERT_TRUE(m_spManager->StopClassroom());
+    ASSERT_TRUE(m_spSink->WaitForReports(4));  // the queue's thread waits in the Stopped report
+    ASSERT_TRUE(StartClassroom());
+    ASSERT_EQ(m_spSink->Reports().size(), 5u);
+    ASSERT_EQ(m_spSink->Reports().back().first, orlune::eStarting);
+
+    // Everything is asked first: the capture stops logging at its first count.
+    const auto askWhatNeedsStarted = [&] {
+        EXPECT_FALSE(m_spManager->IsClassroomStarted());
+        EXPECT_FALSE(m_spManager->IsClassroomStopped());
+        std::string id = "stale";
+        EXPECT_FALSE(m_spManager->GetStartedClassroomId(id));
+        EXPECT_EQ(id, "");
+        EXPECT_FALSE(m_spManager->SendData({}, 7, nullptr, 0));
+        EXPECT_FALSE(m_spManager->StartCommand(nullptr, {}));
+        EXPECT_FALSE(m_spManager->StopCommand(nullptr));
+        m_spManager->SetThumbnailSize(300, 170);
+    };
+    const auto expectNotStartedRefusals = [](COrluneLogCapture& log) {
+        for (const char* operation : {"SendData", "StartCommand", "StopCommand", "SetThumbnailSize"}) {
+            const std::string text = std::string("CTeacherManager::") + operation + " - classroom isn't started.";
+            EXPECT_EQ(log.Count("ERROR", text), 1u) << text;
+        }
+        EXPECT_EQ(log.CountContaining("ERROR", "CTeacherManager::GetStartedClassroomId"), 0u);
+    };
+    {
+        COrluneLogCapture log;
+        askWhatNeedsStarted();
+        // A second start is refused by the manager; a stop is passed on and
+        // refused by the controller.
+        EXPECT_FALSE(StartClassroom());
+        EXPECT_FALSE(m_spManager->StopClassroom());
+        // Forwarded in any state: here the controller finds no such student.
+        EXPECT_FALSE(m_spManager->Dismiss(m_spClassroom->GetId(), "nobody", orlune::eDismissTemporary));
+        expectNotStartedRefusals(log);
+        EXPECT_EQ(log.Count("ERROR", "CTeacherManager::StartClassroom - classroom is started / starting."), 1u);
+        EXPECT_EQ(log.CountContaining("WARNING", "CTeacherManager::StopClassroom"), 0u);
+        EXPECT_EQ(log.Count("WARNING",
+                            "CTeacherController::StopClassroom - classroom should be in Started state "
+                            "[current state is Starting]."),
+                  1u);
+        EXPECT_EQ(log.Count("ERROR", "CTeacherController::Dismiss - can't retrieve specified user."), 1u);
+    }
+
+    m_spSink->HoldState(orlune::eStarted);
+    ASSERT_TRUE(m_spSink->WaitForReports(6));  // Stopped let go, Started now held
+    ASSERT_TRUE(m_spManager->StopClassroom());
+    ASSERT_EQ(m_spSink->Reports().size(), 7u);
+    ASSERT_EQ(m_spSink->Reports().back().first, orlune::eStopping);
+    {
+        COrluneLogCapture log;
+        askWhatNeedsStarted();
+        // Now the manager refuses the stop and the controller the start.
+        EXPECT_FALSE(m_spManager->StopClassroom());
+        EXPECT_FALSE(StartClassroom());
+        expectNotStartedRefusals(log);
+        EXPECT_EQ(log.Count("WARNING", "CTeacherManager::StopClassroom - classroom is stopped / stopping."), 1u);
+        EXPECT_EQ(log.CountContaining("ERROR", "CTeacherManager::StartClassroom"), 0u);
+        EXPECT_EQ(log.Count("WARNING",
+                            "CTeacherController::StartClassroom - classroom should be in Stopped state "
+                            "[current state is Stopping]."),
+                  1u);
+    }
+    m_spSink->HoldState(std::nullopt);
+    ASSERT_TRUE(m_spSink->WaitForReports(8));
+    EXPECT_EQ(m_spSink->Reports().back().first, orlune::eStopped);
+    EXPECT_TRUE(m_spManager->IsClassroomStopped());
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,8 +25,8 @@
 // <student id>", "leave <id>", "data <id>", "thumbnail <id>", "liveview
 // <id>", "demostart <option>", "demochanged <option>", "demostop", "cursor
 // <x>,<y>", "frame <width>"), and lets a test wait for them. State reports
-// and demo frames can be held, keeping their caller (under a watchdog)
-// until released.
+// (all, or those of one state) and demo frames can be held, keeping their
+// caller (under a watchdog) until released.
 class CStateSink : public ITeacherClassroomEvents {
 public:
     using Report = std::pair<orlune::ClassroomState, std::thread::id>;
@@ -35,12 +36,18 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_vecReports.emplace_back(eState, std::this_thread::get_id());
         m_changed.notify_all();
-        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_bHeld; });
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_bHeld && m_heldState != eState; });
     }
 
     void Hold(bool held) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bHeld = held;
+        m_changed.notify_all();
+    }
+    // Holds only the reports of that state; another call replaces it.
+    void HoldState(std::optional<orlune::ClassroomState> state) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_heldState = state;
         m_changed.notify_all();
     }
     void HoldFrames(bool held) {
@@ -127,5 +134,6 @@ private:
     Events m_vecEvents;
     std::vector<std::shared_ptr<IOrluneEntityUser>> m_vecStudents;
     bool m_bHeld = false;
+    std::optional<orlune::ClassroomState> m_heldState;
     bool m_bFramesHeld = false;
 };

@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include "AddClassroomWindowController.h"
+#include "ClassroomManagerWindowController.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "StudentCollectionController.h"
@@ -137,8 +139,24 @@ void TeacherAppDelegate::makeWindows() {
     deps.spGrid = m_spGrid;
     deps.spBrowser = windows.makeBrowser ? windows.makeBrowser() : nullptr;
     deps.spDisplayChooser = windows.makeDisplayChooser ? windows.makeDisplayChooser() : nullptr;
-    deps.makeClassroomManager = windows.makeClassroomManager;
     deps.makeAddClassroomWindow = windows.makeAddClassroomWindow;
+    if (!deps.makeAddClassroomWindow) {
+        deps.makeAddClassroomWindow = [spCenter, spPresenter = windows.spAlertPresenter] {
+            return std::make_shared<AddClassroomWindowController>(
+                EditClassroomViewController::CDependencies{spCenter, spPresenter});
+        };
+    }
+    deps.makeClassroomManager = windows.makeClassroomManager;
+    if (!deps.makeClassroomManager) {
+        deps.makeClassroomManager = [spCenter, spPresenter = windows.spAlertPresenter,
+                                     makeAdd = deps.makeAddClassroomWindow] {
+            ClassroomManagerWindowController::CDependencies manager;
+            manager.spCenter = spCenter;
+            manager.spAlertPresenter = spPresenter;
+            manager.makeAddClassroomWindow = makeAdd;
+            return std::make_shared<ClassroomManagerWindowController>(std::move(manager));
+        };
+    }
     deps.spAlertPresenter = windows.spAlertPresenter;
     if (spPreferences) {
         deps.readDividerPosition = [spPreferences] {

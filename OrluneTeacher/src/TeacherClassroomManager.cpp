@@ -219,13 +219,24 @@ bool TeacherClassroomManager::updateClassroom(const QString& strClassroomId, con
             LogError("TeacherClassroomManager: updateClassroom - failed to retrieve classroom");
             return false;
         }
+        const orlune::q_string strFormerName = spClassroom->GetName();
+        const orlune::q_string strFormerDescription = spClassroom->GetDescription();
+        const orlune::q_string strFormerPassword = spClassroom->GetPassword();
+        const bool bFormerOpenEnrollment = spClassroom->GetOpenEnrollment();
         spClassroom->SetName(orlune_utils::u16stringFromNSString(strName));
         spClassroom->SetDescription(orlune_utils::u16stringFromNSString(strDescription));
         spClassroom->SetPassword(orlune_utils::u16stringFromNSString(strPassword));
         spClassroom->SetOpenEnrollment(bOpenEnrollment);
-        const bool bStored = spManager->UpdateClassroom(spClassroom);
-        if (!bStored) {
+        if (!spManager->UpdateClassroom(spClassroom)) {
             LogError("TeacherClassroomManager::updateClassroom - failed to store classroom");
+            // the classroom held in memory goes back to what its file says,
+            // so that neither the windows nor a later save show the refused
+            // change as if it were kept
+            spClassroom->SetName(strFormerName);
+            spClassroom->SetDescription(strFormerDescription);
+            spClassroom->SetPassword(strFormerPassword);
+            spClassroom->SetOpenEnrollment(bFormerOpenEnrollment);
+            return false;
         }
         if (bMakeDefault) {
             updateDefaultClassroom(strClassroomId);
@@ -233,7 +244,7 @@ bool TeacherClassroomManager::updateClassroom(const QString& strClassroomId, con
             updateDefaultClassroom("");
         }
         post(tn::kClassroomUpdated, this, ClassroomInfo(spClassroom, strClassroomId));
-        return bStored;
+        return true;
     });
 }
 

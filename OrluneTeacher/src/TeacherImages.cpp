@@ -20,6 +20,11 @@ const QHash<QString, QColor>& FamilyColours() {
         {QStringLiteral("add"), QColor(0x43, 0xa0, 0x47)},
         {QStringLiteral("classroom_manager"), QColor(0x3f, 0x51, 0xb5)},
         {QStringLiteral("notification_bell"), QColor(0xfd, 0xd8, 0x35)},
+        {QStringLiteral("open"), QColor(0x00, 0x97, 0xa7)},
+        {QStringLiteral("edit"), QColor(0x5e, 0x35, 0xb1)},
+        {QStringLiteral("delete"), QColor(0xc6, 0x28, 0x28)},
+        {QStringLiteral("new_classroom"), QColor(0x7c, 0xb3, 0x42)},
+        {QStringLiteral("classroom_item"), QColor(0x03, 0x9b, 0xe5)},
     };
     return s_colours;
 }

@@ -172,9 +172,12 @@ TEST_F(TeacherHubTest, StoringFailuresAreReported) {
     m_core.spRepository->m_bFailStore = true;
     COrluneLogCapture capture;
     EXPECT_EQ(m_spHub->newClassroom("Lost", false, "", "", true, false, false), "");
-    EXPECT_FALSE(m_spHub->updateClassroom(strId, "Kept2", "", "", false, false, false));
+    EXPECT_FALSE(m_spHub->updateClassroom(strId, "Kept2", "", "", true, false, true));
     EXPECT_FALSE(m_spHub->saveClassroomToStorage(strId));
     EXPECT_TRUE(m_spHub->getDefaultClassroomId().isNull());
+    // the refused change is not kept in memory either
+    EXPECT_EQ(m_spHub->getClassroom(strId)->GetName(), u"Kept");
+    EXPECT_FALSE(m_spHub->getClassroom(strId)->GetOpenEnrollment());
     EXPECT_EQ(capture.Count("ERROR", "TeacherClassroomManager::saveClassroomToStorage - cannot update classroom"), 1u);
 }
 
