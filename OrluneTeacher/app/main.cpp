@@ -1,17 +1,22 @@
 // orlune-teacher: the teacher application.
 //
-// Options (for tests):
-//   --no-core   run the windows and the hub without a classroom core
+// Options (for tests and benchmarks):
+//   --no-core             run the windows and the hub without a classroom core
+//   --report-first-paint  print "first paint" once the main window first drew
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "OrluneLogger.h"
 #include "TeacherAppDelegate.h"
+#include "TeacherMainWindowController.h"
 #include "TeacherManager.h"
 
 using namespace orlune;
@@ -26,20 +31,46 @@ CTeacherCore MakeTeacherCore(const std::shared_ptr<ITeacherDataRequest>& spData,
     return core;
 }
 
+// Prints one line when the main window, or a widget in it, first paints.
+class CFirstPaintReporter : public QObject {
+public:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        if (!m_bReported && pEvent->type() == QEvent::Paint) {
+            auto* pWidget = qobject_cast<QWidget*>(pWatched);
+            if (pWidget != nullptr && dynamic_cast<TeacherMainWindowController*>(pWidget->window()) != nullptr) {
+                m_bReported = true;
+                std::printf("first paint\n");
+                std::fflush(stdout);
+            }
+        }
+        return false;
+    }
+
+private:
+    bool m_bReported = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     GetOrluneLogger()->StartConsoleLogging(orlune::eWarning);
     bool bWithCore = true;
+    bool bReportFirstPaint = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-core")
+        const std::string strArg = argv[i];
+        if (strArg == "--no-core")
             bWithCore = false;
+        else if (strArg == "--report-first-paint")
+            bReportFirstPaint = true;
     }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orlune Teacher"));
     // The quit runs in two phases of its own, whatever ended the last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    CFirstPaintReporter reporter;
+    if (bReportFirstPaint)
+        app.installEventFilter(&reporter);
 
     TeacherAppDelegate::CSettings settings;
     if (bWithCore)
