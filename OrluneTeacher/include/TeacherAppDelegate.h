@@ -48,8 +48,8 @@ class TeacherScriptService;
 // SIGTERM and SIGINT ask for the same quit. Main thread only.
 class TeacherAppDelegate {
 public:
-    // The windows the main window opens. An empty browser or display chooser
-    // is left out; empty classroom windows are the application's own.
+    // The windows the main window opens; an empty factory gives the
+    // application's own.
     struct CWindows {
         bool bEnabled = false;
         std::function<std::shared_ptr<INetworkBrowserViewController>()> makeBrowser;

@@ -10,13 +10,16 @@
 
 #include "AddClassroomWindowController.h"
 #include "ClassroomManagerWindowController.h"
+#include "NetworkBrowserViewController.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "StudentCollectionController.h"
 #include "TeacherHIDManager.h"
 #include "TeacherLiveViewManager.h"
 #include "TeacherMainWindowController.h"
+#include "TeacherMainWindowBrowserHost.h"
 #include "TeacherMainWindowGridHost.h"
+#include "TeacherSelectDisplayController.h"
 #include "TeacherNotifications.h"
 #include "TeacherScriptService.h"
 #include "TeacherScriptingCommands.h"
@@ -137,8 +140,20 @@ void TeacherAppDelegate::makeWindows() {
     TeacherMainWindowController::CDependencies deps;
     deps.spCenter = spCenter;
     deps.spGrid = m_spGrid;
-    deps.spBrowser = windows.makeBrowser ? windows.makeBrowser() : nullptr;
-    deps.spDisplayChooser = windows.makeDisplayChooser ? windows.makeDisplayChooser() : nullptr;
+    std::shared_ptr<NetworkBrowserViewController> spOwnBrowser;
+    if (windows.makeBrowser) {
+        deps.spBrowser = windows.makeBrowser();
+    } else {
+        spOwnBrowser = NetworkBrowserViewController::Create({spCenter, windows.spAlertPresenter, {}});
+        deps.spBrowser = spOwnBrowser;
+    }
+    if (windows.makeDisplayChooser) {
+        deps.spDisplayChooser = windows.makeDisplayChooser();
+    } else {
+        TeacherSelectDisplayController::CDependencies chooser;
+        chooser.mainWindow = [this]() -> QWidget* { return m_pMainWindow.data(); };
+        deps.spDisplayChooser = std::make_shared<TeacherSelectDisplayController>(std::move(chooser));
+    }
     deps.makeAddClassroomWindow = windows.makeAddClassroomWindow;
     if (!deps.makeAddClassroomWindow) {
         deps.makeAddClassroomWindow = [spCenter, spPresenter = windows.spAlertPresenter] {
@@ -176,6 +191,8 @@ void TeacherAppDelegate::makeWindows() {
     m_upMainWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
     m_pMainWindow = m_upMainWindow.get();
     m_spGrid->setHost(std::make_shared<TeacherMainWindowGridHost>(m_pMainWindow.data()));
+    if (spOwnBrowser)
+        spOwnBrowser->setHost(std::make_shared<TeacherMainWindowBrowserHost>(m_pMainWindow.data()));
     std::weak_ptr<TeacherLiveViewManager> wpLiveView = m_spLiveView;
     m_spGrid->setLiveViewSink([wpLiveView](const QImage& image, std::int16_t nMcsId, const QString& strName) {
         if (const auto spLiveView = wpLiveView.lock())

@@ -60,6 +60,13 @@ QString CTeacherLocalizedText::text(const QString& strKey) {
         {QStringLiteral("ID_ALERT_DELETE_DEFAULT"),
          QStringLiteral("This is the default classroom. Delete it and its list of students?")},
         {QStringLiteral("ID_ALERT_RENAME_RUNNING"), QStringLiteral("A running classroom cannot be renamed.")},
+        {QStringLiteral("ID_SEARCH_COMPUTERS"), QStringLiteral("Search")},
+        {QStringLiteral("ID_TEXT_ADD_COMPUTER_BLUE"), QStringLiteral("Add a computer")},
+        {QStringLiteral("ID_TEXT_ADD_COMPUTER_NORMAL"), QStringLiteral(" by the name typed in the search field.")},
+        {QStringLiteral("ID_TEXT_ALERT_COMPUTER_NOT_FOUND"),
+         QStringLiteral("No computer named \"%1\" was found on the network.")},
+        {QStringLiteral("ID_SELECT_DISPLAY_TITLE"), QStringLiteral("Choose the display to show")},
+        {QStringLiteral("ID_BUTTON_START_DEMO"), QStringLiteral("Start")},
     };
     return s_texts.value(strKey);
 }
