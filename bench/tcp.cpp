@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -50,22 +51,24 @@ std::vector<std::uint8_t> FramedMessage(std::uint32_t size) {
     return bytes;
 }
 
-// Frames as the layers above do and counts whole messages.
+// Frames as the layers above do, from views of the socket's read buffer as
+// the multipoint link does, and counts whole messages.
 class CCountingSink : public IOrluneSocketEvents {
 public:
     void OnConnect(bool&) override {}
     std::uint32_t OnReceiveCompletion(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer) override {
-        const std::uint32_t header = COrluneMessageBase::GetSize();
-        return bytes < header ? header - bytes : COrluneMessageFactory::GetMessageSize(buffer, bytes) - bytes;
+        return Needed(bytes, buffer);
     }
     bool OnDataReceived(std::uint32_t, const std::vector<std::uint8_t>&,
                         const std::shared_ptr<COrluneBaseSocket>&) override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        // Woken once the awaited count is reached, not for every message.
-        if (++m_nMessages == m_nAwaited) {
-            m_changed.notify_one();
-        }
-        return true;
+        return Count();
+    }
+    bool TakesViews() const override { return true; }
+    std::uint32_t OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) override {
+        return Needed(static_cast<std::uint32_t>(bytesSoFar.size()), bytesSoFar);
+    }
+    bool OnDataReceivedView(std::span<const std::uint8_t>, const std::shared_ptr<COrluneBaseSocket>&) override {
+        return Count();
     }
     bool OnDataSent(std::uint32_t, const std::shared_ptr<COrluneBaseStorage>&) override { return true; }
     void OnTimer() override {}
@@ -78,6 +81,20 @@ public:
     }
 
 private:
+    static std::uint32_t Needed(std::uint32_t bytes, std::span<const std::uint8_t> buffer) {
+        const std::uint32_t header = COrluneMessageBase::GetSize();
+        return bytes < header ? header - bytes : COrluneMessageFactory::GetMessageSize(buffer, bytes) - bytes;
+    }
+
+    bool Count() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        // Woken once the awaited count is reached, not for every message.
+        if (++m_nMessages == m_nAwaited) {
+            m_changed.notify_one();
+        }
+        return true;
+    }
+
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::uint64_t m_nMessages = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class COrluneBaseStorage;
@@ -19,9 +20,9 @@ public:
     virtual void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) = 0;
     // How many more bytes the frame in progress needs after received bytes
     // of it are in buffer; 0 completes the frame.
-    virtual std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, const std::vector<std::uint8_t>& buffer) = 0;
+    virtual std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) = 0;
     // A complete frame of size bytes at offset 0 of buffer arrived on object.
-    virtual void OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+    virtual void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                                  const std::shared_ptr<COrluneTransportObject>& object) = 0;
     // A queued write of storage on object has completed.
     virtual void OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& storage,

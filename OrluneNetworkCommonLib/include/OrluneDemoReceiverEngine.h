@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <mutex>
 
 #include "OrluneDemoData.h"
@@ -56,8 +57,8 @@ public:
     void SetBacklogLimit(std::uint64_t bytes) { m_nBacklogLimit.store(bytes); }
 
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
-    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, const std::vector<std::uint8_t>& buffer) override;
-    void OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) override;
+    void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                          const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override;
     void OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -88,8 +89,8 @@ public:
     // The index of the demoed display among the active ones.
     std::atomic<std::uint8_t> m_nCursorDisplayIndex{0};
 
-    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, const std::vector<std::uint8_t>& buffer) override;
-    void OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) override;
+    void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                          const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override;
     void OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,

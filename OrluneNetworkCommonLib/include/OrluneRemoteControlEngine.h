@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <mutex>
 
 #include "OrluneTilesTypes.h"
@@ -70,7 +71,7 @@ public:
 
     void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
-    void OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+    void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                          const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& storage,
                      const std::shared_ptr<COrluneTransportObject>& object) override;

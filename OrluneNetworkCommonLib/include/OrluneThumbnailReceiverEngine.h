@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <thread>
 
@@ -63,8 +64,8 @@ public:
 
     std::uint16_t GetPort() const { return m_nPort; }
 
-    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, const std::vector<std::uint8_t>& buffer) override;
-    void OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) override;
+    void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                          const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override;
     void OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -128,12 +129,12 @@ public:
     // The framing answer: how many more bytes the frame needs after received
     // bytes of it are in buffer; a corrupt or oversized header gets an answer
     // no socket buffer holds.
-    static std::uint32_t GetFrameBytesNeeded(std::uint32_t received, const std::vector<std::uint8_t>& buffer);
+    static std::uint32_t GetFrameBytesNeeded(std::uint32_t received, std::span<const std::uint8_t> buffer);
 
     // IOrluneTransportEvents defaults
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
-    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, const std::vector<std::uint8_t>& buffer) override;
-    void OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+    std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) override;
+    void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                          const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& storage,
                      const std::shared_ptr<COrluneTransportObject>& object) override;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,6 +79,12 @@ public:
     std::uint32_t OnReceiveCompletion(std::uint32_t bytesSoFar, const std::vector<std::uint8_t>& buffer) override;
     bool OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                         const std::shared_ptr<COrluneBaseSocket>& socket) override;
+    // The engines frame and rebuild from views, so frames are never copied
+    // out of the socket's read buffer.
+    bool TakesViews() const override { return true; }
+    std::uint32_t OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) override;
+    bool OnDataReceivedView(std::span<const std::uint8_t> message,
+                            const std::shared_ptr<COrluneBaseSocket>& socket) override;
     bool OnDataSent(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage) override;
     void OnTimer() override;
     bool OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
@@ -85,6 +92,9 @@ public:
 
 private:
     std::shared_ptr<COrluneBaseSocket> GetSocket() const;
+    // Notes the peer's address on the first frame and hands the frame on.
+    bool Deliver(std::uint32_t bytes, std::span<const std::uint8_t> buffer,
+                 const std::shared_ptr<COrluneBaseSocket>& socket);
     // Queues storage on socket and counts its bytes as pending until sent.
     bool QueueOnSocket(COrluneBaseSocket& socket, const std::shared_ptr<COrluneMemStorage>& storage);
 

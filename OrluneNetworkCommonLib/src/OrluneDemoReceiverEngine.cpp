@@ -119,11 +119,11 @@ void COrluneDemoReceiverEngine::SendDemoConnectRequest(const std::shared_ptr<COr
 }
 
 std::uint32_t COrluneDemoReceiverEngine::OnReceiveCompletionEvent(std::uint32_t received,
-                                                                  const std::vector<std::uint8_t>& buffer) {
+                                                                  std::span<const std::uint8_t> buffer) {
     return GetFrameBytesNeeded(received, buffer);
 }
 
-void COrluneDemoReceiverEngine::OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+void COrluneDemoReceiverEngine::OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                                                 const std::shared_ptr<COrluneTransportObject>& /*object*/) {
     ORLUNE_GUARDED_VOID([&] {
         if (m_eConnectionState.load() != orlune::eConnected) {

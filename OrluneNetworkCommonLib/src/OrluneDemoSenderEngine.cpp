@@ -434,11 +434,11 @@ void COrluneDemoSenderEngine::SendToReceivers(const std::shared_ptr<COrluneMemSt
 // ---------------------------------------------------------------- network threads
 
 std::uint32_t COrluneDemoSenderEngine::OnReceiveCompletionEvent(std::uint32_t received,
-                                                                const std::vector<std::uint8_t>& buffer) {
+                                                                std::span<const std::uint8_t> buffer) {
     return GetFrameBytesNeeded(received, buffer);
 }
 
-void COrluneDemoSenderEngine::OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+void COrluneDemoSenderEngine::OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                                               const std::shared_ptr<COrluneTransportObject>& object) {
     ORLUNE_GUARDED_VOID([&] {
         if (!object) {

@@ -316,7 +316,7 @@ bool COrluneRemoteControlEngine::IsInputConnection(const std::shared_ptr<COrlune
 
 // ---------------------------------------------------------------- network threads
 
-void COrluneRemoteControlEngine::OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+void COrluneRemoteControlEngine::OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                                                  const std::shared_ptr<COrluneTransportObject>& object) {
     ORLUNE_GUARDED_VOID([&] {
         const bool receiver = m_bReceiverMode.load();

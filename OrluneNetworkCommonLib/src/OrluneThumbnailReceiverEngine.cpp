@@ -181,7 +181,7 @@ void COrluneThumbnailReceiverEngine::ProcessMemoryStorage(const std::shared_ptr<
 // ---------------------------------------------------------------- network threads
 
 std::uint32_t COrluneThumbnailReceiverEngine::OnReceiveCompletionEvent(std::uint32_t received,
-                                                                       const std::vector<std::uint8_t>& buffer) {
+                                                                       std::span<const std::uint8_t> buffer) {
     return GetFrameBytesNeeded(received, buffer);
 }
 
@@ -223,7 +223,7 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
     return true;
 }
 
-void COrluneThumbnailReceiverEngine::OnReceivedEvent(std::uint32_t size, const std::vector<std::uint8_t>& buffer,
+void COrluneThumbnailReceiverEngine::OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                                                      const std::shared_ptr<COrluneTransportObject>& object) {
     ORLUNE_GUARDED_VOID([&] {
         if (!object) {

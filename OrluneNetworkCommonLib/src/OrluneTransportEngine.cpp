@@ -448,7 +448,7 @@ std::size_t COrluneTransportEngine::GetTransportObjectCount(orlune::eTransportOb
 // ---------------------------------------------------------------- framing and defaults
 
 std::uint32_t COrluneTransportEngine::GetFrameBytesNeeded(std::uint32_t received,
-                                                          const std::vector<std::uint8_t>& buffer) {
+                                                          std::span<const std::uint8_t> buffer) {
     return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         const std::uint32_t header = COrluneMessageBase::GetSize();
         if (received < header) {
@@ -467,7 +467,7 @@ std::uint32_t COrluneTransportEngine::GetFrameBytesNeeded(std::uint32_t received
 }
 
 std::uint32_t COrluneTransportEngine::OnReceiveCompletionEvent(std::uint32_t received,
-                                                               const std::vector<std::uint8_t>& buffer) {
+                                                               std::span<const std::uint8_t> buffer) {
     return GetFrameBytesNeeded(received, buffer);
 }
 
@@ -494,7 +494,7 @@ bool COrluneTransportEngine::SendHandShakeMessage(const std::shared_ptr<COrluneT
     });
 }
 
-void COrluneTransportEngine::OnReceivedEvent(std::uint32_t /*size*/, const std::vector<std::uint8_t>& /*buffer*/,
+void COrluneTransportEngine::OnReceivedEvent(std::uint32_t /*size*/, std::span<const std::uint8_t> /*buffer*/,
                                              const std::shared_ptr<COrluneTransportObject>& /*object*/) {}
 
 void COrluneTransportEngine::OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& /*storage*/,

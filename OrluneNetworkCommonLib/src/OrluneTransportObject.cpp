@@ -108,8 +108,26 @@ std::uint32_t COrluneTransportObject::OnReceiveCompletion(std::uint32_t bytesSoF
     });
 }
 
+std::uint32_t COrluneTransportObject::OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&] {
+        auto engine = m_wpEngine.lock();
+        return engine ? engine->OnReceiveCompletionEvent(static_cast<std::uint32_t>(bytesSoFar.size()), bytesSoFar)
+                      : std::uint32_t{0};
+    });
+}
+
 bool COrluneTransportObject::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                                             const std::shared_ptr<COrluneBaseSocket>& socket) {
+    return Deliver(bytes, buffer, socket);
+}
+
+bool COrluneTransportObject::OnDataReceivedView(std::span<const std::uint8_t> message,
+                                                const std::shared_ptr<COrluneBaseSocket>& socket) {
+    return Deliver(static_cast<std::uint32_t>(message.size()), message, socket);
+}
+
+bool COrluneTransportObject::Deliver(std::uint32_t bytes, std::span<const std::uint8_t> buffer,
+                                     const std::shared_ptr<COrluneBaseSocket>& socket) {
     return ORLUNE_GUARDED(false, [&] {
         // Noted on the first frame: an accepted socket cannot tell its peer
         // before it is connected, and the engine sees the object first.

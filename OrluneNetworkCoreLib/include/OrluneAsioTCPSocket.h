@@ -39,6 +39,12 @@
 // the bytes that have arrived end. Nothing is zero-filled: an idle connection
 // costs its untouched read-ahead space and an empty message.
 //
+// A sink that takes views (IOrluneSocketEvents::TakesViews) has its messages
+// framed where they lie in the read-ahead space, which then grows to hold a
+// whole message, up to kReadBufferSize; it sees the same completions and
+// messages, without the copy into a message of their own that other sinks
+// get.
+//
 // Sends are queued and written first in, first out, one write in flight.
 // Consecutive small storages go out together in one gathered write (at most
 // kMaxGather storages and kMaxGatherBytes, a larger storage alone); each is
@@ -58,7 +64,9 @@ public:
     // How many messages like the last large one the read-ahead grows for.
     static constexpr std::size_t kLargeReadsAhead = 4;
     static constexpr std::size_t kMaxGather = 64;
-    static constexpr std::size_t kMaxGatherBytes = 0x40000;
+    // Writes of a megabyte move large messages at about the rate of the
+    // plain loopback; a quarter of that left a fifth of it unused.
+    static constexpr std::size_t kMaxGatherBytes = 0x100000;
 
     using AcceptHandler = std::function<void(const boost::system::error_code&)>;
 
@@ -96,6 +104,11 @@ private:
 
     // The message being framed; only the reading chain touches it.
     struct ReadState {
+        // Set as the message starts when the sink takes views: the message
+        // is then the first m_nInPlace bytes of the read buffer, otherwise
+        // m_vecMessage.
+        bool m_bViews = false;
+        std::uint32_t m_nInPlace = 0;
         std::vector<std::uint8_t> m_vecMessage;
         std::uint32_t m_nNeeded = 0;
         std::uint32_t m_nTimeout = 0;
@@ -143,6 +156,8 @@ private:
     // closed, then starts the next one. True when reading goes on.
     bool OnReceive(const boost::system::error_code& error);
     void OnFramingError(std::uint32_t needed);
+    // The bytes of the message being framed so far.
+    std::uint32_t Received() const;
     void OnReceiveTimedOut(const boost::system::error_code& error);
 
     // Writing. Write runs on the strand or after the previous write; it and

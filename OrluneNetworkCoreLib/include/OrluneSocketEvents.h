@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,27 @@ public:
     // The buffer is reused for the next message once this returns.
     virtual bool OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                                 const std::shared_ptr<COrluneBaseSocket>& socket) = 0;
+
+    // A TCP sink answering true frames from views of the socket's read
+    // buffer: asked as each message starts, it has the socket make the two
+    // view calls below for that message instead of the two above, and no
+    // message is copied out of the buffer on its way to the sink.
+    virtual bool TakesViews() const { return false; }
+
+    // OnReceiveCompletion on a view of the bytes so far, valid during the
+    // call only. By default a copy goes to OnReceiveCompletion.
+    virtual std::uint32_t OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) {
+        const std::vector<std::uint8_t> copy(bytesSoFar.begin(), bytesSoFar.end());
+        return OnReceiveCompletion(static_cast<std::uint32_t>(copy.size()), copy);
+    }
+
+    // OnDataReceived on a view of the whole message, valid during the call
+    // only. By default a copy goes to OnDataReceived.
+    virtual bool OnDataReceivedView(std::span<const std::uint8_t> message,
+                                    const std::shared_ptr<COrluneBaseSocket>& socket) {
+        const std::vector<std::uint8_t> copy(message.begin(), message.end());
+        return OnDataReceived(static_cast<std::uint32_t>(copy.size()), copy, socket);
+    }
 
     // An asynchronous send of storage completed.
     virtual bool OnDataSent(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage) = 0;

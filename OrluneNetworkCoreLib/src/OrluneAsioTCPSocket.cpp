@@ -262,6 +262,7 @@ bool COrluneAsioTCPSocket::StartReading() {
     // A new connection starts at a message boundary.
     m_readBuffer.Clear();
     m_read.m_vecMessage.clear();
+    m_read.m_nInPlace = 0;
     CancelTimer(m_read.m_spTimer);
     m_read.m_spTimer.reset();
     if (!Receive()) {
@@ -278,7 +279,11 @@ bool COrluneAsioTCPSocket::Receive() {
         orlune::LogWarning("COrluneAsioTCPSocket::Receive - socket is closed.");
         return false;
     }
+    // The message before was delivered and let go of.
     m_read.m_vecMessage.clear();
+    m_read.m_nInPlace = 0;
+    const auto sink = GetSocketNotify();
+    m_read.m_bViews = sink && sink->TakesViews();
     const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code());
     if (needed == 0) {
         // Nothing to wait for: a read would complete at once, forever.
@@ -300,9 +305,16 @@ bool COrluneAsioTCPSocket::Receive() {
 }
 
 bool COrluneAsioTCPSocket::Frame() {
-    while (m_readBuffer.Available() != 0) {
-        m_readBuffer.TakeInto(m_read.m_vecMessage, m_read.m_nNeeded);
-        const auto received = static_cast<std::uint32_t>(m_read.m_vecMessage.size());
+    // Bytes framed in place stay in the buffer until their message is
+    // delivered; only those behind them are new.
+    while (m_readBuffer.Available() > m_read.m_nInPlace) {
+        if (m_read.m_bViews) {
+            m_read.m_nInPlace += static_cast<std::uint32_t>(
+                std::min<std::size_t>(m_read.m_nNeeded, m_readBuffer.Available() - m_read.m_nInPlace));
+        } else {
+            m_readBuffer.TakeInto(m_read.m_vecMessage, m_read.m_nNeeded);
+        }
+        const std::uint32_t received = Received();
         const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code());
         if (needed == 0) {
             if (!OnReceive(boost::system::error_code())) {
@@ -334,7 +346,13 @@ void COrluneAsioTCPSocket::ReadMore() {
     // A large message is read in large pieces; after one, room is made for
     // a few more like it, so that large messages sent back to back take a
     // read between several of them rather than one each.
-    m_readBuffer.Reserve(std::max<std::size_t>(m_read.m_nNeeded, m_read.m_nLastSize * kLargeReadsAhead));
+    const std::size_t ahead = std::max<std::size_t>(m_read.m_nNeeded, m_read.m_nLastSize * kLargeReadsAhead);
+    if (m_read.m_bViews) {
+        // The message being framed stays whole in one piece of the buffer.
+        m_readBuffer.MakeRoom(std::size_t{m_read.m_nInPlace} + m_read.m_nNeeded, ahead);
+    } else {
+        m_readBuffer.Reserve(ahead);
+    }
     m_nReads.fetch_add(1, std::memory_order_relaxed);
     m_socket.async_read_some(
         boost::asio::buffer(m_readBuffer.FreeSpace(), m_readBuffer.FreeSize()),
@@ -370,7 +388,14 @@ std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::err
     if (!sink) {
         return 0;
     }
+    if (m_read.m_bViews) {
+        return sink->OnReceiveCompletionView(std::span<const std::uint8_t>(m_readBuffer.Data(), m_read.m_nInPlace));
+    }
     return sink->OnReceiveCompletion(static_cast<std::uint32_t>(m_read.m_vecMessage.size()), m_read.m_vecMessage);
+}
+
+std::uint32_t COrluneAsioTCPSocket::Received() const {
+    return m_read.m_bViews ? m_read.m_nInPlace : static_cast<std::uint32_t>(m_read.m_vecMessage.size());
 }
 
 bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error) {
@@ -391,8 +416,15 @@ bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error) {
         }
         return false;
     }
-    m_read.m_nLastSize = m_read.m_vecMessage.size();
-    if (auto sink = GetSocketNotify()) {
+    m_read.m_nLastSize = Received();
+    if (m_read.m_bViews) {
+        if (auto sink = GetSocketNotify()) {
+            sink->OnDataReceivedView(std::span<const std::uint8_t>(m_readBuffer.Data(), m_read.m_nInPlace),
+                                     shared_from_this());
+        }
+        m_readBuffer.Consume(m_read.m_nInPlace);
+        m_read.m_nInPlace = 0;
+    } else if (auto sink = GetSocketNotify()) {
         sink->OnDataReceived(static_cast<std::uint32_t>(m_read.m_vecMessage.size()), m_read.m_vecMessage,
                              shared_from_this());
     }
@@ -405,10 +437,12 @@ void COrluneAsioTCPSocket::OnFramingError(std::uint32_t needed) {
     // boundaries for good.
     CancelTimer(m_read.m_spTimer);
     m_read.m_spTimer.reset();
+    const std::uint32_t received = Received();
     m_readBuffer.Clear();
+    m_read.m_nInPlace = 0;
     orlune::LogWarning(
         "COrluneAsioTCPSocket::OnReceive - message does not fit the read buffer: " + std::to_string(needed) +
-        " more bytes requested after " + std::to_string(m_read.m_vecMessage.size()) + "; reading stops.");
+        " more bytes requested after " + std::to_string(received) + "; reading stops.");
     HandleNetworkError(orlune::eReceive, boost::system::error_code(EMSGSIZE, boost::system::system_category()));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
     std::uint32_t OnReceiveCompletion(std::uint32_t bytesSoFar, const std::vector<std::uint8_t>& buffer) override;
     bool OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                         const std::shared_ptr<COrluneBaseSocket>& socket) override;
+    // Frames are read where the socket holds them: a message is rebuilt from
+    // its frame anyway, so no copy of the frame is needed.
+    bool TakesViews() const override { return true; }
+    std::uint32_t OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) override;
+    bool OnDataReceivedView(std::span<const std::uint8_t> message,
+                            const std::shared_ptr<COrluneBaseSocket>& socket) override;
     bool OnDataSent(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage) override;
     void OnTimer() override;
     bool OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
@@ -71,6 +78,9 @@ public:
 
 private:
     std::shared_ptr<COrluneBaseSocket> GetSocket() const;
+    // Checks the frame in the first bytes of buffer, rebuilds its message and
+    // reports it.
+    bool Deliver(std::uint32_t bytes, std::span<const std::uint8_t> buffer);
     // Builds the network-error event (source: this link) and hands it to the
     // sink.
     void ReportError(orlune::NetworkErrorCategory category, orlune::ErrorCode code, const std::string& text);

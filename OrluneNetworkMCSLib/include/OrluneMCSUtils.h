@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "OrluneMessageType.h"
@@ -25,11 +26,11 @@ public:
     // size below a header or above kMaximumFrameSize) also gives 0, so the
     // read ends at once instead of swallowing the stream; IsCompleteFrame
     // tells the two apart.
-    static std::uint32_t GetCompletionCondition(std::uint32_t received, const std::vector<std::uint8_t>& buffer);
+    static std::uint32_t GetCompletionCondition(std::uint32_t received, std::span<const std::uint8_t> buffer);
 
     // Whether the first `received` bytes are exactly one frame whose header
     // is sound. Logs nothing.
-    static bool IsCompleteFrame(std::uint32_t received, const std::vector<std::uint8_t>& buffer);
+    static bool IsCompleteFrame(std::uint32_t received, std::span<const std::uint8_t> buffer);
 
     // The type the header at the start of the first `count` bytes names;
     // eUnknownMessage without a sound header. Nothing is rebuilt.
@@ -37,7 +38,7 @@ public:
 
     // Rebuilds the message of the first `received` bytes; message is left
     // untouched on failure.
-    static bool ReceivePacket(std::uint32_t received, const std::vector<std::uint8_t>& buffer,
+    static bool ReceivePacket(std::uint32_t received, std::span<const std::uint8_t> buffer,
                               std::shared_ptr<COrluneMessageBase>& message);
 
     // Serialises the message and queues it on the socket; true means queued,

@@ -40,8 +40,21 @@ std::uint32_t COrluneMCSConnection::OnReceiveCompletion(std::uint32_t bytesSoFar
     return COrluneMCSUtils::GetCompletionCondition(bytesSoFar, buffer);
 }
 
+std::uint32_t COrluneMCSConnection::OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) {
+    return COrluneMCSUtils::GetCompletionCondition(static_cast<std::uint32_t>(bytesSoFar.size()), bytesSoFar);
+}
+
 bool COrluneMCSConnection::OnDataReceived(std::uint32_t bytes, const std::vector<std::uint8_t>& buffer,
                                           const std::shared_ptr<COrluneBaseSocket>& /*socket*/) {
+    return Deliver(bytes, buffer);
+}
+
+bool COrluneMCSConnection::OnDataReceivedView(std::span<const std::uint8_t> message,
+                                              const std::shared_ptr<COrluneBaseSocket>& /*socket*/) {
+    return Deliver(static_cast<std::uint32_t>(message.size()), message);
+}
+
+bool COrluneMCSConnection::Deliver(std::uint32_t bytes, std::span<const std::uint8_t> buffer) {
     return ORLUNE_GUARDED(false, [&] {
         auto sink = m_wpEvents.lock();
         if (!sink) {

@@ -21,7 +21,7 @@ bool IsSaneFrameSize(std::uint32_t size) {
 
 }  // namespace
 
-std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received, const std::vector<std::uint8_t>& buffer) {
+std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received, std::span<const std::uint8_t> buffer) {
     return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         const std::uint32_t headerSize = COrluneMessageBase::GetSize();
         if (received < headerSize) {
@@ -46,7 +46,7 @@ std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received, co
     });
 }
 
-bool COrluneMCSUtils::IsCompleteFrame(std::uint32_t received, const std::vector<std::uint8_t>& buffer) {
+bool COrluneMCSUtils::IsCompleteFrame(std::uint32_t received, std::span<const std::uint8_t> buffer) {
     return ORLUNE_GUARDED(false, [&] {
         if (received < COrluneMessageBase::GetSize() || received > buffer.size()) {
             return false;
@@ -69,7 +69,7 @@ orlune::MessageType COrluneMCSUtils::PeekMessageType(const std::uint8_t* bytes, 
     });
 }
 
-bool COrluneMCSUtils::ReceivePacket(std::uint32_t received, const std::vector<std::uint8_t>& buffer,
+bool COrluneMCSUtils::ReceivePacket(std::uint32_t received, std::span<const std::uint8_t> buffer,
                                     std::shared_ptr<COrluneMessageBase>& message) {
     return ORLUNE_GUARDED(false, [&] {
         std::shared_ptr<COrluneMessageBase> built = COrluneMessageFactory::CreateMessage(buffer, received);

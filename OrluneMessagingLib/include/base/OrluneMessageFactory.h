@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "OrluneMessageBase.h"
@@ -21,10 +22,9 @@ public:
     // 0 for no valid header.
     static orlune::MessageType GetMessageType(COrluneBaseStorage& storage);
     // Rebuilds the message held in the first count bytes, reading them in
-    // place.
-    static std::shared_ptr<COrluneMessageBase> CreateMessage(const std::vector<std::uint8_t>& bytes,
-                                                             std::uint32_t count);
+    // place (a received vector or a view of a read buffer).
+    static std::shared_ptr<COrluneMessageBase> CreateMessage(std::span<const std::uint8_t> bytes, std::uint32_t count);
     // The total size the header announces, or 0; framing asks only once
     // 11 bytes are there.
-    static std::uint32_t GetMessageSize(const std::vector<std::uint8_t>& bytes, std::uint32_t count);
+    static std::uint32_t GetMessageSize(std::span<const std::uint8_t> bytes, std::uint32_t count);
 };

@@ -90,7 +90,7 @@ constexpr std::uint32_t kReadStep = 4096;
 
 // A reading view over the first count bytes; they are read in place, never
 // copied, grown or freed.
-COrluneReadOnlyMemStorage ViewOf(const std::vector<std::uint8_t>& bytes, std::uint32_t count) {
+COrluneReadOnlyMemStorage ViewOf(std::span<const std::uint8_t> bytes, std::uint32_t count) {
     return COrluneReadOnlyMemStorage(bytes.data(), count, kReadStep);
 }
 
@@ -154,11 +154,11 @@ orlune::MessageType COrluneMessageFactory::GetMessageType(COrluneBaseStorage& st
     });
 }
 
-std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(const std::vector<std::uint8_t>& bytes,
+std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(std::span<const std::uint8_t> bytes,
                                                                          std::uint32_t count) {
     return ORLUNE_GUARDED(std::shared_ptr<COrluneMessageBase>(), [&]() -> std::shared_ptr<COrluneMessageBase> {
-        // Fewer bytes than a header hold no message; more than the vector
-        // holds would read past it.
+        // Fewer bytes than a header hold no message; more than there are
+        // would read past them.
         if (count < COrluneMessageBase::GetSize() || count > bytes.size()) {
             return nullptr;
         }
@@ -167,7 +167,7 @@ std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(const s
     });
 }
 
-std::uint32_t COrluneMessageFactory::GetMessageSize(const std::vector<std::uint8_t>& bytes, std::uint32_t count) {
+std::uint32_t COrluneMessageFactory::GetMessageSize(std::span<const std::uint8_t> bytes, std::uint32_t count) {
     return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         if (count < COrluneMessageBase::GetSize() || count > bytes.size()) {
             orlune::LogError("COrluneMessageFactory::GetMessageSize - invalid storage size.");

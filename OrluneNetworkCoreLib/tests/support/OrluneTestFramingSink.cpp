@@ -18,6 +18,31 @@ void COrluneTestFramingSink::SetStartReceive(bool start) {
     m_recorder.Set(m_bStartReceive, start);
 }
 
+void COrluneTestFramingSink::SetTakesViews(bool views) {
+    m_recorder.Set(m_bTakesViews, views);
+}
+
+std::size_t COrluneTestFramingSink::CountViews() const {
+    std::size_t views = 0;
+    m_recorder.Locked([&] { views = m_nViews; });
+    return views;
+}
+
+bool COrluneTestFramingSink::TakesViews() const {
+    return m_recorder.Get(m_bTakesViews);
+}
+
+std::uint32_t COrluneTestFramingSink::OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) {
+    m_recorder.Locked([&] { ++m_nViews; });
+    return IOrluneSocketEvents::OnReceiveCompletionView(bytesSoFar);
+}
+
+bool COrluneTestFramingSink::OnDataReceivedView(std::span<const std::uint8_t> message,
+                                                const std::shared_ptr<COrluneBaseSocket>& socket) {
+    m_recorder.Locked([&] { ++m_nViews; });
+    return IOrluneSocketEvents::OnDataReceivedView(message, socket);
+}
+
 void COrluneTestFramingSink::SetAnswer(Answer answer) {
     m_recorder.Set(m_answer, std::move(answer));
 }

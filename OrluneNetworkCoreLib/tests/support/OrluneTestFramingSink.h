@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@
 // multipoint layer and the transport engines do: 11 minus the bytes so far
 // until the header is complete, then the header's total size minus the bytes
 // so far. Every call is recorded in one event list, in call order; an
-// OnDataReceived or OnDataSent is recorded when it returns.
+// OnDataReceived or OnDataSent is recorded when it returns. Told to take
+// views, it has them passed on to the same recording calls.
 class COrluneTestFramingSink : public IOrluneSocketEvents {
 public:
     enum class Kind { eConnect, eCompletion, eData, eSent, eError };
@@ -42,12 +44,19 @@ public:
     void OnTimer() override {}
     bool OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
                         const std::string& text) override;
+    bool TakesViews() const override;
+    std::uint32_t OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) override;
+    bool OnDataReceivedView(std::span<const std::uint8_t> message,
+                            const std::shared_ptr<COrluneBaseSocket>& socket) override;
 
     using DataAction = std::function<void(const std::shared_ptr<COrluneBaseSocket>&)>;
     using SentAction = std::function<void(std::uint32_t)>;
     using ErrorAction = std::function<void(const Event&)>;
 
     void SetStartReceive(bool start);
+    void SetTakesViews(bool views);
+    // How many calls came as views.
+    std::size_t CountViews() const;
     void SetAnswer(Answer answer);
     // Run inside the event, on the I/O thread, before it is recorded.
     void SetOnData(DataAction action);
@@ -77,6 +86,8 @@ private:
 
     COrluneTestRecorder m_recorder;
     bool m_bStartReceive = true;
+    bool m_bTakesViews = false;
+    std::size_t m_nViews = 0;
     Answer m_answer;
     DataAction m_onData;
     SentAction m_onSent;
