@@ -58,10 +58,10 @@ public:
 
     bool Start() override;
     bool Stop() override;
-    void JoinClassroom(const std::string& strClassroomId) override;
+    bool JoinClassroom(const std::string& strClassroomId) override;
     bool LeaveClassroom() override;
-    void RequestConnection(const std::string& strClassroomCode) override;
-    void SendData(std::uint16_t nType, const std::uint8_t* pData, std::uint32_t nSize) override;
+    bool RequestConnection(const std::string& strClassroomCode) const override;
+    bool SendData(std::uint16_t nType, const std::uint8_t* pData, std::uint32_t nSize) override;
 
     bool RecordHitEvent(const orlune::q_string& strCategory, const orlune::q_string& strAction,
                         const orlune::q_string& strLabel, std::uint32_t nValue) const override;

@@ -1,27 +1,12 @@
 #include "StudentController.h"
 
+#include "OrluneConnectionStateBase.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageBase.h"
 #include "OrluneStudentClassConnectorManager.h"
 #include "OrluneStudentDiscoveryEngine.h"
 #include "RemoteControlKeyState.h"
-
-namespace {
-const char* StateName(orlune::ConnectionState eState) {
-    switch (eState) {
-        case orlune::eConnected:
-            return "Connected";
-        case orlune::eConnecting:
-            return "Connecting";
-        case orlune::eDisconnected:
-            return "Disconnected";
-        case orlune::eDisconnecting:
-            return "Disconnecting";
-    }
-    return "unknown";
-}
-}  // namespace
 
 CStudentController::CStudentController(std::shared_ptr<IStudentDataRequest> spStudentData,
                                        std::shared_ptr<IStudentClassroomEvents> spClassroomEvents,
@@ -133,7 +118,7 @@ bool CStudentController::IsDisconnected() const {
 }
 
 std::string CStudentController::GetConnectionState() const {
-    return std::string(" [current state is ") + StateName(m_eConnectionState.load()) + "].";
+    return std::string(" [current state is ") + COrluneConnectionState::NameOf(m_eConnectionState.load()) + "].";
 }
 
 bool CStudentController::GetStudentData(std::shared_ptr<IStudentDataRequest>& spData) const {

@@ -63,13 +63,13 @@ bool CStudentManager::Stop() {
     });
 }
 
-void CStudentManager::JoinClassroom(const std::string& strClassroomId) {
-    ORLUNE_GUARDED_VOID([&] {
+bool CStudentManager::JoinClassroom(const std::string& strClassroomId) {
+    return ORLUNE_GUARDED(false, [&] {
         if (!m_spStudentController) {
             orlune::LogError("CStudentManager::JoinClassroom - invalid student controller.");
-            return;
+            return false;
         }
-        m_spStudentController->Connect(strClassroomId);
+        return m_spStudentController->Connect(strClassroomId);
     });
 }
 
@@ -83,23 +83,23 @@ bool CStudentManager::LeaveClassroom() {
     });
 }
 
-void CStudentManager::RequestConnection(const std::string& strClassroomCode) {
-    ORLUNE_GUARDED_VOID([&] {
+bool CStudentManager::RequestConnection(const std::string& strClassroomCode) const {
+    return ORLUNE_GUARDED(false, [&] {
         if (!m_spStudentController) {
             orlune::LogError("CStudentManager::RequestConnection - invalid student controller.");
-            return;
+            return false;
         }
-        m_spStudentController->RequestConnection(strClassroomCode);
+        return m_spStudentController->RequestConnection(strClassroomCode);
     });
 }
 
-void CStudentManager::SendData(std::uint16_t nType, const std::uint8_t* pData, std::uint32_t nSize) {
-    ORLUNE_GUARDED_VOID([&] {
+bool CStudentManager::SendData(std::uint16_t nType, const std::uint8_t* pData, std::uint32_t nSize) {
+    return ORLUNE_GUARDED(false, [&] {
         if (!m_spStudentController) {
             orlune::LogError("CStudentManager::SendData - invalid student controller.");
-            return;
+            return false;
         }
-        m_spStudentController->SendData(nType, pData, nSize);
+        return m_spStudentController->SendData(nType, pData, nSize);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "AnalyticsTestServer.h"
+#include "OrluneBaseConverter.h"
 #include "OrluneDiscoveryTestSupport.h"
 #include "OrluneFakeDataRequest.h"
 #include "OrluneLogCapture.h"
@@ -55,10 +56,11 @@ TEST_F(StudentManager, EveryControllerOperationBeforeStartAndAfterStopIsRefused)
     COrluneLogCapture log;
     EXPECT_TRUE(manager->Stop());
     EXPECT_TRUE(manager->Stop());
-    manager->JoinClassroom("physics");
+    const std::uint8_t bytes[] = {1, 2, 3};
+    EXPECT_FALSE(manager->JoinClassroom("physics"));
     EXPECT_FALSE(manager->LeaveClassroom());
-    manager->RequestConnection("ABCDEFGH");
-    manager->SendData(7, nullptr, 0);
+    EXPECT_FALSE(manager->RequestConnection("ABCDEFGH"));
+    EXPECT_FALSE(manager->SendData(7, bytes, sizeof(bytes)));
     for (const char* text : {"CStudentManager::JoinClassroom - invalid student controller.",
                              "CStudentManager::LeaveClassroom - invalid student controller.",
                              "CStudentManager::RequestConnection - invalid student controller.",
@@ -244,12 +246,39 @@ TEST_F(StudentManagerInClassroom, TheRefreshThreadDropsClassroomsNoLongerAnnounc
     EXPECT_EQ(m_spSink->Take(), (Events{"Available:physics", "Unavailable:physics"}));
 }
 
+TEST_F(StudentManagerInClassroom, JoinRequestAndSendAnswerWhetherTheCoreTookThem) {
+    Make();
+    ASSERT_TRUE(m_spManager->Start());
+    const std::uint8_t bytes[] = {1, 2, 3};
+    std::string strLoopbackCode;
+    ASSERT_TRUE(orlune::Base36IPEncode(htonl(INADDR_LOOPBACK), strLoopbackCode));
+    // Disconnected: nothing to send to, an unknown classroom cannot be
+    // joined, a code that names no address is refused, a good one is asked.
+    EXPECT_FALSE(m_spManager->SendData(7, bytes, sizeof(bytes)));
+    EXPECT_FALSE(m_spManager->JoinClassroom("chemistry"));
+    EXPECT_FALSE(m_spManager->RequestConnection("!"));
+    EXPECT_TRUE(m_spManager->RequestConnection(strLoopbackCode));
+
+    ASSERT_TRUE(AnnounceClassroom("physics"));
+    ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
+    ASSERT_TRUE(m_spManager->JoinClassroom("physics"));
+    ASSERT_TRUE(m_spSink->WaitFor("State:0"));
+    m_spSink->Take();
+    // Connected: a second join or a request by code is refused, data goes.
+    EXPECT_FALSE(m_spManager->JoinClassroom("physics"));
+    EXPECT_FALSE(m_spManager->RequestConnection(strLoopbackCode));
+    EXPECT_TRUE(m_spManager->SendData(7, bytes, sizeof(bytes)));
+    EXPECT_TRUE(m_spManager->LeaveClassroom());
+    ASSERT_TRUE(m_spSink->WaitFor("State:2"));
+    ASSERT_TRUE(m_spManager->Stop());
+}
+
 TEST_F(StudentManagerInClassroom, StopLeavesAJoinedClassroomBeforeTheControllerGoes) {
     Make();
     ASSERT_TRUE(m_spManager->Start());
     ASSERT_TRUE(Announce("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
-    m_spManager->JoinClassroom("physics");
+    ASSERT_TRUE(m_spManager->JoinClassroom("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("State:0"));
     ASSERT_TRUE(m_spTeacherSink->WaitFor([](const orlune::test::Messages& m) { return IdentityCount(m) > 0; }));
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "IOrluneHelperInstaller.h"
-#include "OrluneBaseQueue.h"
+#include "OrluneJobQueue.h"
 
 namespace orlune {
 class COrluneMainQueueTimer;
@@ -83,5 +83,5 @@ private:
     std::shared_ptr<orlune::COrluneMainQueueTimer> m_pNotInstalledTimer;
     std::shared_ptr<IOrluneHelperInstaller> m_pInstaller;
     std::string m_strCarriedVersion;
-    COrluneBaseQueue<std::function<void()>> m_authQueue;
+    COrluneJobQueue m_authQueue;
 };

@@ -28,6 +28,10 @@ public:
     static std::optional<std::string> getOrluneLocalMachineClassroomSettingsPath(bool bCreate, std::error_code& error);
     static std::optional<std::string> getCurrentUserApplicationSupportDirectory(std::error_code& error);
     static std::optional<std::string> getLocalMachineApplicationSupportDirectory(std::error_code& error);
+    // Where the user's preference files go: $XDG_CONFIG_HOME when it is an
+    // absolute path, else ~/.config, else ".config" (no home folder). Not
+    // made, and not logged.
+    static std::string getCurrentUserConfigDirectory();
 
     static std::optional<std::string> findOrluneClassroomSettingsPathInDomain(int nDomain, bool bCreate,
                                                                               std::error_code& error);

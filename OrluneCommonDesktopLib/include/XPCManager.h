@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "OrluneBaseQueue.h"
+#include "OrluneJobQueue.h"
 #include "OrluneIPCListener.h"
 #include "OrluneIPCMessage.h"
 
@@ -72,5 +72,5 @@ private:
     std::mutex m_lock;
     std::map<std::string, std::shared_ptr<COrluneIPCListener>> m_listenerServices;
     std::map<std::string, std::shared_ptr<COrluneIPCSender>> m_senderServices;
-    COrluneBaseQueue<std::function<void()>> m_messageQueue;
+    COrluneJobQueue m_messageQueue;
 };

@@ -14,8 +14,7 @@ OrluneHelperManager& OrluneHelperManager::SharedInstance() {
 
 OrluneHelperManager::OrluneHelperManager()
     : m_pInstaller(std::make_shared<COrluneSystemdHelperInstaller>(orlune::kStudentHelperSocketUnit)),
-      m_strCarriedVersion(orlune::kStudentHelperVersion),
-      m_authQueue([](const std::shared_ptr<std::function<void()>>& pJob) { ORLUNE_GUARDED_VOID([&] { (*pJob)(); }); }) {
+      m_strCarriedVersion(orlune::kStudentHelperVersion) {
     m_authQueue.Start();
 }
 

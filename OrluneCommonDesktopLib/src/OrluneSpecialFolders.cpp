@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -33,6 +34,16 @@ std::optional<std::string> Logged(std::optional<std::string> path, const std::er
 }
 
 }  // namespace
+
+std::string OrluneSpecialFolders::getCurrentUserConfigDirectory() {
+    if (const char* pConfig = std::getenv("XDG_CONFIG_HOME"); pConfig != nullptr && pConfig[0] == '/') {
+        return pConfig;
+    }
+    if (const char* pHome = std::getenv("HOME"); pHome != nullptr && pHome[0] != '\0') {
+        return std::string(pHome) + "/.config";
+    }
+    return ".config";
+}
 
 const std::error_category& SpecialFolderErrorCategory() {
     static const CSpecialFolderCategory category;

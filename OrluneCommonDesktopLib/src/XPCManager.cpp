@@ -12,9 +12,7 @@ XPCManager& XPCManager::SharedManager() {
     return manager;
 }
 
-XPCManager::XPCManager()
-    : m_messageQueue(
-          [](const std::shared_ptr<std::function<void()>>& pJob) { ORLUNE_GUARDED_VOID([&] { (*pJob)(); }); }) {
+XPCManager::XPCManager() {
     m_messageQueue.Start();
 }
 

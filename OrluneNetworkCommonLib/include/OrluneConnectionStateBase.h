@@ -20,6 +20,8 @@ public:
     // "Connected", "Connecting", "Disconnected", "Disconnecting", or
     // "Unknown" for any other value; used in log texts.
     std::string to_string() const;
+    // The same text for any state value.
+    static std::string NameOf(orlune::ConnectionState eState);
 
 protected:
     std::atomic<orlune::ConnectionState> m_eConnectionState{orlune::eDisconnected};

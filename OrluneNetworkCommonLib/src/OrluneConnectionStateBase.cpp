@@ -1,7 +1,11 @@
 #include "OrluneConnectionStateBase.h"
 
 std::string COrluneConnectionState::to_string() const {
-    switch (m_eConnectionState.load()) {
+    return NameOf(m_eConnectionState.load());
+}
+
+std::string COrluneConnectionState::NameOf(orlune::ConnectionState eState) {
+    switch (eState) {
         case orlune::eConnected:
             return "Connected";
         case orlune::eConnecting:

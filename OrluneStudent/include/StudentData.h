@@ -38,9 +38,6 @@ public:
 
     CStudentData(std::shared_ptr<const CStudentPreferences> spPreferences, CStudentBuildInfo buildInfo);
 
-    // The first comma-separated field of the account's GECOS text, else the
-    // login name.
-    static std::string UserNameFrom(const std::string& strGecos, const std::string& strLogin);
     // PRETTY_HOSTNAME of a machine-info text, else the host name.
     static std::string MachineNameFrom(const std::string& strMachineInfo, const std::string& strHostName);
     // The number a version text starts with, truncated toward zero: "345.2"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -8,6 +7,8 @@
 #include <QVariantMap>
 
 #include <functional>
+
+#include "StudentSystemBus.h"
 
 namespace orlune {
 
@@ -42,8 +43,7 @@ private:
     void Fire(const char* pszWhy);
 
     std::function<void()> m_willShutDown;
-    QString m_strConnectionName;
-    QDBusConnection m_bus;
+    CStudentSystemBus m_systemBus;
     QString m_strSessionPath;
     bool m_bFired = false;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
@@ -8,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+
+#include "StudentSystemBus.h"
 
 namespace orlune {
 
@@ -50,8 +51,7 @@ private:
     std::shared_ptr<COrluneNotificationCenter> m_spCenter;
     const void* m_pDisconnectSender;
     std::unique_ptr<COrluneObserverToken> m_pObserver;
-    QString m_strConnectionName;
-    QDBusConnection m_bus;
+    CStudentSystemBus m_systemBus;
     QDBusUnixFileDescriptor m_inhibitor;
     QTimer m_leaveTimer;
     bool m_bWaitingForLeave = false;

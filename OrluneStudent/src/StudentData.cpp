@@ -1,10 +1,5 @@
 #include "StudentData.h"
 
-#include <pwd.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <QLocale>
 #include <QString>
 
 #include <charconv>
@@ -13,10 +8,12 @@
 #include <sstream>
 #include <vector>
 
+#include "DesktopIdentity.h"
 #include "MacMachineInfo.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMachineFile.h"
+#include "StudentLaunchSettings.h"
 #include "OrluneStringHelpers.h"
 
 #ifndef ORLUNE_STUDENT_SHORT_VERSION
@@ -70,14 +67,6 @@ std::string ReadFile(const std::string& strPath) {
     return std::string(buffer.data(), static_cast<std::size_t>(file.gcount()));
 }
 
-std::string HostName() {
-    std::vector<char> vecName(256, '\0');
-    if (::gethostname(vecName.data(), vecName.size() - 1) != 0) {
-        return {};
-    }
-    return std::string(vecName.data());
-}
-
 }  // namespace
 
 CStudentBuildInfo CStudentBuildInfo::FromBuild() {
@@ -87,11 +76,6 @@ CStudentBuildInfo CStudentBuildInfo::FromBuild() {
 CStudentData::CStudentData(std::shared_ptr<const CStudentPreferences> spPreferences, CStudentBuildInfo buildInfo)
     : m_spPreferences(std::move(spPreferences)) {
     Init(buildInfo);
-}
-
-std::string CStudentData::UserNameFrom(const std::string& strGecos, const std::string& strLogin) {
-    const std::string strFull = strGecos.substr(0, strGecos.find(','));
-    return strFull.empty() ? strLogin : strFull;
 }
 
 std::string CStudentData::MachineNameFrom(const std::string& strMachineInfo, const std::string& strHostName) {
@@ -137,7 +121,7 @@ void CStudentData::Init(const CStudentBuildInfo& buildInfo) {
         InitAppVersion(buildInfo);
         InitAppBuild(buildInfo);
         m_strAppName = Ascii(buildInfo.strAppName);
-        m_strUserLanguage = Ascii(QLocale::languageToCode(QLocale::system().language()).toStdString());
+        m_strUserLanguage = Ascii(CDesktopIdentity::UserLanguage());
         if (m_spPreferences) {
             m_bAnalyticsEnabled = !m_spPreferences->GetBool(CStudentPreferences::kAnalyticsDisabled).value_or(false);
             m_strAnalyticsClientId =
@@ -152,28 +136,17 @@ void CStudentData::Init(const CStudentBuildInfo& buildInfo) {
 }
 
 void CStudentData::InitMachineId() {
-    auto strSerial = MacMachineInfo::GetSystemSerialNumber();
-    if (!strSerial || *strSerial == "0") {
-        LogDebug("CStudentData::InitMachineId failed to get system serial number; that currently happens on VMs");
-        strSerial = MacMachineInfo::GetHardwareUUID();
-    }
-    m_strMachineId = Ascii(strSerial.value_or(""));
+    m_strMachineId = Ascii(CDesktopIdentity::MachineId(
+        "CStudentData::InitMachineId failed to get system serial number; that currently happens on VMs"));
 }
 
 void CStudentData::InitMachineName() {
-    m_strMachineName =
-        Utf16(MachineNameFrom(ReadFile(MacMachineInfo::GetRootFolder() + "/etc/machine-info"), HostName()));
+    m_strMachineName = Utf16(
+        MachineNameFrom(ReadFile(MacMachineInfo::GetRootFolder() + "/etc/machine-info"), CDesktopIdentity::HostName()));
 }
 
 void CStudentData::InitUsername() {
-    struct passwd entry {};
-    struct passwd* pResult = nullptr;
-    std::vector<char> vecBuffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, vecBuffer.data(), vecBuffer.size(), &pResult) != 0 || pResult == nullptr) {
-        return;
-    }
-    m_strUserName = Utf16(UserNameFrom(pResult->pw_gecos != nullptr ? pResult->pw_gecos : "",
-                                       pResult->pw_name != nullptr ? pResult->pw_name : ""));
+    m_strUserName = Utf16(CDesktopIdentity::UserName());
 }
 
 void CStudentData::InitAppVersion(const CStudentBuildInfo& buildInfo) {
@@ -214,11 +187,11 @@ void CStudentData::SetNickname(const orlune::q_string& strNickname) {
 
 std::int32_t CStudentData::GetStartupMode() const {
     return ORLUNE_GUARDED(0, [&] {
-        const auto nType = COrluneMachineFile::Load(COrluneMachineFile::GetPath()).GetInteger("StartupType");
-        if (!nType || *nType < INT32_MIN || *nType > INT32_MAX) {
+        const std::int64_t nType = CStudentLaunchSettings::StartupType(COrluneMachineFile::GetPath());
+        if (nType < INT32_MIN || nType > INT32_MAX) {
             return 0;
         }
-        return static_cast<std::int32_t>(*nType);
+        return static_cast<std::int32_t>(nType);
     });
 }
 

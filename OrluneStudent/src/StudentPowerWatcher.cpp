@@ -6,8 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
-#include <atomic>
-
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 
@@ -15,16 +13,11 @@ namespace orlune {
 
 namespace {
 
-constexpr const char* kLogindService = "org.freedesktop.login1";
-constexpr const char* kLogindPath = "/org/freedesktop/login1";
-constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
-constexpr const char* kLogindSession = "org.freedesktop.login1.Session";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-
-QString NewConnectionName() {
-    static std::atomic<int> s_nNext{0};
-    return QStringLiteral("orlune-power-%1").arg(s_nNext.fetch_add(1));
-}
+using logind::kManager;
+using logind::kPath;
+using logind::kProperties;
+using logind::kService;
+using logind::kSession;
 
 QVariant Unwrap(const QVariant& value) {
     if (value.canConvert<QDBusVariant>()) {
@@ -36,23 +29,14 @@ QVariant Unwrap(const QVariant& value) {
 }  // namespace
 
 CStudentPowerWatcher::CStudentPowerWatcher(std::function<void()> willShutDown)
-    : m_willShutDown(std::move(willShutDown)), m_strConnectionName(NewConnectionName()), m_bus(m_strConnectionName) {}
+    : m_willShutDown(std::move(willShutDown)), m_systemBus("orlune-power") {}
 
-CStudentPowerWatcher::~CStudentPowerWatcher() {
-    if (m_bus.isConnected()) {
-        QDBusConnection::disconnectFromBus(m_strConnectionName);
-    }
-}
+CStudentPowerWatcher::~CStudentPowerWatcher() = default;
 
 bool CStudentPowerWatcher::Start(const QString& strDisplay) {
     return ORLUNE_GUARDED(false, [&] {
-        QString strAddress = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
-        if (strAddress.isEmpty()) {
-            strAddress = QStringLiteral("unix:path=/run/dbus/system_bus_socket");
-        }
-        m_bus = QDBusConnection::connectToBus(strAddress, m_strConnectionName);
-        if (!m_bus.isConnected() || !m_bus.connect(kLogindService, kLogindPath, kLogindManager, "PrepareForShutdown",
-                                                   this, SLOT(onPrepareForShutdown(bool)))) {
+        if (!m_systemBus.Connect() || !m_systemBus.Bus().connect(kService, kPath, kManager, "PrepareForShutdown", this,
+                                                                 SLOT(onPrepareForShutdown(bool)))) {
             LogWarning("CStudentPowerWatcher: no logind on the system bus; power-off and log-out are not followed");
             return false;
         }
@@ -62,10 +46,10 @@ bool CStudentPowerWatcher::Start(const QString& strDisplay) {
                        "\"; log-out is not followed");
             return true;
         }
-        m_bus.connect(kLogindService, m_strSessionPath, kProperties, "PropertiesChanged", this,
-                      SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
-        m_bus.connect(kLogindService, kLogindPath, kLogindManager, "SessionRemoved", this,
-                      SLOT(onSessionRemoved(QString, QDBusObjectPath)));
+        m_systemBus.Bus().connect(kService, m_strSessionPath, kProperties, "PropertiesChanged", this,
+                                  SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
+        m_systemBus.Bus().connect(kService, kPath, kManager, "SessionRemoved", this,
+                                  SLOT(onSessionRemoved(QString, QDBusObjectPath)));
         LogInfo("CStudentPowerWatcher: following session " + m_strSessionPath.toStdString());
         // A session that was already closing when we looked.
         if (ReadSessionState() == QLatin1String("closing")) {
@@ -79,8 +63,8 @@ QString CStudentPowerWatcher::FindSession(const QString& strDisplay) {
     if (strDisplay.isEmpty()) {
         return {};
     }
-    const QDBusMessage reply = m_bus.call(
-        QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager, QStringLiteral("ListSessions")));
+    const QDBusMessage reply = m_systemBus.Bus().call(
+        QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("ListSessions")));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return {};
     }
@@ -100,9 +84,9 @@ QString CStudentPowerWatcher::FindSession(const QString& strDisplay) {
     }
     list.endArray();
     for (const QString& strPath : vecPaths) {
-        QDBusMessage get = QDBusMessage::createMethodCall(kLogindService, strPath, kProperties, QStringLiteral("Get"));
-        get << QString::fromLatin1(kLogindSession) << QStringLiteral("Display");
-        const QDBusMessage value = m_bus.call(get);
+        QDBusMessage get = QDBusMessage::createMethodCall(kService, strPath, kProperties, QStringLiteral("Get"));
+        get << QString::fromLatin1(kSession) << QStringLiteral("Display");
+        const QDBusMessage value = m_systemBus.Bus().call(get);
         if (value.type() == QDBusMessage::ReplyMessage && !value.arguments().isEmpty() &&
             Unwrap(value.arguments().at(0)).toString() == strDisplay) {
             return strPath;
@@ -112,10 +96,9 @@ QString CStudentPowerWatcher::FindSession(const QString& strDisplay) {
 }
 
 QString CStudentPowerWatcher::ReadSessionState() {
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(kLogindService, m_strSessionPath, kProperties, QStringLiteral("Get"));
-    get << QString::fromLatin1(kLogindSession) << QStringLiteral("State");
-    const QDBusMessage value = m_bus.call(get);
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, m_strSessionPath, kProperties, QStringLiteral("Get"));
+    get << QString::fromLatin1(kSession) << QStringLiteral("State");
+    const QDBusMessage value = m_systemBus.Bus().call(get);
     if (value.type() != QDBusMessage::ReplyMessage || value.arguments().isEmpty()) {
         return {};
     }
@@ -130,7 +113,7 @@ void CStudentPowerWatcher::onPrepareForShutdown(bool bStart) {
 
 void CStudentPowerWatcher::onSessionPropertiesChanged(const QString& strInterface, const QVariantMap& changed,
                                                       const QStringList& invalidated) {
-    if (strInterface != QLatin1String(kLogindSession)) {
+    if (strInterface != QLatin1String(kSession)) {
         return;
     }
     QString strState;

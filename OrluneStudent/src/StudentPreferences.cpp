@@ -1,21 +1,12 @@
 #include "StudentPreferences.h"
 
-#include <cstdlib>
-
 #include "OrluneMachineFile.h"
+#include "OrluneSpecialFolders.h"
 
 namespace orlune {
 
 std::string CStudentPreferences::DefaultPath() {
-    std::string strBase;
-    if (const char* pConfig = std::getenv("XDG_CONFIG_HOME"); pConfig != nullptr && pConfig[0] == '/') {
-        strBase = pConfig;
-    } else if (const char* pHome = std::getenv("HOME"); pHome != nullptr && pHome[0] != '\0') {
-        strBase = std::string(pHome) + "/.config";
-    } else {
-        strBase = ".config";
-    }
-    return strBase + "/zelto/com.zelto.orlune-student.plist";
+    return OrluneSpecialFolders::getCurrentUserConfigDirectory() + "/zelto/com.zelto.orlune-student.plist";
 }
 
 CStudentPreferences::CStudentPreferences(std::string strPath) : m_strPath(std::move(strPath)) {}

@@ -3,8 +3,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
-#include <atomic>
-
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneNotificationCenter.h"
@@ -13,14 +11,9 @@ namespace orlune {
 
 namespace {
 
-constexpr const char* kLogindService = "org.freedesktop.login1";
-constexpr const char* kLogindPath = "/org/freedesktop/login1";
-constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
-
-QString NewConnectionName() {
-    static std::atomic<int> s_nNext{0};
-    return QStringLiteral("orlune-sleep-%1").arg(s_nNext.fetch_add(1));
-}
+using logind::kManager;
+using logind::kPath;
+using logind::kService;
 
 }  // namespace
 
@@ -30,8 +23,7 @@ CStudentSleepWatcher::CStudentSleepWatcher(std::function<bool()> willSleep,
     : m_willSleep(std::move(willSleep)),
       m_spCenter(std::move(spCenter)),
       m_pDisconnectSender(pDisconnectSender),
-      m_strConnectionName(NewConnectionName()),
-      m_bus(m_strConnectionName) {
+      m_systemBus("orlune-sleep") {
     m_leaveTimer.setSingleShot(true);
     m_leaveTimer.setInterval(kLeaveTimeoutMs);
     connect(&m_leaveTimer, &QTimer::timeout, this, [this] {
@@ -45,26 +37,16 @@ CStudentSleepWatcher::CStudentSleepWatcher(std::function<bool()> willSleep,
 CStudentSleepWatcher::~CStudentSleepWatcher() {
     m_pObserver.reset();
     ReleaseInhibitor();
-    if (m_bus.isConnected()) {
-        QDBusConnection::disconnectFromBus(m_strConnectionName);
-    }
 }
 
 bool CStudentSleepWatcher::Start() {
     return ORLUNE_GUARDED(false, [&] {
-        // The address is read now, not once per process as Qt's system-bus
-        // shortcut does.
-        QString strAddress = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
-        if (strAddress.isEmpty()) {
-            strAddress = QStringLiteral("unix:path=/run/dbus/system_bus_socket");
-        }
-        m_bus = QDBusConnection::connectToBus(strAddress, m_strConnectionName);
-        if (!m_bus.isConnected()) {
+        if (!m_systemBus.Connect()) {
             LogWarning("CStudentSleepWatcher: no system bus; the classroom is not left before sleep");
             return false;
         }
-        if (!m_bus.connect(kLogindService, kLogindPath, kLogindManager, "PrepareForSleep", this,
-                           SLOT(onPrepareForSleep(bool)))) {
+        if (!m_systemBus.Bus().connect(kService, kPath, kManager, "PrepareForSleep", this,
+                                       SLOT(onPrepareForSleep(bool)))) {
             LogWarning(
                 "CStudentSleepWatcher: cannot follow logind's PrepareForSleep; the classroom is not left "
                 "before sleep");
@@ -86,10 +68,10 @@ bool CStudentSleepWatcher::TakeInhibitor() {
     if (m_inhibitor.isValid()) {
         return true;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager, "Inhibit");
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kManager, "Inhibit");
     call << QStringLiteral("sleep") << QStringLiteral("Orlune") << QStringLiteral("Leaving the classroom before sleep")
          << QStringLiteral("delay");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = m_bus.call(call);
+    const QDBusReply<QDBusUnixFileDescriptor> reply = m_systemBus.Bus().call(call);
     if (!reply.isValid() || !reply.value().isValid()) {
         LogWarning("CStudentSleepWatcher: logind refused the sleep inhibitor: " +
                    reply.error().message().toStdString());

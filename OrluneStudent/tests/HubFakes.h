@@ -54,13 +54,16 @@ public:
         }
         return true;
     }
-    void JoinClassroom(const std::string& strId) override { m_spJournal->Add("core.Join " + strId); }
+    bool JoinClassroom(const std::string& strId) override {
+        m_spJournal->Add("core.Join " + strId);
+        return true;
+    }
     bool LeaveClassroom() override {
         m_spJournal->Add("core.Leave");
         return true;
     }
-    void RequestConnection(const std::string&) override {}
-    void SendData(std::uint16_t, const std::uint8_t*, std::uint32_t) override {}
+    bool RequestConnection(const std::string&) const override { return false; }
+    bool SendData(std::uint16_t, const std::uint8_t*, std::uint32_t) override { return false; }
     bool RecordHitEvent(const orlune::q_string& strCategory, const orlune::q_string& strAction,
                         const orlune::q_string& strLabel, std::uint32_t nValue) const override {
         m_spJournal->Add("core.Hit " + orlune_utils::stringFromNSString(QString::fromStdU16String(strCategory)) + "/" +

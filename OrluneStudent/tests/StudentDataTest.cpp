@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "DesktopIdentity.h"
 #include "MacMachineInfo.h"
 #include "OrluneLogCapture.h"
 #include "OrluneMachineFile.h"
@@ -57,7 +58,7 @@ TEST(StudentDataNames, UserNameIsTheFirstGecosFieldElseTheLogin) {
     };
     for (const Case& c : {Case{"Ann Lee,,,", "Ann Lee"}, Case{"", "ann"}, Case{",,,", "ann"},
                           Case{"Ann Lee", "Ann Lee"}, Case{"Ann Lee,Room 4,,", "Ann Lee"}}) {
-        EXPECT_EQ(CStudentData::UserNameFrom(c.pszGecos, "ann"), c.pszExpected) << c.pszGecos;
+        EXPECT_EQ(CDesktopIdentity::UserNameFrom(c.pszGecos, "ann"), c.pszExpected) << c.pszGecos;
     }
 }
 

@@ -11,7 +11,7 @@
 #include "OrluneChildProcess.h"
 #include "OrluneQtTestLoop.h"
 #include "SessionBus.h"
-#include "XvfbServer.h"
+#include "XvfbQtPlatform.h"
 
 // after Qt: Xlib defines macros that clash with Qt names
 #include <X11/Xlib.h>
@@ -98,13 +98,9 @@ TEST(StudentTrayEmbedX11Test, ATrayStartedLaterEmbedsTheIcon) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    auto upServer = std::make_unique<test::XvfbServer>();
-    if (upServer->Start("1024x768x24", 30000)) {
-        setenv("DISPLAY", upServer->Name().c_str(), 1);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        g_strWhy = "no X server: " + upServer->Error();
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
+    if (!upDisplay->Start({"1024x768x24"})) {
+        g_strWhy = "no X server: " + upDisplay->Why();
     }
     int result = 0;
     {
@@ -119,6 +115,6 @@ int main(int argc, char** argv) {
         }
         result = RUN_ALL_TESTS();
     }
-    upServer.reset();
+    upDisplay.reset();
     return result;
 }

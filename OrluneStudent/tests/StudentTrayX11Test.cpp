@@ -25,7 +25,7 @@
 #include "StudentMainWindowController.h"
 #include "StudentPictures.h"
 #include "StudentPreferencesWindowController.h"
-#include "XvfbServer.h"
+#include "XvfbQtPlatform.h"
 
 // The status item as a tray host sees it: the application on a private X
 // server, a private session bus with a stand-in StatusNotifierWatcher (the
@@ -305,13 +305,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    auto upServer = std::make_unique<test::XvfbServer>();
-    if (upServer->Start("1024x768x24", 30000)) {
-        setenv("DISPLAY", upServer->Name().c_str(), 1);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        g_strWhy = "no X server: " + upServer->Error();
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
+    if (!upDisplay->Start({"1024x768x24"})) {
+        g_strWhy = "no X server: " + upDisplay->Why();
     }
     int result = 0;
     {
@@ -332,7 +328,7 @@ int main(int argc, char** argv) {
         result = RUN_ALL_TESTS();
         g_pBus = nullptr;
     }
-    upServer.reset();
+    upDisplay.reset();
     return result;
 }
 

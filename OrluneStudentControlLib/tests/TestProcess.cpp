@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include "X11Connection.h"
+#include "XvfbQtPlatform.h"
 
 extern char** environ;
 
@@ -158,6 +159,18 @@ bool TestWindowManager::Start(const std::string& displayName) {
         }
     }
     return false;
+}
+
+void StartManagedDisplay(XvfbQtPlatform& display, const std::vector<std::string>& screens,
+                         std::unique_ptr<TestWindowManager>& upManager) {
+    if (XvfbServer::FindProgram().empty() || !TestWindowManager::IsInstalled()) {
+        display.UseOffscreen("Xvfb or openbox is not installed");
+    } else if (display.Start(screens)) {
+        upManager = std::make_unique<TestWindowManager>();
+        if (!upManager->Start(display.Name())) {
+            display.UseOffscreen("openbox did not start");
+        }
+    }
 }
 
 }  // namespace orlune::test

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,5 +44,13 @@ public:
 private:
     pid_t m_nPid = -1;
 };
+
+class XvfbQtPlatform;
+
+// The managed X session of a window test: display started with one X screen
+// per entry and openbox on it (in upManager). Otherwise the display is left
+// on the offscreen platform and its Why() says what is missing.
+void StartManagedDisplay(XvfbQtPlatform& display, const std::vector<std::string>& screens,
+                         std::unique_ptr<TestWindowManager>& upManager);
 
 }  // namespace orlune::test

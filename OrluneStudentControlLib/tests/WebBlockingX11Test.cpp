@@ -18,14 +18,14 @@
 #include "QSMBlockBrowser.h"
 #include "TestProcess.h"
 #include "X11Connection.h"
-#include "XvfbServer.h"
+#include "XvfbQtPlatform.h"
 
 namespace orlune {
 
 namespace {
 
 // The program's X session: Xvfb with openbox, made before the application.
-std::unique_ptr<test::XvfbServer> g_pServer;
+std::unique_ptr<test::XvfbQtPlatform> g_pDisplay;
 std::unique_ptr<test::TestWindowManager> g_pManager;
 std::string g_strSkip;
 
@@ -359,23 +359,9 @@ TEST_F(WebBlockingX11Test, WindowsMadeAndDestroyedInALoopLeaveNoCover) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     using namespace orlune;
-    g_pServer = std::make_unique<test::XvfbServer>();
-    if (test::XvfbServer::FindProgram().empty() || !test::TestWindowManager::IsInstalled()) {
-        g_strSkip = "Xvfb or openbox is not installed";
-    } else if (!g_pServer->Start("1024x768x24", 30000)) {
-        g_strSkip = g_pServer->Error();
-    } else {
-        setenv("DISPLAY", g_pServer->Name().c_str(), 1);
-        g_pManager = std::make_unique<test::TestWindowManager>();
-        if (!g_pManager->Start(g_pServer->Name())) {
-            g_strSkip = "openbox did not start";
-        }
-    }
-    if (!g_strSkip.empty()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    g_pDisplay = std::make_unique<test::XvfbQtPlatform>();
+    test::StartManagedDisplay(*g_pDisplay, {"1024x768x24"}, g_pManager);
+    g_strSkip = g_pDisplay->Why();
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -7,7 +7,6 @@
 // replaced by the user name) --poll-interval-ms=<n> --kill-grace-ms=<n>
 #include <QCoreApplication>
 
-#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,35 +16,15 @@
 #include "CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
 #include "CStudentDaemonService.h"
+#include "OrluneCommandLineOption.h"
 #include "OrluneIPCSettings.h"
 #include "OrluneInstalledPaths.h"
 #include "OrluneLogger.h"
 #include "OrluneMachineFile.h"
 #include "UserHandler.h"
 
-namespace {
-
-bool TakeOption(const std::string& strArg, const std::string& strName, std::string& strValue) {
-    const std::string strPrefix = "--" + strName + "=";
-    if (strArg.rfind(strPrefix, 0) != 0) {
-        return false;
-    }
-    strValue = strArg.substr(strPrefix.size());
-    return true;
-}
-
-bool ParseMs(const std::string& strValue, std::chrono::milliseconds& value) {
-    long nMs = 0;
-    if (std::from_chars(strValue.data(), strValue.data() + strValue.size(), nMs).ec != std::errc() || nMs < 0) {
-        return false;
-    }
-    value = std::chrono::milliseconds(nMs);
-    return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    using Option = orlune::COrluneCommandLineOption;
     QCoreApplication app(argc, argv);
     GetOrluneLogger()->StartConsoleLogging(orlune::eInfo);
 
@@ -55,17 +34,17 @@ int main(int argc, char** argv) {
         const std::string strArg = argv[i];
         std::string strValue;
         std::chrono::milliseconds value{};
-        if (TakeOption(strArg, "run-dir", strValue)) {
+        if (Option::Take(strArg, "run-dir", strValue)) {
             COrluneIPCSettings::SetRunDirectory(strValue);
-        } else if (TakeOption(strArg, "machine-file-prefix", strValue)) {
+        } else if (Option::Take(strArg, "machine-file-prefix", strValue)) {
             COrluneMachineFile::SetPathPrefix(strValue);
-        } else if (TakeOption(strArg, "student-app", strValue)) {
+        } else if (Option::Take(strArg, "student-app", strValue)) {
             AppManager::SetApplicationPath(strValue);
-        } else if (TakeOption(strArg, "launch", strValue)) {
+        } else if (Option::Take(strArg, "launch", strValue)) {
             launch.push_back(strValue);
-        } else if (TakeOption(strArg, "poll-interval-ms", strValue) && ParseMs(strValue, value)) {
+        } else if (Option::Take(strArg, "poll-interval-ms", strValue) && Option::ParseMs(strValue, value)) {
             pollInterval = value;
-        } else if (TakeOption(strArg, "kill-grace-ms", strValue) && ParseMs(strValue, value)) {
+        } else if (Option::Take(strArg, "kill-grace-ms", strValue) && Option::ParseMs(strValue, value)) {
             AppManager::SetKillGrace(value);
         } else {
             orlune::LogError("orlune-studentd: bad argument " + strArg);

@@ -6,32 +6,20 @@
 // --student-app=<path> --minimum-lifetime-ms=<n>
 #include <QCoreApplication>
 
-#include <charconv>
 #include <memory>
 #include <string>
 
 #include "COrlunePolkitAuthority.h"
 #include "CStudentHelperTool.h"
 #include "OrluneHelper.h"
+#include "OrluneCommandLineOption.h"
 #include "OrluneIPCSettings.h"
 #include "OrluneInstalledPaths.h"
 #include "OrluneLogger.h"
 #include "OrluneMachineFile.h"
 
-namespace {
-
-bool TakeOption(const std::string& strArg, const std::string& strName, std::string& strValue) {
-    const std::string strPrefix = "--" + strName + "=";
-    if (strArg.rfind(strPrefix, 0) != 0) {
-        return false;
-    }
-    strValue = strArg.substr(strPrefix.size());
-    return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    using Option = orlune::COrluneCommandLineOption;
     QCoreApplication app(argc, argv);
     GetOrluneLogger()->StartConsoleLogging(orlune::eInfo);
 
@@ -40,19 +28,17 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         std::string strValue;
-        if (TakeOption(strArg, "run-dir", strValue)) {
+        if (Option::Take(strArg, "run-dir", strValue)) {
             COrluneIPCSettings::SetRunDirectory(strValue);
-        } else if (TakeOption(strArg, "machine-file-prefix", strValue)) {
+        } else if (Option::Take(strArg, "machine-file-prefix", strValue)) {
             COrluneMachineFile::SetPathPrefix(strValue);
-        } else if (TakeOption(strArg, "student-app", strValue)) {
+        } else if (Option::Take(strArg, "student-app", strValue)) {
             strStudentApp = strValue;
-        } else if (TakeOption(strArg, "minimum-lifetime-ms", strValue)) {
-            long nMs = 0;
-            if (std::from_chars(strValue.data(), strValue.data() + strValue.size(), nMs).ec != std::errc() || nMs < 0) {
+        } else if (Option::Take(strArg, "minimum-lifetime-ms", strValue)) {
+            if (!Option::ParseMs(strValue, minimumLifetime)) {
                 orlune::LogError("orlune-studenthelper: bad --minimum-lifetime-ms");
                 return 2;
             }
-            minimumLifetime = std::chrono::milliseconds(nMs);
         } else {
             orlune::LogError("orlune-studenthelper: unknown argument " + strArg);
             return 2;

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
+#include <QPushButton>
 #include <QRect>
 #include <QSize>
 
@@ -12,11 +13,7 @@
 #include "ITeacherSelectDisplayController.h"
 #include "TeacherSelectDisplayDelegate.h"
 
-class QPushButton;
-
 namespace orlune {
-
-class OrluneCollectionView;
 
 // The display chooser: when the teacher's computer has several displays, a
 // modal window shows a picture of each side by side; the teacher picks one

@@ -10,11 +10,10 @@
 #include <memory>
 
 #include "IDisplay.h"
+#include "OrluneCollectionView.h"
 #include "OrluneCollectionViewDelegate.h"
 
 namespace orlune {
-
-class OrluneCollectionView;
 
 // Fills the display chooser's grid with a picture of every active display,
 // in the order the demo's capture counts them (the display index is the

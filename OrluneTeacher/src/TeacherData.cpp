@@ -1,17 +1,13 @@
 #include "TeacherData.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QGuiApplication>
-#include <QLocale>
 #include <QScreen>
 #include <QString>
 
 #include <cctype>
 #include <fstream>
-#include <vector>
 
+#include "DesktopIdentity.h"
 #include "MacMachineInfo.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
@@ -59,24 +55,7 @@ std::string ReadMachineName() {
             return strValue;
         }
     }
-    std::vector<char> vecName(256, '\0');
-    if (::gethostname(vecName.data(), vecName.size() - 1) == 0) {
-        return std::string(vecName.data());
-    }
-    return {};
-}
-
-// The full name of the account, else its login name.
-std::string ReadUserName() {
-    std::vector<char> vecBuffer(16384);
-    struct passwd entry {};
-    struct passwd* pResult = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, vecBuffer.data(), vecBuffer.size(), &pResult) != 0 || pResult == nullptr) {
-        return {};
-    }
-    std::string strFull = pResult->pw_gecos != nullptr ? pResult->pw_gecos : "";
-    strFull = strFull.substr(0, strFull.find(','));
-    return strFull.empty() ? std::string(pResult->pw_name) : strFull;
+    return CDesktopIdentity::HostName();
 }
 
 std::string ReadScreenResolution() {
@@ -114,12 +93,8 @@ std::uint32_t CTeacherData::ParseBuild(const std::string& strVersion) {
 }
 
 void CTeacherData::InitMachineId() {
-    auto strSerial = MacMachineInfo::GetSystemSerialNumber();
-    if (!strSerial || *strSerial == "0") {
-        LogDebug("CTeacherData::InitMachineId failed to get system serial number; that currently happens on VMs");
-        strSerial = MacMachineInfo::GetHardwareUUID();
-    }
-    m_strMachineId = Ascii(strSerial);
+    m_strMachineId = Ascii(CDesktopIdentity::MachineId(
+        "CTeacherData::InitMachineId failed to get system serial number; that currently happens on VMs"));
 }
 
 void CTeacherData::Init(const CTeacherBuildInfo& buildInfo) {
@@ -127,11 +102,11 @@ void CTeacherData::Init(const CTeacherBuildInfo& buildInfo) {
     m_strOSName = FromUtf8(MacMachineInfo::GetOSName().value_or(""));
     m_strOSVersion = Ascii(MacMachineInfo::GetOSVersion());
     m_strMachineName = FromUtf8(ReadMachineName());
-    m_strUserName = FromUtf8(ReadUserName());
+    m_strUserName = FromUtf8(CDesktopIdentity::UserName());
     m_strAppVersion = buildInfo.strShortVersion + "." + buildInfo.strBundleVersion;
     m_nAppBuild = ParseBuild(buildInfo.strBundleVersion);
     m_strAppName = Ascii(buildInfo.strAppName);
-    m_strUserLanguage = Ascii(QLocale::languageToCode(QLocale::system().language()).toStdString());
+    m_strUserLanguage = Ascii(CDesktopIdentity::UserLanguage());
     if (m_spPreferences) {
         m_bAnalyticsEnabled = !m_spPreferences->GetBool(CTeacherPreferences::kAnalyticsDisabled).value_or(false);
         m_strAnalyticsClientId = m_spPreferences->GetString(CTeacherPreferences::kAnalyticsClientId).value_or("");

@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMachineFile.h"
+#include "OrluneSpecialFolders.h"
 #include "OrluneUtilsHelpers.h"
 
 namespace orlune {
@@ -40,15 +40,7 @@ const CTeacherPreferences::CKey* CTeacherPreferences::FindKey(const std::string&
 }
 
 std::string CTeacherPreferences::DefaultPath() {
-    std::string strBase;
-    if (const char* pConfig = std::getenv("XDG_CONFIG_HOME"); pConfig != nullptr && pConfig[0] == '/') {
-        strBase = pConfig;
-    } else if (const char* pHome = std::getenv("HOME"); pHome != nullptr && pHome[0] != '\0') {
-        strBase = std::string(pHome) + "/.config";
-    } else {
-        strBase = ".config";
-    }
-    return strBase + "/zelto/com.zelto.orlune-teacher.plist";
+    return OrluneSpecialFolders::getCurrentUserConfigDirectory() + "/zelto/com.zelto.orlune-teacher.plist";
 }
 
 CTeacherPreferences::CTeacherPreferences(std::string strPath) : m_strPath(std::move(strPath)) {}

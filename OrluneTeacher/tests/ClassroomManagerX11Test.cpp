@@ -14,6 +14,7 @@
 #include "FakeClassroomHub.h"
 #include "OrluneCollectionView.h"
 #include "TeacherImages.h"
+#include "TeacherX11Pixels.h"
 
 using namespace orlune;
 using namespace orlune::test;
@@ -33,16 +34,6 @@ std::vector<bool> WhiteMask(const QImage& image, const QRect& area) {
             mask.push_back(NearWhite(image.pixel(x, y)));
     }
     return mask;
-}
-
-int CountPixels(const QImage& image, const QRect& area, QRgb colour) {
-    int n = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            n += (image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) ? 1 : 0;
-    }
-    return n;
 }
 
 TEST(ClassroomManagerX11Test, ThreeCellsWithInitialsAndTheSelectedNameOnItsPill) {

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "DisplaySynthetic.h"
+#include "FakeMainWindowNeighbours.h"
 #include "OrluneCollectionView.h"
 #include "OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
 #include "PlatformBackends.h"
 #include "TeacherSelectDisplayCollectionItem.h"
+#include "TeacherMainWindowController.h"
+#include "TeacherNotifications.h"
 #include "TeacherSelectDisplayController.h"
 
 using namespace orlune;
@@ -216,6 +219,7 @@ TEST_F(DisplayChooserTest, TheWindowIsCentredOverTheMainWindow) {
         Press(chooser);
     });
     EXPECT_EQ(seen, TeacherSelectDisplayController::placeWindow(mainFrame, QSize(452, 229)));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !m_answers.empty(); }));
 }
 
 TEST_F(DisplayChooserTest, PicturesAreStretchedToTheCell) {
@@ -225,6 +229,50 @@ TEST_F(DisplayChooserTest, PicturesAreStretchedToTheCell) {
     EXPECT_EQ(scaled.size(), QSize(160, 100));
     EXPECT_EQ(scaled.pixel(80, 99), QColor(Qt::white).rgb());
     EXPECT_EQ(TeacherSelectDisplayCollectionItem::itemSize().width() * 2 <= 452, true);
+}
+
+// The main window reads the chosen display back when it reports a stopped
+// demo and when it switches a running demo between window and full screen.
+TEST_F(DisplayChooserTest, TheMainWindowKeepsShowingTheChosenDisplay) {
+    namespace tn = teacher_notifications;
+    AddDisplays(3);
+    test::CallLog log;
+    auto spHub = std::make_shared<test::FakeHub>(log);
+    auto spCenter = COrluneNotificationCenter::Create();
+    TeacherMainWindowController::CDependencies deps;
+    deps.spCenter = spCenter;
+    deps.spGrid = std::make_shared<test::FakeGrid>(log);
+    deps.spBrowser = std::make_shared<test::FakeBrowser>(log);
+    std::shared_ptr<TeacherSelectDisplayController> spChooser = std::make_shared<TeacherSelectDisplayController>();
+    deps.spDisplayChooser = spChooser;
+    deps.spAlertPresenter = std::make_shared<test::ScriptedAlertPresenter>(log);
+    TeacherMainWindowController window(std::move(deps));
+    window.setClassroomActionsDelegate(spHub);
+    window.setClassroomManagerDelegate(spHub);
+    spCenter->post(tn::kOpenClassroom, spHub.get(),
+                   {{tn::kClassroomGUID, QStringLiteral("C1")}, {tn::kClassroomName, QStringLiteral("Maths")}});
+    spCenter->post(tn::kClassroomStateChanged, spHub.get(), {{tn::kClassroomState, static_cast<unsigned>(eStarted)}});
+    log.clear();
+
+    auto spWatchdog = COrluneMainQueue::After(20000, [spChooser] { spChooser->window()->close(); });
+    COrluneMainQueue::Post([spChooser] {
+        spChooser->collectionDelegate()->collectionView()->setSelectionIndexes({2});
+        spChooser->startButton()->click();
+    });
+    window.ToggleDemoFeatureWithDisplayOption(1, 3, QString());
+    spWatchdog->Cancel();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return log.size() >= 2; }));
+    EXPECT_EQ(log, (test::CallLog{"setDemoActive 1 1 2", "hit mainMenu startDemo 'windowed' 2"}));
+    spHub->bWindowedDemo = true;
+    log.clear();
+    // To full screen: the running demo goes on with the same display.
+    window.ToggleDemoFeatureWithDisplayOption(0, 3, QString());
+    EXPECT_EQ(log, (test::CallLog{"setDemoActive 1 0 2", "hit mainMenu startDemo 'fullScreen' 2"}));
+    spHub->bWindowedDemo = false;
+    spHub->bFullScreenDemo = true;
+    log.clear();
+    window.ToggleDemoFeature(2);
+    EXPECT_EQ(log, (test::CallLog{"setDemoActive 0 0 0", "hit mainToolbar stopDemo '' 2"}));
 }
 
 }  // namespace

@@ -11,22 +11,14 @@
 #include "StudentCollectionController.h"
 #include "StudentItemController.h"
 #include "TeacherNotifications.h"
+#include "TeacherX11Pixels.h"
 
 using namespace orlune;
+using orlune::test::CountPixels;
 
 namespace {
 
 namespace tn = teacher_notifications;
-
-int CountPixels(const QImage& image, const QRect& area, QRgb colour) {
-    int n = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            n += (image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) ? 1 : 0;
-    }
-    return n;
-}
 
 QImage Solid(QColor colour, QSize size) {
     QImage image(size, QImage::Format_RGB32);

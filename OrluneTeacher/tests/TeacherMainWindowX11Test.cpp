@@ -15,6 +15,7 @@
 #include "TeacherImages.h"
 #include "TeacherMainWindowController.h"
 #include "TeacherNotifications.h"
+#include "TeacherX11Pixels.h"
 
 using namespace orlune;
 using namespace orlune::test;
@@ -22,15 +23,6 @@ using namespace orlune::test;
 namespace {
 
 namespace tn = teacher_notifications;
-
-int CountPixels(const QImage& image, QRgb colour) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            n += (image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) ? 1 : 0;
-    }
-    return n;
-}
 
 QRgb Colour(const QString& strImage) {
     return CTeacherImages::fillColour(strImage).rgb();

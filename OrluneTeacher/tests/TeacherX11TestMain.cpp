@@ -3,23 +3,18 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
-#include "XvfbServer.h"
+#include "XvfbQtPlatform.h"
 
 // The window tests on a private X server (the xcb platform), so that the
 // widgets paint through the same path as on a desktop. Without Xvfb they
 // run on the offscreen platform.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    auto upServer = std::make_unique<orlune::test::XvfbServer>();
-    if (upServer->Start("1600x1000x24", 30000)) {
-        setenv("DISPLAY", upServer->Name().c_str(), 1);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        std::fprintf(stderr, "No X server for the window tests: %s\n", upServer->Error().c_str());
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto upDisplay = std::make_unique<orlune::test::XvfbQtPlatform>();
+    if (!upDisplay->Start({"1600x1000x24"})) {
+        std::fprintf(stderr, "No X server for the window tests: %s\n", upDisplay->Why().c_str());
     }
     int result = 0;
     {
@@ -27,6 +22,6 @@ int main(int argc, char** argv) {
         result = RUN_ALL_TESTS();
     }
     // the windows and the application are gone before their server
-    upServer.reset();
+    upDisplay.reset();
     return result;
 }
