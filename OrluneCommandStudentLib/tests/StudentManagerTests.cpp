@@ -259,7 +259,7 @@ TEST_F(StudentManagerInClassroom, JoinRequestAndSendAnswerWhetherTheCoreTookThem
     EXPECT_FALSE(m_spManager->RequestConnection("!"));
     EXPECT_TRUE(m_spManager->RequestConnection(strLoopbackCode));
 
-    ASSERT_TRUE(AnnounceClassroom("physics"));
+    ASSERT_TRUE(Announce("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
     ASSERT_TRUE(m_spManager->JoinClassroom("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("State:0"));

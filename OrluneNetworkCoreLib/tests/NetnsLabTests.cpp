@@ -2,12 +2,13 @@
 // see it while a lab stands.
 
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,11 +18,18 @@
 
 namespace {
 
-std::string FirstLine(const std::string& path) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    return line;
+// True once the interface is up with its carrier (IFF_RUNNING), as the
+// current network namespace sees it.
+bool Running(const std::string& name) {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (probe < 0) {
+        return false;
+    }
+    ifreq request{};
+    name.copy(request.ifr_name, IFNAMSIZ - 1);
+    const bool running = ::ioctl(probe, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_RUNNING) != 0;
+    ::close(probe);
+    return running;
 }
 
 // IPv4 and IPv6 addresses on this process's lab interfaces (its bridge and
@@ -71,8 +79,7 @@ TEST(NetnsLab, LeavesNoAddressInTheSharedNamespace) {
     }
     // Up with its ports joined: the moment a link-local address would come.
     const std::string bridge = "olb" + std::to_string(::getpid());
-    ASSERT_TRUE(OrluneWaitUntil([&] { return FirstLine("/sys/class/net/" + bridge + "/operstate") == "up"; },
-                                std::chrono::seconds(30)));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return Running(bridge); }, std::chrono::seconds(30)));
     EXPECT_EQ(LabAddressCount(), 0);
     EXPECT_TRUE(LoopbackResolvesWithTheAddressCheck());
 }

@@ -119,6 +119,10 @@ void COrluneStudentDiscoveryEngine::WaitUntilSocketClosed() const {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // The state turns Closed just before the descriptor is closed, both
+    // under the socket's mutex: asking the socket anything that takes that
+    // mutex waits until the descriptor is gone too.
+    m_spSocket->IsOpen();
 }
 
 bool COrluneStudentDiscoveryEngine::IsConnectionActive() const {
