@@ -7,7 +7,7 @@ ORLUNE_BUILD_PACKAGES=(
   libturbojpeg0-dev libcpprest-dev libssl-dev
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev libxdamage-dev libxres-dev libxcb1-dev
   qt6-base-dev libplist-dev fonts-dejavu-core
-  libsystemd-dev libavahi-client-dev
+  libsystemd-dev libavahi-client-dev libhidapi-dev
 )
 ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev

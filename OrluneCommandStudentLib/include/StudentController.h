@@ -95,7 +95,7 @@ public:
     bool ConnectClassroom(const ClassroomPtr& spClassroom, bool bNotifyAvailable);
     bool ConnectClassroomEngine(const ClassroomPtr& spClassroom);
     bool GetClassroomInfo(const ClassroomPtr& spClassroom, std::uint32_t& nIPAddress, std::string& strMachineId);
-    // Queues a leave; only from Connected.
+    // Queues a leave of the current session; only from Connected.
     bool Disconnect();
     bool DisconnectClassroom(const ClassroomPtr& spClassroom);
     bool GetConnectedClassroom(ClassroomPtr& spClassroom) const;
@@ -122,7 +122,9 @@ private:
     void OnMsgNetworkError(const MessagePtr& message);
     void OnEventConnectionState(const MessagePtr& message);
     void OnEventLocal(const MessagePtr& message);
-    void DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, std::uint16_t nNoInternetTimeout);
+    // The leave at the end of the period is one of session nSession.
+    void DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, std::uint16_t nNoInternetTimeout,
+                                  std::uint32_t nSession);
     // A later announce from the pinned address: takes over name and open
     // enrolment and offers or withdraws the classroom.
     void UpdateAnnouncedClassroom(const ClassroomPtr& spExisting, const ClassroomPtr& spAnnounced,
@@ -154,6 +156,10 @@ private:
 
     std::atomic<bool> m_bStarted{false};
     std::atomic<orlune::ConnectionState> m_eConnectionState{orlune::eDisconnected};
+    // Numbers the classroom sessions: raised, under the state mutex, each
+    // time the state leaves Disconnected. A leave request and a dismissal
+    // end only the session they came in, never one begun after it.
+    std::atomic<std::uint32_t> m_nSession{0};
     std::weak_ptr<IStudentDataRequest> m_wpStudentData;
     std::weak_ptr<IStudentClassroomEvents> m_wpClassroomEvents;
     std::weak_ptr<IOrluneClassroomManager> m_wpClassroomManager;

@@ -143,6 +143,9 @@ void CStudentController::SetConnectionState(orlune::ConnectionState eState) {
     if (m_eConnectionState == eState) {
         return;
     }
+    if (m_eConnectionState == orlune::eDisconnected) {
+        ++m_nSession;
+    }
     m_eConnectionState = eState;
     { std::lock_guard<std::mutex> wait(m_waitMutex); }
     m_cvStateChanged.notify_all();

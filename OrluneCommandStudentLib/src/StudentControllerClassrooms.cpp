@@ -391,8 +391,9 @@ void CStudentController::StartRejoinClassroomsThread() {
         }
         const std::uint16_t nRejoin = spData->GetRejoinTimeout();
         const std::uint16_t nNoInternet = spData->GetRejoinNoInternetTimeout();
-        m_threadRejoinClassrooms =
-            std::thread([this, nRejoin, nNoInternet] { DoRejoinClassroomsThread(nRejoin, nNoInternet); });
+        m_threadRejoinClassrooms = std::thread([this, nRejoin, nNoInternet, nSession = m_nSession.load()] {
+            DoRejoinClassroomsThread(nRejoin, nNoInternet, nSession);
+        });
     });
 }
 
@@ -410,7 +411,8 @@ void CStudentController::StopRejoinClassroomsThread() {
     });
 }
 
-void CStudentController::DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, std::uint16_t nNoInternetTimeout) {
+void CStudentController::DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, std::uint16_t nNoInternetTimeout,
+                                                  std::uint32_t nSession) {
     ORLUNE_GUARDED_VOID([&] {
         orlune::LogInfo("CStudentController::DoRejoinClassroomsThread - entering.");
         std::shared_ptr<IStudentDataRequest> spData;
@@ -443,11 +445,16 @@ void CStudentController::DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, 
             orlune::LogError("CStudentController::DoRejoinClassroomsThread - can't get connected classroom object.");
             return;
         }
-        auto spEvent = COrluneMessageFactory::CreateMessage(orlune::eEventLocal);
-        if (!std::dynamic_pointer_cast<COrluneEventLocal>(spEvent)) {
+        auto spEvent =
+            std::dynamic_pointer_cast<COrluneEventLocal>(COrluneMessageFactory::CreateMessage(orlune::eEventLocal));
+        if (!spEvent) {
             orlune::LogError("CStudentController::DoRejoinClassroomsThread - could not create genereal event message.");
-        } else if (!m_spClassroomQueue->AddMessage(spEvent)) {
-            orlune::LogError("CStudentController::DoRejoinClassroomsThread - can't add disconnect messege in queue");
+        } else {
+            spEvent->m_nType = nSession;
+            if (!m_spClassroomQueue->AddMessage(spEvent)) {
+                orlune::LogError(
+                    "CStudentController::DoRejoinClassroomsThread - can't add disconnect messege in queue");
+            }
         }
         orlune::LogInfo("CStudentController::DoRejoinClassroomsThread - exiting.");
     });

@@ -43,6 +43,9 @@ std::shared_ptr<IStudentClassroomEvents> CStudentController::ConnectedSink(const
 
 void CStudentController::OnMsgStudentDismissed(const MessagePtr& message) {
     ORLUNE_GUARDED_VOID([&] {
+        // The dismissal ends the session it came in. The sink is told
+        // without the mutex, so a join may begin meanwhile; that one stays.
+        const std::uint32_t nSession = m_nSession;
         StopRejoinClassroomsThread();
         auto spEvent = std::dynamic_pointer_cast<COrluneEventStudentDismissed>(message);
         if (!spEvent) {
@@ -56,6 +59,9 @@ void CStudentController::OnMsgStudentDismissed(const MessagePtr& message) {
             orlune::LogError("CStudentController::OnMsgStudentDismissed - null classroom events handler.");
         }
         Lock lock(m_stateMutex);
+        if (m_nSession != nSession) {
+            return;
+        }
         ClassroomPtr spClassroom;
         if (!GetConnectedClassroom(spClassroom)) {
             spClassroom.reset();

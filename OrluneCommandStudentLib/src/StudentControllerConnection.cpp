@@ -129,6 +129,8 @@ bool CStudentController::Disconnect() {
             orlune::LogWarning("CStudentController::Disconnect - controller is not started.");
             return false;
         }
+        // The state and the session it belongs to are read as one.
+        Lock lock(m_stateMutex);
         if (m_eConnectionState != orlune::eConnected) {
             orlune::LogWarning("CStudentController::Disconnect - connection should be in Connected state" +
                                GetConnectionState());
@@ -140,6 +142,9 @@ bool CStudentController::Disconnect() {
             orlune::LogError("CStudentController::Disconnect - could not create event message.");
             return false;
         }
+        // The session to leave: should it end some other way while the
+        // request waits in the queue, the request must not end the next one.
+        spEvent->m_nType = m_nSession;
         // The leave runs on the classroom queue, after every command queued
         // before it.
         return m_spClassroomQueue->AddMessage(spEvent);
@@ -150,8 +155,12 @@ void CStudentController::OnEventLocal(const MessagePtr& message) {
     ORLUNE_GUARDED_VOID([&] {
         Lock lock(m_stateMutex);
         const orlune::ConnectionState eState = m_eConnectionState;
-        if ((eState != orlune::eConnected && eState != orlune::eConnecting) ||
-            !std::dynamic_pointer_cast<COrluneEventLocal>(message)) {
+        auto spEvent = std::dynamic_pointer_cast<COrluneEventLocal>(message);
+        if ((eState != orlune::eConnected && eState != orlune::eConnecting) || !spEvent) {
+            return;
+        }
+        if (spEvent->m_nType != m_nSession) {
+            orlune::LogInfo("CStudentController::Disconnect - the classroom to leave was already left.");
             return;
         }
         ClassroomPtr spClassroom;

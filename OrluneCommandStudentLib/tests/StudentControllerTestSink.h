@@ -19,8 +19,9 @@
 using Events = std::vector<std::string>;
 constexpr auto kWait = std::chrono::seconds(30);
 
-// Records every sink call as a short text. OnDemoStart can be held, as the
-// application holds it while its main thread shows the demo.
+// Records every sink call as a short text. OnDemoStart and
+// OnStudentDismissed can be held, as the application holds them while its
+// main thread shows the demo or the dismissal.
 class CRecordingSink : public IStudentClassroomEvents {
 public:
     void OnStateChanged(orlune::ConnectionState eState) override { Add("State:" + std::to_string(eState)); }
@@ -28,7 +29,9 @@ public:
     void OnClassroomUnavailable(std::shared_ptr<IOrluneEntityClassroom> sp) override {
         Add("Unavailable:" + sp->GetId());
     }
-    void OnStudentDismissed(orlune::DismissReason eReason) override { Add("Dismissed:" + std::to_string(eReason)); }
+    void OnStudentDismissed(orlune::DismissReason eReason) override {
+        AddAndHold("Dismissed:" + std::to_string(eReason), m_bHoldDismissed);
+    }
     void OnAttentionStart(std::shared_ptr<IBlankScreenData> sp) override {
         Add("AttentionStart:" + std::to_string(sp->GetAlignment()));
     }
@@ -36,9 +39,7 @@ public:
     void OnLockWebStart() override { Add("LockWebStart"); }
     void OnLockWebStop() override { Add("LockWebStop"); }
     void OnDemoStart(std::shared_ptr<IDemoData> sp) override {
-        Add("DemoStart:" + std::to_string(sp->GetDisplayOption()));
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_bHoldDemoStart; });
+        AddAndHold("DemoStart:" + std::to_string(sp->GetDisplayOption()), m_bHoldDemoStart);
     }
     void OnDemoStop() override { Add("DemoStop"); }
     void OnDemoChanged(std::shared_ptr<IDemoData> sp) override {
@@ -89,6 +90,11 @@ public:
         m_bHoldDemoStart = hold;
         m_changed.notify_all();
     }
+    void HoldDismissed(bool hold) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bHoldDismissed = hold;
+        m_changed.notify_all();
+    }
 
 private:
     void Add(const std::string& event) {
@@ -96,9 +102,18 @@ private:
         m_events.push_back(event);
         m_changed.notify_all();
     }
+    // Records the event and, in the same hold of the mutex, looks at the
+    // flag: a hold set once the event was seen holds the next call only.
+    void AddAndHold(const std::string& event, const bool& hold) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_events.push_back(event);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !hold; });
+    }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     Events m_events;
     bool m_bHoldDemoStart = false;
+    bool m_bHoldDismissed = false;
 };

@@ -95,7 +95,12 @@ protected:
         // controller does: messages are handed in directly.
         EXPECT_FALSE(m_spController->Start());
     }
-    void TearDown() override { m_spController->Stop(); }
+    void TearDown() override {
+        // A test that failed while holding the sink must not hang the stop.
+        m_spSink->HoldDemoStart(false);
+        m_spSink->HoldDismissed(false);
+        m_spController->Stop();
+    }
 
     void Announce(const std::string& id, bool open, std::uint32_t ip = kTeacherIp,
                   const std::u16string& name = u"Room") {
@@ -291,6 +296,46 @@ TEST_F(StudentControllerTest, StateSequences) {
     JoinedClassroom("again", false);
     Classroom(ConnectionState(orlune::eDisconnected));
     EXPECT_EQ(ClassroomDone(), Events{});
+}
+
+// A leave or a dismissal waits on the classroom queue (held here in the
+// sink) while its session ends another way, a discovery error, and a new
+// one begins: it must not end the new one.
+TEST_F(StudentControllerTest, ALeaveOrDismissalOfOneSessionNeverEndsTheNext) {
+    struct Case {
+        const char* name;
+        std::function<void()> hold;  // leaves the classroom queue held with the request behind it
+        std::function<void()> release;
+    };
+    const Case cases[] = {
+        {"leave",
+         [&] {
+             m_spSink->HoldDemoStart(true);
+             Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoStart));
+             ASSERT_TRUE(m_spSink->WaitFor("DemoStart:0"));
+             ASSERT_TRUE(m_spController->Disconnect());
+         },
+         [&] { m_spSink->HoldDemoStart(false); }},
+        {"dismissal",
+         [&] {
+             m_spSink->HoldDismissed(true);
+             Dismiss(7);
+             ASSERT_TRUE(m_spSink->WaitFor("Dismissed:7"));
+         },
+         [&] { m_spSink->HoldDismissed(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinedClassroom("mine", false);
+        c.hold();
+        m_spSink->Take();
+        ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(NetworkError(orlune::eDiscoveryEngine)));
+        ASSERT_TRUE(m_spSink->WaitFor("State:2"));
+        EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:mine", "State:2"}));
+        JoinedClassroom("again", false);
+        c.release();
+        EXPECT_EQ(ClassroomDone(), Events{});
+    }
 }
 
 TEST_F(StudentControllerTest, DismissalWithBar) {

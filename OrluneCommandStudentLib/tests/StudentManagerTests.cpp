@@ -19,6 +19,7 @@
 #include "OrluneMessageDomainDisconnect.h"
 #include "OrluneNetnsLab.h"
 #include "OrluneTestDatagramPort.h"
+#include "OrluneTestPorts.h"
 #include "RepositoryTransientManager.h"
 #include "StudentConnectorFixture.h"
 #include "StudentControllerTestSink.h"
@@ -27,8 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr std::uint16_t kDiscoveryPort = 47433;  // inside the private namespace only
 
 // A student whose analytics is on, for hits that must reach the server.
 class CAnalyticsStudentData : public COrluneFakeStudentData {
@@ -157,8 +156,8 @@ TEST_F(StudentManagerAnalytics, WithAnalyticsOffAHitSucceedsAndSendsNothing) {
 // ---- inside the private network namespace: discovery listens for real.
 
 // Sends a teacher announce of an open-enrolment classroom to the student on
-// this host, from 127.0.0.1.
-bool AnnounceClassroom(const std::string& strId) {
+// this host at its discovery port, from 127.0.0.1.
+bool AnnounceClassroom(const std::string& strId, std::uint16_t nDiscoveryPort) {
     const auto bytes = COrluneWireBytes()
                            .U32(0x8000)
                            .Str("TEACHER")
@@ -168,7 +167,7 @@ bool AnnounceClassroom(const std::string& strId) {
                            .AppInfo("1.0.7", 7, 2, 0)
                            .Message(1, 1);
     COrluneTestDatagramPort port;
-    return port.SendTo(bytes, htonl(INADDR_LOOPBACK), kDiscoveryPort);
+    return port.SendTo(bytes, htonl(INADDR_LOOPBACK), nDiscoveryPort);
 }
 
 class StudentManagerInClassroom : public orlune::test::StudentConnectorTest {
@@ -179,7 +178,9 @@ protected:
                             "scripts/netns-run (ORLUNE_TEST_NETNS=1)";
         }
         StudentConnectorTest::SetUp();
-        m_spData->m_nDiscoveryPort = kDiscoveryPort;
+        // Tests run side by side in one namespace: a port shared by two of
+        // them would hand one test's announce to the other's student.
+        m_spData->m_nDiscoveryPort = OrluneFreeUdpPort();
     }
     void TearDown() override {
         m_spManager.reset();
@@ -194,6 +195,8 @@ protected:
         ASSERT_TRUE(m_spManager);
     }
 
+    bool Announce(const std::string& strId) const { return AnnounceClassroom(strId, m_spData->m_nDiscoveryPort); }
+
     std::shared_ptr<CRecordingSink> m_spSink = std::make_shared<CRecordingSink>();
     std::shared_ptr<IOrluneClassroomManager> m_spRepository;
     std::shared_ptr<IStudentManager> m_spManager;
@@ -206,15 +209,9 @@ TEST_F(StudentManagerInClassroom, StartTwiceThenStopAndStartAgainWithAFreshContr
     ASSERT_TRUE(m_spManager->Start());
     ASSERT_TRUE(m_spManager->Stop());
     ASSERT_TRUE(m_spManager->Start());
-    // The fresh controller hears announces again. A teacher announces again
-    // and again; one lone datagram right after the restart was sometimes not
-    // heard under ThreadSanitizer, so this teacher repeats itself too.
-    bool heard = false;
-    for (int attempt = 0; attempt < 60 && !heard; ++attempt) {
-        ASSERT_TRUE(AnnounceClassroom("physics"));
-        heard = m_spSink->WaitFor("Available:physics", std::chrono::milliseconds(500));
-    }
-    ASSERT_TRUE(heard);
+    // The fresh controller hears announces again.
+    ASSERT_TRUE(Announce("physics"));
+    ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
     ASSERT_TRUE(m_spManager->Stop());
     EXPECT_EQ(log.Count("INFO", "StudentController stopped successfully."), 2u);
 }
@@ -244,7 +241,7 @@ TEST_F(StudentManagerInClassroom, TheRefreshThreadDropsClassroomsNoLongerAnnounc
     settings.nMaxClassroomAge = 0;
     Make(settings);
     ASSERT_TRUE(m_spManager->Start());
-    ASSERT_TRUE(AnnounceClassroom("physics"));
+    ASSERT_TRUE(Announce("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("Unavailable:physics"));
     EXPECT_EQ(m_spSink->Take(), (Events{"Available:physics", "Unavailable:physics"}));
 }
@@ -262,7 +259,7 @@ TEST_F(StudentManagerInClassroom, JoinRequestAndSendAnswerWhetherTheCoreTookThem
     EXPECT_FALSE(m_spManager->RequestConnection("!"));
     EXPECT_TRUE(m_spManager->RequestConnection(strLoopbackCode));
 
-    ASSERT_TRUE(AnnounceClassroom("physics"));
+    ASSERT_TRUE(Announce("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
     ASSERT_TRUE(m_spManager->JoinClassroom("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("State:0"));
@@ -279,7 +276,7 @@ TEST_F(StudentManagerInClassroom, JoinRequestAndSendAnswerWhetherTheCoreTookThem
 TEST_F(StudentManagerInClassroom, StopLeavesAJoinedClassroomBeforeTheControllerGoes) {
     Make();
     ASSERT_TRUE(m_spManager->Start());
-    ASSERT_TRUE(AnnounceClassroom("physics"));
+    ASSERT_TRUE(Announce("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
     ASSERT_TRUE(m_spManager->JoinClassroom("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("State:0"));

@@ -199,11 +199,7 @@ TEST_F(TeacherManager, EveryHelpersRequestGetsItsOwnObject) {
     EXPECT_NE(first, second);
 }
 
-// Disabled until the cause is found: in a full ThreadSanitizer run it once saw
-// no request at the server within the two-minute wait (and once more in about
-// a hundred runs while it was written); 450 repeats under load passed. The
-// student manager's twin of this case runs the same tracker path and stays on.
-TEST_F(TeacherManager, DISABLED_AHitThroughTheSecondInterfaceReachesTheServer) {
+TEST_F(TeacherManager, AHitThroughTheSecondInterfaceReachesTheServer) {
     CAnalyticsTestServer server;
     CTeacherManagerSettings settings;
     settings.tracker.m_strServerUri = server.GetBaseUri();

@@ -38,6 +38,10 @@ public:
     // workers. On a worker thread the user is released but the stop is
     // refused (false).
     bool StopProcessing() override;
+    // True on one of the service's worker threads: work posted from there
+    // may be queued behind the caller itself, so the caller must not wait
+    // for it.
+    static bool IsWorkerThread();
 
 private:
     using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
@@ -48,7 +52,6 @@ private:
     void StopIOWorkerThreads();
     // The number of users left after releasing one; never below 0.
     unsigned ReleaseUser();
-    static bool IsWorkerThread();
     static void WorkerThreadMain(boost::asio::io_context& ioService);
 
     // Serialises start and stop. Worker threads never take it: a stop holds

@@ -11,9 +11,11 @@
 //
 // The bridge and the hosts' peers live in the namespace of the test command
 // (scripts/netns-run), never in the machine's own: the lab refuses to build
-// anything unless ORLUNE_TEST_NETNS is "1". Host i has the address
-// 10.77.0.(i+1)/24 on "eth0", loopback up, and a route that sends the
-// limited broadcast 255.255.255.255 out of eth0 with that address as source.
+// anything unless ORLUNE_TEST_NETNS is "1". They carry no address there, so
+// other tests sharing that namespace still see loopback alone. Host i has
+// the address 10.77.0.(i+1)/24 on "eth0", loopback up, and a route that
+// sends the limited broadcast 255.255.255.255 out of eth0 with that address
+// as source.
 //
 // A socket belongs to the namespace of the thread that opened it, so code
 // that opens sockets runs through RunIn, which runs it on a new thread
@@ -73,7 +75,13 @@ public:
         }
         const std::string tag = std::to_string(::getpid());
         m_strBridge = "olb" + tag;
-        if (!Run("ip link add " + m_strBridge + " type bridge") || !Run("ip link set " + m_strBridge + " up")) {
+        // The bridge and the hosts' ports get no address of their own (no
+        // IPv6 link-local one either): other tests share this namespace, and
+        // name look-ups with address configuration checks (getaddrinfo's
+        // AI_ADDRCONFIG) must keep seeing loopback alone there. With an IPv6
+        // address beside it they resolve "127.0.0.1" no more.
+        if (!Run("ip link add " + m_strBridge + " type bridge") ||
+            !Run("ip link set " + m_strBridge + " addrgenmode none") || !Run("ip link set " + m_strBridge + " up")) {
             m_strReason = "cannot make a bridge here";
             m_strBridge.clear();
             return;
@@ -188,7 +196,8 @@ private:
             return false;
         }
         m_vecPorts.push_back(port);
-        if (!Run("ip link set " + port + " master " + m_strBridge) || !Run("ip link set " + port + " up") ||
+        if (!Run("ip link set " + port + " addrgenmode none") ||
+            !Run("ip link set " + port + " master " + m_strBridge) || !Run("ip link set " + port + " up") ||
             !Run("ip link set " + peer + " netns " + path)) {
             m_strReason = "cannot join a veth pair to the bridge";
             return false;

@@ -54,17 +54,10 @@ public:
 
     explicit CLinkAcceptor(std::shared_ptr<IOrluneMCSConnectionEvents> events) : m_spEvents(std::move(events)) {}
 
-    // On a port of loopback that was free a moment ago; another is tried
-    // when one has been taken in between.
+    // On a port of loopback reserved for this test.
     bool Start() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            m_nPort = OrluneFreeTcpPort();
-            if (StartListening(shared_from_this(), m_nPort, 0)) {
-                return true;
-            }
-            StopListening();
-        }
-        return false;
+        m_nPort = OrluneFreeTcpPort();
+        return StartListening(shared_from_this(), m_nPort, 0);
     }
 
     void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override {

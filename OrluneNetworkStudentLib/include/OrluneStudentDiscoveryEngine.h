@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -38,9 +39,11 @@ class COrluneStudentDiscoveryEngine : public IOrluneSocketEvents,
                                       public COrluneClassroomDispatcher,
                                       public std::enable_shared_from_this<COrluneStudentDiscoveryEngine> {
 public:
+    static constexpr std::chrono::milliseconds kCloseWait{5000};
+
     explicit COrluneStudentDiscoveryEngine(const std::shared_ptr<IStudentDataRequest>& studentData);
-    // Closes the socket if still open and returns the engine's use of the
-    // I/O layer.
+    // Closes the socket if still open (waiting as Stop does) and returns the
+    // engine's use of the I/O layer.
     ~COrluneStudentDiscoveryEngine() override;
 
     COrluneStudentDiscoveryEngine(const COrluneStudentDiscoveryEngine&) = delete;
@@ -49,7 +52,10 @@ public:
     // Refused (false) while running, without a provider, for port 0 and when
     // the port cannot be bound (then no timer runs).
     bool Start();
-    // Closes the socket; false when it was not running.
+    // Closes the socket and waits until it is closed, at most kCloseWait, so
+    // that the port is free when it returns (not on an I/O worker thread,
+    // where the close may wait for the caller); false when it was not
+    // running.
     bool Stop();
     bool IsConnectionActive() const;
     // Sends a connect request to the teacher address that code encodes;
@@ -68,6 +74,10 @@ public:
                         const std::string& text) override;
 
 private:
+    // The socket's close runs later on an I/O worker: without this wait a
+    // socket could stay bound after Stop, for good when the workers stop
+    // right after (the last user of the I/O layer gone) with the close unrun.
+    void WaitUntilSocketClosed() const;
     bool SaveDatagram(const COrluneMessageBase& message, std::initializer_list<orlune::q_string*> names,
                       const char* operation, std::shared_ptr<COrluneMemStorage>& storage) const;
 

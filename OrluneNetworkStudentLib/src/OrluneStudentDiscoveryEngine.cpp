@@ -1,5 +1,9 @@
 #include "OrluneStudentDiscoveryEngine.h"
 
+#include <chrono>
+#include <thread>
+
+#include "OrluneAsioLayer.h"
 #include "OrluneBaseConverter.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneDiscoveryDatagram.h"
@@ -46,6 +50,7 @@ COrluneStudentDiscoveryEngine::~COrluneStudentDiscoveryEngine() {
         if (m_spSocket) {
             m_spSocket->AdviseListener({});
             m_spSocket->Close();
+            WaitUntilSocketClosed();
         }
     });
     COrluneSocketFactory::StopIOService(orlune::eAsioService);
@@ -91,8 +96,33 @@ bool COrluneStudentDiscoveryEngine::Stop() {
             orlune::LogWarning("COrluneStudentDiscoveryEngine::Stop - no running socket");
             return false;
         }
-        return m_spSocket->Close();
+        const bool result = m_spSocket->Close();
+        // Under the mutex, so that a Start finds the socket closed; the
+        // socket's callbacks take no mutex of the engine's.
+        WaitUntilSocketClosed();
+        return result;
     });
+}
+
+void COrluneStudentDiscoveryEngine::WaitUntilSocketClosed() const {
+    if (!m_spSocket || COrluneAsioLayer::IsWorkerThread()) {
+        return;
+    }
+    // The socket signals no state change: its state is looked at again every
+    // millisecond, which a close (a few microseconds of work) never makes
+    // much longer.
+    const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
+    while (m_spSocket->GetSocketState() != COrluneBaseSocket::eClosed) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            orlune::LogWarning("COrluneStudentDiscoveryEngine - the discovery socket did not close in time.");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The state turns Closed just before the descriptor is closed, both
+    // under the socket's mutex: asking the socket anything that takes that
+    // mutex waits until the descriptor is gone too.
+    m_spSocket->IsOpen();
 }
 
 bool COrluneStudentDiscoveryEngine::IsConnectionActive() const {

@@ -26,7 +26,7 @@ protected:
         m_spEngine->Advise(m_spSink);
     }
     void TearDown() override {
-        if (m_spEngine->IsConnectionActive()) {
+        if (m_spEngine && m_spEngine->IsConnectionActive()) {
             m_spEngine->Stop();
         }
     }
@@ -112,6 +112,24 @@ TEST_F(StudentDiscoveryEngine, ASecondStartAndASecondStopAreRefused) {
         capture.Count("WARNING", "COrluneStudentDiscoveryEngine::Start - connection is still alive; stop it first"),
         1u);
     EXPECT_EQ(capture.Count("WARNING", "COrluneStudentDiscoveryEngine::Stop - no running socket"), 1u);
+}
+
+// Once Stop returns no socket of the engine holds the port, not even when
+// the engine then goes at once as the last user of the I/O layer, whose
+// workers stop with whatever is still queued for them: a socket bound
+// without address reuse gets the port.
+TEST_F(StudentDiscoveryEngine, StopLeavesNoSocketOnThePort) {
+    ORLUNE_NEED_LAB();
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "engine released after the stop" : "engine kept");
+        ASSERT_TRUE(StartInLab());
+        ASSERT_TRUE(m_spEngine->Stop());
+        if (released) {
+            m_spEngine.reset();
+        }
+        COrluneTestDatagramPort exclusive;
+        EXPECT_TRUE(m_spLab->RunIn(0, [&] { return exclusive.Bind(kPort, false); }));
+    }
 }
 
 TEST_F(StudentDiscoveryEngine, APortTakenFailsTheStart) {

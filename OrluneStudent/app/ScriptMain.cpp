@@ -12,10 +12,10 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 
 #include <cstdio>
 
+#include "OrluneScriptAnswer.h"
 #include "StudentScriptService.h"
 
 using orlune::CStudentScriptService;
@@ -47,14 +47,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orlune-student-script: %s\n", qPrintable(reply.errorMessage()));
         return 1;
     }
-    QVariant value = reply.arguments().at(0);
-    if (value.canConvert<QDBusVariant>()) {
-        value = value.value<QDBusVariant>().variant();
-    }
-    if (value.typeId() == QMetaType::Bool) {
-        std::printf("%s\n", value.toBool() ? "true" : "false");
-    } else {
-        std::printf("%s\n", qPrintable(value.toString()));
-    }
+    std::printf("%s\n", qPrintable(orlune::ScriptAnswerText(reply.arguments().at(0))));
     return 0;
 }

@@ -34,7 +34,7 @@
 #include "OrluneMachineFile.h"
 #include "OrluneQtTestLoop.h"
 #include "ProcessHandler.h"
-#include "SessionBus.h"
+#include "OrluneSessionBus.h"
 #include "StudentScriptService.h"
 #include "TestProcess.h"
 #include "XvfbServer.h"

@@ -11,7 +11,7 @@
 
 #include "AppFixture.h"
 #include "OrluneQtTestLoop.h"
-#include "SessionBus.h"
+#include "OrluneSessionBus.h"
 #include "StudentMainWindowController.h"
 #include "StudentScriptService.h"
 

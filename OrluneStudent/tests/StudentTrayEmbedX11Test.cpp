@@ -10,7 +10,7 @@
 #include "AppFixture.h"
 #include "OrluneChildProcess.h"
 #include "OrluneQtTestLoop.h"
-#include "SessionBus.h"
+#include "OrluneSessionBus.h"
 #include "XvfbQtPlatform.h"
 
 // after Qt: Xlib defines macros that clash with Qt names

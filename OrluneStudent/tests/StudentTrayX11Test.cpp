@@ -20,7 +20,7 @@
 #include "AppFixture.h"
 #include "OrluneChildProcess.h"
 #include "OrluneQtTestLoop.h"
-#include "SessionBus.h"
+#include "OrluneSessionBus.h"
 #include "StudentClassroomManager.h"
 #include "StudentMainWindowController.h"
 #include "StudentPictures.h"

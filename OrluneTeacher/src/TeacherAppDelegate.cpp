@@ -8,9 +8,21 @@
 
 #include <csignal>
 
+#include "AddClassroomWindowController.h"
+#include "ClassroomManagerWindowController.h"
+#include "NetworkBrowserViewController.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "StudentCollectionController.h"
+#include "TeacherHIDManager.h"
+#include "TeacherLiveViewManager.h"
+#include "TeacherMainWindowController.h"
+#include "TeacherMainWindowBrowserHost.h"
+#include "TeacherMainWindowGridHost.h"
+#include "TeacherSelectDisplayController.h"
 #include "TeacherNotifications.h"
+#include "TeacherScriptService.h"
+#include "TeacherScriptingCommands.h"
 
 namespace orlune {
 
@@ -30,7 +42,12 @@ void OnQuitSignal(int /*nSignal*/) {
 
 TeacherAppDelegate::TeacherAppDelegate(CSettings settings) : m_settings(std::move(settings)) {}
 
-TeacherAppDelegate::~TeacherAppDelegate() = default;
+TeacherAppDelegate::~TeacherAppDelegate() {
+    m_pScriptService.reset();
+    if (m_bKeypadWatched)
+        TeacherHIDManager::uninitialize();
+    m_upMainWindow.reset();
+}
 
 void TeacherAppDelegate::applicationDidFinishLaunching() {
     ORLUNE_GUARDED_VOID([&] {
@@ -58,7 +75,141 @@ void TeacherAppDelegate::applicationDidFinishLaunching() {
                 m_nClassroomState = notification.mapInfo.value(tn::kClassroomState).toInt();
             });
         m_pClassroomManager = TeacherClassroomManager::Create(m_settings.hub);
+        if (m_settings.windows.bEnabled)
+            makeWindows();
+        // A quit that came while the first classroom was asked for ends here.
+        if (m_bTerminating)
+            return;
+        m_pScriptController = std::make_unique<TeacherScriptController>(m_settings.countDisplays);
+        m_pScriptController->setClassroomActionsDelegate(m_pClassroomManager);
+        m_pScriptController->setClassroomManagerDelegate(m_pClassroomManager);
+        m_pScriptController->setMainWindowController(m_pMainWindow.data());
+        if (m_settings.bKeypad && m_pMainWindow) {
+            QPointer<TeacherMainWindowController> pWindow = m_pMainWindow;
+            m_bKeypadWatched = TeacherHIDManager::initializeWithBlock(
+                                   [pWindow](int nKeyValue) {
+                                       if (pWindow)
+                                           pWindow->HIDKeyInput(nKeyValue);
+                                   },
+                                   m_settings.spKeypadDevices) != nullptr;
+        }
+        if (m_settings.scriptBus) {
+            m_pScriptService = std::make_unique<TeacherScriptService>(
+                [this](const QString& strCode, const std::optional<QString>& strArgument) {
+                    return performScriptCommand(strCode, strArgument);
+                });
+            if (!m_pScriptService->Register(*m_settings.scriptBus))
+                m_pScriptService.reset();
+        }
     });
+}
+
+TeacherMainWindowController* TeacherAppDelegate::getMainWindowController() const {
+    return m_pMainWindow.data();
+}
+
+void TeacherAppDelegate::makeWindows() {
+    const auto& windows = m_settings.windows;
+    const auto spCenter = m_settings.hub.spCenter;
+    const auto spPreferences = m_settings.hub.spPreferences;
+    std::weak_ptr<TeacherClassroomManager> wpHub = m_pClassroomManager;
+
+    m_spGrid = StudentCollectionController::Create(spCenter);
+    TeacherLiveViewManager::CDependencies liveView;
+    liveView.spCenter = spCenter;
+    std::weak_ptr<StudentCollectionController> wpGrid = m_spGrid;
+    liveView.selectedMcsIds = [wpGrid] {
+        std::vector<std::int16_t> vecIds;
+        if (const auto spGrid = wpGrid.lock()) {
+            for (const QVariant& student : spGrid->getSelectedStudentsInfo())
+                vecIds.push_back(
+                    static_cast<std::int16_t>(student.toMap().value(teacher_notifications::kStudentMCSId).toInt()));
+        }
+        return vecIds;
+    };
+    liveView.turnOff = [wpHub] {
+        if (const auto spHub = wpHub.lock())
+            spHub->setLiveViewActive(false);
+    };
+    liveView.validateVisibleItems = [this] {
+        if (m_pMainWindow)
+            m_pMainWindow->validateVisibleItems();
+    };
+    m_spLiveView = TeacherLiveViewManager::Create(std::move(liveView));
+
+    TeacherMainWindowController::CDependencies deps;
+    deps.spCenter = spCenter;
+    deps.spGrid = m_spGrid;
+    std::shared_ptr<NetworkBrowserViewController> spOwnBrowser;
+    if (windows.makeBrowser) {
+        deps.spBrowser = windows.makeBrowser();
+    } else {
+        spOwnBrowser = NetworkBrowserViewController::Create({spCenter, windows.spAlertPresenter, {}});
+        deps.spBrowser = spOwnBrowser;
+    }
+    if (windows.makeDisplayChooser) {
+        deps.spDisplayChooser = windows.makeDisplayChooser();
+    } else {
+        TeacherSelectDisplayController::CDependencies chooser;
+        chooser.mainWindow = [this]() -> QWidget* { return m_pMainWindow.data(); };
+        deps.spDisplayChooser = std::make_shared<TeacherSelectDisplayController>(std::move(chooser));
+    }
+    deps.makeAddClassroomWindow = windows.makeAddClassroomWindow;
+    if (!deps.makeAddClassroomWindow) {
+        deps.makeAddClassroomWindow = [spCenter, spPresenter = windows.spAlertPresenter] {
+            return std::make_shared<AddClassroomWindowController>(
+                EditClassroomViewController::CDependencies{spCenter, spPresenter});
+        };
+    }
+    deps.makeClassroomManager = windows.makeClassroomManager;
+    if (!deps.makeClassroomManager) {
+        deps.makeClassroomManager = [spCenter, spPresenter = windows.spAlertPresenter,
+                                     makeAdd = deps.makeAddClassroomWindow] {
+            ClassroomManagerWindowController::CDependencies manager;
+            manager.spCenter = spCenter;
+            manager.spAlertPresenter = spPresenter;
+            manager.makeAddClassroomWindow = makeAdd;
+            return std::make_shared<ClassroomManagerWindowController>(std::move(manager));
+        };
+    }
+    deps.spAlertPresenter = windows.spAlertPresenter;
+    if (spPreferences) {
+        deps.readDividerPosition = [spPreferences] {
+            return spPreferences->GetReal(CTeacherPreferences::kMainWindowDividerPosition);
+        };
+        deps.writeDividerPosition = [spPreferences](double dPosition) {
+            spPreferences->SetReal(CTeacherPreferences::kMainWindowDividerPosition, dPosition);
+        };
+    }
+    deps.activateApplication = [this] {
+        if (m_pMainWindow) {
+            m_pMainWindow->show();
+            m_pMainWindow->raise();
+            m_pMainWindow->activateWindow();
+        }
+    };
+    m_upMainWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
+    m_pMainWindow = m_upMainWindow.get();
+    m_spGrid->setHost(std::make_shared<TeacherMainWindowGridHost>(m_pMainWindow.data()));
+    if (spOwnBrowser)
+        spOwnBrowser->setHost(std::make_shared<TeacherMainWindowBrowserHost>(m_pMainWindow.data()));
+    std::weak_ptr<TeacherLiveViewManager> wpLiveView = m_spLiveView;
+    m_spGrid->setLiveViewSink([wpLiveView](const QImage& image, std::int16_t nMcsId, const QString& strName) {
+        if (const auto spLiveView = wpLiveView.lock())
+            spLiveView->showImage(image, nMcsId, strName);
+    });
+    if (m_pClassroomManager)
+        m_pClassroomManager->setLiveViewWindows(m_spLiveView);
+
+    m_pMainWindow->setClassroomActionsDelegate(m_pClassroomManager);
+    m_pMainWindow->setClassroomManagerDelegate(m_pClassroomManager);
+    m_pMainWindow->show();
+    m_pMainWindow->updateControlsFromPreferences();
+    m_pMainWindow->openClassroom();
+}
+
+QVariant TeacherAppDelegate::performScriptCommand(const QString& strCode, const std::optional<QString>& strArgument) {
+    return TeacherScriptingCommands::performDefaultImplementation(m_pScriptController.get(), strCode, strArgument);
 }
 
 void TeacherAppDelegate::applicationShouldTerminate() {
@@ -106,6 +257,14 @@ void TeacherAppDelegate::continueTermination() {
         if (m_spDemoStopTimer) {
             m_spDemoStopTimer->Cancel();
         }
+        // Nothing may reach the hub from outside while it goes.
+        m_pScriptService.reset();
+        if (m_bKeypadWatched) {
+            TeacherHIDManager::uninitialize();
+            m_bKeypadWatched = false;
+        }
+        if (m_pMainWindow)
+            m_pMainWindow->close();
         if (m_pClassroomManager) {
             m_pClassroomManager->uninit();
         }

@@ -165,12 +165,6 @@ void COrluneTestTcpPeer::Reset() {
     m_socket.close(ignored);
 }
 
-std::uint16_t OrluneFreeTcpPort() {
-    boost::asio::io_context io;
-    tcp::acceptor probe(io, tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-    return probe.local_endpoint().port();
-}
-
 std::vector<std::uint8_t> OrluneMessageStating(std::uint32_t statedSize, std::size_t bodyBytes, std::uint8_t seed) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(COrluneMessageBase::GetSize() + bodyBytes);

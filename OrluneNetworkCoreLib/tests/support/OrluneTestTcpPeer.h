@@ -9,6 +9,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "OrluneTestPorts.h"
+
 // The far end of a TCP connection for tests: plain sockets on loopback,
 // driven from the test's own thread, every wait bounded.
 class COrluneTestTcpPeer {
@@ -50,9 +52,6 @@ private:
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::ip::tcp::socket m_socket;
 };
-
-// A port of 127.0.0.1 that was free a moment ago.
-std::uint16_t OrluneFreeTcpPort();
 
 // A message of the wire format: the 11-byte header stating statedSize,
 // followed by bodyBytes bytes of a pattern that depends on seed.

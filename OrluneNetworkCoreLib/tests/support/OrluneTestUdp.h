@@ -11,13 +11,7 @@
 #include <boost/asio/post.hpp>
 
 #include "OrluneAsioLayer.h"
-
-// A UDP port that was free a moment ago (bound to 0 and released).
-inline std::uint16_t OrluneFreeUdpPort() {
-    boost::asio::io_context io;
-    boost::asio::ip::udp::socket probe(io, {boost::asio::ip::address_v4::any(), 0});
-    return probe.local_endpoint().port();
-}
+#include "OrluneTestPorts.h"
 
 inline std::uint32_t OrluneLoopbackIp() {
     return htonl(INADDR_LOOPBACK);

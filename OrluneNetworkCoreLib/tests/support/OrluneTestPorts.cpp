@@ -1,0 +1,68 @@
+#include "OrluneTestPorts.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+namespace asio = boost::asio;
+
+// Far more than one test case ever holds at once.
+constexpr std::size_t kKeptReservations = 128;
+
+// The reserved ports' sockets, oldest first.
+template <class Socket>
+class CReservations {
+public:
+    explicit CReservations(asio::io_context& io) : m_io(io) {}
+
+    template <class Protocol, class Prepare>
+    std::uint16_t Reserve(const typename Protocol::endpoint& any, Prepare prepare) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Socket socket(m_io, Protocol::v4());
+        // Chosen without address reuse, the port is one no other socket has
+        // bound, not even with reuse. Reuse is set afterwards: the
+        // component's own bind (always with reuse) then succeeds.
+        socket.bind(any);
+        socket.set_option(asio::socket_base::reuse_address(true));
+        prepare(socket);
+        const std::uint16_t port = socket.local_endpoint().port();
+        m_held.push_back(std::move(socket));
+        if (m_held.size() > kKeptReservations) {
+            m_held.pop_front();
+        }
+        return port;
+    }
+
+private:
+    asio::io_context& m_io;
+    std::mutex m_lock;
+    std::deque<Socket> m_held;
+};
+
+asio::io_context& Io() {
+    static asio::io_context io;
+    return io;
+}
+
+}  // namespace
+
+std::uint16_t OrluneFreeTcpPort() {
+    static CReservations<asio::ip::tcp::socket> reservations(Io());
+    return reservations.Reserve<asio::ip::tcp>({asio::ip::address_v4::loopback(), 0}, [](auto&) {});
+}
+
+std::uint16_t OrluneFreeUdpPort() {
+    static CReservations<asio::ip::udp::socket> reservations(Io());
+    return reservations.Reserve<asio::ip::udp>({asio::ip::address_v4::any(), 0}, [](asio::ip::udp::socket& socket) {
+        // Connected, it takes only datagrams from the discard port of
+        // loopback, which nothing sends from: every datagram sent to the
+        // port reaches the component.
+        socket.connect({asio::ip::address_v4::loopback(), 9});
+    });
+}

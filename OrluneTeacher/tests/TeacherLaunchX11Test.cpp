@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AddClassroomWindowController.h"
+#include "OrluneLogCapture.h"
+#include "OrluneQtTestLoop.h"
+#include "TeacherAppDelegate.h"
+#include "TeacherMainWindowController.h"
+#include "TeacherManager.h"
+
+using namespace orlune;
+
+namespace {
+
+// The real core; its usage hits go to a loopback port where nothing listens.
+CTeacherCore MakeCore(const std::shared_ptr<ITeacherDataRequest>& spData,
+                      const std::shared_ptr<ITeacherClassroomEvents>& spEvents, ClassroomManagerType eType) {
+    CTeacherManagerSettings settings;
+    settings.tracker.m_strServerUri = "https://127.0.0.1:9";
+    settings.tracker.m_requestTimeout = std::chrono::seconds(2);
+    settings.tracker.m_shutdownWait = std::chrono::seconds(2);
+    CTeacherCore core;
+    core.spTeacherManager = CreateTeacherManager(spData, spEvents, eType, core.spClassroomManager,
+                                                 core.spFeatureManager, core.spDiscoveryManager, settings);
+    return core;
+}
+
+// A first start as a new user: a home of its own with no preferences and no
+// classrooms, the real core and windows on the private X server.
+class TeacherLaunchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = orlune::test::MakeTempFolder("orlune-teacher-newuser-");
+        ASSERT_FALSE(m_folder.empty());
+        for (const char* pszName : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const char* pValue = std::getenv(pszName);
+            m_saved.emplace_back(pszName, pValue ? std::optional<std::string>(pValue) : std::nullopt);
+        }
+        ::setenv("HOME", (m_folder / "home").c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        std::filesystem::create_directories(m_folder / "home");
+    }
+    void TearDown() override {
+        m_upDelegate.reset();
+        for (const auto& [strName, value] : m_saved) {
+            if (value)
+                ::setenv(strName.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(strName.c_str());
+        }
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+
+    std::filesystem::path m_folder;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    std::unique_ptr<TeacherAppDelegate> m_upDelegate;
+};
+
+}  // namespace
+
+TEST_F(TeacherLaunchTest, ANewUserNamesTheFirstClassroomWhichThenOpens) {
+    TeacherAppDelegate::CSettings settings;
+    settings.hub.coreFactory = MakeCore;
+    settings.hub.spPreferences = std::make_shared<CTeacherPreferences>(CTeacherPreferences::DefaultPath());
+    settings.hub.buildInfo = CTeacherBuildInfo::FromBuild();
+    settings.bFileLogging = false;
+    settings.windows.bEnabled = true;
+    bool bTerminated = false;
+    settings.onTerminated = [&] { bTerminated = true; };
+    m_upDelegate = std::make_unique<TeacherAppDelegate>(std::move(settings));
+    ASSERT_FALSE(std::filesystem::exists(m_folder / "home/.config/zelto"));
+
+    // The teacher answers the window that comes up during the launch.
+    bool bWasModal = false;
+    QTimer teacher;
+    teacher.setInterval(20);
+    QObject::connect(&teacher, &QTimer::timeout, [&] {
+        auto* pWindow = dynamic_cast<AddClassroomWindowController*>(QApplication::activeModalWidget());
+        if (pWindow == nullptr || pWindow->editClassroomController() == nullptr || !pWindow->isVisible())
+            return;
+        teacher.stop();
+        bWasModal = pWindow->isModal();
+        EditClassroomViewController* pEditor = pWindow->editClassroomController();
+        pEditor->classroomNameTxt()->setFocus();
+        QTest::keyClicks(pEditor->classroomNameTxt(), QStringLiteral("Music 7a"));
+        QTest::mouseClick(pEditor->doneBtn(), Qt::LeftButton);
+    });
+    teacher.start();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* pModal = QApplication::activeModalWidget())
+            pModal->close();
+    });
+    watchdog.start(20000);
+    m_upDelegate->applicationDidFinishLaunching();
+    watchdog.stop();
+    EXPECT_TRUE(bWasModal);
+
+    TeacherMainWindowController* pWindow = m_upDelegate->getMainWindowController();
+    ASSERT_NE(pWindow, nullptr);
+    EXPECT_TRUE(pWindow->isVisible());
+    ASSERT_TRUE(RunMainLoopUntil([&] { return pWindow->windowTitle().contains(QStringLiteral("Music 7a")); }))
+        << pWindow->windowTitle().toStdString();
+    EXPECT_TRUE(pWindow->isClassroomOpen());
+    EXPECT_FALSE(pWindow->getCurrentClassroomId().isEmpty());
+    // The launch made the preferences and the classroom's file on the way.
+    EXPECT_TRUE(std::filesystem::exists(CTeacherPreferences::DefaultPath()));
+    EXPECT_NE(m_upDelegate->getScriptController(), nullptr);
+
+    m_upDelegate->applicationShouldTerminate();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return bTerminated; }, std::chrono::seconds(30)));
+}
