@@ -25,6 +25,9 @@
 // the destructor removes the bridge and its ports.
 
 #include <fcntl.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -113,6 +117,38 @@ public:
     // The host's address in network byte order, and as text.
     static std::uint32_t GetAddress(unsigned host) { return ::inet_addr(GetAddressText(host).c_str()); }
     static std::string GetAddressText(unsigned host) { return "10.77.0." + std::to_string(host + 1); }
+
+    // The descriptor that holds the host's namespace (for a child process to
+    // enter with setns before it execs), or -1 for no such host.
+    int GetNamespaceFd(unsigned host) const { return host < m_vecNamespaces.size() ? m_vecNamespaces[host] : -1; }
+    // Takes the host's cable out of the bridge (down) or plugs it back (up).
+    bool SetCable(unsigned host, bool up) {
+        return host < m_vecPorts.size() && Run("ip link set " + m_vecPorts[host] + (up ? " up" : " down"));
+    }
+    // The host's eth0 hardware address as lower-case hex digits without
+    // separators ("" when unreadable).
+    std::string GetMacText(unsigned host) {
+        // Asked of the host's own stack: /sys shows the namespace it was
+        // mounted in, not this one.
+        return RunIn(host, [] {
+            std::string text;
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ifreq request{};
+            std::snprintf(request.ifr_name, sizeof request.ifr_name, "eth0");
+            if (fd >= 0 && ::ioctl(fd, SIOCGIFHWADDR, &request) == 0) {
+                char octet[3];
+                for (int i = 0; i < 6; ++i) {
+                    std::snprintf(octet, sizeof octet, "%02x",
+                                  static_cast<unsigned char>(request.ifr_hwaddr.sa_data[i]));
+                    text += octet;
+                }
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return text;
+        });
+    }
 
     // Runs body on a new thread inside the host's namespace, waits for it
     // and hands back what it returned (or rethrows what it threw).

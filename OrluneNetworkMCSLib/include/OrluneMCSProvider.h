@@ -95,6 +95,10 @@ public:
     bool IsOpen(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection);
     // The local IPv4 address of the addressed link, network order.
     bool GetIPAddress(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection, std::uint32_t& address);
+    // The IPv4 address of the addressed link's peer, network order (0 for a
+    // link no longer open); false when there is no such link. What ties
+    // another connection of a peer to its classroom link.
+    bool GetPeerIPAddress(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection, std::uint32_t& address);
     bool CreateConnection(std::uint32_t domainId, std::int64_t nodeId,
                           const std::shared_ptr<COrluneMCSConnection>& connection);
     bool CloseConnection(std::uint32_t domainId, std::int64_t nodeId);

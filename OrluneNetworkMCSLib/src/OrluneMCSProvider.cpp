@@ -238,6 +238,19 @@ bool COrluneMCSProvider::GetIPAddress(std::uint32_t domainId, const orlune::_q_m
     });
 }
 
+bool COrluneMCSProvider::GetPeerIPAddress(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection,
+                                          std::uint32_t& address) {
+    return ORLUNE_GUARDED(false, [&] {
+        const auto domain = DomainFor(domainId, "GetPeerIPAddress");
+        std::shared_ptr<COrluneMCSConnection> link;
+        if (!domain || !domain->GetConnection(connection, link) || !link) {
+            return false;
+        }
+        address = link->GetIPAddress(true);
+        return true;
+    });
+}
+
 bool COrluneMCSProvider::CreateConnection(std::uint32_t domainId, std::int64_t nodeId,
                                           const std::shared_ptr<COrluneMCSConnection>& connection) {
     return ORLUNE_GUARDED(false, [&] {

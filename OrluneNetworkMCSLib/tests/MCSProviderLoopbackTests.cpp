@@ -2,6 +2,7 @@
 // whole classroom connection from joining to leaving and dismissal, and
 // peers that never join.
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -408,8 +409,10 @@ class CRawStudent {
 public:
     static constexpr std::int64_t kNode = 0x0000007700000077LL;
 
-    bool Join(std::uint16_t port) {
-        if (!m_peer.ConnectTo(port) || !m_peer.Write(FrameOf(*As<COrluneMessageBase>(DomainConnectRequest(kNode)))) ||
+    // from: the address of the student's end of the connection.
+    bool Join(std::uint16_t port, const char* from = nullptr) {
+        if (!m_peer.ConnectTo(port, from) ||
+            !m_peer.Write(FrameOf(*As<COrluneMessageBase>(DomainConnectRequest(kNode)))) ||
             !As<COrluneMessageDomainConnectResponse>(Next())) {
             return false;
         }
@@ -458,6 +461,26 @@ public:
     COrluneTestTcpPeer m_peer;
     std::uint16_t m_nUser = 0;
 };
+
+// A student's other connections (its pictures) are tied to its classroom
+// link by the peer's address: the link from another computer answers with
+// that computer's address, and with the top's own as its local end.
+TEST(MCSProviderLoopback, ALinkTellsItsPeersAddressApartFromItsOwn) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    CRawStudent raw;
+    ASSERT_TRUE(raw.Join(top.m_nPort, "127.0.0.2"));
+    const orlune::_q_mcs_Connection link{0, raw.m_nUser};
+    std::uint32_t peer = 0;
+    std::uint32_t own = 0;
+    ASSERT_TRUE(top.m_spController->GetPeerIPAddress(kDomainId, link, peer));
+    ASSERT_TRUE(top.m_spController->GetIPAddress(kDomainId, link, own));
+    EXPECT_EQ(peer, htonl(0x7F000002));
+    EXPECT_EQ(own, htonl(0x7F000001));
+    std::uint32_t none = 7;
+    EXPECT_FALSE(top.m_spController->GetPeerIPAddress(kDomainId, {0, 1999}, none));
+    EXPECT_EQ(none, 7u);
+}
 
 // A client whose end of the connection is 127.0.0.2: another computer, as
 // far as the top can tell.

@@ -13,7 +13,7 @@ inline bool IsLinkAddress(COrluneMCSNodeController& node, std::uint32_t domainId
                           std::uint32_t address) {
     const orlune::_q_mcs_Connection link{0, user};
     std::uint32_t linkAddress = 0;
-    return address != 0 && node.IsOpen(domainId, link) && node.GetIPAddress(domainId, link, linkAddress) &&
+    return address != 0 && node.IsOpen(domainId, link) && node.GetPeerIPAddress(domainId, link, linkAddress) &&
            linkAddress == address;
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class COrluneMemoryBuffer;
+class IOrluneImage;
+
+// What the lab prints about pictures: "<width>x<height>" of a JPEG stream
+// ("0x0" when it is not one), and a hash of a raw picture's colours (its
+// fourth bytes left out, since senders and receivers fill them differently).
+std::string LabJpegSize(const std::shared_ptr<COrluneMemoryBuffer>& jpeg);
+std::string LabImageHash(const IOrluneImage& image);
+std::uint64_t LabColourHash(const std::uint8_t* pixels, std::size_t pixelCount);

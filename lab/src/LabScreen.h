@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DisplaySynthetic.h"
+
+// The lab computer's screen: one primary synthetic display, installed as
+// the process's display and cursor, painted with a pattern that depends on
+// a seed (so that two computers, and two moments of one, differ).
+class CLabScreen {
+public:
+    CLabScreen(std::uint32_t width, std::uint32_t height, std::uint32_t seed);
+    ~CLabScreen();
+
+    CLabScreen(const CLabScreen&) = delete;
+    CLabScreen& operator=(const CLabScreen&) = delete;
+
+    // Paints the whole screen anew.
+    void Paint(std::uint32_t seed);
+    void SetPointer(std::int32_t x, std::int32_t y);
+
+    // The pattern for a seed, blue-green-red-alpha rows without padding.
+    static std::vector<std::uint8_t> Pattern(std::uint32_t width, std::uint32_t height, std::uint32_t seed);
+
+private:
+    static constexpr Platform::DisplayId kDisplay = 1;
+    std::uint32_t m_nWidth;
+    std::uint32_t m_nHeight;
+    std::shared_ptr<Platform::DisplaySynthetic> m_spDisplay;
+};
