@@ -274,7 +274,11 @@ TEST_F(StudentManagerInClassroom, JoinRequestAndSendAnswerWhetherTheCoreTookThem
 }
 
 TEST_F(StudentManagerInClassroom, StopLeavesAJoinedClassroomBeforeTheControllerGoes) {
-    Make();
+    // The order of the leave is under test, not its speed: under
+    // ThreadSanitizer and a loaded machine the leave alone takes seconds.
+    CStudentManagerSettings settings;
+    settings.leaveWait = std::chrono::seconds(60);
+    Make(settings);
     ASSERT_TRUE(m_spManager->Start());
     ASSERT_TRUE(Announce("physics"));
     ASSERT_TRUE(m_spSink->WaitFor("Available:physics"));
