@@ -10,27 +10,10 @@
 #include "OrluneDemoData.h"
 #include "OrluneNetworkConverter.h"
 #include "OrluneStringHelpers.h"
-
-namespace {
-
-const char* StateName(orlune::ConnectionState state) {
-    switch (state) {
-        case orlune::eConnected:
-            return "Connected";
-        case orlune::eConnecting:
-            return "Connecting";
-        case orlune::eDisconnected:
-            return "Disconnected";
-        case orlune::eDisconnecting:
-            return "Disconnecting";
-    }
-    return "Unknown";
-}
-
-}  // namespace
+#include "OrluneConnectionStateBase.h"
 
 void CLabStudentSink::OnStateChanged(orlune::ConnectionState eState) {
-    m_output.Line(std::string("state ") + StateName(eState));
+    m_output.Line("state " + COrluneConnectionState::NameOf(eState));
 }
 
 void CLabStudentSink::OnClassroomAvailable(std::shared_ptr<IOrluneEntityClassroom> spClassroom) {

@@ -13,27 +13,10 @@
 #include "OrluneDemoData.h"
 #include "OrluneNetworkConverter.h"
 #include "OrluneStringHelpers.h"
-
-namespace {
-
-const char* StateName(orlune::ClassroomState state) {
-    switch (state) {
-        case orlune::eStarted:
-            return "Started";
-        case orlune::eStarting:
-            return "Starting";
-        case orlune::eStopped:
-            return "Stopped";
-        case orlune::eStopping:
-            return "Stopping";
-    }
-    return "Unknown";
-}
-
-}  // namespace
+#include "TeacherController.h"
 
 void CLabTeacherSink::OnStateChanged(orlune::ClassroomState eState) {
-    m_output.Line(std::string("state ") + StateName(eState));
+    m_output.Line("state " + CTeacherController::StateName(eState));
 }
 
 void CLabTeacherSink::OnStudentJoin(std::shared_ptr<IOrluneEntityUser> spUser) {
