@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "AppFixture.h"
+#include "OrluneRunChildServing.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneSessionBus.h"
 #include "StudentMainWindowController.h"
@@ -31,22 +32,9 @@ protected:
     // Runs a program while this process's event loop keeps serving the bus;
     // its first output line, or "(none)".
     std::string RunChild(const std::vector<std::string>& args, int* pExit = nullptr) {
-        CChildProcess child;
-        if (!child.Start(args)) {
-            return "(not started)";
-        }
-        // The child is reaped only after its output was read.
-        RunMainLoopUntil(
-            [&] {
-                siginfo_t info{};
-                return ::waitid(P_PID, static_cast<id_t>(child.GetPid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                       info.si_pid != 0;
-            },
-            std::chrono::seconds(20));
-        std::string strLine = child.ReadLine(std::chrono::seconds(1)).value_or("(none)");
-        const std::optional<int> nExit = child.Wait();
+        auto [strLine, nExit] = orlune::test::RunChildServingLoop(args);
         if (pExit != nullptr) {
-            *pExit = nExit.value_or(-1);
+            *pExit = nExit;
         }
         return strLine;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FakeTeacherCore.h"
+#include "OrluneRunChildServing.h"
 #include "OrluneChildProcess.h"
 #include "OrluneLogCapture.h"
 #include "OrlunePlistDictionary.h"
@@ -72,18 +73,7 @@ protected:
 
     // Runs a program to its end while this loop keeps going; its first line.
     std::pair<std::string, int> Run(const std::vector<std::string>& args) {
-        CChildProcess child;
-        if (!child.Start(args))
-            return {"(not started)", -1};
-        RunMainLoopUntil(
-            [&] {
-                siginfo_t info{};
-                return ::waitid(P_PID, static_cast<id_t>(child.GetPid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                       info.si_pid != 0;
-            },
-            std::chrono::seconds(20));
-        std::string strLine = child.ReadLine(std::chrono::seconds(1)).value_or("(none)");
-        return {strLine, child.Wait().value_or(-1)};
+        return orlune::test::RunChildServingLoop(args);
     }
 
     CPrivateSessionBus m_bus;

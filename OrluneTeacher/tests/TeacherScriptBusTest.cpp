@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FakeMainWindowNeighbours.h"
+#include "OrluneRunChildServing.h"
 #include "OrluneChildProcess.h"
 #include "OrluneLogCapture.h"
 #include "OrluneQtTestLoop.h"
@@ -136,20 +137,9 @@ protected:
     // Runs the command-line client while this loop serves the bus: its
     // first output line and exit status.
     std::pair<std::string, int> RunClient(const std::vector<std::string>& args) {
-        CChildProcess child;
         std::vector<std::string> argv{ORLUNE_TEACHER_SCRIPT};
         argv.insert(argv.end(), args.begin(), args.end());
-        if (!child.Start(argv))
-            return {"(not started)", -1};
-        RunMainLoopUntil(
-            [&] {
-                siginfo_t info{};
-                return ::waitid(P_PID, static_cast<id_t>(child.GetPid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                       info.si_pid != 0;
-            },
-            std::chrono::seconds(20));
-        std::string strLine = child.ReadLine(std::chrono::seconds(1)).value_or("(none)");
-        return {strLine, child.Wait().value_or(-1)};
+        return orlune::test::RunChildServingLoop(argv);
     }
 
     void AddStudents(int nCount) {
