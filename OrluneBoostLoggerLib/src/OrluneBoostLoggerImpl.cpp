@@ -175,12 +175,19 @@ bool COrluneBoostLogger::LogMessage(const std::string& text, orlune::log_severit
 }
 
 #if defined(__SANITIZE_THREAD__)
-// boost.log hands records to the file sink's thread through a lock-free queue
-// compiled into the uninstrumented libboost_log, so ThreadSanitizer cannot see
-// the hand-over and reports every record the sink thread formats or frees.
-// Only that thread's work is excused; races elsewhere are still reported.
+// Every program links the logger, so the process's ThreadSanitizer
+// suppressions live here. They cover uninstrumented libraries whose own
+// synchronisation ThreadSanitizer cannot see:
+// - boost.log hands records to the file sink's thread through a lock-free
+//   queue compiled into libboost_log, so every record the sink thread formats
+//   or frees would be reported. Only that thread's work is excused.
+// - cpprestsdk frees a failed request's exception on its I/O thread once the
+//   last of its own shared pointers goes, after our continuation read the
+//   message on another thread; the reference counts are inside the library.
+//   Only reports with a frame in that library are excused.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:boost::log::v2_mt_posix::sinks::asynchronous_sink\n"
-           "race:boost::log::v2_mt_posix::aux::threadsafe_queue\n";
+           "race:boost::log::v2_mt_posix::aux::threadsafe_queue\n"
+           "race:libcpprest.so\n";
 }
 #endif
