@@ -22,14 +22,6 @@ constexpr std::uint32_t kBufferSize = COrluneAsioTCPSocket::kReadBufferSize;
 const char* const kReadingStops =
     "COrluneAsioTCPSocket::Receive - no bytes requested for the next message; reading stops.";
 
-std::vector<std::uint8_t> Concat(const std::vector<std::vector<std::uint8_t>>& parts) {
-    std::vector<std::uint8_t> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -77,7 +69,7 @@ TEST_F(TcpFraming, MessagesCoalescedInOneSegmentAreDeliveredOneAfterTheOther) {
         EXPECT_FALSE(inDelivery->load()) << "asked during a delivery, at " << bytes;
         return Sink::FramingRule(bytes, buffer);
     });
-    ASSERT_TRUE(connection.m_upPeer->Write(Concat({first, second, third})));
+    ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat({first, second, third})));
 
     ASSERT_TRUE(WaitTraceEnds(*connection.m_spSink, "D40 C0"));
     // Each chunk asks for exactly what the message still needs, so the
@@ -111,7 +103,7 @@ TEST_F(TcpFraming, AMessageFillingTheWholeBufferIsDeliveredWhole) {
     ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
     const auto big = OrluneFramedMessage(kBufferSize, 9);
     const auto next = OrluneFramedMessage(20, 4);
-    ASSERT_TRUE(connection.m_upPeer->Write(Concat({big, next})));
+    ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat({big, next})));
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == 2; }));
     const auto messages = connection.m_spSink->Messages();
     ASSERT_EQ(messages.size(), 2u);
@@ -151,7 +143,7 @@ TEST_F(TcpFraming, StatedSizesThatDoNotFitTheBufferStopReadingWithAMessageSizeEr
         SCOPED_TRACE(entry.m_szName);
         auto& connection = Add();
         ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
-        ASSERT_TRUE(connection.m_upPeer->Write(Concat({entry.m_vecMessage, next})));
+        ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat({entry.m_vecMessage, next})));
         auto& sink = *connection.m_spSink;
         if (entry.m_bDelivered) {
             ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == 2; }));
@@ -198,7 +190,7 @@ TEST_F(TcpFraming, ASinkAskingForNothingStopsTheReading) {
                 return sink.Count(Kind::eData) < limit ? Sink::FramingRule(bytes, buffer) : 0u;
             });
         ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
-        ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
+        ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
         const std::size_t completions = entry.m_nAnsweredMessages * 3 + 1;
         EXPECT_TRUE(sink.WaitFor([&](const Sink& s) { return s.CountLocked(Kind::eCompletion) >= completions; }));
         ASSERT_TRUE(OrluneWaitLogged(log, "INFO", kReadingStops));
@@ -220,7 +212,7 @@ TEST_F(TcpFraming, ASinkThatIsGoneStopsTheReading) {
     connection.m_spSink.reset();
     // The socket may still be inside its first call to the sink.
     ASSERT_TRUE(OrluneWaitUntil([&] { return gone.expired(); }));
-    ASSERT_TRUE(connection.m_upPeer->Write(Concat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
+    ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat({OrluneFramedMessage(20, 1), OrluneFramedMessage(20, 2)})));
     ASSERT_TRUE(OrluneWaitLogged(log, "INFO", kReadingStops));
     EXPECT_TRUE(connection.m_spSocket->IsOpen());
     ASSERT_TRUE(OrluneCloseAndSettle(connection));

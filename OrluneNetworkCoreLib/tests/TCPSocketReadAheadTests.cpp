@@ -23,14 +23,6 @@ namespace {
 using Kind = COrluneTestFramingSink::Kind;
 using Sink = COrluneTestFramingSink;
 
-std::vector<std::uint8_t> Concat(const std::vector<std::vector<std::uint8_t>>& parts) {
-    std::vector<std::uint8_t> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 // Whether the pages from data on are still mapped into the process.
 bool Mapped(const std::uint8_t* data, std::size_t size) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -54,7 +46,7 @@ TEST_F(TcpReadAhead, AThousandSmallMessagesInOneWriteTakeAFewReadsAndArriveInOrd
         sent.push_back(OrluneFramedMessage(100, static_cast<std::uint8_t>(i)));
     }
     const std::uint64_t before = Reads(connection);
-    ASSERT_TRUE(connection.m_upPeer->Write(Concat(sent)));
+    ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat(sent)));
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == kCount; }));
 
     EXPECT_EQ(connection.m_spSink->Messages(), sent);
@@ -82,7 +74,7 @@ TEST_F(TcpReadAhead, ALimitSizedMessageArrivesWholeBetweenSmallOnes) {
     // space to grow while it arrives.
     ASSERT_TRUE(connection.m_upPeer->Write(before));
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == 1; }));
-    ASSERT_TRUE(connection.m_upPeer->Write(Concat({big, after})));
+    ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat({big, after})));
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == 3; }));
     const auto messages = connection.m_spSink->Messages();
     ASSERT_EQ(messages.size(), 3u);

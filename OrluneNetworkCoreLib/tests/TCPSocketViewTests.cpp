@@ -18,14 +18,6 @@ namespace {
 using Kind = COrluneTestFramingSink::Kind;
 using Sink = COrluneTestFramingSink;
 
-std::vector<std::uint8_t> Concat(const std::vector<std::vector<std::uint8_t>>& parts) {
-    std::vector<std::uint8_t> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 std::uint64_t Reads(const COrluneTestTcpConnection& connection) {
     auto socket = std::dynamic_pointer_cast<COrluneAsioTCPSocket>(connection.m_spSocket);
     return socket ? socket->GetReadCount() : 0;
@@ -50,7 +42,7 @@ TEST_F(TcpViews, AThousandSmallMessagesInOneWriteTakeAFewReadsAndArriveInOrder) 
         sent.push_back(OrluneFramedMessage(100, static_cast<std::uint8_t>(i)));
     }
     const std::uint64_t before = Reads(connection);
-    ASSERT_TRUE(connection.m_upPeer->Write(Concat(sent)));
+    ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat(sent)));
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == kCount; }));
 
     EXPECT_EQ(connection.m_spSink->Messages(), sent);
@@ -78,7 +70,7 @@ TEST_F(TcpViews, MessagesCutAnywhereArriveWhole) {
     for (const std::uint32_t size : sizes) {
         sent.push_back(OrluneFramedMessage(size, seed++));
     }
-    const auto stream = Concat(sent);
+    const auto stream = OrluneConcat(sent);
     const std::size_t pieces[] = {1, 13, 4096, 40000, 65535, 3, 100000, 250000};
     std::size_t offset = 0;
     for (std::size_t i = 0; offset < stream.size(); ++i) {
@@ -106,7 +98,7 @@ TEST_F(TcpViews, AStatedSizeBeyondTheLimitStopsReadingWithAMessageSizeError) {
     ASSERT_FALSE(HasFatalFailure());
     const auto first = OrluneFramedMessage(50, 1);
     ASSERT_TRUE(connection.m_upPeer->Write(
-        Concat({first, OrluneMessageStating(COrluneAsioTCPSocket::kReadBufferSize + 1, 100)})));
+        OrluneConcat({first, OrluneMessageStating(COrluneAsioTCPSocket::kReadBufferSize + 1, 100)})));
     auto& sink = *connection.m_spSink;
     ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountLocked(Kind::eError) == 1; }));
     ASSERT_TRUE(OrluneCloseAndSettle(connection));

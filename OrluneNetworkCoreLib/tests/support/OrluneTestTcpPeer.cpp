@@ -187,3 +187,11 @@ std::vector<std::uint8_t> OrluneMessageStating(std::uint32_t statedSize, std::si
 std::vector<std::uint8_t> OrluneFramedMessage(std::uint32_t size, std::uint8_t seed) {
     return OrluneMessageStating(size, size - COrluneMessageBase::GetSize(), seed);
 }
+
+std::vector<std::uint8_t> OrluneConcat(const std::vector<std::vector<std::uint8_t>>& parts) {
+    std::vector<std::uint8_t> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}

@@ -58,3 +58,5 @@ private:
 std::vector<std::uint8_t> OrluneMessageStating(std::uint32_t statedSize, std::size_t bodyBytes, std::uint8_t seed = 1);
 // A whole message of size bytes (at least 11).
 std::vector<std::uint8_t> OrluneFramedMessage(std::uint32_t size, std::uint8_t seed = 1);
+// The parts one after another, as one write puts them on the wire.
+std::vector<std::uint8_t> OrluneConcat(const std::vector<std::vector<std::uint8_t>>& parts);
