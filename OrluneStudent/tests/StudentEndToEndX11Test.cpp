@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "TrayWatcherCalls.h"
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
 #include "OrluneLogCapture.h"
@@ -70,13 +71,8 @@ public:
 public Q_SLOTS:
     // The mock's MethodCalled(s method, av arguments).
     void methodCalled(const QDBusMessage& message) {
-        const QVariantList arguments = message.arguments();
-        if (arguments.size() != 2 || arguments.at(0).toString() != "RegisterStatusNotifierItem") {
-            return;
-        }
-        const auto values = qdbus_cast<QVariantList>(arguments.at(1));
-        if (!values.isEmpty()) {
-            m_items << values.at(0).toString();
+        if (const auto item = RegisteredTrayItem(message)) {
+            m_items << *item;
         }
     }
 };

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "TrayWatcherCalls.h"
 #include "AppFixture.h"
 #include "OrluneChildProcess.h"
 #include "OrluneQtTestLoop.h"
@@ -57,13 +58,8 @@ public:
 public Q_SLOTS:
     // The mock's MethodCalled(s method, av arguments).
     void methodCalled(const QDBusMessage& message) {
-        const QVariantList arguments = message.arguments();
-        if (arguments.size() != 2 || arguments.at(0).toString() != "RegisterStatusNotifierItem") {
-            return;
-        }
-        const auto values = qdbus_cast<QVariantList>(arguments.at(1));
-        if (!values.isEmpty()) {
-            m_items << values.at(0).toString();
+        if (const auto item = RegisteredTrayItem(message)) {
+            m_items << *item;
         }
     }
     void newIcon() { ++m_nNewIcons; }
