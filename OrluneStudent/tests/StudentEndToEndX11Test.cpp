@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "LogindInhibitorList.h"
 #include "TrayWatcherCalls.h"
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
@@ -306,22 +307,11 @@ protected:
                                                             "org.freedesktop.login1.Manager", "ListInhibitors"));
         }
         QDBusConnection::disconnectFromBus(strConnection);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        const auto inhibitors = InhibitorsInReply(reply);
+        if (!inhibitors) {
             return -1;
         }
-        int nCount = 0;
-        const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QString strWhat, strWho, strWhy, strMode;
-            uint nUid = 0, nPid = 0;
-            argument.beginStructure();
-            argument >> strWhat >> strWho >> strWhy >> strMode >> nUid >> nPid;
-            argument.endStructure();
-            nCount += strWhat == "sleep" && strMode == "delay" ? 1 : 0;
-        }
-        argument.endArray();
-        return nCount;
+        return static_cast<int>(std::count(inhibitors->begin(), inhibitors->end(), "sleep/delay"));
     }
 
     bool EmitPrepareForSleep(bool bStart) {

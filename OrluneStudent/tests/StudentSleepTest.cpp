@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LogindInhibitorList.h"
 #include "HubFakes.h"
 #include "OrluneDBusMock.h"
 #include "OrluneLogCapture.h"
@@ -29,24 +30,7 @@ std::vector<std::string> Inhibitors(const QString& strConnection) {
     QDBusConnection bus = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"), strConnection);
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
                                                        "org.freedesktop.login1.Manager", "ListInhibitors");
-    const QDBusMessage reply = bus.call(call);
-    std::vector<std::string> list;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        list.push_back("error");
-        return list;
-    }
-    const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString strWhat, strWho, strWhy, strMode;
-        uint nUid = 0, nPid = 0;
-        argument.beginStructure();
-        argument >> strWhat >> strWho >> strWhy >> strMode >> nUid >> nPid;
-        argument.endStructure();
-        list.push_back(strWhat.toStdString() + "/" + strMode.toStdString());
-    }
-    argument.endArray();
-    return list;
+    return InhibitorsInReply(bus.call(call)).value_or(std::vector<std::string>{"error"});
 }
 
 class StudentSleepTest : public testing::Test {
