@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -346,8 +347,18 @@ protected:
             if (strName.find_first_not_of("0123456789") != std::string::npos) {
                 continue;
             }
-            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-            const std::string strCommand((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            // Read plainly: a process that ends during the read fails it
+            // with ESRCH, which a stream buffer would throw.
+            std::string strCommand;
+            const int nFd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+            if (nFd < 0) {
+                continue;
+            }
+            char buffer[4096];
+            for (ssize_t nRead = 0; (nRead = ::read(nFd, buffer, sizeof buffer)) > 0;) {
+                strCommand.append(buffer, static_cast<std::size_t>(nRead));
+            }
+            ::close(nFd);
             std::size_t nAt = 0;
             while (nAt < strCommand.size()) {
                 const std::size_t nEnd = std::min(strCommand.find('\0', nAt), strCommand.size());
@@ -895,27 +906,20 @@ TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDa
         kWatchdog))
         << "logind was never asked to reboot";
 
-    // Before sleep the application leaves the classroom, and the teacher
-    // has seen the leave by the time the inhibitor goes; after waking,
-    // "CLCO" joins again.
+    // Before sleep the application leaves the classroom: its leave is out
+    // before the inhibitor goes. The cable is pulled the moment the test
+    // sees the inhibitor gone, as a sleeping computer would be gone, and the
+    // teacher still sees the student leave. After waking, "CLCO" joins
+    // again.
     ASSERT_TRUE(RunMainLoopUntil([&] { return SleepInhibitors() == 1; }, kWatchdog)) << "no sleep inhibitor";
     nFrom = Teacher().LineCount();
     ASSERT_TRUE(EmitPrepareForSleep(true));
-    bool bLeaveSeenFirst = false;
-    ASSERT_TRUE(RunMainLoopUntil(
-        [&] {
-            const bool bLeft = !Teacher().Matching("leave", {"machine=" + strMachine}, nFrom).empty();
-            if (SleepInhibitors() != 0) {
-                return false;
-            }
-            bLeaveSeenFirst = bLeft;
-            return true;
-        },
-        kWatchdog))
-        << "the inhibitor stayed";
-    EXPECT_TRUE(bLeaveSeenFirst) << "the inhibitor went before the teacher saw the student leave";
-    EXPECT_TRUE(Teacher().WaitFor("leave", {"machine=" + strMachine}, nFrom));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return SleepInhibitors() == 0; }, kWatchdog)) << "the inhibitor stayed";
+    ASSERT_TRUE(m_spLab->SetCable(kStudentHost, false));
+    EXPECT_TRUE(Teacher().WaitFor("leave", {"machine=" + strMachine}, nFrom))
+        << "the teacher never saw the student leave before it slept";
     ASSERT_TRUE(ScriptSays("isCO", false));
+    ASSERT_TRUE(m_spLab->SetCable(kStudentHost, true));
     ASSERT_TRUE(EmitPrepareForSleep(false));
     ASSERT_TRUE(RunMainLoopUntil([&] { return SleepInhibitors() == 1; }, kWatchdog))
         << "the inhibitor was not taken again after waking";
