@@ -622,8 +622,25 @@ protected:
     }
     // Input reaches the test window again: what was typed while locked was
     // dropped, and what is typed now arrives.
+    // The test window takes the keyboard and the pointer for the check,
+    // which only a client can do while no other holds them: windows the
+    // application maps meanwhile (a demo window that the window manager
+    // focuses) cannot take the marker from it.
     void ExpectInputFree(const char* pszWhen) {
         ASSERT_TRUE(m_spProbe->RaiseAndFocus());
+        ::Display* pDisplay = m_spProbe->Get();
+        const int nKeyboard =
+            XGrabKeyboard(pDisplay, m_spProbe->Id(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        const int nPointer =
+            XGrabPointer(pDisplay, m_spProbe->Id(), False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        const auto release = std::shared_ptr<void>(nullptr, [pDisplay](void*) {
+            XUngrabPointer(pDisplay, CurrentTime);
+            XUngrabKeyboard(pDisplay, CurrentTime);
+            XSync(pDisplay, False);
+        });
+        ASSERT_EQ(nKeyboard, GrabSuccess) << pszWhen << ": another client holds the keyboard";
+        ASSERT_EQ(nPointer, GrabSuccess) << pszWhen << ": another client holds the pointer";
         const auto dropped = PressMarker();
         ASSERT_TRUE(dropped) << pszWhen << ": the marker key never reached the test window";
         EXPECT_TRUE(dropped->empty()) << pszWhen << ": " << dropped->size() << " events typed while locked arrived";
@@ -797,6 +814,7 @@ TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDa
 
     // Attention, white on red: the root is red at its corners and white in
     // the band of the text; input is locked.
+    const std::vector<std::uint32_t> desktop{Pixel(2, 2), Pixel(1917, 2), Pixel(2, 1077), Pixel(1917, 1077)};
     ASSERT_TRUE(Teacher().Do("attention colors 0x00FFFFFF 0x000000FF"));
     ASSERT_TRUE(Teacher().Do("attention text LOOK AT THE TEACHER PLEASE"));
     constexpr std::uint32_t kRed = 0xFF0000;
@@ -815,8 +833,13 @@ TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDa
     ASSERT_TRUE(Teacher().Do("attention stop"));
     ASSERT_TRUE(ScriptSays("isAT", false));
     ASSERT_TRUE(WaitInputLocked(false)) << "input stayed locked after the attention screen";
-    ASSERT_TRUE(
-        RunMainLoopUntil([&] { return !Near(Pixel(2, 2), kRed, 4) && !Near(Pixel(1917, 1077), kRed, 4); }, kWatchdog))
+    // The desktop is back as it was.
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] {
+            return std::vector<std::uint32_t>{Pixel(2, 2), Pixel(1917, 2), Pixel(2, 1077), Pixel(1917, 1077)} ==
+                   desktop;
+        },
+        kWatchdog))
         << "the red screen stayed";
     ExpectInputFree("after the attention screen");
 
