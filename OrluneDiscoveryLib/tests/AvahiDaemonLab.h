@@ -26,10 +26,14 @@ namespace orlune::test {
 
 constexpr const char* kAvahiDaemonProgram = "/usr/sbin/avahi-daemon";
 constexpr const char* kDBusDaemonProgram = "/usr/bin/dbus-daemon";
+// Runs a program that is killed when the test process ends, however it ends:
+// a daemon left behind would hold the test runner's output open.
+constexpr const char* kSetprivProgram = "/usr/bin/setpriv";
 
 // Why the daemons cannot run here, or "" when they can.
 inline std::string AvahiLabMissing() {
-    for (const char* program : {kAvahiDaemonProgram, kDBusDaemonProgram, "/usr/bin/nsenter", "/usr/bin/unshare"}) {
+    for (const char* program :
+         {kAvahiDaemonProgram, kDBusDaemonProgram, kSetprivProgram, "/usr/bin/nsenter", "/usr/bin/unshare"}) {
         if (::access(program, X_OK) != 0) {
             return std::string(program) + " is not installed (scripts/deps.sh lists its package)";
         }
@@ -76,8 +80,8 @@ public:
                                  "    <allow receive_sender=\"*\"/>\n"
                                  "  </policy>\n"
                                  "</busconfig>\n";
-        if (!m_daemon.Start(
-                {kDBusDaemonProgram, "--config-file=" + config.string(), "--nofork", "--print-address=1"})) {
+        if (!m_daemon.Start({kSetprivProgram, "--pdeathsig", "KILL", "--", kDBusDaemonProgram,
+                             "--config-file=" + config.string(), "--nofork", "--print-address=1"})) {
             return false;
         }
         // Printed once it listens.
@@ -124,8 +128,9 @@ public:
         const std::string command = std::string("mount -t tmpfs tmpfs /run && mkdir /run/avahi-daemon && exec ") +
                                     kAvahiDaemonProgram + " -f " + config.string() +
                                     " --no-drop-root --no-chroot --no-rlimits --no-proc-title 2>&1";
-        if (!m_daemon.Start({"/usr/bin/nsenter", "--net=" + network, "--", "/usr/bin/unshare", "--mount",
-                             "--propagation", "private", "--", "/bin/sh", "-c", command})) {
+        if (!m_daemon.Start({kSetprivProgram, "--pdeathsig", "KILL", "--", "/usr/bin/nsenter", "--net=" + network, "--",
+                             "/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                             command})) {
             return false;
         }
         for (;;) {
