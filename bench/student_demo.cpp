@@ -50,6 +50,7 @@
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneLogCapture.h"
+#include "StudentAppDelegate.h"
 #include "StudentClassroomEvents.h"
 #include "StudentClassroomManager.h"
 #include "XvfbServer.h"
@@ -446,6 +447,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(home / "run");
     ::chmod((home / "run").c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    // The process set up as the application's own is; the baseline runs
+    // under the same settings.
+    orlune::CStudentAppDelegate::ConfigureProcess();
     {
         QApplication app(argc, argv);
         benchmark::RunSpecifiedBenchmarks();

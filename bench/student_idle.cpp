@@ -27,6 +27,9 @@
 // growth per cycle after the first ten (what one-time set-up cannot
 // explain), and the time from the teacher's command to the screen.
 //
+// --student-program=PATH runs another build of the application (to compare
+// two builds under the same load).
+//
 // PSS splits every shared page among the processes that map it: the
 // application and the empty program share Qt's libraries, so each one's PSS
 // holds half of them. The benchmark process itself maps no Qt.
@@ -80,6 +83,7 @@ constexpr const char* kInterface = "com.zelto.OrluneStudent";
 constexpr int kWarmUpCycles = 10;
 
 struct COptions {
+    std::string strStudentProgram = ORLUNE_STUDENT_PROGRAM;
     int nIdleSeconds = 60;
     int nConnectedSeconds = 60;
     int nCycles = 100;
@@ -534,7 +538,7 @@ bool StartEverything() {
                          (run.folder / "empty-window.log").string())) {
         return Fail("the empty window program did not start");
     }
-    if (!run.student.Start({ORLUNE_STUDENT_PROGRAM, "--machine-file-prefix=" + prefix.string()},
+    if (!run.student.Start({g_options.strStudentProgram, "--machine-file-prefix=" + prefix.string()},
                            run.spLab->GetNamespaceFd(1), (run.folder / "student.log").string())) {
         return Fail("orlune-student did not start");
     }
@@ -790,6 +794,10 @@ int main(int argc, char** argv) {
         g_options.nIdleSeconds = Option(strArg, "--idle-seconds=", g_options.nIdleSeconds);
         g_options.nConnectedSeconds = Option(strArg, "--connected-seconds=", g_options.nConnectedSeconds);
         g_options.nCycles = Option(strArg, "--cycles=", g_options.nCycles);
+        const std::string strProgram = "--student-program=";
+        if (strArg.rfind(strProgram, 0) == 0) {
+            g_options.strStudentProgram = strArg.substr(strProgram.size());
+        }
     }
     if (::getuid() != 0 || !orlune::test::InPrivateNetns()) {
         std::fprintf(stderr,
