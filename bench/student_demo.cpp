@@ -162,7 +162,9 @@ private:
 // the stamp and notes when each sequence number first appeared.
 class CScreenWatcher {
 public:
-    explicit CScreenWatcher(int nFrames) : m_vecShownAt(static_cast<std::size_t>(nFrames)) {}
+    // Frame i of the run carries the stamp nFirst + i; stamps of earlier runs
+    // still on the screen are not this run's frames.
+    CScreenWatcher(long nFirst, int nFrames) : m_nFirst(nFirst), m_vecShownAt(static_cast<std::size_t>(nFrames)) {}
     ~CScreenWatcher() { Stop(); }
 
     bool Start() {
@@ -191,7 +193,7 @@ public:
         }
     }
 
-    // The highest sequence number shown so far, or -1.
+    // The index in the run of the last frame shown so far, or -1.
     long LastShown() const { return m_nLastShown.load(); }
 
     std::vector<std::optional<Clock::time_point>> ShownAt() const {
@@ -219,7 +221,8 @@ private:
             if (pImage == nullptr) {
                 continue;
             }
-            const long nSequence = CFrameSource::Decode(XGetPixel(pImage, 0, 0));
+            const long nStamp = CFrameSource::Decode(XGetPixel(pImage, 0, 0));
+            const long nSequence = nStamp < 0 ? -1 : nStamp - m_nFirst;
             XDestroyImage(pImage);
             const auto now = Clock::now();
             if (nSequence < 0 || nSequence <= m_nLastShown.load()) {
@@ -240,6 +243,7 @@ private:
     int m_nDamageEvent = 0;
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
+    const long m_nFirst;
     std::atomic<long> m_nLastShown{-1};
     mutable std::mutex m_mutex;
     std::vector<std::optional<Clock::time_point>> m_vecShownAt;
@@ -285,15 +289,19 @@ struct CRunFigures {
     double dServerMsPerFrame = 0;
 };
 
-// Hands g_nSeconds * 10 frames to hand (on a thread of its own, at their due
+// Hands nSeconds * 10 frames to hand (on a thread of its own, at their due
 // times) while the main thread runs the event loop; start and stop run on
 // that thread before the first and after the last frame.
 CRunFigures RunFrames(const std::function<void()>& start,
                       const std::function<void(std::unique_ptr<IOrluneImage>, int)>& hand,
-                      const std::function<void()>& stop) {
-    const int nFrames = g_nSeconds * kFramesPerSecond;
+                      const std::function<void()>& stop, int nSeconds = g_nSeconds) {
+    const int nFrames = nSeconds * kFramesPerSecond;
     const CFrameSource source;
-    CScreenWatcher watcher(nFrames);
+    // Stamps go on from run to run.
+    static long s_nNextStamp = 0;
+    const long nFirst = s_nNextStamp;
+    s_nNextStamp += nFrames;
+    CScreenWatcher watcher(nFirst, nFrames);
     CRunFigures figures;
     if (!watcher.Start()) {
         std::fprintf(stderr, "bench_student_demo: no DAMAGE on the X server\n");
@@ -313,7 +321,7 @@ CRunFigures RunFrames(const std::function<void()>& start,
         dServerBefore = OtherCpuSeconds(g_nServerPid);
         const auto t0 = Clock::now();
         for (int i = 0; i < nFrames; ++i) {
-            auto pFrame = source.Frame(static_cast<std::uint32_t>(i));
+            auto pFrame = source.Frame(static_cast<std::uint32_t>(nFirst + i));
             std::this_thread::sleep_until(t0 + std::chrono::milliseconds(i * 1000 / kFramesPerSecond));
             const long nInFlight = (i - 1) - watcher.LastShown();
             nMaxInFlight.store(std::max(nMaxInFlight.load(), nInFlight));
@@ -347,7 +355,7 @@ CRunFigures RunFrames(const std::function<void()>& start,
         ++figures.nShown;
     }
     figures.nSent = nFrames;
-    figures.dShownPerSecond = static_cast<double>(figures.nShown) / g_nSeconds;
+    figures.dShownPerSecond = static_cast<double>(figures.nShown) / nSeconds;
     figures.dDelayMeanMs = figures.nShown > 0 ? dDelaySum / figures.nShown : 0;
     figures.nMaxInFlight = nMaxInFlight.load();
     figures.dProcessMsPerFrame = dProcessCpu * 1e3 / nFrames;
@@ -370,14 +378,16 @@ void BM_BareWidget(benchmark::State& state) {
     for (auto _ : state) {
         CBareWidget widget;
         widget.show();
-        const auto figures =
-            RunFrames([] {},
-                      [&widget](std::unique_ptr<IOrluneImage> pFrame, int) {
-                          std::shared_ptr<IOrluneImage> spFrame(std::move(pFrame));
-                          QMetaObject::invokeMethod(
-                              &widget, [&widget, spFrame] { widget.setFrame(spFrame); }, Qt::QueuedConnection);
-                      },
-                      [] {});
+        const auto hand = [&widget](std::unique_ptr<IOrluneImage> pFrame, int) {
+            std::shared_ptr<IOrluneImage> spFrame(std::move(pFrame));
+            QMetaObject::invokeMethod(
+                &widget, [&widget, spFrame] { widget.setFrame(spFrame); }, Qt::QueuedConnection);
+        };
+        // Unmeasured: the process's first large pictures pay the allocator's
+        // and the server's first-time costs, which the baseline must not
+        // carry alone.
+        (void)RunFrames([] {}, hand, [] {}, 1);
+        const auto figures = RunFrames([] {}, hand, [] {});
         if (figures.nShown == 0) {
             state.SkipWithError("no frame reached the screen");
             return;

@@ -538,7 +538,10 @@ bool StartEverything() {
                          (run.folder / "empty-window.log").string())) {
         return Fail("the empty window program did not start");
     }
-    if (!run.student.Start({g_options.strStudentProgram, "--machine-file-prefix=" + prefix.string()},
+    // Its local messaging looks for the daemon in a folder of the run's own.
+    std::filesystem::create_directories(run.folder / "ipc");
+    if (!run.student.Start({g_options.strStudentProgram, "--machine-file-prefix=" + prefix.string(),
+                            "--run-dir=" + (run.folder / "ipc").string()},
                            run.spLab->GetNamespaceFd(1), (run.folder / "student.log").string())) {
         return Fail("orlune-student did not start");
     }
