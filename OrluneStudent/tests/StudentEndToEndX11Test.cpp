@@ -32,6 +32,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "DesktopIdentity.h"
 #include "LabProcess.h"
 #include "LabScreen.h"
 #include "LogindInhibitorList.h"
@@ -792,10 +793,11 @@ TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDa
     ASSERT_TRUE(joined) << "the teacher saw no student join";
     const std::string strJoin = Teacher().Lines()[*joined];
     const std::string strMachine = CLabProcess::Field(strJoin, "machine");
-    EXPECT_FALSE(strMachine.empty());
+    // The student's own identity, as this computer and user give it.
+    EXPECT_EQ(strMachine, CDesktopIdentity::MachineId("")) << strJoin;
+    EXPECT_NE(strJoin.find(" user=" + CDesktopIdentity::UserName() + " ip="), std::string::npos) << strJoin;
     EXPECT_EQ(CLabProcess::Field(strJoin, "ip"), COrluneNetnsLab::GetAddressText(kStudentHost)) << strJoin;
     EXPECT_EQ(CLabProcess::Field(strJoin, "mac"), m_spLab->GetMacText(kStudentHost)) << strJoin;
-    EXPECT_FALSE(CLabProcess::Field(strJoin, "user").empty()) << strJoin;
     EXPECT_EQ(CLabProcess::Field(strJoin, "persistent"), "0") << strJoin;
     std::size_t nFrom = Teacher().LineCount();
     ASSERT_TRUE(Teacher().Do("students"));
