@@ -1,12 +1,17 @@
 #include "LabScreen.h"
 
+#include "LabChangingDisplay.h"
 #include "PlatformBackends.h"
 
 CLabScreen::CLabScreen(std::uint32_t width, std::uint32_t height, std::uint32_t seed)
-    : m_nWidth(width), m_nHeight(height), m_spDisplay(std::make_shared<Platform::DisplaySynthetic>()) {
+    : m_nWidth(width),
+      m_nHeight(height),
+      m_spDisplay(std::make_shared<Platform::DisplaySynthetic>()),
+      m_spChanging(std::make_shared<CLabChangingDisplay>(m_spDisplay, [this] { Paint(m_nNextSeed++); })),
+      m_nNextSeed(seed + 1) {
     m_spDisplay->AddDisplay(kDisplay, 0, 0, width, height, true);
     Paint(seed);
-    Platform::InstallBackends(m_spDisplay, m_spDisplay);
+    Platform::InstallBackends(m_spChanging, m_spDisplay);
 }
 
 CLabScreen::~CLabScreen() {
@@ -30,6 +35,10 @@ void CLabScreen::Fill(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 
 void CLabScreen::SetPointer(std::int32_t x, std::int32_t y) {
     m_spDisplay->SetPointer(x, y);
+}
+
+void CLabScreen::SetChanging(bool changing) {
+    m_spChanging->SetChanging(changing);
 }
 
 std::vector<std::uint8_t> CLabScreen::Pattern(std::uint32_t width, std::uint32_t height, std::uint32_t seed) {
