@@ -165,6 +165,10 @@ bool CLabTeacher::Dispatch(const std::vector<std::string>& words, const std::str
     if (verb == "dismiss" && words.size() == 3) {
         return Dismiss(words[1], words[2]);
     }
+    if (verb == "screen" && arg == "changing" && words.size() == 3 && (words[2] == "on" || words[2] == "off")) {
+        m_screen.SetChanging(words[2] == "on");
+        return true;
+    }
     if (verb == "screen" && words.size() == 2) {
         long seed = 0;
         if (!ToInt(arg, seed)) {
