@@ -108,6 +108,8 @@ public:
             m_mapConnected[who] = now;
         } else if (line.compare(0, 6, "frame ") == 0) {
             ++m_mapFrames[who];
+        } else if (who == "teacher" && line.compare(0, 5, "join ") == 0) {
+            m_setJoined.insert(CLabProcess::Field(line, "machine"));
         } else if (line.compare(0, 10, "thumbnail ") == 0) {
             ++m_nThumbnails;
             m_setThumbnailSenders.insert(CLabProcess::Field(line, "machine"));
@@ -126,6 +128,13 @@ public:
             last = std::max(last, at);
         }
         return last;
+    }
+
+    // Waits until the teacher has taken count students into its classroom
+    // (a student counts itself connected a little before that).
+    bool WaitJoined(std::size_t count, std::chrono::seconds watchdog) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, watchdog, [&] { return m_setJoined.size() >= count; });
     }
 
     bool WaitThumbnailSenders(std::size_t count, std::chrono::seconds watchdog) {
@@ -157,6 +166,7 @@ private:
     std::map<std::string, std::size_t> m_mapFrames;
     std::size_t m_nThumbnails = 0;
     std::set<std::string> m_setThumbnailSenders;
+    std::set<std::string> m_setJoined;
 };
 
 // CPU seconds (user and system) the process used so far, or -1.
@@ -455,6 +465,10 @@ std::unique_ptr<CClassroom> DemoClassroom(unsigned students, std::vector<std::st
     }
     for (unsigned n = 0; n < students; ++n) {
         names.push_back(classroom->Student(n).GetName());
+    }
+    if (!classroom->Tally().WaitJoined(students, kJoinWatchdog)) {
+        error = "the teacher did not take every student in:\n" + classroom->Teacher().LogTail();
+        return nullptr;
     }
     if (!classroom->Teacher().Do("screen changing on") || !classroom->Teacher().Do("demo start 1") ||
         !classroom->Tally().WaitFrames(names, kJoinWatchdog)) {
