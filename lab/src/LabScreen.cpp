@@ -17,6 +17,17 @@ void CLabScreen::Paint(std::uint32_t seed) {
     m_spDisplay->SetPicture(kDisplay, Pattern(m_nWidth, m_nHeight, seed));
 }
 
+void CLabScreen::Fill(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(m_nWidth) * m_nHeight * 4);
+    for (std::size_t at = 0; at < pixels.size(); at += 4) {
+        pixels[at] = blue;
+        pixels[at + 1] = green;
+        pixels[at + 2] = red;
+        pixels[at + 3] = 0xFF;
+    }
+    m_spDisplay->SetPicture(kDisplay, std::move(pixels));
+}
+
 void CLabScreen::SetPointer(std::int32_t x, std::int32_t y) {
     m_spDisplay->SetPointer(x, y);
 }

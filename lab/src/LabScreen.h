@@ -19,6 +19,9 @@ public:
 
     // Paints the whole screen anew.
     void Paint(std::uint32_t seed);
+    // Paints the whole screen in one colour, so that a test can tell what
+    // any scaled or compressed copy of it should average to.
+    void Fill(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     void SetPointer(std::int32_t x, std::int32_t y);
 
     // The pattern for a seed, blue-green-red-alpha rows without padding.

@@ -68,6 +68,13 @@ bool CLabStudent::Dispatch(const std::vector<std::string>& words) {
         m_screen.Paint(static_cast<std::uint32_t>(a));
         return true;
     }
+    unsigned long colour = 0;
+    if (verb == "fill" && words.size() == 2 && words[1].size() == 6 &&
+        std::from_chars(words[1].data(), words[1].data() + 6, colour, 16).ptr == words[1].data() + 6) {
+        m_screen.Fill(static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                      static_cast<std::uint8_t>(colour));
+        return true;
+    }
     if (verb == "pointer" && words.size() == 3 && number(words[1], a) && number(words[2], b)) {
         m_screen.SetPointer(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
         return true;
