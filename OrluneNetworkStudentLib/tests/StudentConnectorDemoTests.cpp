@@ -153,14 +153,21 @@ TEST_F(StudentConnectorDemoTest, PresenterHandsOnTheStartAndConfirmsOnlyOnceItsS
     ASSERT_TRUE(m_spTeacherSink->WaitFor(
         [&](const Messages& m) { return ConfirmationsOf(m, orlune::eShowcaseStart) == 1; }, 60s));
     EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eShowcaseStart), 1u);
-    // The confirmation means the sender takes connections now.
+    // The confirmation means the sender takes viewers now. One that was
+    // served has surely been accepted, so the stop closes it rather than
+    // resetting a connection still waiting to be accepted.
     COrluneTestTcpPeer viewer;
-    EXPECT_TRUE(viewer.ConnectTo(port));
+    COrluneMessageConnectRequest request;
+    request.m_nSourceId = user + 1;
+    request.m_nTargetId = kDemoId;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(viewer.ConnectTo(port));
+    ASSERT_TRUE(viewer.Write(SaveToBytes(request)));
+    ASSERT_TRUE(viewer.Read(11, bytes));
     SendMarker(user);
     ASSERT_TRUE(WaitForMarker());
     EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eDemoStart), 0u);
     ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageShowcaseStop>()));
-    std::vector<std::uint8_t> bytes;
     EXPECT_TRUE(viewer.ReadToEnd(bytes, 60s));
     ASSERT_TRUE(m_spController->WaitForType(orlune::eShowcaseStop));
     SendMarker(user);
