@@ -4,6 +4,7 @@
 
 #include "LabDataProvider.h"
 #include "LabOutput.h"
+#include "LabPicture.h"
 #include "LabScreen.h"
 #include "LabStudentSink.h"
 #include "StudentManager.h"
@@ -49,6 +50,13 @@ bool CLabStudent::Dispatch(const std::vector<std::string>& words) {
     }
     if (verb == "leave") {
         return m_spManager->LeaveClassroom();
+    }
+    if (verb == "expect") {
+        const std::string line = LabExpectedDemoFrame();
+        if (!line.empty()) {
+            m_output.Line(line);
+        }
+        return !line.empty();
     }
     long a = 0;
     long b = 0;

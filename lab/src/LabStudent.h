@@ -17,6 +17,8 @@ class CLabStudentSink;
 //   join CLASSROOM-ID, code CODE, leave
 //   screen SEED, pointer X Y      the synthetic screen
 //   fill RRGGBB                   the synthetic screen in one colour (hex)
+//   expect                        prints what a receiver of this screen's
+//                                 stream shows (see LabExpectedDemoFrame)
 // Each command ends with "ok <verb>" or "fail <verb>"; the core's events
 // are printed as they come (see CLabStudentSink).
 class CLabStudent {
