@@ -473,16 +473,22 @@ TEST_F(StudentControllerTest, RejoinPeriodTimesOut) {
     EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "Unavailable:mine", "State:2"}));
 }
 
-TEST_F(StudentControllerTest, RejoinByTeacherRequestAndEarlyEnds) {
-    // The teacher's request at the same address has the connector join
-    // again; here the join fails, which ends the period early.
+// The teacher's request at the same address has the connector join again;
+// here the join fails, which ends the period early. The connector reports
+// that failure twice, Disconnected and then its connection's error, and the
+// error may still be on its way when State:2 is seen: a join faked after
+// this one would be found by that error and put into a rejoin period of its
+// own. So this case stands alone.
+TEST_F(StudentControllerTest, RejoinByTeacherRequestWhoseJoinFails) {
     JoinedClassroom("mine", false);
     Classroom(NetworkError(orlune::eClassConnectorEngine));
     ASSERT_TRUE(m_spSink->WaitFor("State:1"));
     Request("mine", "STUDENT-ID", u"");
     ASSERT_TRUE(m_spSink->WaitFor("State:2"));
     EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "State:2"}));
+}
 
+TEST_F(StudentControllerTest, RejoinPeriodEarlyEnds) {
     // A Connected from the connector ends the period: no leave follows.
     JoinedClassroom("again", false);
     Classroom(NetworkError(orlune::eClassConnectorEngine));

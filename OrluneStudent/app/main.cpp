@@ -2,6 +2,8 @@
 //
 // Options (for tests and packaging):
 //   --machine-file-prefix=DIR  read the machine file below DIR
+//   --run-dir=DIR              reach the daemon's local messaging in DIR
+//                              instead of /run/orlune
 //   --no-core                  run the shell and hub without a classroom core
 
 #include <xcb/xcb.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "OrluneIPCSettings.h"
 #include "OrluneLogger.h"
 #include "OrluneMachineFile.h"
 #include "StudentAppDelegate.h"
@@ -53,8 +56,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         const std::string strPrefix = "--machine-file-prefix=";
+        const std::string strRunDir = "--run-dir=";
         if (strArg.rfind(strPrefix, 0) == 0) {
             COrluneMachineFile::SetPathPrefix(strArg.substr(strPrefix.size()));
+        } else if (strArg.rfind(strRunDir, 0) == 0) {
+            COrluneIPCSettings::SetRunDirectory(strArg.substr(strRunDir.size()));
         } else if (strArg == "--no-core") {
             bWithCore = false;
         }

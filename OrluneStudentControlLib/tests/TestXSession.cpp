@@ -42,7 +42,11 @@ const std::string& TestXSession::Error() {
     return g_strError;
 }
 
-TestWindow::TestWindow() : m_connection(TestXSession::Name()) {
+TestWindow::TestWindow() : TestWindow(TestXSession::Name(), 0, 0, 800, 600, false) {}
+
+TestWindow::TestWindow(const std::string& displayName, int x, int y, unsigned width, unsigned height,
+                       bool bOverrideRedirect)
+    : m_connection(displayName) {
     if (!m_connection.IsOpen()) {
         return;
     }
@@ -50,8 +54,9 @@ TestWindow::TestWindow() : m_connection(TestXSession::Name()) {
     XSetWindowAttributes attributes{};
     attributes.event_mask =
         KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
-    m_window = XCreateWindow(pDisplay, m_connection.Root(), 0, 0, 800, 600, 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWEventMask, &attributes);
+    attributes.override_redirect = bOverrideRedirect ? True : False;
+    m_window = XCreateWindow(pDisplay, m_connection.Root(), x, y, width, height, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWEventMask | CWOverrideRedirect, &attributes);
     XMapRaised(pDisplay, m_window);
     // Focus needs a viewable window.
     while (true) {
@@ -63,6 +68,12 @@ TestWindow::TestWindow() : m_connection(TestXSession::Name()) {
     }
     XSetInputFocus(pDisplay, m_window, RevertToPointerRoot, CurrentTime);
     m_bReady = m_connection.SyncAndCheck();
+}
+
+bool TestWindow::RaiseAndFocus() {
+    XRaiseWindow(m_connection.Get(), m_window);
+    XSetInputFocus(m_connection.Get(), m_window, RevertToPointerRoot, CurrentTime);
+    return m_connection.SyncAndCheck();
 }
 
 std::optional<XEvent> TestWindow::NextInput(std::chrono::milliseconds watchdog) {

@@ -28,6 +28,12 @@ public:
 class TestWindow {
 public:
     TestWindow();
+    // On another server, at a place of its own; an override-redirect window
+    // is left alone by a window manager (no frame, no focus changes).
+    TestWindow(const std::string& displayName, int x, int y, unsigned width, unsigned height, bool bOverrideRedirect);
+    // Puts the window on top and gives it the input focus again.
+    bool RaiseAndFocus();
+    ::Window Id() const { return m_window; }
     bool IsReady() const { return m_bReady; }
     // The next key, button or motion event, or nothing within the watchdog.
     std::optional<XEvent> NextInput(std::chrono::milliseconds watchdog = std::chrono::seconds(10));

@@ -30,6 +30,13 @@ bool ToInt(const std::string& text, long& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// "0x00BBGGRR" or "00BBGGRR".
+bool ToColor(const std::string& text, std::uint32_t& out) {
+    const std::size_t skip = text.rfind("0x", 0) == 0 ? 2 : 0;
+    const auto [end, ec] = std::from_chars(text.data() + skip, text.data() + text.size(), out, 16);
+    return ec == std::errc() && end == text.data() + text.size() && text.size() > skip;
+}
+
 }  // namespace
 
 CLabTeacher::CLabTeacher(const CLabOptions& options, CLabOutput& output, CLabScreen& screen)
@@ -98,6 +105,16 @@ bool CLabTeacher::Dispatch(const std::vector<std::string>& words, const std::str
     if (verb == "attention" && arg == "stop") {
         return Switch(orlune::eFeatureBlankScreen, false);
     }
+    if (verb == "attention" && arg == "colors" && words.size() == 4) {
+        std::uint32_t font = 0;
+        std::uint32_t background = 0;
+        if (!ToColor(words[2], font) || !ToColor(words[3], background)) {
+            return false;
+        }
+        m_nAttentionFontColor = font;
+        m_nAttentionBackgroundColor = background;
+        return true;
+    }
     if (verb == "attention" && (arg == "text" || arg == "picture")) {
         const auto at = line.find("text ");
         const std::string text = arg == "text" && at != std::string::npos ? line.substr(at + 5) : std::string();
@@ -109,8 +126,8 @@ bool CLabTeacher::Dispatch(const std::vector<std::string>& words, const std::str
             if (arg == "picture") {
                 return blank->InitializeWithImage(u"");
             }
-            return blank->InitializeWithText(orlune::utf8_To_q_string(text), u"Sans", 24, 0x00FFFFFF, 0x00402010,
-                                             orlune::eAlignCenter, true, false, false);
+            return blank->InitializeWithText(orlune::utf8_To_q_string(text), u"Sans", 24, m_nAttentionFontColor,
+                                             m_nAttentionBackgroundColor, orlune::eAlignCenter, true, false, false);
         });
     }
     const std::map<std::string, orlune::FeatureType> switches{{"web", orlune::eFeatureBlockWeb},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ class CLabTeacherData;
 //   thumbsize W H                 the size of later thumbnail requests
 //   select all|none|MACHINE-ID... the students the next feature is for
 //   attention text TEXT... | attention picture | attention stop
+//   attention colors FONT BACKGROUND  colours of later texts, as hex
+//                                 COLORREFs (0x00BBGGRR: red is 0xFF)
 //   web start|stop, liveview start|stop, showcase start|stop
 //   demo start OPTION | demo stop
 //   control COMMAND, wol
@@ -72,4 +75,6 @@ private:
     std::shared_ptr<IOrluneDiscoveryManager> m_spDiscovery;
     std::shared_ptr<ITeacherManager> m_spManager;
     std::shared_ptr<IOrluneEntityClassroom> m_spClassroom;
+    std::uint32_t m_nAttentionFontColor = 0x00FFFFFF;
+    std::uint32_t m_nAttentionBackgroundColor = 0x00402010;
 };
