@@ -14,7 +14,7 @@ ORLUNE_TEST_PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format-14
   iproute2 util-linux
   xvfb openbox trayer
-  dbus-daemon python3-dbusmock systemd
+  dbus-daemon python3-dbusmock systemd avahi-daemon
 )
 
 orlune_install_packages() {

@@ -31,6 +31,9 @@
 //   shared done signal, on whichever thread drops the last reference.
 // - Hits may be recorded from several threads at once: after construction
 //   the sender's state never changes.
+// - Making a sender sets OpenSSL up for the process, without its clean-up at
+//   exit, so that a request still running while the process ends never
+//   finds it torn down.
 class CAppTrackerImpl : public std::enable_shared_from_this<CAppTrackerImpl> {
 public:
     // configuration: the JSON text in UTF-16. spDone may be empty.

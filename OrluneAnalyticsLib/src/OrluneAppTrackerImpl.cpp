@@ -1,5 +1,8 @@
 #include "OrluneAppTrackerImpl.h"
 
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+
 #include <boost/locale/encoding_utf.hpp>
 #include <cpprest/uri.h>
 
@@ -110,6 +113,18 @@ CAppTrackerImpl::CAppTrackerImpl(const orlune::q_string& configuration, std::sha
     ORLUNE_GUARDED_VOID([&] {
         if (!DoConfig(ToUtf8(configuration))) {
             return;
+        }
+        // OpenSSL is set up here, on the thread that makes the sender,
+        // rather than inside the first request on a task thread, and it keeps
+        // its tables when the process exits. Its own exit handler would free
+        // them while the task library's threads may still use them: in a
+        // request that deletion stopped waiting for, in any request when the
+        // process ends without deleting the tracker (a lost display ends it
+        // from inside the X libraries), and even after a finished hit, whose
+        // connection those threads tear down after the sender has gone. The
+        // process's memory goes with it anyway.
+        if (OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1) {
+            orlune::LogWarning("CAppTrackerImpl - OpenSSL could not be set up before the first request.");
         }
         web::http::client::http_client_config config;
         config.set_proxy(m_proxy);

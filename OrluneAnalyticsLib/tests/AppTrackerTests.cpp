@@ -5,10 +5,12 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AnalyticsTestProvider.h"
 #include "AnalyticsTestServer.h"
+#include "OrluneChildProcess.h"
 #include "OrluneAppTracker.h"
 #include "OrluneLogCapture.h"
 
@@ -296,6 +298,16 @@ TEST_F(AppTrackerTest, DeletingWithNothingInFlightDoesNotWait) {
     auto tracker = std::make_unique<CAppTracker>(m_spProvider, settings);
     tracker.reset();
     EXPECT_EQ(capture.CountContaining("WARNING", ""), 0u);
+}
+
+// A request may still run while the process ends: deletion stopped waiting
+// for it, or the process ended without deleting the tracker. OpenSSL must
+// not have been torn down under it by then.
+TEST(AppTrackerExitTest, TlsStaysUsableWhileTheProcessEnds) {
+    orlune::test::CChildProcess probe;
+    ASSERT_TRUE(probe.Start({ORLUNE_ANALYTICS_EXIT_PROBE}));
+    EXPECT_EQ(probe.ReadLine(kWatchdog), std::optional<std::string>("tls usable at exit"));
+    EXPECT_EQ(probe.Wait(kWatchdog), std::optional<int>(0));
 }
 
 }  // namespace

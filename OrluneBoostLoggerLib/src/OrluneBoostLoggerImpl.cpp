@@ -185,9 +185,13 @@ bool COrluneBoostLogger::LogMessage(const std::string& text, orlune::log_severit
 //   last of its own shared pointers goes, after our continuation read the
 //   message on another thread; the reference counts are inside the library.
 //   Only reports with a frame in that library are excused.
+// - libdbus (under the Avahi client) takes its connection and bus locks in
+//   one order when a connection opens and in the other when it is freed;
+//   both are its own locks, taken inside the library.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:boost::log::v2_mt_posix::sinks::asynchronous_sink\n"
            "race:boost::log::v2_mt_posix::aux::threadsafe_queue\n"
-           "race:libcpprest.so\n";
+           "race:libcpprest.so\n"
+           "deadlock:libdbus-1.so\n";
 }
 #endif

@@ -148,6 +148,11 @@ private:
     void OnMsgRemoteControlStart(const MessagePtr& message);
     void OnMsgRemoteControlStop(const MessagePtr& message);
     void OnMsgRemoteControlHookCommand(const MessagePtr& message);
+    // This student's own screen is shown to the class (the connector hands
+    // on the start once the screen sender listens, and the stop only to
+    // the presenter).
+    void OnMsgShowcaseStart(const MessagePtr& message);
+    void OnMsgShowcaseStop(const MessagePtr& message);
     void OnMsgDataContainer(const MessagePtr& message);
     void OnMsgControl(const MessagePtr& message);
     // The sink while Connected, else empty; logs "<handler> - null classroom

@@ -270,6 +270,12 @@ void CStudentController::ProcessClassroomMessageQueue(const MessagePtr& message)
             case orlune::eRemoteControlHookCommand:
                 OnMsgRemoteControlHookCommand(message);
                 break;
+            case orlune::eShowcaseStart:
+                OnMsgShowcaseStart(message);
+                break;
+            case orlune::eShowcaseStop:
+                OnMsgShowcaseStop(message);
+                break;
             case orlune::eDataContainer:
                 OnMsgDataContainer(message);
                 break;

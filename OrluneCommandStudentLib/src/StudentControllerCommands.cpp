@@ -252,6 +252,22 @@ void CStudentController::OnMsgRemoteControlHookCommand(const MessagePtr& message
     });
 }
 
+void CStudentController::OnMsgShowcaseStart(const MessagePtr&) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (auto spEvents = ConnectedSink("OnMsgShowcaseStart")) {
+            spEvents->OnShowcaseStart();
+        }
+    });
+}
+
+void CStudentController::OnMsgShowcaseStop(const MessagePtr&) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (auto spEvents = ConnectedSink("OnMsgShowcaseStop")) {
+            spEvents->OnShowcaseStop();
+        }
+    });
+}
+
 void CStudentController::OnMsgDataContainer(const MessagePtr& message) {
     ORLUNE_GUARDED_VOID([&] {
         auto spEvents = ConnectedSink("OnMsgDataContainer");

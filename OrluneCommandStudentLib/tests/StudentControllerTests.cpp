@@ -376,6 +376,8 @@ TEST_F(StudentControllerTest, HandlerGatingTable) {
         {COrluneMessageFactory::CreateMessage(orlune::eDemoSetPreferences), "DemoChanged:0"},
         {COrluneMessageFactory::CreateMessage(orlune::eRemoteControlStart), "RemoteControlStart"},
         {COrluneMessageFactory::CreateMessage(orlune::eRemoteControlStop), "RemoteControlStop"},
+        {COrluneMessageFactory::CreateMessage(orlune::eShowcaseStart), "ShowcaseStart"},
+        {COrluneMessageFactory::CreateMessage(orlune::eShowcaseStop), "ShowcaseStop"},
         {key, "Key:30+"},
         {mouse, "Mouse:16,-1"},
         {COrluneMessageFactory::CreateMessage(orlune::eDataContainer), "Data"},

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 #include "OrluneChildProcess.h"
 
@@ -23,12 +24,20 @@ public:
         m_daemon.Kill();
     }
 
-    bool Start() {
+    // strListen: the address the bus listens on (empty: the session
+    // configuration's, an abstract socket, which only clients in this
+    // network namespace reach; "unix:dir=FOLDER" for a socket file that a
+    // client in any namespace reaches).
+    bool Start(const std::string& strListen = {}) {
         if (::access("/usr/bin/dbus-daemon", X_OK) != 0) {
             return false;
         }
-        if (!m_daemon.Start({"/usr/bin/dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork",
-                             "--print-address=1"})) {
+        std::vector<std::string> args{"/usr/bin/dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf",
+                                      "--nofork", "--print-address=1"};
+        if (!strListen.empty()) {
+            args.push_back("--address=" + strListen);
+        }
+        if (!m_daemon.Start(args)) {
             return false;
         }
         const auto address = m_daemon.ReadLine();

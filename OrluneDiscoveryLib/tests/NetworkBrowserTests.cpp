@@ -1,5 +1,6 @@
 // The network browser's discovery: the manager and the service browsing over
-// a DNS-SD backend the test drives, and the Avahi backend without a daemon.
+// a DNS-SD backend the test drives, and the Avahi backend without a daemon and
+// against real daemons on a network of namespaces.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -15,16 +17,23 @@
 #include <thread>
 #include <vector>
 
+#include "AvahiDaemonLab.h"
 #include "OrluneAppleDiscoveryService.h"
 #include "OrluneAvahiDnsSdBackend.h"
 #include "OrluneDiscoveryManager.h"
 #include "OrluneFakeDnsSdBackend.h"
 #include "OrluneLogCapture.h"
+#include "OrluneNetnsLab.h"
+#include "OrluneTempFolderTest.h"
 #include "OrluneStringHelpers.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Before any test: the Avahi client reaches its daemon over the system bus,
+// and this program's tests use a private one (see CPrivateSystemBus).
+const bool g_bPrivateSystemBus = orlune::test::CPrivateSystemBus::PointThisProcessAtIt();
 
 const std::string kAfp = "_afpovertcp._tcp";
 const std::string kWorkstation = "_workstation._tcp";
@@ -390,6 +399,49 @@ TEST(AvahiBackend, WithoutADaemonItFailsCleanly) {
     EXPECT_TRUE(manager.StopService(orlune::eDiscoveryServiceBrowsing));
     EXPECT_EQ(log.Count("ERROR", "COrluneDiscoveryManager::AddService - can't start discovery service."), 2u);
     EXPECT_EQ(log.CountContaining("ERROR", "COrluneAvahiDnsSdBackend::Create - no service daemon"), 3u);
+}
+
+class AvahiDaemons : public COrluneTempFolderTest {};
+
+// Another computer on the network publishes its workstation service through
+// its own daemon. The production browser, talking to the daemon of the
+// computer it runs on, finds it under its trimmed name with its address, and
+// hears it go once that daemon shuts down and says goodbye.
+TEST_F(AvahiDaemons, FindAComputerItsDaemonPublishesAndLoseItWhenThatDaemonEnds) {
+    ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS();
+    if (const std::string missing = orlune::test::AvahiLabMissing(); !missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    COrluneNetnsLab lab(2);
+    if (!lab.IsReady()) {
+        GTEST_SKIP() << lab.GetReason();
+    }
+    ASSERT_TRUE(g_bPrivateSystemBus);
+    orlune::test::CPrivateSystemBus bus;
+    ASSERT_TRUE(bus.Start());
+    orlune::test::CAvahiDaemon local;
+    ASSERT_TRUE(local.Start(m_folder.string(), lab.GetNamespaceFd(0), "orlune-teacher", true, false)) << local.Output();
+    orlune::test::CAvahiDaemon other;
+    ASSERT_TRUE(other.Start(m_folder.string(), lab.GetNamespaceFd(1), "orlune-lab-pc", false, true)) << other.Output();
+
+    COrluneLogCapture log;
+    COrluneDiscoveryManager manager;
+    auto sink = std::make_shared<CRecordingDiscoverySink>();
+    if (!manager.StartService(orlune::eDiscoveryServiceBrowsing, sink)) {
+        std::string errors;
+        for (const auto& record : log.Records()) {
+            errors += record.strSeverity + " " + record.strText + "\n";
+        }
+        FAIL() << "browsing did not start:\n" << errors;
+    }
+    ASSERT_TRUE(sink->WaitFor(1));
+    EXPECT_EQ(sink->Events()[0], "Resolved:orlune-lab-pc@" + COrluneNetnsLab::GetAddressText(1));
+
+    ASSERT_TRUE(other.Stop());
+    ASSERT_TRUE(sink->WaitFor(2));
+    EXPECT_EQ(sink->Events()[1], "Removed:orlune-lab-pc");
+    EXPECT_TRUE(manager.StopService(orlune::eDiscoveryServiceBrowsing));
+    EXPECT_EQ(sink->Events().size(), 2u);
 }
 
 }  // namespace

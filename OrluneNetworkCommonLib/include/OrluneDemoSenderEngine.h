@@ -38,7 +38,9 @@ class IOrluneTile;
 // current screen) and follows the ticks again. A receiver whose connection
 // fails, or to which a send fails, is closed and dropped at once; the others
 // get the rest of the tick. Its failure still reaches the sinks (source
-// eDemoEngine).
+// eDemoEngine). Receivers say nothing after their connect request, so the
+// socket time-out's receive wait counts as a failure only for a connection
+// not yet admitted.
 //
 // Sinks get exactly two kinds of item: the start announcement (a global
 // event of type 2, carrying the demo-start message given to the

@@ -497,6 +497,15 @@ void COrluneDemoSenderEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageB
 void COrluneDemoSenderEngine::OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
                                                      const std::shared_ptr<COrluneTransportObject>& object) {
     ORLUNE_GUARDED_VOID([&] {
+        // An admitted receiver says nothing after its connect request, so
+        // its receive wait always runs out: that is no failure, and the
+        // stream goes on. Only a connection that never introduced itself is
+        // dropped for its silence.
+        const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+        if (error && error->m_eErrorCategory == orlune::eReceiveTimedOut && object &&
+            object->GetAdmissionState() == orlune::eTransportObjectAdmitted) {
+            return;
+        }
         // A failed socket takes nothing more: drop it now, so that no tick
         // waits on it or counts it.
         if (object) {

@@ -68,13 +68,15 @@ protected:
         SyntheticScreenFixture::TearDown();
     }
 
-    // A started sender on a free loopback port at 30 frames a second.
-    void StartSender(const std::shared_ptr<COrluneMessageBase>& startMessage = nullptr) {
+    // A started sender on a free loopback port at 30 frames a second, with
+    // that socket time-out in seconds (0: none).
+    void StartSender(const std::shared_ptr<COrluneMessageBase>& startMessage = nullptr, std::uint32_t timeout = 0) {
         for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
             auto candidate =
                 std::make_shared<COrluneDemoSenderEngine>(kTeacherId, OrluneFreeTcpPort(), kDemoId, startMessage);
             candidate->Advise(m_spSink);
             candidate->SetFPS(30);
+            candidate->SetSocketTimeout(timeout);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
                 candidate->GetConnectionState() == orlune::eConnected) {
@@ -408,6 +410,38 @@ TEST_F(DemoSenderTest, StopWithAnIdClosesThatReceiverOnly) {
 }
 
 // ---------------------------------------------------------------- failing receivers
+
+// Receivers never speak after their connect request, so the socket
+// time-out's receive wait runs out on every one of them: an admitted
+// receiver keeps its stream, while a connection that never introduced
+// itself is closed for its silence.
+TEST_F(DemoSenderTest, ASilentReceiverOutlivesTheTimeOutWhileAConnectionThatNeverSpokeIsClosed) {
+    StartSender(nullptr, 1);
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    // Connected after the receiver's request was read, so its wait runs out
+    // after the receiver's.
+    CDemoTestPeer mute;
+    ASSERT_TRUE(mute.ConnectTo(m_spEngine->GetPort()));
+    EXPECT_TRUE(mute.ClosedByPeer());
+    EXPECT_TRUE(m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005));
+    // Frames queued before would still come on a closed connection; tiles
+    // of a picture painted now come only on a live one.
+    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 2)));
+    bool painted = false;
+    for (Messages frame; !painted;) {
+        frame = receiver->Until(orlune::eDemoFrameEnd);
+        ASSERT_FALSE(frame.empty()) << "the stream ended";
+        painted = Count(frame, orlune::eDemoTile) > 0;
+    }
+    ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
+    for (const auto& message : m_spSink->Snapshot()) {
+        if (auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message)) {
+            EXPECT_EQ(error->m_nGeneratorUserId, 0) << "only the connection that never spoke failed";
+        }
+    }
+}
 
 TEST_F(DemoSenderTest, AKilledReceiverIsDroppedAndReportedWhileTheOthersGoOn) {
     StartSender();

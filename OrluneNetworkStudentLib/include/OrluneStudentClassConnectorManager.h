@@ -143,7 +143,14 @@ private:
     bool SetPreferencesDemoEngine(const MessagePtr& message);
     bool StartShowcaseEngine(const MessagePtr& message);
     bool StopShowcaseEngine();
+    // The teacher's showcase stop: the engines stopped, and the stop handed
+    // to the controller when this student was presenting.
+    bool HandleShowcaseStop(const MessagePtr& message);
     bool StopShowcaseSender();
+    // The presenting student's sender listens: the start is handed to the
+    // controller, which confirms it to the teacher. A report of a sender
+    // already stopped or replaced is dropped.
+    bool HandleShowcaseSenderListening(const MessagePtr& start);
     // Stops the receiver in the slot, if any, and hands the controller a
     // demo stop for it.
     bool StopShowcaseReceiver();
@@ -160,6 +167,9 @@ private:
     std::shared_ptr<COrluneDemoSenderEngine> m_spDemoSenderEngine;
     std::shared_ptr<COrluneDemoReceiverEngine> m_spDemoReceiverEngine;
     std::shared_ptr<COrluneRemoteControlEngine> m_spRemoteControlEngine;
+    // The start of the showcase this student presents, while its sender is
+    // in the slot.
+    MessagePtr m_spPresentedShowcase;
     // The event filter of each engine, kept as long as the engine.
     std::shared_ptr<COrluneEngineEventFilter> m_spThumbnailFilter;
     std::shared_ptr<COrluneEngineEventFilter> m_spDemoSenderFilter;

@@ -98,10 +98,12 @@ bool COrluneStudentClassConnectorManager::StartShowcaseEngine(const MessagePtr& 
             StopShowcaseSender();
             m_spDemoSenderEngine =
                 std::make_shared<COrluneDemoSenderEngine>(m_nMCSId, start->m_nPort, start->m_nDemoId, start);
+            m_spPresentedShowcase = start;
             m_spDemoSenderFilter = MakeEngineFilter("demo sender", {orlune::eEventGlobal, orlune::eEventNetworkError});
             m_spDemoSenderEngine->Advise(m_spDemoSenderFilter);
             m_spDemoSenderEngine->SetSocketTimeout(m_nTimeout);
-            // Confirmed once the sender listens (its start report).
+            // Handed to the controller and confirmed once the sender
+            // listens (its start report).
             return m_spDemoSenderEngine->Start();
         }
         // Viewing: whatever the slot shows now is stopped first, so that two
@@ -136,8 +138,36 @@ bool COrluneStudentClassConnectorManager::StopShowcaseEngine() {
     return sender && receiver;
 }
 
+bool COrluneStudentClassConnectorManager::HandleShowcaseStop(const MessagePtr& message) {
+    const bool presenting = m_spDemoSenderEngine != nullptr;
+    const bool stopped = StopShowcaseEngine();
+    // A viewer hears the end as a demo stop; the presenter's application is
+    // told that its screen is no longer shown.
+    if (!presenting) {
+        return stopped;
+    }
+    return DispatchMessage(message) && stopped;
+}
+
+bool COrluneStudentClassConnectorManager::HandleShowcaseSenderListening(const MessagePtr& start) {
+    return ORLUNE_GUARDED(false, [&] {
+        // The report is queued behind whatever reached the connector first,
+        // a stop of this showcase included.
+        if (!start || start != m_spPresentedShowcase) {
+            orlune::LogInfo(
+                "COrluneStudentClassConnectorManager::HandleShowcaseSenderListening - report of a showcase sender "
+                "no longer running dropped.");
+            return true;
+        }
+        // The application hears of the showcase first; the teacher's
+        // confirmation follows only when the controller took it.
+        return DispatchMessage(start);
+    });
+}
+
 bool COrluneStudentClassConnectorManager::StopShowcaseSender() {
     return ORLUNE_GUARDED(false, [&] {
+        m_spPresentedShowcase.reset();
         if (!m_spDemoSenderEngine) {
             return true;
         }

@@ -160,7 +160,7 @@ bool COrluneStudentClassConnectorManager::HandleEventGlobal(const MessagePtr& me
             case kLinkClosed:
                 return Disconnect();
             case kSenderListening:
-                return NotifyReadyState(event->m_spMessage);
+                return HandleShowcaseSenderListening(event->m_spMessage);
             default:
                 return true;
         }

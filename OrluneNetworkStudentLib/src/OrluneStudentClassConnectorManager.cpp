@@ -534,7 +534,7 @@ bool COrluneStudentClassConnectorManager::HandleMessage(const MessagePtr& messag
         case orlune::eShowcaseStart:
             return StartShowcaseEngine(message);
         case orlune::eShowcaseStop:
-            return StopShowcaseEngine();
+            return HandleShowcaseStop(message);
         case orlune::eRemoteControlStart:
             result = StartRemoteControlEngine(message);
             forward = message;

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "OrluneMessageDemoStart.h"
 #include "MessageTestSupport.h"
 #include "OrluneEventStudentDismissed.h"
+#include "OrluneMessageConnectRequest.h"
 #include "OrluneMessageControl.h"
 #include "OrluneMessageDemoStop.h"
 #include "OrluneMessageDomainDisconnect.h"
@@ -140,21 +142,80 @@ TEST_F(StudentConnectorDemoTest, DemoFramesReachTheControllerAndStartAndStopAreC
     EXPECT_EQ(ConfirmationsOf(m_spTeacherSink->Snapshot(), orlune::eDemoStart), 1u);
 }
 
-TEST_F(StudentConnectorDemoTest, PresenterConfirmsOnlyOnceItsSenderListens) {
+// The presenter's application hears of its showcase when the sender takes
+// connections, before the teacher is told so, and of its end with the
+// teacher's stop.
+TEST_F(StudentConnectorDemoTest, PresenterHandsOnTheStartAndConfirmsOnlyOnceItsSenderListens) {
     const std::uint16_t user = Join();
     const std::uint16_t port = OrluneFreeTcpPort();
-    ASSERT_TRUE(Send(user, user, Showcase(user, port)));
+    const auto showcase = Showcase(user, port);
+    ASSERT_TRUE(Send(user, user, showcase));
     ASSERT_TRUE(m_spTeacherSink->WaitFor(
         [&](const Messages& m) { return ConfirmationsOf(m, orlune::eShowcaseStart) == 1; }, 60s));
-    // The confirmation means the sender takes connections now.
+    EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eShowcaseStart), 1u);
+    // The confirmation means the sender takes viewers now. One that was
+    // served has surely been accepted, so the stop closes it rather than
+    // resetting a connection still waiting to be accepted.
     COrluneTestTcpPeer viewer;
-    EXPECT_TRUE(viewer.ConnectTo(port));
+    COrluneMessageConnectRequest request;
+    request.m_nSourceId = user + 1;
+    request.m_nTargetId = kDemoId;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(viewer.ConnectTo(port));
+    ASSERT_TRUE(viewer.Write(SaveToBytes(request)));
+    ASSERT_TRUE(viewer.Read(11, bytes));
     SendMarker(user);
     ASSERT_TRUE(WaitForMarker());
     EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eDemoStart), 0u);
     ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageShowcaseStop>()));
-    std::vector<std::uint8_t> bytes;
     EXPECT_TRUE(viewer.ReadToEnd(bytes, 60s));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eShowcaseStop));
+    SendMarker(user);
+    ASSERT_TRUE(WaitForMarker());
+    const Messages handed = m_spController->Snapshot();
+    EXPECT_EQ(CountOf(handed, orlune::eShowcaseStart), 1u);
+    EXPECT_EQ(CountOf(handed, orlune::eShowcaseStop), 1u);
+    EXPECT_EQ(CountOf(handed, orlune::eDemoStop), 0u);
+    EXPECT_EQ(ConfirmationsOf(m_spTeacherSink->Snapshot(), orlune::eShowcaseStop), 0u);
+}
+
+// The sender's report that it listens waits in the connector's queue behind
+// the teacher's stop: the stopped showcase is neither confirmed nor handed
+// to the application after its end.
+TEST_F(StudentConnectorDemoTest, AReportOfASenderStoppedMeanwhileIsDropped) {
+    const std::uint16_t user = Join();
+    const std::uint16_t port = OrluneFreeTcpPort();
+    m_spController->HoldAt(orlune::eLockKeyboard);
+    ASSERT_TRUE(Send(user, user, Showcase(user, port)));
+    SendMarker(user);
+    ASSERT_TRUE(m_spController->WaitHolding());
+    ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageShowcaseStop>()));
+    // A receiver admitted by the sender was served after its report, which
+    // went to the connector's queue at once.
+    COrluneMessageConnectRequest request;
+    request.m_nSourceId = user + 1;
+    request.m_nTargetId = kDemoId;
+    std::vector<std::uint8_t> served;
+    ASSERT_TRUE(OrluneWaitUntil(
+        [&] {
+            // A request that comes before the sender counts itself
+            // running is dropped; a new connection asks again.
+            COrluneTestTcpPeer probe;
+            return probe.ConnectTo(port) && probe.Write(SaveToBytes(request)) && probe.Read(11, served, 2s);
+        },
+        60s));
+    m_spController->Release();
+    SendMarker(user);
+    ASSERT_TRUE(WaitForMarker());
+    const Messages handed = m_spController->Snapshot();
+    const auto stop = std::find_if(handed.begin(), handed.end(),
+                                   [](const MessagePtr& m) { return m->GetMsgType() == orlune::eShowcaseStop; });
+    ASSERT_NE(stop, handed.end());
+    EXPECT_EQ(std::count_if(stop, handed.end(),
+                            [](const MessagePtr& m) { return m->GetMsgType() == orlune::eShowcaseStart; }),
+              0);
+    EXPECT_EQ(ConfirmationsOf(m_spTeacherSink->Snapshot(), orlune::eShowcaseStart),
+              CountOf(handed, orlune::eShowcaseStart));
 }
 
 TEST_F(StudentConnectorDemoTest, ViewerGetsAMadeUpDemoStartAndNoConfirmation) {
@@ -177,6 +238,9 @@ TEST_F(StudentConnectorDemoTest, ViewerGetsAMadeUpDemoStartAndNoConfirmation) {
     EXPECT_EQ(ConfirmationsOf(indications, orlune::eShowcaseStart), 0u);
     EXPECT_EQ(ConfirmationsOf(indications, orlune::eDemoStart), 0u);
     EXPECT_EQ(ConfirmationsOf(indications, orlune::eDemoStop), 0u);
+    // The showcase's own start and stop are the presenter's alone.
+    EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eShowcaseStart), 0u);
+    EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eShowcaseStop), 0u);
 }
 
 TEST_F(StudentConnectorDemoTest, AShowcaseIntoAnOccupiedSlotStopsTheEngineThere) {

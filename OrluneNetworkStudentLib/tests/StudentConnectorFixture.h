@@ -57,10 +57,33 @@ class CRecordingController : public IOrluneClassroomEvents {
 public:
     bool OnDiscoveryMessageReceived(const MessagePtr&) override { return true; }
     bool OnClassroomMessageReceived(const MessagePtr& message) override {
-        std::lock_guard<std::mutex> lock(m_lock);
+        std::unique_lock<std::mutex> lock(m_lock);
         m_messages.push_back(message);
         m_changed.notify_all();
+        if (message && m_bHold && message->GetMsgType() == m_eHoldType) {
+            m_bHolding = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return !m_bHold; });
+            m_bHolding = false;
+        }
         return m_bAccept.load();
+    }
+
+    // The next message of that type keeps the connector's queue thread
+    // waiting in the call until Release.
+    void HoldAt(orlune::MessageType type) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_eHoldType = type;
+        m_bHold = true;
+    }
+    bool WaitHolding() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_bHolding; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bHold = false;
+        m_changed.notify_all();
     }
 
     bool WaitFor(const std::function<bool(const Messages&)>& holds,
@@ -99,6 +122,9 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     Messages m_messages;
+    orlune::MessageType m_eHoldType{};
+    bool m_bHold = false;
+    bool m_bHolding = false;
 };
 
 // The confirmations (91) the teacher received, as (channel, command).

@@ -96,6 +96,18 @@ bool COrluneTeacherClassConnectorManager::SendParameters(std::int64_t nodeId, st
                                                channelId, parameters);
 }
 
+namespace {
+
+// How far the presenter of a showcase is, kept in the start message's
+// memory-only confirmation field: it confirms once when it joins the
+// command's channel (and is then sent the start) and once more when its
+// screen sender listens.
+constexpr std::uint32_t kPresenterAbsent = 0;
+constexpr std::uint32_t kPresenterJoined = 1;
+constexpr std::uint32_t kPresenterStreaming = 2;
+
+}  // namespace
+
 bool COrluneTeacherClassConnectorManager::HandleCommandConfirm(const MessagePtr& message, MessagePtr& /*out*/) {
     if (!m_spUserCommandManager) {
         if (!m_spNodeController) {
@@ -130,17 +142,22 @@ bool COrluneTeacherClassConnectorManager::HandleCommandConfirm(const MessagePtr&
         return false;
     }
     const bool fromPresenter = confirm->m_nSenderId == showcase->m_nSourceMCSId;
-    if (showcase->m_bPresenterConfirmed == 0) {
-        if (fromPresenter) {
-            showcase->m_bPresenterConfirmed = 1;
+    if (!fromPresenter) {
+        // A viewer connects to the presenter's screen sender as soon as it
+        // has the start; before that sender listens it would be refused and
+        // never see the showcase, so it waits for the presenter's second
+        // confirmation.
+        if (showcase->m_bPresenterConfirmed == kPresenterStreaming) {
             return SendParameters(confirm->m_nSendingNode, confirm->m_nChannelId, parameters);
         }
         command->AddConnectionNodeId(confirm->m_nSendingNode);
         return true;
     }
-    if (!fromPresenter) {
+    if (showcase->m_bPresenterConfirmed == kPresenterAbsent) {
+        showcase->m_bPresenterConfirmed = kPresenterJoined;
         return SendParameters(confirm->m_nSendingNode, confirm->m_nChannelId, parameters);
     }
+    showcase->m_bPresenterConfirmed = kPresenterStreaming;
     StartReceivingShowcase(showcase);
     std::vector<std::int64_t> viewers;
     command->GetConnectionNodeIds(viewers);

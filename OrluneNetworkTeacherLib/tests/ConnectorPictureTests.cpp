@@ -196,10 +196,11 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     ASSERT_TRUE(Connect());
     CScriptedStudent::Options manual;
     manual.m_bConfirm = false;
-    ASSERT_TRUE(AddStudents(3, manual));
+    ASSERT_TRUE(AddStudents(4, manual));
     CScriptedStudent& early = Student(0);
     CScriptedStudent& presenter = Student(1);
     CScriptedStudent& late = Student(2);
+    CScriptedStudent& latest = Student(3);
     // The presenter's screen sender, as far as the teacher's receiver sees it.
     COrluneTestTcpPeer screen;
     auto showcase = std::make_shared<COrluneMessageShowcaseStart>();
@@ -208,36 +209,43 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     showcase->m_eDisplayOption = IDemoData::eWindow;
     showcase->m_nDemoId = 0;
     showcase->m_nSourceMCSId = presenter.User();
-    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureShowcase, MakeUsers(UserIds(0, 3)), showcase));
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureShowcase, MakeUsers(UserIds(0, 4)), showcase));
+    for (std::size_t i = 0; i < 4; ++i) {
         ASSERT_TRUE(Student(i).Wire().WaitFor([&](const Messages&) { return Student(i).JoinsOf(kFirstChannel) == 1; }));
     }
     const auto waitShowcase = [&](CScriptedStudent& student, std::size_t count) {
         return student.Indications().WaitFor(
             [&](const Messages&) { return student.CommandsOn(kFirstChannel).size() == count; });
     };
+    // The viewer confirms; once its marker reached the controller, the
+    // teacher has handled the confirmation.
+    const auto confirmed = [&](CScriptedStudent& viewer) {
+        return viewer.Confirm(kFirstChannel) && viewer.SendMarker() &&
+               m_spController->m_log.WaitFor([&](const Messages& messages) {
+                   return std::any_of(messages.begin(), messages.end(), [&](const MessagePtr& message) {
+                       const auto marker = As<COrluneMessageDataContainer>(message);
+                       return marker && marker->GetMCSId() == viewer.User();
+                   });
+               });
+    };
 
-    // A viewer before the presenter is remembered; the presenter's first
-    // confirmation gets it the showcase; a viewer after it gets it at once.
-    ASSERT_TRUE(early.Confirm(kFirstChannel));
-    ASSERT_TRUE(early.SendMarker());
-    ASSERT_TRUE(m_spController->m_log.WaitFor([&](const Messages& messages) {
-        return std::any_of(messages.begin(), messages.end(), [&](const MessagePtr& message) {
-            const auto marker = As<COrluneMessageDataContainer>(message);
-            return marker && marker->GetMCSId() == early.User();
-        });
-    }));
+    // Viewers before the presenter's screen sender listens are remembered,
+    // whether they confirm before the presenter joined or after: a viewer
+    // sent the start now would find nothing to connect to. The presenter's
+    // first confirmation gets it the showcase.
+    ASSERT_TRUE(confirmed(early));
     ASSERT_TRUE(presenter.Confirm(kFirstChannel));
     ASSERT_TRUE(waitShowcase(presenter, 1));
-    ASSERT_TRUE(late.Confirm(kFirstChannel));
-    ASSERT_TRUE(waitShowcase(late, 1));
+    ASSERT_TRUE(confirmed(late));
     ASSERT_TRUE(Marked(0));
+    ASSERT_TRUE(Marked(2));
     EXPECT_TRUE(early.CommandsOn(kFirstChannel).empty());
+    EXPECT_TRUE(late.CommandsOn(kFirstChannel).empty());
     EXPECT_EQ(m_spController->m_log.Count(orlune::eDemoStart), 0u);
 
     // The second confirmation: the teacher's receiver connects to the
-    // presenter, the controller is told to show it, the early viewer is sent
-    // the showcase.
+    // presenter, the controller is told to show it, the remembered viewers
+    // are sent the showcase, and a viewer from now on gets it at once.
     ASSERT_TRUE(presenter.Confirm(kFirstChannel));
     ASSERT_TRUE(screen.Accept());
     std::vector<std::uint8_t> bytes;
@@ -250,6 +258,9 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     EXPECT_EQ(request->m_nSourceId, kTeacherUser);
     EXPECT_EQ(request->m_nTargetId, 0u);
     ASSERT_TRUE(waitShowcase(early, 1));
+    ASSERT_TRUE(waitShowcase(late, 1));
+    ASSERT_TRUE(latest.Confirm(kFirstChannel));
+    ASSERT_TRUE(waitShowcase(latest, 1));
     ASSERT_TRUE(m_spController->m_log.WaitFor([](const Messages& messages) {
         return std::any_of(messages.begin(), messages.end(), As<COrluneMessageDemoStart>);
     }));
@@ -266,7 +277,7 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     const Messages after = m_spController->m_log.Snapshot();
     ASSERT_GT(after.size(), before);
     EXPECT_EQ(after[before]->GetMsgType(), orlune::eDemoStop);
-    for (CScriptedStudent* viewer : {&early, &late}) {
+    for (CScriptedStudent* viewer : {&early, &late, &latest}) {
         ASSERT_TRUE(waitShowcase(*viewer, 2));
         EXPECT_EQ(viewer->CommandsOn(kFirstChannel).back()->GetMsgType(), orlune::eShowcaseStop);
     }

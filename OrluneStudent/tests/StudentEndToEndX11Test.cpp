@@ -32,6 +32,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "DesktopIdentity.h"
 #include "LabProcess.h"
 #include "LabScreen.h"
 #include "LogindInhibitorList.h"
@@ -429,6 +430,16 @@ protected:
         ASSERT_TRUE(m_spTeacher->WaitFor("ready")) << m_spTeacher->LogTail();
     }
     CLabProcess& Teacher() { return *m_spTeacher; }
+    // Network time-outs in the teacher's log so far.
+    std::size_t TeacherTimeOuts() const {
+        std::ifstream file(m_folder / "teacher.log");
+        std::size_t nCount = 0;
+        for (std::string strLine; std::getline(file, strLine);) {
+            nCount +=
+                strLine.find("TimedOut") != std::string::npos || strLine.find("timed out") != std::string::npos ? 1 : 0;
+        }
+        return nCount;
+    }
 
     // A script command to the running application over the session bus.
     QVariant Script(const char* pszCode, const QString& strArgument = QString()) {
@@ -792,10 +803,11 @@ TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDa
     ASSERT_TRUE(joined) << "the teacher saw no student join";
     const std::string strJoin = Teacher().Lines()[*joined];
     const std::string strMachine = CLabProcess::Field(strJoin, "machine");
-    EXPECT_FALSE(strMachine.empty());
+    // The student's own identity, as this computer and user give it.
+    EXPECT_EQ(strMachine, CDesktopIdentity::MachineId("")) << strJoin;
+    EXPECT_NE(strJoin.find(" user=" + CDesktopIdentity::UserName() + " ip="), std::string::npos) << strJoin;
     EXPECT_EQ(CLabProcess::Field(strJoin, "ip"), COrluneNetnsLab::GetAddressText(kStudentHost)) << strJoin;
     EXPECT_EQ(CLabProcess::Field(strJoin, "mac"), m_spLab->GetMacText(kStudentHost)) << strJoin;
-    EXPECT_FALSE(CLabProcess::Field(strJoin, "user").empty()) << strJoin;
     EXPECT_EQ(CLabProcess::Field(strJoin, "persistent"), "0") << strJoin;
     std::size_t nFrom = Teacher().LineCount();
     ASSERT_TRUE(Teacher().Do("students"));
@@ -930,19 +942,24 @@ TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDa
         << "logind was never asked to reboot";
 
     // Before sleep the application leaves the classroom: its leave is out
-    // before the inhibitor goes. The cable is pulled the moment the test
-    // sees the inhibitor gone, as a sleeping computer would be gone, and the
-    // teacher still sees the student leave. After waking, "CLCO" joins
+    // before the inhibitor goes. The application is stopped the moment the
+    // test sees the inhibitor gone, as a sleeping computer would be, and the
+    // teacher still sees the student leave, and not because a link of the
+    // silent student timed out (the teacher drops a student whose picture
+    // does not come within its socket time-out). After waking, "CLCO" joins
     // again.
     ASSERT_TRUE(RunMainLoopUntil([&] { return SleepInhibitors() == 1; }, kWatchdog)) << "no sleep inhibitor";
     nFrom = Teacher().LineCount();
+    const std::size_t nTimeOutsBefore = TeacherTimeOuts();
     ASSERT_TRUE(EmitPrepareForSleep(true));
     ASSERT_TRUE(RunMainLoopUntil([&] { return SleepInhibitors() == 0; }, kWatchdog)) << "the inhibitor stayed";
-    ASSERT_TRUE(m_spLab->SetCable(kStudentHost, false));
+    ASSERT_EQ(::kill(*app, SIGSTOP), 0);
     EXPECT_TRUE(Teacher().WaitFor("leave", {"machine=" + strMachine}, nFrom))
         << "the teacher never saw the student leave before it slept";
+    EXPECT_EQ(TeacherTimeOuts(), nTimeOutsBefore) << "the student's leave came from a time-out:\n"
+                                                  << Teacher().LogTail();
+    ASSERT_EQ(::kill(*app, SIGCONT), 0);
     ASSERT_TRUE(ScriptSays("isCO", false));
-    ASSERT_TRUE(m_spLab->SetCable(kStudentHost, true));
     ASSERT_TRUE(EmitPrepareForSleep(false));
     ASSERT_TRUE(RunMainLoopUntil([&] { return SleepInhibitors() == 1; }, kWatchdog))
         << "the inhibitor was not taken again after waking";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "IConsoleUserSource.h"
+#include "RestartPacing.h"
 
 class QSocketNotifier;
 
@@ -19,7 +20,9 @@ class QSocketNotifier;
 //   deciding  look for the user's copy; none: start it when the type says so
 //   polling   look again every poll interval, up to kPolls times (a copy
 //             found by the last look counts); none found: decide again
-//   watching  a pidfd on the copy; its exit: decide again
+//   watching  a pidfd on the copy; its exit: decide again, at once, or
+//             after a growing pause while copies keep ending soon after
+//             they were found (CRestartPacing)
 //
 // One decision runs at a time: a new user, a reload or an exit ends the
 // polls of the previous one. "Seen during this login" is kept per user name
@@ -29,7 +32,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultPollInterval{500};
     static constexpr int kPolls = 12;
 
-    AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval = kDefaultPollInterval);
+    AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval = kDefaultPollInterval,
+               CRestartPacing::CSettings pacing = {});
     ~AppTracker();
     AppTracker(const AppTracker&) = delete;
     AppTracker& operator=(const AppTracker&) = delete;
@@ -54,6 +58,7 @@ private:
     void EnableCallbackForPid(pid_t nPid);
     void DisableCallback();
     void OnExit();
+    void DecideAfter(std::chrono::milliseconds pause);
     void Start();
 
     const std::string m_strMachineFilePath;
@@ -62,6 +67,9 @@ private:
     int m_nPreferenceType = 0;
     std::set<std::string> m_loggedInUsers;
     std::string m_strResumeUser;
+    CRestartPacing m_pacing;
+    // When the watched copy was found.
+    std::chrono::steady_clock::time_point m_watchedSince;
     unsigned m_nGeneration = 0;
     pid_t m_nTrackingPid = 0;
     int m_nPidFd = -1;

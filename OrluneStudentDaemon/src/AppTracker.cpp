@@ -26,9 +26,11 @@ void Trace(const std::string& strLine) {
 
 }  // namespace
 
-AppTracker::AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval)
+AppTracker::AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval,
+                       CRestartPacing::CSettings pacing)
     : m_strMachineFilePath(std::move(strMachineFilePath)),
       m_pollInterval(pollInterval),
+      m_pacing(pacing),
       m_pExitNotifier(nullptr, &DeleteNotifier),
       m_pAlive(std::make_shared<bool>(true)) {
     LoadPreferences();
@@ -47,6 +49,10 @@ void AppTracker::LoadPreferences() {
 void AppTracker::StartTrackingForUser(const CConsoleUser& user) {
     Trace("Running agent loader for user: " + user.strName);
     Trace("Current username: " + user.strName);
+    if (!m_currentUser || m_currentUser->strName != user.strName) {
+        // Another user's copies: their ends so far say nothing about this one.
+        m_pacing.Reset();
+    }
     m_currentUser = user;
     // A decision for an earlier user (or an earlier one for this user) ends here.
     ++m_nGeneration;
@@ -78,6 +84,7 @@ void AppTracker::CurrentUserLoggedOut() {
     ++m_nGeneration;
     DisableCallback();
     m_currentUser.reset();
+    m_pacing.Reset();
 }
 
 void AppTracker::TrackApp() {
@@ -161,15 +168,36 @@ void AppTracker::EnableCallbackForPid(pid_t nPid) {
     }
     m_nPidFd = nPidFd;
     m_nTrackingPid = nPid;
+    m_watchedSince = std::chrono::steady_clock::now();
     m_pExitNotifier.reset(new QSocketNotifier(nPidFd, QSocketNotifier::Read));
     QObject::connect(m_pExitNotifier.get(), &QSocketNotifier::activated, [this] { OnExit(); });
 }
 
 void AppTracker::OnExit() {
     Trace("terminated process with pid: " + std::to_string(m_nTrackingPid));
+    const auto lifetime =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_watchedSince);
     DisableCallback();
     ++m_nGeneration;
-    TrackApp();
+    const std::chrono::milliseconds pause = m_pacing.OnEnded(lifetime);
+    if (pause.count() == 0) {
+        TrackApp();
+        return;
+    }
+    Trace("the application ended soon after its start " + std::to_string(m_pacing.GetQuickEnds()) +
+          " times in a row; deciding again in " + std::to_string(pause.count()) + " ms");
+    DecideAfter(pause);
+}
+
+void AppTracker::DecideAfter(std::chrono::milliseconds pause) {
+    // A new user, a reload or a logout meanwhile decides at once and ends this wait.
+    orlune::COrluneMainQueue::After(static_cast<int>(pause.count()),
+                                    [this, alive = std::weak_ptr<bool>(m_pAlive), nGeneration = m_nGeneration] {
+                                        const auto pAlive = alive.lock();
+                                        if (pAlive && *pAlive && nGeneration == m_nGeneration) {
+                                            TrackApp();
+                                        }
+                                    });
 }
 
 void AppTracker::DisableCallback() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,7 +129,7 @@ protected:
         ASSERT_TRUE(m_pConsole);
         // The real poll interval: a start slower than the polls (ASan, a loaded
         // machine) would make the tracker decide, and start, a second time.
-        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, AppTracker::kDefaultPollInterval);
+        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, AppTracker::kDefaultPollInterval, m_pacing);
         m_pUsers = std::make_unique<UserHandler>(*m_pConsole, *m_pTracker);
         m_pService = std::make_unique<CStudentDaemonService>(*m_pUsers, std::make_shared<CLogindPowerControl>());
         ASSERT_TRUE(XPCManager::ListenForService(
@@ -232,6 +233,7 @@ protected:
     std::string m_strMachineFile;
     std::string m_strApp;
     std::unique_ptr<CLogindConsoleUser> m_pConsole;
+    CRestartPacing::CSettings m_pacing;
     std::unique_ptr<AppTracker> m_pTracker;
     std::unique_ptr<UserHandler> m_pUsers;
     std::unique_ptr<CStudentDaemonService> m_pService;
@@ -309,6 +311,35 @@ TEST_F(DaemonTest, StartupTypeDecidesTheRestartWhenARunningApplicationEnds) {
         }
         StopDaemon();
         KillAllCopies();
+    }
+}
+
+// A copy that ends soon after every start (no display to open, a crash in
+// start-up) is started again at once the first time, then after pauses that
+// double up to the cap: in the trace, and in the time from an end to the
+// next decision.
+TEST_F(DaemonTest, ACopyThatKeepsEndingAtOnceIsStartedAfterGrowingPauses) {
+    WriteStartupType(0);
+    // Every end here comes far within the steady life, however loaded the machine.
+    m_pacing = {10min, 300ms, 1200ms};
+    Login(kA);
+    StartDaemon();
+    const std::chrono::milliseconds pauses[] = {0ms, 300ms, 600ms, 1200ms, 1200ms};
+    std::vector<pid_t> ended;
+    for (std::size_t i = 0; i < std::size(pauses); ++i) {
+        SCOPED_TRACE("end " + std::to_string(i + 1));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(ended); }));
+        const pid_t nPid = m_pTracker->GetTrackingPid();
+        ended.push_back(nPid);
+        ClearTrace();
+        const auto killed = std::chrono::steady_clock::now();
+        ::kill(nPid, SIGKILL);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("terminated process with pid: " + std::to_string(nPid)); }));
+        const std::string strPause = "the application ended soon after its start " + std::to_string(i + 1) +
+                                     " times in a row; deciding again in " + std::to_string(pauses[i].count()) + " ms";
+        EXPECT_EQ(Traced(strPause), pauses[i] != 0ms);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("tracking app"); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - killed, pauses[i]);
     }
 }
 

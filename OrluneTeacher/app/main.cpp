@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     settings.hub.spPreferences = std::make_shared<CTeacherPreferences>(CTeacherPreferences::DefaultPath());
     settings.hub.buildInfo = CTeacherBuildInfo::FromBuild();
     settings.windows.bEnabled = true;
+    settings.help = CTeacherHelp::FromBuild();
     settings.scriptBus = QDBusConnection::sessionBus();
     settings.bKeypad = true;
     settings.onTerminated = [] { QCoreApplication::exit(0); };

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
-#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -16,6 +15,7 @@
 #include "OrluneModelessAlerts.h"
 #include "OrluneNotificationCenter.h"
 #include "TeacherClassroomManagerDelegate.h"
+#include "TeacherHelp.h"
 
 class QLabel;
 class QSplitter;
@@ -51,12 +51,8 @@ public:
         std::shared_ptr<IModalAlertPresenter> spAlertPresenter;  // null: message boxes over this window
         // null: the new-classroom dialog
         std::function<std::shared_ptr<IAddClassroomWindowController>()> makeAddClassroomWindow;
-        // null: the desktop's browser
-        std::function<void(const QUrl&)> openUrl;
-        // The host of the online help (empty: help opens nothing).
-        QString strHelpHost;
-        // The teacher's language as a two-letter code (null: the locale's).
-        std::function<QString()> languageCode;
+        // Where the Help button leads.
+        CTeacherHelp help;
     };
 
     // The panes' widths, and the sidebar width that a narrow window took
@@ -114,9 +110,6 @@ public:
     void resizeSubviewsWithOldSize(double dOldWidth);
     // The resize rule: the panes before, the split's new width.
     static CPaneLayout ResizePanes(const CPaneLayout& before, double dSplitWidth, double dThickness, bool bEditOn);
-    // The help page for a language code ("de", "en", "es", "fr", "nl"; any
-    // other gives the English page).
-    static QUrl HelpUrl(const QString& strHost, const QString& strLanguageCode);
 
     // Widgets and state, for tests.
     QSplitter* splitView() const { return m_pSlitView; }

@@ -19,6 +19,7 @@
 #include "OrluneMainQueue.h"
 #include "OrluneNotificationCenter.h"
 #include "TeacherClassroomManager.h"
+#include "TeacherHelp.h"
 #include "TeacherScriptController.h"
 
 class QSocketNotifier;
@@ -73,6 +74,8 @@ public:
         std::string strLogFolder;
         bool bFileLogging = true;
         std::chrono::milliseconds demoStopBound{5000};
+        // Where Help leads, from the main window's menu and the classroom manager.
+        CTeacherHelp help;
         // Made once the quit is complete (the program leaves its loop).
         std::function<void()> onTerminated;
     };
@@ -87,6 +90,8 @@ public:
     void applicationShouldTerminate();
     void beginTerminationSync(bool bForce);
     void continueTermination();
+    // The Help menu item: the online help in the teacher's language.
+    void showCustomHelp();
 
     // SIGTERM and SIGINT become applicationShouldTerminate; false when the
     // handlers could not be set up.

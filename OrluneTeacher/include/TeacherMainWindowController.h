@@ -75,6 +75,8 @@ public:
         std::function<void(double)> writeDividerPosition;
         // Brings the application in front of the others.
         std::function<void()> activateApplication;
+        // The Help menu item's action: the application's online help.
+        std::function<void()> showHelp;
     };
 
     // A split-view resize: the panes' widths after the split went from
@@ -200,6 +202,7 @@ public:
     QWidget* toolbarButton(ToolbarItemId eItem) const;
     QAction* menuItem(MenuItemId eItem) const;
     QAction* startClassMenuItem() const { return m_pStartClassMenuItem; }
+    QAction* helpMenuItem() const { return m_pHelpMenuItem; }
     OrlunePopUpButton* demoBtn() const { return m_pDemoBtn; }
     OrlunePopUpButton* dismissUsersButton() const { return m_pDismissUsersButton; }
     OrluneSnapToIntSliderCell* zoomSlider() const { return m_pZoomSlider; }
@@ -276,6 +279,7 @@ private:
     std::map<ToolbarItemId, OrluneToolbarItem*> m_mapToolbarItems;
     std::map<MenuItemId, QAction*> m_mapMenuItems;
     QAction* m_pStartClassMenuItem = nullptr;
+    QAction* m_pHelpMenuItem = nullptr;
     std::vector<QMenu*> m_vecMenus;
     OrlunePopUpButton* m_pDemoBtn = nullptr;
     OrlunePopUpButton* m_pDismissUsersButton = nullptr;

@@ -1,10 +1,8 @@
 #include "ClassroomManagerWindowController.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -512,31 +510,8 @@ void ClassroomManagerWindowController::onDelete() {
     });
 }
 
-QUrl ClassroomManagerWindowController::HelpUrl(const QString& strHost, const QString& strLanguageCode) {
-    static const QStringList kLanguages{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"),
-                                        QStringLiteral("fr"), QStringLiteral("nl")};
-    const QString strCode = kLanguages.contains(strLanguageCode) ? strLanguageCode : QStringLiteral("en");
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(strHost);
-    url.setPath(QStringLiteral("/edu/help/mac/") + strCode + QStringLiteral("/index.html"));
-    return url;
-}
-
 void ClassroomManagerWindowController::onHelp() {
-    ORLUNE_GUARDED_VOID([&] {
-        if (m_deps.strHelpHost.isEmpty()) {
-            LogError("ClassroomManagerWindowController onHelp - no help host set");
-            return;
-        }
-        const QString strLanguage =
-            m_deps.languageCode ? m_deps.languageCode() : QLocale::languageToCode(QLocale().language());
-        const QUrl url = HelpUrl(m_deps.strHelpHost, strLanguage);
-        if (m_deps.openUrl)
-            m_deps.openUrl(url);
-        else
-            QDesktopServices::openUrl(url);
-    });
+    ORLUNE_GUARDED_VOID([&] { m_deps.help.open("ClassroomManagerWindowController onHelp"); });
 }
 
 // ---- rename ---------------------------------------------------------------------

@@ -164,11 +164,12 @@ void TeacherAppDelegate::makeWindows() {
     deps.makeClassroomManager = windows.makeClassroomManager;
     if (!deps.makeClassroomManager) {
         deps.makeClassroomManager = [spCenter, spPresenter = windows.spAlertPresenter,
-                                     makeAdd = deps.makeAddClassroomWindow] {
+                                     makeAdd = deps.makeAddClassroomWindow, help = m_settings.help] {
             ClassroomManagerWindowController::CDependencies manager;
             manager.spCenter = spCenter;
             manager.spAlertPresenter = spPresenter;
             manager.makeAddClassroomWindow = makeAdd;
+            manager.help = help;
             return std::make_shared<ClassroomManagerWindowController>(std::move(manager));
         };
     }
@@ -188,6 +189,7 @@ void TeacherAppDelegate::makeWindows() {
             m_pMainWindow->activateWindow();
         }
     };
+    deps.showHelp = [this] { showCustomHelp(); };
     m_upMainWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
     m_pMainWindow = m_upMainWindow.get();
     m_spGrid->setHost(std::make_shared<TeacherMainWindowGridHost>(m_pMainWindow.data()));
@@ -210,6 +212,10 @@ void TeacherAppDelegate::makeWindows() {
 
 QVariant TeacherAppDelegate::performScriptCommand(const QString& strCode, const std::optional<QString>& strArgument) {
     return TeacherScriptingCommands::performDefaultImplementation(m_pScriptController.get(), strCode, strArgument);
+}
+
+void TeacherAppDelegate::showCustomHelp() {
+    ORLUNE_GUARDED_VOID([&] { m_settings.help.open("TeacherAppDelegate showCustomHelp"); });
 }
 
 void TeacherAppDelegate::applicationShouldTerminate() {

@@ -243,6 +243,14 @@ void TeacherMainWindowController::buildMenus() {
         m_vecMenus.push_back(pMenu);
         connect(pMenu, &QMenu::aboutToShow, this, [this] { validateMenus(); });
     }
+
+    // Help is there whatever the classroom does, so no rule turns it off.
+    QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_pHelpMenuItem = pHelp->addAction(QStringLiteral("Orlune Teacher Help"));
+    connect(m_pHelpMenuItem, &QAction::triggered, this, [this] {
+        if (m_deps.showHelp)
+            m_deps.showHelp();
+    });
 }
 
 void TeacherMainWindowController::awakeFromNib() {

@@ -81,9 +81,9 @@ protected:
         deps.makeAddClassroomWindow = [this] {
             return std::make_shared<FakeAddClassroomWindow>(m_log, m_newClassroomTeacher);
         };
-        deps.openUrl = [this](const QUrl& url) { m_opened.push_back(url); };
-        deps.strHelpHost = "help.orlune.test";
-        deps.languageCode = [this] { return m_strLanguage; };
+        deps.help.openUrl = [this](const QUrl& url) { m_opened.push_back(url); };
+        deps.help.strHost = "help.orlune.test";
+        deps.help.languageCode = [this] { return m_strLanguage; };
         m_upWindow = std::make_unique<ClassroomManagerWindowController>(std::move(deps));
         m_upWindow->setClassroomManagerDelegate(m_spHub);
         m_upWindow->loadWindow();

@@ -18,28 +18,15 @@
 #include <vector>
 
 #include "AddClassroomWindowController.h"
+#include "LoopbackTeacherCore.h"
 #include "OrluneLogCapture.h"
 #include "OrluneQtTestLoop.h"
 #include "TeacherAppDelegate.h"
 #include "TeacherMainWindowController.h"
-#include "TeacherManager.h"
 
 using namespace orlune;
 
 namespace {
-
-// The real core; its usage hits go to a loopback port where nothing listens.
-CTeacherCore MakeCore(const std::shared_ptr<ITeacherDataRequest>& spData,
-                      const std::shared_ptr<ITeacherClassroomEvents>& spEvents, ClassroomManagerType eType) {
-    CTeacherManagerSettings settings;
-    settings.tracker.m_strServerUri = "https://127.0.0.1:9";
-    settings.tracker.m_requestTimeout = std::chrono::seconds(2);
-    settings.tracker.m_shutdownWait = std::chrono::seconds(2);
-    CTeacherCore core;
-    core.spTeacherManager = CreateTeacherManager(spData, spEvents, eType, core.spClassroomManager,
-                                                 core.spFeatureManager, core.spDiscoveryManager, settings);
-    return core;
-}
 
 // A first start as a new user: a home of its own with no preferences and no
 // classrooms, the real core and windows on the private X server.
@@ -78,7 +65,7 @@ protected:
 
 TEST_F(TeacherLaunchTest, ANewUserNamesTheFirstClassroomWhichThenOpens) {
     TeacherAppDelegate::CSettings settings;
-    settings.hub.coreFactory = MakeCore;
+    settings.hub.coreFactory = MakeLoopbackTeacherCore;
     settings.hub.spPreferences = std::make_shared<CTeacherPreferences>(CTeacherPreferences::DefaultPath());
     settings.hub.buildInfo = CTeacherBuildInfo::FromBuild();
     settings.bFileLogging = false;

@@ -34,6 +34,8 @@ public:
     CLabProcess& operator=(const CLabProcess&) = delete;
 
     bool IsRunning() const { return m_pid > 0; }
+    // The process id (for /proc and signals), or -1 once it was reaped.
+    pid_t GetPid() const { return m_pid; }
     const std::string& GetName() const { return m_strName; }
 
     // Writes one command line; false once the process is gone.

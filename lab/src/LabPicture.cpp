@@ -5,7 +5,10 @@
 #include <cstdio>
 
 #include "IOrluneImage.h"
+#include "OrluneDemoSenderEngine.h"
 #include "OrluneMemoryBuffer.h"
+#include "TilesJoiner.h"
+#include "TilesProvider.h"
 
 std::string LabJpegSize(const std::shared_ptr<COrluneMemoryBuffer>& jpeg) {
     int width = 0;
@@ -46,4 +49,28 @@ std::string LabImageHash(const IOrluneImage& image) {
     std::snprintf(text, sizeof text, "%016llx",
                   static_cast<unsigned long long>(LabColourHash(buffer->GetData(), pixels)));
     return text;
+}
+
+std::string LabExpectedDemoFrame() {
+    CTilesProvider provider(COrluneDemoSenderEngine::kTileSide, COrluneDemoSenderEngine::kTileSide,
+                            COrluneDemoSenderEngine::kJpegQuality);
+    const auto tiles = provider.GetChangedTiles();
+    const DemoFrameSize size = provider.GetCaptureSize();
+    CTilesJoiner joiner;
+    const orlune::Rect clip{0, 0, static_cast<std::int16_t>(size.m_nWidth & 0xFFFF),
+                            static_cast<std::int16_t>(size.m_nHeight & 0xFFFF)};
+    if (tiles.empty() || !joiner.Init(size.m_nWidth, size.m_nHeight, size.m_nOriginX, size.m_nOriginY, 32, clip)) {
+        return {};
+    }
+    for (const auto& tile : tiles) {
+        if (!joiner.UpdateTile(tile)) {
+            return {};
+        }
+    }
+    const auto frame = joiner.GetFrameCopy();
+    if (!frame) {
+        return {};
+    }
+    return "expect size=" + std::to_string(frame->GetWidth()) + "x" + std::to_string(frame->GetHeight()) +
+           " hash=" + LabImageHash(*frame);
 }

@@ -4,6 +4,7 @@
 
 #include "LabDataProvider.h"
 #include "LabOutput.h"
+#include "LabPicture.h"
 #include "LabScreen.h"
 #include "LabStudentSink.h"
 #include "StudentManager.h"
@@ -50,6 +51,13 @@ bool CLabStudent::Dispatch(const std::vector<std::string>& words) {
     if (verb == "leave") {
         return m_spManager->LeaveClassroom();
     }
+    if (verb == "expect") {
+        const std::string line = LabExpectedDemoFrame();
+        if (!line.empty()) {
+            m_output.Line(line);
+        }
+        return !line.empty();
+    }
     long a = 0;
     long b = 0;
     const auto number = [](const std::string& text, long& out) {
@@ -58,6 +66,13 @@ bool CLabStudent::Dispatch(const std::vector<std::string>& words) {
     };
     if (verb == "screen" && words.size() == 2 && number(words[1], a)) {
         m_screen.Paint(static_cast<std::uint32_t>(a));
+        return true;
+    }
+    unsigned long colour = 0;
+    if (verb == "fill" && words.size() == 2 && words[1].size() == 6 &&
+        std::from_chars(words[1].data(), words[1].data() + 6, colour, 16).ptr == words[1].data() + 6) {
+        m_screen.Fill(static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                      static_cast<std::uint8_t>(colour));
         return true;
     }
     if (verb == "pointer" && words.size() == 3 && number(words[1], a) && number(words[2], b)) {

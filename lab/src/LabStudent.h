@@ -16,6 +16,9 @@ class CLabStudentSink;
 // The student's core in a lab process, driven by line commands:
 //   join CLASSROOM-ID, code CODE, leave
 //   screen SEED, pointer X Y      the synthetic screen
+//   fill RRGGBB                   the synthetic screen in one colour (hex)
+//   expect                        prints what a receiver of this screen's
+//                                 stream shows (see LabExpectedDemoFrame)
 // Each command ends with "ok <verb>" or "fail <verb>"; the core's events
 // are printed as they come (see CLabStudentSink).
 class CLabStudent {

@@ -13,9 +13,6 @@
 #include "IOrluneFeatureDemo.h"
 #include "LabDataProvider.h"
 #include "LabPicture.h"
-#include "OrluneDemoSenderEngine.h"
-#include "TilesJoiner.h"
-#include "TilesProvider.h"
 #include "LabOutput.h"
 #include "LabScreen.h"
 #include "LabTeacherSink.h"
@@ -165,6 +162,10 @@ bool CLabTeacher::Dispatch(const std::vector<std::string>& words, const std::str
     if (verb == "dismiss" && words.size() == 3) {
         return Dismiss(words[1], words[2]);
     }
+    if (verb == "screen" && arg == "changing" && words.size() == 3 && (words[2] == "on" || words[2] == "off")) {
+        m_screen.SetChanging(words[2] == "on");
+        return true;
+    }
     if (verb == "screen" && words.size() == 2) {
         long seed = 0;
         if (!ToInt(arg, seed)) {
@@ -268,29 +269,11 @@ bool CLabTeacher::Dismiss(const std::string& machineId, const std::string& reaso
 }
 
 bool CLabTeacher::ExpectDemoFrame() {
-    // The screen cut into tiles and JPEG-encoded as the demo sender does,
-    // then decoded and joined as a receiver does.
-    CTilesProvider provider(COrluneDemoSenderEngine::kTileSide, COrluneDemoSenderEngine::kTileSide,
-                            COrluneDemoSenderEngine::kJpegQuality);
-    const auto tiles = provider.GetChangedTiles();
-    const DemoFrameSize size = provider.GetCaptureSize();
-    CTilesJoiner joiner;
-    const orlune::Rect clip{0, 0, static_cast<std::int16_t>(size.m_nWidth & 0xFFFF),
-                            static_cast<std::int16_t>(size.m_nHeight & 0xFFFF)};
-    if (tiles.empty() || !joiner.Init(size.m_nWidth, size.m_nHeight, size.m_nOriginX, size.m_nOriginY, 32, clip)) {
+    const std::string line = LabExpectedDemoFrame();
+    if (line.empty()) {
         return false;
     }
-    for (const auto& tile : tiles) {
-        if (!joiner.UpdateTile(tile)) {
-            return false;
-        }
-    }
-    const auto frame = joiner.GetFrameCopy();
-    if (!frame) {
-        return false;
-    }
-    m_output.Line("expect size=" + std::to_string(frame->GetWidth()) + "x" + std::to_string(frame->GetHeight()) +
-                  " hash=" + LabImageHash(*frame));
+    m_output.Line(line);
     return true;
 }
 

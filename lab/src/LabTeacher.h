@@ -35,6 +35,7 @@ class CLabTeacherData;
 //   control COMMAND, wol
 //   dismiss MACHINE-ID REASON
 //   screen SEED, pointer X Y      the synthetic screen
+//   screen changing on|off        every capture sees a new picture
 //   students                      one "student ..." line each
 //   expect                        the demo frame a receiver should show
 // Each command ends with "ok <verb>" or "fail <verb>"; the core's events

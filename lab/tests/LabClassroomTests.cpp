@@ -301,27 +301,98 @@ TEST_F(LabClassroom, AClassroomNotOpenStaysHiddenUntilItsSavedStudentIsInvited) 
     }
 }
 
-// The teacher sees the presenter's screen; the other students are told the
-// showcase starts and stops.
-TEST_F(LabClassroom, AShowcaseShowsOneStudentsScreenToTheTeacher) {
+// The hash of what a receiver of the student's screen shows now.
+std::string ExpectedFrameHash(CLabProcess& student) {
+    const std::size_t from = student.LineCount();
+    if (!student.Do("expect")) {
+        return {};
+    }
+    const auto line = student.WaitFor("expect", {}, from);
+    return line ? CLabProcess::Field(student.Lines()[*line], "hash") : std::string();
+}
+
+// Student 1 presents: the teacher and the other students see its screen as
+// a local encode and decode would show it, with its cursor, for longer than
+// the connections' 10-s time-out, and nothing after the stop. Its own
+// application is told when its screen is shown and when no longer.
+TEST_F(LabClassroom, AShowcaseShowsOneStudentsScreenToTheTeacherAndTheOtherStudents) {
     const std::string id = StartClassroom(true);
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(JoinAll(id));
+    const std::string hash = ExpectedFrameHash(Student(1));
+    ASSERT_FALSE(hash.empty());
+    ASSERT_TRUE(Student(1).Do("pointer 120 80"));
     const std::size_t teacherFrom = Teacher().LineCount();
+    std::vector<std::size_t> from;
+    for (unsigned n = 1; n <= kStudents; ++n) {
+        from.push_back(Student(n).LineCount());
+    }
     ASSERT_TRUE(Teacher().Do("select LAB-S1"));
     ASSERT_TRUE(Teacher().Do("showcase start"));
-    const auto start = Teacher().WaitFor("demostart", {}, teacherFrom);
-    ASSERT_TRUE(start);
-    EXPECT_TRUE(Teacher().WaitFor("frame", {"size=640x360"}, *start));
-    for (const unsigned n : {2u, 3u, 4u}) {
-        EXPECT_TRUE(Student(n).WaitFor("demostart")) << n;
+
+    ASSERT_TRUE(Student(1).WaitFor("showcase start", {}, from[0]));
+    const auto teacherStart = Teacher().WaitFor("demostart", {"option=1"}, teacherFrom);
+    ASSERT_TRUE(teacherStart);
+    EXPECT_TRUE(Teacher().WaitFor("frame", {"size=640x360", "hash=" + hash}, *teacherStart));
+    EXPECT_TRUE(Teacher().WaitFor("cursor 120 80", {}, *teacherStart));
+    std::vector<std::size_t> starts(kStudents + 1, 0);
+    for (unsigned n = 2; n <= kStudents; ++n) {
+        const auto start = Student(n).WaitFor("demostart", {"option=1"}, from[n - 1]);
+        ASSERT_TRUE(start) << n;
+        starts[n] = *start;
+        EXPECT_TRUE(Student(n).WaitFor("frame", {"size=640x360", "hash=" + hash}, *start)) << n;
+        EXPECT_TRUE(Student(n).WaitFor("cursor 120 80", {}, *start)) << n;
     }
+
+    // The presenter sends at most ten frames a second: 120 frames are more
+    // than its connections' 10-s time-out. A picture painted after them
+    // reaches everybody.
+    for (unsigned n = 2; n <= kStudents; ++n) {
+        EXPECT_TRUE(Student(n).WaitUntil(
+            [&](const std::vector<std::string>& lines) {
+                std::size_t frames = 0;
+                for (std::size_t i = starts[n]; i < lines.size(); ++i) {
+                    frames += lines[i].rfind("frame ", 0) == 0 ? 1 : 0;
+                }
+                return frames >= 120;
+            },
+            std::chrono::seconds(40)))
+            << n;
+    }
+    const std::size_t paintedFrom = Teacher().LineCount();
+    std::vector<std::size_t> painted;
+    for (unsigned n = 1; n <= kStudents; ++n) {
+        painted.push_back(Student(n).LineCount());
+    }
+    ASSERT_TRUE(Student(1).Do("screen 7"));
+    const std::string repainted = ExpectedFrameHash(Student(1));
+    ASSERT_FALSE(repainted.empty());
+    ASSERT_NE(repainted, hash);
+    EXPECT_TRUE(Teacher().WaitFor("frame", {"hash=" + repainted}, paintedFrom));
+    for (unsigned n = 2; n <= kStudents; ++n) {
+        EXPECT_TRUE(Student(n).WaitFor("frame", {"hash=" + repainted}, painted[n - 1])) << n;
+    }
+
     ASSERT_TRUE(Teacher().Do("showcase stop"));
-    for (const unsigned n : {2u, 3u, 4u}) {
-        EXPECT_TRUE(Student(n).WaitFor("demostop")) << n;
+    ASSERT_TRUE(Student(1).WaitFor("showcase stop", {}, from[0]));
+    for (unsigned n = 2; n <= kStudents; ++n) {
+        EXPECT_TRUE(Student(n).WaitFor("demostop", {}, from[n - 1])) << n;
     }
     EXPECT_TRUE(Teacher().WaitFor("demostop", {}, teacherFrom));
+    // Nothing of the showcase comes after its stop, up to the next command.
+    AllStudentsHearAPicture(*this, Teacher(), [&](unsigned n) -> CLabProcess& { return Student(n); });
+    for (unsigned n = 2; n <= kStudents; ++n) {
+        const auto stop = Student(n).WaitFor("demostop", {}, from[n - 1]);
+        ASSERT_TRUE(stop) << n;
+        EXPECT_TRUE(Student(n).Matching("frame", {}, *stop).empty()) << n;
+        EXPECT_TRUE(Student(n).Matching("cursor", {}, *stop).empty()) << n;
+        EXPECT_TRUE(Student(n).Matching("showcase").empty()) << n;
+    }
+    // The presenter shows nothing itself, and hears of its showcase once.
     EXPECT_TRUE(Student(1).Matching("demostart").empty());
+    EXPECT_TRUE(Student(1).Matching("frame").empty());
+    EXPECT_EQ(Student(1).Matching("showcase start").size(), 1u);
+    EXPECT_EQ(Student(1).Matching("showcase stop").size(), 1u);
 }
 
 TEST_F(LabClassroom, ADemoShowsTheTeachersScreenAsALocalEncodeAndDecodeWouldAndStops) {
