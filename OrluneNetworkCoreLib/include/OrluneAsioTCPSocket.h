@@ -84,6 +84,12 @@ public:
     // Writes the storage's bytes on the calling thread, bypassing the queue.
     bool SendSync(const std::shared_ptr<COrluneBaseStorage>& storage) override;
     std::uint32_t GetIPAddress(bool remote) const override;
+    // Keep-alive probes after seconds of silence, one every fifth of that,
+    // and the system's user time-out at twice seconds, which also bounds
+    // data the peer never acknowledges. Seconds above kMaxPeerSeconds count
+    // as that.
+    bool WatchPeer(std::uint32_t seconds) override;
+    static constexpr std::uint32_t kMaxPeerSeconds = 3600;
 
     // For the listener, before anyone else holds the socket: accepts the next
     // connection of acceptor into this socket. Until OnAccept the socket

@@ -51,6 +51,14 @@ public:
     virtual bool StartTimer(std::uint16_t seconds);
     // The peer's (remote) or own address in network byte order; 0 for none.
     virtual std::uint32_t GetIPAddress(bool remote) const;
+    // Bounds how long a peer that vanished without a word (its cable pulled,
+    // its computer off) goes unnoticed. After seconds without anything from
+    // the peer its system is probed, and once data or probes have stayed
+    // unanswered for twice that the connection fails with a receive error.
+    // The peer's system answers by itself, however busy the peer's program
+    // is. Needs an open descriptor; 0 changes nothing. False where the
+    // socket cannot do it.
+    virtual bool WatchPeer(std::uint32_t seconds);
 
     // Replaces the event sink; the socket holds it weakly.
     bool AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink);

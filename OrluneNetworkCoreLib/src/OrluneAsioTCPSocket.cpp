@@ -5,6 +5,9 @@
 #include <chrono>
 #include <span>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -25,6 +28,36 @@ std::string ErrorDetails(const boost::system::error_code& error) {
 bool IsSystemError(const boost::system::error_code& error, int value) {
     return error.category() == boost::system::system_category() && error.value() == value;
 }
+
+// A whole-number option of the system's TCP level, in the form asio sets.
+template <int Level, int Name>
+class CIntegerOption {
+public:
+    explicit CIntegerOption(int value) : m_nValue(value) {}
+    template <typename Protocol>
+    int level(const Protocol&) const {
+        return Level;
+    }
+    template <typename Protocol>
+    int name(const Protocol&) const {
+        return Name;
+    }
+    template <typename Protocol>
+    const int* data(const Protocol&) const {
+        return &m_nValue;
+    }
+    template <typename Protocol>
+    std::size_t size(const Protocol&) const {
+        return sizeof m_nValue;
+    }
+
+private:
+    int m_nValue;
+};
+
+// Keep-alive probes per watch period: the last one goes out as the user
+// time-out ends, so both ways of giving up agree.
+constexpr int kPeerProbes = 5;
 
 // The bytes a storage holds; false when they cannot be read.
 bool GetStorageBytes(COrluneBaseStorage& storage, const std::uint8_t*& data, std::uint32_t& size) {
@@ -238,6 +271,41 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
             return 0;
         }
         return orlune::GetIPAddress(endpoint.address());
+    });
+}
+
+bool COrluneAsioTCPSocket::WatchPeer(std::uint32_t seconds) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (!m_bDescriptorOpen) {
+            orlune::LogWarning("COrluneAsioTCPSocket::WatchPeer - socket is closed.");
+            return false;
+        }
+        if (seconds == 0) {
+            return true;
+        }
+        const int idle = static_cast<int>(std::min(seconds, kMaxPeerSeconds));
+        boost::system::error_code error;
+        m_socket.set_option(boost::asio::socket_base::keep_alive(true), error);
+        if (!error) {
+            m_socket.set_option(CIntegerOption<IPPROTO_TCP, TCP_KEEPIDLE>(idle), error);
+        }
+        if (!error) {
+            m_socket.set_option(CIntegerOption<IPPROTO_TCP, TCP_KEEPINTVL>(std::max(1, idle / kPeerProbes)), error);
+        }
+        if (!error) {
+            m_socket.set_option(CIntegerOption<IPPROTO_TCP, TCP_KEEPCNT>(kPeerProbes), error);
+        }
+        if (!error) {
+            // Milliseconds; without it unacknowledged data is retried for
+            // a quarter of an hour before the connection gives up.
+            m_socket.set_option(CIntegerOption<IPPROTO_TCP, TCP_USER_TIMEOUT>(2 * idle * 1000), error);
+        }
+        if (error) {
+            orlune::LogWarning("COrluneAsioTCPSocket::WatchPeer - failed with: " + ErrorDetails(error));
+            return false;
+        }
+        return true;
     });
 }
 

@@ -106,6 +106,9 @@ bool COrluneBaseSocket::StartTimer(std::uint16_t) {
 std::uint32_t COrluneBaseSocket::GetIPAddress(bool) const {
     return 0;
 }
+bool COrluneBaseSocket::WatchPeer(std::uint32_t) {
+    return false;
+}
 
 bool COrluneBaseSocket::AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink) {
     std::lock_guard<std::mutex> lock(m_sinkLock);

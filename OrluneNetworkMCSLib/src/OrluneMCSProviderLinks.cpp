@@ -88,6 +88,13 @@ void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& sock
             socket->Close();
             return;
         }
+        if (socket) {
+            // A lower node whose cable is pulled says nothing, and the
+            // system would retry what we send it for a quarter of an hour:
+            // the link must fail within a bound of its own, or the node
+            // stays a member of the domain that nobody hears from.
+            socket->WatchPeer(socket->GetTimeout());
+        }
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!CreateNotAssignedConnection(socket, connection)) {
             orlune::LogError("COrluneMCSProvider::OnAccept - can't create MCS connection.");

@@ -40,6 +40,7 @@
 #include "OrluneMessageUserIdResponse.h"
 #include "OrluneMCSMessageRoles.h"
 #include "OrluneMessageFactory.h"
+#include "OrluneNetnsLab.h"
 #include "OrluneTestTcpPeer.h"
 #include "OrluneTestUdp.h"
 
@@ -192,7 +193,8 @@ void React(COrluneTestNodeController& controller, std::atomic<std::uint16_t>& us
 
 class CLowerNode {
 public:
-    explicit CLowerNode(std::uint16_t topPort) {
+    // topAddress: the top's IPv4 address in network byte order.
+    explicit CLowerNode(std::uint16_t topPort, std::uint32_t topAddress = OrluneLoopbackIp()) {
         m_spController = std::make_shared<COrluneTestNodeController>(m_spSink, false);
         std::weak_ptr<COrluneTestNodeController> weak = m_spController;
         m_spSink->SetOnIndication([weak, user = m_spUser](const MessagePtr& message) {
@@ -201,7 +203,7 @@ public:
             }
         });
         m_bStarted = m_spController->Initialize(topPort, kTimeout) && m_spController->CreateDomain(kDomainId) &&
-                     m_spController->ConnectProvider(kDomainId, OrluneLoopbackIp(), topPort, kTimeout);
+                     m_spController->ConnectProvider(kDomainId, topAddress, topPort, kTimeout);
     }
 
     ~CLowerNode() {
@@ -746,6 +748,70 @@ TEST(MCSProviderLoopback, AFailedConnectIsReportedAndForgotten) {
     EXPECT_TRUE(Eventually([&] { return lower->GetNotAssignedCount() == 0; }));
     lower->DeleteDomain(kDomainId);
     lower->Uninitialize();
+}
+
+// Two students on computers of their own; one's cable is pulled. The top
+// sends to both all along, as a teacher asks for pictures, so the system
+// keeps retrying what the cut student never acknowledges. The cut student's
+// link fails within twice the top's time-out, in that student's name; the
+// other's stays and still carries data.
+TEST(MCSProviderLab, APulledCableFailsThatStudentsLinkAloneWithinTheBound) {
+    ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS();
+    COrluneNetnsLab lab(3);
+    if (!lab.IsReady()) {
+        GTEST_SKIP() << lab.GetReason();
+    }
+    // The top listens in the first computer's namespace; its links are
+    // watched for the length of its time-out, one second here.
+    auto top = lab.RunIn(0, [] { return std::make_unique<CTopNode>(1); });
+    ASSERT_TRUE(top->m_bStarted);
+    auto cut = lab.RunIn(1, [&] { return std::make_unique<CLowerNode>(top->m_nPort, COrluneNetnsLab::GetAddress(0)); });
+    auto kept =
+        lab.RunIn(2, [&] { return std::make_unique<CLowerNode>(top->m_nPort, COrluneNetnsLab::GetAddress(0)); });
+    ASSERT_TRUE(cut->m_bStarted);
+    ASSERT_TRUE(kept->m_bStarted);
+    ASSERT_TRUE(top->m_spSink->WaitFor([&](const Indications& indications) {
+        return HasIdentityOf(indications, cut->User()) && HasIdentityOf(indications, kept->User());
+    }));
+
+    const auto failed = [&](std::uint16_t user) {
+        return [user](const Indications& indications) {
+            for (const auto& error : AllOf<COrluneEventNetworkError>(indications)) {
+                if (error->m_nGeneratorUserId == user && error->m_eErrorSource == orlune::eMCSConnection &&
+                    error->m_eErrorCategory != orlune::eReceiveTimedOut) {
+                    return true;
+                }
+            }
+            return false;
+        };
+    };
+    const auto send = [&](std::uint16_t user) {
+        return top->m_spController->SendDataRequest(kDomainId, {0, user}, top->m_spController->m_nNodeId, kTopUser,
+                                                    user, std::make_shared<COrluneMessageDataContainer>());
+    };
+    ASSERT_TRUE(lab.SetCable(1, false));
+    const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+    bool reported = false;
+    while (!reported && std::chrono::steady_clock::now() < deadline) {
+        send(cut->User());
+        send(kept->User());
+        reported = top->m_spSink->WaitFor(failed(cut->User()), milliseconds(500));
+    }
+    ASSERT_TRUE(reported) << "the cut student's link never failed";
+    for (const auto& error : AllOf<COrluneEventNetworkError>(top->m_spSink->Snapshot())) {
+        if (error->m_nGeneratorUserId == cut->User() && error->m_eErrorCategory != orlune::eReceiveTimedOut) {
+            EXPECT_EQ(error->m_nErrorCode, orlune::eTimedOut) << error->GetErrorCategoryDescription();
+        }
+    }
+    EXPECT_TRUE(Eventually([&] { return !top->m_spController->IsOpen(kDomainId, {0, cut->User()}); }));
+
+    // The other student's link is whole: it still gets what the top sends.
+    const std::size_t before = kept->m_spSink->Count(orlune::eEventMCSSendData);
+    ASSERT_TRUE(send(kept->User()));
+    EXPECT_TRUE(kept->m_spSink->WaitForCount(orlune::eEventMCSSendData, before + 1));
+    EXPECT_FALSE(failed(kept->User())(top->m_spSink->Snapshot()));
+    EXPECT_TRUE(top->m_spController->IsOpen(kDomainId, {0, kept->User()}));
+    ASSERT_TRUE(lab.SetCable(1, true));
 }
 
 }  // namespace
