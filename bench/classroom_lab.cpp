@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "LabProcess.h"
 #include "OrluneNetnsLab.h"
 
@@ -169,29 +170,6 @@ private:
     std::set<std::string> m_setJoined;
 };
 
-// CPU seconds (user and system) the process used so far, or -1.
-double CpuSeconds(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(file, text);
-    const auto name = text.rfind(')');
-    if (name == std::string::npos) {
-        return -1;
-    }
-    // After the name: state, then ten fields before utime and stime.
-    std::istringstream fields(text.substr(name + 1));
-    std::string skip;
-    for (int field = 0; field < 11; ++field) {
-        fields >> skip;
-    }
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    if (!(fields >> user >> system)) {
-        return -1;
-    }
-    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 // A "Key: N kB" figure of /proc/<pid>/status in MiB, or -1.
 double StatusMb(pid_t pid, const std::string& key) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/status");
@@ -205,10 +183,10 @@ double StatusMb(pid_t pid, const std::string& key) {
 
 // The share of one core the process used over the window, in percent.
 double CpuPercentOver(pid_t pid, Clock::duration window) {
-    const double before = CpuSeconds(pid);
+    const double before = CpuSecondsOf(pid).value_or(-1);
     const auto start = Clock::now();
     std::this_thread::sleep_for(window);
-    const double after = CpuSeconds(pid);
+    const double after = CpuSecondsOf(pid).value_or(-1);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return before < 0 || after < 0 ? -1 : 100.0 * (after - before) / seconds;
 }
@@ -520,9 +498,9 @@ void BM_DemoToThirtyStudentsOneFrozen(benchmark::State& state) {
         const auto cpuOf = [&] {
             double students = 0;
             for (unsigned n = 0; n < classroom->StudentCount(); ++n) {
-                students += CpuSeconds(classroom->Student(n).GetPid());
+                students += CpuSecondsOf(classroom->Student(n).GetPid()).value_or(-1);
             }
-            return std::make_pair(CpuSeconds(classroom->Teacher().GetPid()), students);
+            return std::make_pair(CpuSecondsOf(classroom->Teacher().GetPid()).value_or(-1), students);
         };
         const auto cpuBefore = cpuOf();
         const auto [least, mean] = MinAndMean(FramesPerSecond(classroom->Tally(), names));

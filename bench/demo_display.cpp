@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "QSMDemoView.h"
@@ -44,36 +45,6 @@ constexpr int kFrames = kFramesPerSecond * kSeconds;
 orlune::test::XvfbServer* g_pServer = nullptr;
 // Baseline CPU per frame by window width, measured first.
 std::map<int, double> g_baselineCpuPerFrame;
-
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// User and system time of another process, from /proc.
-double OtherCpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) {
-        return 0.0;
-    }
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    // Fields 3.. follow the command name; utime and stime are 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14) {
-            utime = std::stoull(field);
-        } else if (index == 15) {
-            stime = std::stoull(field);
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // Screen-like content that differs between the two frames of a pair.
 std::shared_ptr<IOrluneImage> MakeFrame(std::uint16_t width, std::uint16_t height, std::uint32_t seed) {
@@ -117,7 +88,7 @@ std::pair<double, double> ShowFrames(int viewWidth, int viewHeight, std::uint16_
     QCoreApplication::processEvents();
 
     const double processBefore = ProcessCpuSeconds();
-    const double serverBefore = OtherCpuSeconds(g_pServer->Pid());
+    const double serverBefore = CpuSecondsOf(g_pServer->Pid()).value_or(0.0);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kFrames; ++i) {
@@ -135,7 +106,7 @@ std::pair<double, double> ShowFrames(int viewWidth, int viewHeight, std::uint16_
         }
     }
     const double processCpu = (ProcessCpuSeconds() - processBefore) / kFrames;
-    const double serverCpu = (OtherCpuSeconds(g_pServer->Pid()) - serverBefore) / kFrames;
+    const double serverCpu = (CpuSecondsOf(g_pServer->Pid()).value_or(0.0) - serverBefore) / kFrames;
     return {processCpu, serverCpu};
 }
 

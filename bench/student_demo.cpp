@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "OrluneDemoData.h"
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
@@ -73,34 +74,6 @@ pid_t g_nServerPid = -1;
 // The baseline's figures, for the ratios.
 double g_dBaselineShownPerSecond = 0;
 double g_dBaselineDelayMs = 0;
-
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// User and system time of another process, from /proc/<pid>/stat.
-double OtherCpuSeconds(pid_t pid) {
-    FILE* pFile = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (pFile == nullptr) {
-        return 0;
-    }
-    char buffer[1024] = {};
-    const std::size_t nRead = std::fread(buffer, 1, sizeof(buffer) - 1, pFile);
-    std::fclose(pFile);
-    const char* pClose = std::strrchr(buffer, ')');
-    if (nRead == 0 || pClose == nullptr) {
-        return 0;
-    }
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    // After the name: state, then fields 4 to 13, then utime and stime.
-    if (std::sscanf(pClose + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) {
-        return 0;
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 class CBenchDemoData : public IDemoData {
 public:
@@ -318,7 +291,7 @@ CRunFigures RunFrames(const std::function<void()>& start,
         // The display settles before the clock starts.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         dProcessBefore = ProcessCpuSeconds();
-        dServerBefore = OtherCpuSeconds(g_nServerPid);
+        dServerBefore = CpuSecondsOf(g_nServerPid).value_or(0);
         const auto t0 = Clock::now();
         for (int i = 0; i < nFrames; ++i) {
             auto pFrame = source.Frame(static_cast<std::uint32_t>(nFirst + i));
@@ -338,7 +311,7 @@ CRunFigures RunFrames(const std::function<void()>& start,
     loop.exec();
     sender.join();
     const double dProcessCpu = ProcessCpuSeconds() - dProcessBefore;
-    const double dServerCpu = OtherCpuSeconds(g_nServerPid) - dServerBefore;
+    const double dServerCpu = CpuSecondsOf(g_nServerPid).value_or(0) - dServerBefore;
     watcher.Stop();
 
     const auto shownAt = watcher.ShownAt();

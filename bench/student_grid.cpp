@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "OrluneMemoryBuffer.h"
 #include "StudentCollectionController.h"
 #include "TeacherClassroomEventsImpl.h"
@@ -36,12 +37,6 @@ constexpr int kStudents = 100;
 constexpr int kWidth = 300;
 constexpr int kHeight = 170;
 constexpr double kSecondsBetweenPictures = 3.0;
-
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // One picture per student, each a little different, as screens are; each
 // variant differs from the others (a picture equal to the shown one changes

@@ -61,9 +61,11 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "LabProcess.h"
 #include "OrluneLogCapture.h"
 #include "OrluneNetnsLab.h"
+#include "PrivateX11SocketFolder.h"
 #include "XvfbServer.h"
 
 // Last: Xlib's macros (None, Status...) would clash with the headers above.
@@ -135,30 +137,6 @@ std::optional<CMemory> ReadMemory(pid_t nPid) {
         }
     }
     return bRss && bPss ? std::optional<CMemory>(memory) : std::nullopt;
-}
-
-// User and system time of the process in seconds, from /proc/<pid>/stat.
-double CpuSeconds(pid_t nPid) {
-    std::ifstream file("/proc/" + std::to_string(nPid) + "/stat");
-    std::string strLine;
-    std::getline(file, strLine);
-    const auto nClose = strLine.rfind(')');
-    if (nClose == std::string::npos) {
-        return 0;
-    }
-    std::istringstream fields(strLine.substr(nClose + 2));
-    std::string strField;
-    unsigned long long utime = 0;
-    unsigned long long stime = 0;
-    // Fields 3 on follow the name; utime and stime are 14 and 15.
-    for (int nIndex = 3; nIndex <= 15 && fields >> strField; ++nIndex) {
-        if (nIndex == 14) {
-            utime = std::stoull(strField);
-        } else if (nIndex == 15) {
-            stime = std::stoull(strField);
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // A program of the run, started with an argument vector in a network
@@ -595,16 +573,16 @@ void SkipWithFailure(benchmark::State& state) {
 // Both programs left alone for nSeconds: CPU as a share of one core.
 bool Rest(benchmark::State& state, int nSeconds) {
     CRun& run = *g_spRun;
-    const double dStudentBefore = CpuSeconds(run.student.Pid());
-    const double dEmptyBefore = CpuSeconds(run.empty.Pid());
+    const double dStudentBefore = CpuSecondsOf(run.student.Pid()).value_or(0);
+    const double dEmptyBefore = CpuSecondsOf(run.empty.Pid()).value_or(0);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(nSeconds));
     const double dWall = std::chrono::duration<double>(Clock::now() - start).count();
     if (!run.student.IsRunning() || !run.empty.IsRunning()) {
         return Fail("a program ended while at rest:\n" + run.student.LogTail());
     }
-    const double dStudent = (CpuSeconds(run.student.Pid()) - dStudentBefore) / dWall * 100.0;
-    const double dEmpty = (CpuSeconds(run.empty.Pid()) - dEmptyBefore) / dWall * 100.0;
+    const double dStudent = (CpuSecondsOf(run.student.Pid()).value_or(0) - dStudentBefore) / dWall * 100.0;
+    const double dEmpty = (CpuSecondsOf(run.empty.Pid()).value_or(0) - dEmptyBefore) / dWall * 100.0;
     state.counters["student_cpu_pct"] = dStudent;
     state.counters["empty_cpu_pct"] = dEmpty;
     state.counters["cpu_pct_above_empty"] = dStudent - dEmpty;
@@ -766,18 +744,6 @@ void Finish() {
     g_spRun.reset();
 }
 
-// The application's network namespace reaches the X server only through its
-// socket file; an X server starting in another namespace may replace that
-// file while it looks for a free display. A folder of this process's own in
-// its place keeps the file safe (the lock files stay shared).
-std::string MakePrivateX11SocketFolder() {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
-        return std::string("no private /tmp/.X11-unix: ") + std::strerror(errno);
-    }
-    return {};
-}
-
 int Option(const std::string& strArg, const std::string& strName, int nCurrent) {
     if (strArg.rfind(strName, 0) != 0) {
         return nCurrent;
@@ -813,7 +779,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_student_idle needs Xvfb, openbox and dbus-daemon\n");
         return 1;
     }
-    if (const std::string strError = MakePrivateX11SocketFolder(); !strError.empty()) {
+    if (const std::string strError = orlune::test::MakePrivateX11SocketFolder(); !strError.empty()) {
         std::fprintf(stderr, "bench_student_idle: %s\n", strError.c_str());
         return 1;
     }

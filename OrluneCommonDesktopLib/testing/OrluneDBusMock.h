@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "OrluneChildProcess.h"
 
@@ -75,6 +78,50 @@ public:
         sd_bus_error_free(&error);
         sd_bus_flush_close_unref(pBus);
         return nResult >= 0;
+    }
+
+    // One method call a mock object recorded: its name and, when its first
+    // argument is a boolean, that value (Reboot(false)).
+    struct CRecordedCall {
+        std::string strMethod;
+        std::optional<bool> firstFlag;
+    };
+
+    // The calls the mock object at pszPath was sent, oldest first; empty when
+    // the mock cannot be asked.
+    std::vector<CRecordedCall> Calls(const char* pszService, const char* pszPath) {
+        std::vector<CRecordedCall> calls;
+        sd_bus* pBus = nullptr;
+        if (sd_bus_open_system(&pBus) < 0) {
+            return calls;
+        }
+        sd_bus_message* pReply = nullptr;
+        if (sd_bus_call_method(pBus, pszService, pszPath, "org.freedesktop.DBus.Mock", "GetCalls", nullptr, &pReply,
+                               "") >= 0 &&
+            sd_bus_message_enter_container(pReply, 'a', "(tsav)") > 0) {
+            while (sd_bus_message_enter_container(pReply, 'r', "tsav") > 0) {
+                std::uint64_t nTime = 0;
+                const char* pszMethod = nullptr;
+                sd_bus_message_read(pReply, "ts", &nTime, &pszMethod);
+                CRecordedCall call{pszMethod != nullptr ? pszMethod : "", std::nullopt};
+                if (sd_bus_message_enter_container(pReply, 'a', "v") > 0) {
+                    int bValue = 0;
+                    if (sd_bus_message_enter_container(pReply, 'v', "b") > 0) {
+                        sd_bus_message_read(pReply, "b", &bValue);
+                        call.firstFlag = bValue != 0;
+                        sd_bus_message_exit_container(pReply);
+                    }
+                    while (sd_bus_message_skip(pReply, "v") > 0) {
+                    }
+                    sd_bus_message_exit_container(pReply);
+                }
+                sd_bus_message_exit_container(pReply);
+                calls.push_back(std::move(call));
+            }
+        }
+        sd_bus_message_unref(pReply);
+        sd_bus_flush_close_unref(pBus);
+        return calls;
     }
 
 private:

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +43,7 @@
 #include "OrluneQtTestLoop.h"
 #include "ProcessHandler.h"
 #include "OrluneSessionBus.h"
+#include "PrivateX11SocketFolder.h"
 #include "StudentScriptService.h"
 #include "TestProcess.h"
 #include "XvfbServer.h"
@@ -666,40 +665,13 @@ protected:
         EXPECT_EQ(types, (std::vector<int>{KeyPress, KeyRelease, ButtonPress, ButtonRelease})) << pszWhen;
     }
 
-    // Method names the stand-in logind was called with, in order.
+    // Method names the stand-in logind was called with, in order, with a
+    // boolean first argument shown: Reboot(false).
     std::vector<std::string> LogindCalls() {
         std::vector<std::string> calls;
-        sd_bus* pBus = nullptr;
-        if (sd_bus_open_system(&pBus) < 0) {
-            return calls;
+        for (const auto& call : m_systemBus.Calls(kLogin1, "/org/freedesktop/login1")) {
+            calls.push_back(call.strMethod + (!call.firstFlag ? "" : *call.firstFlag ? "(true)" : "(false)"));
         }
-        sd_bus_message* pReply = nullptr;
-        if (sd_bus_call_method(pBus, kLogin1, "/org/freedesktop/login1", kMock, "GetCalls", nullptr, &pReply, "") >=
-                0 &&
-            sd_bus_message_enter_container(pReply, 'a', "(tsav)") > 0) {
-            while (sd_bus_message_enter_container(pReply, 'r', "tsav") > 0) {
-                std::uint64_t nTime = 0;
-                const char* pszMethod = nullptr;
-                sd_bus_message_read(pReply, "ts", &nTime, &pszMethod);
-                std::string strCall = pszMethod != nullptr ? pszMethod : "";
-                // The first argument when it is a boolean: Reboot(false).
-                if (sd_bus_message_enter_container(pReply, 'a', "v") > 0) {
-                    int bValue = 0;
-                    if (sd_bus_message_enter_container(pReply, 'v', "b") > 0) {
-                        sd_bus_message_read(pReply, "b", &bValue);
-                        strCall += bValue ? "(true)" : "(false)";
-                        sd_bus_message_exit_container(pReply);
-                    }
-                    while (sd_bus_message_skip(pReply, "v") > 0) {
-                    }
-                    sd_bus_message_exit_container(pReply);
-                }
-                sd_bus_message_exit_container(pReply);
-                calls.push_back(strCall);
-            }
-        }
-        sd_bus_message_unref(pReply);
-        sd_bus_flush_close_unref(pBus);
         return calls;
     }
 
@@ -989,26 +961,12 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:QDBusMetaObject::createMetaObject\n";
 }
 
-// The application's network namespace cannot reach the X server's abstract
-// socket, only its file in /tmp/.X11-unix; an X server that starts in another
-// network namespace (another suite) replaces and removes that file while it
-// looks for a free display. A folder of this process's own in its place keeps
-// the file safe; the lock files, which give out the display numbers, stay
-// shared.
-static std::string MakePrivateX11SocketFolder() {
-    if (::getuid() != 0) {
-        return {};
-    }
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
-        return std::string("no private /tmp/.X11-unix: ") + std::strerror(errno);
-    }
-    return {};
-}
-
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    g_strSetUpError = MakePrivateX11SocketFolder();
+    // The private folder needs root; without root the suite goes on without it.
+    if (::getuid() == 0) {
+        g_strSetUpError = test::MakePrivateX11SocketFolder();
+    }
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include "AppFixture.h"
 #include "OrluneRunChildServing.h"
 #include "OrluneQtTestLoop.h"
+#include "OrluneSavedEnvironment.h"
 #include "OrluneSessionBus.h"
 #include "StudentMainWindowController.h"
 #include "StudentScriptService.h"
@@ -137,8 +138,8 @@ protected:
         std::filesystem::create_directories(folder / "home");
         std::filesystem::create_directories(folder / "run");
         std::filesystem::create_directories(folder / "prefix/etc/orlune");
-        m_saved = {Save("HOME"), Save("XDG_RUNTIME_DIR"), Save("XDG_CONFIG_HOME"), Save("QT_QPA_PLATFORM"),
-                   Save("DBUS_SYSTEM_BUS_ADDRESS")};
+        m_environment.Save(
+            {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM", "DBUS_SYSTEM_BUS_ADDRESS"});
         ::setenv("HOME", (folder / "home").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "home/.config").c_str(), 1);
@@ -146,20 +147,7 @@ protected:
         // No logind for the program: it must go on without one.
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (folder / "no-bus").string()).c_str(), 1);
     }
-    void TearDown() override {
-        for (const auto& [strName, value] : m_saved) {
-            if (value) {
-                ::setenv(strName.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(strName.c_str());
-            }
-        }
-    }
-
-    static std::pair<std::string, std::optional<std::string>> Save(const char* pszName) {
-        const char* pValue = std::getenv(pszName);
-        return {pszName, pValue ? std::optional<std::string>(pValue) : std::nullopt};
-    }
+    void TearDown() override { m_environment.Restore(); }
 
     void WriteMachineFile(int nType) {
         COrlunePlistDictionary dict;
@@ -193,7 +181,7 @@ protected:
     }
 
     CAppFixture m_fixture;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    orlune::test::CSavedEnvironment m_environment;
 };
 
 TEST_F(StudentProgramTest, ASecondStartQuitsAtOnceAndAStartAfterAKillTakesOver) {
@@ -247,15 +235,10 @@ TEST_F(StudentProgramTest, TypeZeroIgnoresTermAndQuitWhileOtherTypesDie) {
 
 TEST_F(StudentProgramTest, WithoutDisplayTheProgramEndsWithStatusTwo) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    const auto savedDisplay = Save("DISPLAY");
+    m_environment.Save({"DISPLAY"});
     ::setenv("DISPLAY", ":197", 1);
     CChildProcess program;
     ASSERT_TRUE(StartProgram(program));
     EXPECT_TRUE(ReadUntil(program, "No X display"));
     EXPECT_EQ(program.Wait(), 2);
-    if (savedDisplay.second) {
-        ::setenv("DISPLAY", savedDisplay.second->c_str(), 1);
-    } else {
-        ::unsetenv("DISPLAY");
-    }
 }

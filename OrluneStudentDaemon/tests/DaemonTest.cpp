@@ -200,31 +200,14 @@ protected:
         return line->substr(std::min<std::size_t>(6, line->size()));
     }
 
-    // Method names logind's mock was called with, in order.
+    // The power calls logind's mock was sent, in order.
     std::vector<std::string> PowerCalls() {
         std::vector<std::string> calls;
-        sd_bus* pBus = nullptr;
-        if (sd_bus_open_system(&pBus) < 0) {
-            return calls;
-        }
-        sd_bus_message* pReply = nullptr;
-        if (sd_bus_call_method(pBus, kLogin1, "/org/freedesktop/login1", kMock, "GetCalls", nullptr, &pReply, "") >=
-                0 &&
-            sd_bus_message_enter_container(pReply, 'a', "(tsav)") > 0) {
-            while (sd_bus_message_enter_container(pReply, 'r', "tsav") > 0) {
-                std::uint64_t nTime = 0;
-                const char* pszMethod = nullptr;
-                sd_bus_message_read(pReply, "ts", &nTime, &pszMethod);
-                const std::string strMethod = pszMethod != nullptr ? pszMethod : "";
-                sd_bus_message_skip(pReply, "av");
-                sd_bus_message_exit_container(pReply);
-                if (strMethod == "PowerOff" || strMethod == "Reboot" || strMethod == "TerminateSession") {
-                    calls.push_back(strMethod);
-                }
+        for (const auto& call : m_bus.Calls(kLogin1, "/org/freedesktop/login1")) {
+            if (call.strMethod == "PowerOff" || call.strMethod == "Reboot" || call.strMethod == "TerminateSession") {
+                calls.push_back(call.strMethod);
             }
         }
-        sd_bus_message_unref(pReply);
-        sd_bus_flush_close_unref(pBus);
         return calls;
     }
 

@@ -41,6 +41,7 @@
 #include "OrlunePlistDictionary.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneRunChildServing.h"
+#include "OrluneSavedEnvironment.h"
 #include "OrluneSessionBus.h"
 #include "PrivateX11SocketFolder.h"
 #include "StudentCollectionController.h"
@@ -115,10 +116,7 @@ protected:
         ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS();
         m_folder = test::MakeTempFolder("orlune-teacher-e2e-");
         ASSERT_FALSE(m_folder.empty());
-        for (const char* pszName : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
-            const char* pValue = std::getenv(pszName);
-            m_saved.emplace_back(pszName, pValue ? std::optional<std::string>(pValue) : std::nullopt);
-        }
+        m_environment.Save({"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"});
         ::setenv("HOME", (m_folder / "home").c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
@@ -189,12 +187,7 @@ protected:
         m_vecStudents.clear();
         m_upPointer.reset();
         m_spLab.reset();
-        for (const auto& [strName, value] : m_saved) {
-            if (value)
-                ::setenv(strName.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(strName.c_str());
-        }
+        m_environment.Restore();
         if (!bFailed && !m_folder.empty()) {
             std::error_code error;
             std::filesystem::remove_all(m_folder, error);
@@ -288,7 +281,7 @@ protected:
     }
 
     std::filesystem::path m_folder;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    orlune::test::CSavedEnvironment m_environment;
     CPrivateSessionBus m_bus;
     std::unique_ptr<COrluneNetnsLab> m_spLab;
     std::unique_ptr<CX11InputInjector> m_upPointer;

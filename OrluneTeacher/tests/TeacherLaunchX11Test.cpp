@@ -21,6 +21,7 @@
 #include "LoopbackTeacherCore.h"
 #include "OrluneLogCapture.h"
 #include "OrluneQtTestLoop.h"
+#include "OrluneSavedEnvironment.h"
 #include "TeacherAppDelegate.h"
 #include "TeacherMainWindowController.h"
 
@@ -35,10 +36,7 @@ protected:
     void SetUp() override {
         m_folder = orlune::test::MakeTempFolder("orlune-teacher-newuser-");
         ASSERT_FALSE(m_folder.empty());
-        for (const char* pszName : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* pValue = std::getenv(pszName);
-            m_saved.emplace_back(pszName, pValue ? std::optional<std::string>(pValue) : std::nullopt);
-        }
+        m_environment.Save({"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"});
         ::setenv("HOME", (m_folder / "home").c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
@@ -46,18 +44,13 @@ protected:
     }
     void TearDown() override {
         m_upDelegate.reset();
-        for (const auto& [strName, value] : m_saved) {
-            if (value)
-                ::setenv(strName.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(strName.c_str());
-        }
+        m_environment.Restore();
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
     }
 
     std::filesystem::path m_folder;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    orlune::test::CSavedEnvironment m_environment;
     std::unique_ptr<TeacherAppDelegate> m_upDelegate;
 };
 

@@ -15,6 +15,7 @@
 
 #include "FakeTeacherCore.h"
 #include "OrluneRunChildServing.h"
+#include "OrluneSavedEnvironment.h"
 #include "OrluneChildProcess.h"
 #include "OrluneLogCapture.h"
 #include "OrlunePlistDictionary.h"
@@ -37,10 +38,7 @@ protected:
             GTEST_SKIP() << "no dbus-daemon";
         m_folder = orlune::test::MakeTempFolder("orlune-teacher-program-");
         ASSERT_FALSE(m_folder.empty());
-        for (const char* pszName : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORM"}) {
-            const char* pValue = std::getenv(pszName);
-            m_saved.emplace_back(pszName, pValue ? std::optional<std::string>(pValue) : std::nullopt);
-        }
+        m_environment.Save({"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORM"});
         ::setenv("HOME", (m_folder / "home").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (m_folder / "home/.config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_folder / "home/.local/share").c_str(), 1);
@@ -48,12 +46,7 @@ protected:
         std::filesystem::create_directories(m_folder / "home/.config/zelto");
     }
     void TearDown() override {
-        for (const auto& [strName, value] : m_saved) {
-            if (value)
-                ::setenv(strName.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(strName.c_str());
-        }
+        m_environment.Restore();
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
     }
@@ -78,7 +71,7 @@ protected:
 
     CPrivateSessionBus m_bus;
     std::filesystem::path m_folder;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    orlune::test::CSavedEnvironment m_environment;
 };
 
 }  // namespace
