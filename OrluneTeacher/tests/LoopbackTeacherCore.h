@@ -3,8 +3,11 @@
 #include <chrono>
 #include <memory>
 
+#include "TeacherAppDelegate.h"
 #include "TeacherClassroomManager.h"
+#include "TeacherData.h"
 #include "TeacherManager.h"
+#include "TeacherPreferences.h"
 
 // The real teacher core for the program's tests; its usage hits go to a
 // loopback port where nothing listens. The test links the teacher core.
@@ -19,4 +22,17 @@ inline orlune::CTeacherCore MakeLoopbackTeacherCore(const std::shared_ptr<ITeach
     core.spTeacherManager = CreateTeacherManager(spData, spEvents, eType, core.spClassroomManager,
                                                  core.spFeatureManager, core.spDiscoveryManager, settings);
     return core;
+}
+
+// The start-up the program makes, windows shown, with the core above and the
+// preferences in the user's home; no log file. The test adds its own hooks.
+inline orlune::TeacherAppDelegate::CSettings MakeLoopbackTeacherSettings() {
+    orlune::TeacherAppDelegate::CSettings settings;
+    settings.hub.coreFactory = MakeLoopbackTeacherCore;
+    settings.hub.spPreferences =
+        std::make_shared<orlune::CTeacherPreferences>(orlune::CTeacherPreferences::DefaultPath());
+    settings.hub.buildInfo = orlune::CTeacherBuildInfo::FromBuild();
+    settings.bFileLogging = false;
+    settings.windows.bEnabled = true;
+    return settings;
 }

@@ -209,12 +209,7 @@ protected:
 
     // The teacher's start-up as the program runs it, with its quit on SIGTERM.
     void Launch() {
-        TeacherAppDelegate::CSettings settings;
-        settings.hub.coreFactory = MakeLoopbackTeacherCore;
-        settings.hub.spPreferences = std::make_shared<CTeacherPreferences>(CTeacherPreferences::DefaultPath());
-        settings.hub.buildInfo = CTeacherBuildInfo::FromBuild();
-        settings.bFileLogging = false;
-        settings.windows.bEnabled = true;
+        TeacherAppDelegate::CSettings settings = MakeLoopbackTeacherSettings();
         settings.scriptBus = m_bus.Connection();
         settings.onTerminated = [this] { m_bTerminated = true; };
         m_upDelegate = std::make_unique<TeacherAppDelegate>(std::move(settings));

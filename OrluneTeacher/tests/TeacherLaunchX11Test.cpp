@@ -57,12 +57,7 @@ protected:
 }  // namespace
 
 TEST_F(TeacherLaunchTest, ANewUserNamesTheFirstClassroomWhichThenOpens) {
-    TeacherAppDelegate::CSettings settings;
-    settings.hub.coreFactory = MakeLoopbackTeacherCore;
-    settings.hub.spPreferences = std::make_shared<CTeacherPreferences>(CTeacherPreferences::DefaultPath());
-    settings.hub.buildInfo = CTeacherBuildInfo::FromBuild();
-    settings.bFileLogging = false;
-    settings.windows.bEnabled = true;
+    TeacherAppDelegate::CSettings settings = MakeLoopbackTeacherSettings();
     bool bTerminated = false;
     settings.onTerminated = [&] { bTerminated = true; };
     m_upDelegate = std::make_unique<TeacherAppDelegate>(std::move(settings));
