@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
             const Window window = Make(pDisplay, x, y, width, height, command == "newmax");
             XMapWindow(pDisplay, window);
             WaitMapped(pDisplay, window);
-            reply += " " + std::to_string(window);
+            reply += ' ';
+            reply += std::to_string(window);
         } else if (command == "move" || command == "resize") {
             unsigned long window = 0;
             int a = 0;
