@@ -126,7 +126,11 @@ bool COrluneMachineFile::Save(const std::string& strPath, const COrlunePlistDict
         }
         const std::filesystem::path path(strPath);
         const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-        std::string strTemp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+        // Built by appending: g++ 12 at -O2 misreads a literal prefixed to a temporary as an overlapping copy.
+        std::string strLeaf(1, '.');
+        strLeaf += path.filename().string();
+        strLeaf += ".XXXXXX";
+        std::string strTemp = (folder / strLeaf).string();
         CFileDescriptor file(::mkostemp(strTemp.data(), O_CLOEXEC));
         if (file.Get() < 0) {
             orlune::LogError("COrluneMachineFile::Save - cannot write " + strPath + ": " + std::strerror(errno));

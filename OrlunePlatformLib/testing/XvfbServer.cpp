@@ -115,7 +115,8 @@ bool XvfbServer::Start(const std::vector<std::string>& screens, int timeoutMs) {
         Stop();
         return false;
     }
-    m_strName = ":" + number.substr(0, number.find('\n'));
+    m_strName.assign(1, ':');
+    m_strName += number.substr(0, number.find('\n'));
     return true;
 }
 
