@@ -8,7 +8,7 @@ if(TARGET OrluneXvfbTestSupport AND TARGET orlune-student)
 
   orlune_add_bench(bench_student_idle
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/student_idle.cpp
-    LIBS OrluneXvfbTestSupport OrluneLabDriver OrluneNetworkTestSupport OrluneTestSupport PkgConfig::X11LIBS
+    LIBS OrluneStudent OrluneXvfbTestSupport OrluneLabDriver OrluneNetworkTestSupport OrluneTestSupport PkgConfig::X11LIBS
          PkgConfig::SYSTEMD)
   add_dependencies(bench_student_idle orlune-bench-empty-window orlune-student orlune-lab)
   target_compile_definitions(bench_student_idle PRIVATE

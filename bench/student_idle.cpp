@@ -66,6 +66,7 @@
 #include "OrluneLogCapture.h"
 #include "OrluneNetnsLab.h"
 #include "PrivateX11SocketFolder.h"
+#include "StudentScriptService.h"
 #include "XvfbServer.h"
 
 // Last: Xlib's macros (None, Status...) would clash with the headers above.
@@ -79,9 +80,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTeacherName = "benchteacher";
-constexpr const char* kService = "com.zelto.OrluneStudent";
-constexpr const char* kObjectPath = "/com/zelto/OrluneStudent";
-constexpr const char* kInterface = "com.zelto.OrluneStudent";
+using orlune::CStudentScriptService;
 constexpr int kWarmUpCycles = 10;
 
 struct COptions {
@@ -244,7 +243,7 @@ public:
         int nOwned = 0;
         const bool bOk =
             sd_bus_call_method(m_pBus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "NameHasOwner", &error, &pReply, "s", kService) >= 0 &&
+                               "NameHasOwner", &error, &pReply, "s", CStudentScriptService::kServiceName) >= 0 &&
             sd_bus_message_read(pReply, "b", &nOwned) >= 0;
         sd_bus_error_free(&error);
         sd_bus_message_unref(pReply);
@@ -276,8 +275,9 @@ private:
     sd_bus_message* Call(const std::string& strCode, const std::string& strArgument) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* pReply = nullptr;
-        if (sd_bus_call_method(m_pBus, kService, kObjectPath, kInterface, "Command", &error, &pReply, "ss",
-                               strCode.c_str(), strArgument.c_str()) < 0) {
+        if (sd_bus_call_method(m_pBus, CStudentScriptService::kServiceName, CStudentScriptService::kObjectPath,
+                               CStudentScriptService::kInterface, "Command", &error, &pReply, "ss", strCode.c_str(),
+                               strArgument.c_str()) < 0) {
             pReply = nullptr;
         }
         sd_bus_error_free(&error);
