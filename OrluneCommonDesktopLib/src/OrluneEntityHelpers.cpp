@@ -3,7 +3,7 @@
 #include "IOrluneEntityInfo.h"
 #include "IOrluneEntityUser.h"
 #include "OrluneGuard.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 
 namespace orlune_utils {
 

@@ -10,7 +10,7 @@
 #include "OrluneLogCapture.h"
 #include "OrluneLogHelpers.h"
 #include "OrluneSpecialFolders.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 #include "OrluneTempFolderTest.h"
 
 using orlune::OrluneSpecialFolders;

@@ -12,7 +12,7 @@
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneNotificationCenter.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 #include "StudentClassroomEvents.h"
 #include "StudentFeatureControls.h"
 #include "StudentSleepWatcher.h"

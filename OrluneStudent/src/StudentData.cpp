@@ -14,7 +14,7 @@
 #include "OrluneLogger.h"
 #include "OrluneMachineFile.h"
 #include "StudentLaunchSettings.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 
 #ifndef ORLUNE_STUDENT_SHORT_VERSION
 #define ORLUNE_STUDENT_SHORT_VERSION "0.1"

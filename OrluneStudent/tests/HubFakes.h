@@ -15,7 +15,7 @@
 #include "IBaseAnalytics.h"
 #include "IStudentFeatureControls.h"
 #include "IStudentManager.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 
 class CJournal {
 public:

@@ -24,7 +24,7 @@
 #include "OrluneCollectionViewDelegate.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 #include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
 #include "TeacherImages.h"

@@ -7,7 +7,7 @@
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneSpecialFolders.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 #include "TeacherClassroomEventsImpl.h"
 #include "TeacherDiscoveryEventsImpl.h"
 #include "TeacherNotifications.h"

@@ -11,7 +11,7 @@
 #include "MacMachineInfo.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 
 #ifndef ORLUNE_TEACHER_SHORT_VERSION
 #define ORLUNE_TEACHER_SHORT_VERSION "0.1"

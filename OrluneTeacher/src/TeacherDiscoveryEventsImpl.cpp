@@ -1,7 +1,7 @@
 #include "TeacherDiscoveryEventsImpl.h"
 
 #include "OrluneGuard.h"
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 #include "TeacherNotifications.h"
 
 namespace orlune {

@@ -1,4 +1,4 @@
-#include "OrluneStringHelpers.h"
+#include "OrluneQtStringConversions.h"
 
 #include <algorithm>
 
