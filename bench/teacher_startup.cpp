@@ -23,7 +23,7 @@
 
 #include "OrluneChildProcess.h"
 #include "OrluneLogCapture.h"
-#include "OrlunePlistDictionary.h"
+#include "settings/OrlunePlistDictionary.h"
 #include "TeacherClassroomManager.h"
 #include "TeacherManager.h"
 #include "TeacherPreferences.h"

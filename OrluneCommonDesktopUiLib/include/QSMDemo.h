@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "QSMFeature.h"
+#include "queue/QSMFeature.h"
 
 class IOrluneImage;
 class QTimer;

@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-#include "OrluneScriptAnswer.h"
+#include "conversions/OrluneScriptAnswer.h"
 #include "StudentScriptService.h"
 
 using orlune::CStudentScriptService;

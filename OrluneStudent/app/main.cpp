@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "OrluneIPCSettings.h"
+#include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 #include "StudentAppDelegate.h"
 #include "StudentInstanceLock.h"
 #include "StudentManager.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "OrluneMainQueue.h"
-#include "OrlunePlistDictionary.h"
-#include "XPCManager.h"
+#include "queue/OrluneMainQueue.h"
+#include "settings/OrlunePlistDictionary.h"
+#include "ipc/XPCManager.h"
 
 namespace orlune {
 

@@ -8,7 +8,7 @@
 
 #include "ButtonWithHoverState.h"
 #include "ElidingLabel.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 namespace orlune {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "StudentJoinViewController.h"
 #include "StudentStatusViewController.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "StudentHeaderViewController.h"
 #include "StudentMainViewController.h"
 

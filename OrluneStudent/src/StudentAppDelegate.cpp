@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "OrluneGuard.h"
-#include "OrluneIPCSettings.h"
+#include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
-#include "OrluneNotificationCenter.h"
-#include "OrluneSystemLog.h"
+#include "settings/OrluneMachineFile.h"
+#include "queue/OrluneNotificationCenter.h"
+#include "logging/OrluneSystemLog.h"
 #include "StudentLaunchSettings.h"
 #include "StudentMainWindowController.h"
 #include "StudentPictures.h"

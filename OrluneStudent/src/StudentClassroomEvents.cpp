@@ -5,8 +5,8 @@
 #include "IOrluneImage.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneMainQueue.h"
-#include "XPCManager.h"
+#include "queue/OrluneMainQueue.h"
+#include "ipc/XPCManager.h"
 
 namespace orlune {
 

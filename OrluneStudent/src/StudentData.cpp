@@ -8,13 +8,13 @@
 #include <sstream>
 #include <vector>
 
-#include "DesktopIdentity.h"
-#include "MacMachineInfo.h"
+#include "machine/DesktopIdentity.h"
+#include "machine/MacMachineInfo.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 #include "StudentLaunchSettings.h"
-#include "OrluneQtStringConversions.h"
+#include "conversions/OrluneQtStringConversions.h"
 
 #ifndef ORLUNE_STUDENT_SHORT_VERSION
 #define ORLUNE_STUDENT_SHORT_VERSION "0.1"

@@ -1,6 +1,6 @@
 #include "StudentFeatureControls.h"
 
-#include "CaptureScreenEngine.h"
+#include "capture/CaptureScreenEngine.h"
 #include "DemoManager.h"
 #include "QSMBlankScreen.h"
 #include "QSMBlockBrowser.h"

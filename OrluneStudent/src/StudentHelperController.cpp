@@ -1,12 +1,12 @@
 #include "StudentHelperController.h"
 
 #include "OrluneGuard.h"
-#include "OrluneHelperManager.h"
-#include "OrluneIPCSettings.h"
-#include "OrluneInstalledPaths.h"
+#include "helper/OrluneHelperManager.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "processes/OrluneInstalledPaths.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
-#include "OrluneSystemLog.h"
+#include "settings/OrluneMachineFile.h"
+#include "logging/OrluneSystemLog.h"
 
 namespace orlune {
 

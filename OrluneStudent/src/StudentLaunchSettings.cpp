@@ -6,7 +6,7 @@
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 #include "StudentPreferences.h"
 
 namespace orlune {

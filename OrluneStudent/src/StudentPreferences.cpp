@@ -1,7 +1,7 @@
 #include "StudentPreferences.h"
 
-#include "OrluneMachineFile.h"
-#include "OrluneSpecialFolders.h"
+#include "settings/OrluneMachineFile.h"
+#include "settings/OrluneSpecialFolders.h"
 
 namespace orlune {
 

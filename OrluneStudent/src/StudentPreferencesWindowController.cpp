@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "StudentLocalizedText.h"
 
 namespace orlune {

@@ -1,7 +1,7 @@
 #include "StudentScriptController.h"
 
 #include "OrluneLogger.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "QSMBlankScreen.h"
 #include "QSMBlockBrowser.h"
 #include "QSMDemo.h"

@@ -5,7 +5,7 @@
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 namespace orlune {
 

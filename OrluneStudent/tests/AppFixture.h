@@ -12,8 +12,8 @@
 
 #include "HubFakes.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMachineFile.h"
-#include "OrluneNotificationCenter.h"
+#include "settings/OrluneMachineFile.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "StudentAppDelegate.h"
 
 class CAppFixture {

@@ -15,7 +15,7 @@
 #include "IBaseAnalytics.h"
 #include "IStudentFeatureControls.h"
 #include "IStudentManager.h"
-#include "OrluneQtStringConversions.h"
+#include "conversions/OrluneQtStringConversions.h"
 
 class CJournal {
 public:

@@ -11,7 +11,7 @@
 #include "IBlankScreenData.h"
 #include "IStudentClassroomHub.h"
 #include "OrluneDemoData.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneTestRecorder.h"
 
 struct CHubCall {

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "AppFixture.h"
-#include "OrluneIPCSettings.h"
+#include "ipc/OrluneIPCSettings.h"
 #include "OrluneQtTestLoop.h"
 #include "StudentInstanceLock.h"
 #include "StudentLaunchSettings.h"

@@ -11,14 +11,14 @@
 
 #include "IRemoteControlKbdData.h"
 #include "IRemoteControlMiceData.h"
-#include "OrluneIPCSettings.h"
+#include "ipc/OrluneIPCSettings.h"
 #include "OrluneImage.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
 #include "RecordingHub.h"
 #include "StudentClassroomEvents.h"
-#include "XPCManager.h"
+#include "ipc/XPCManager.h"
 
 using namespace orlune;
 

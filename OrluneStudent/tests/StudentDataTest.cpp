@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "DesktopIdentity.h"
-#include "MacMachineInfo.h"
+#include "machine/DesktopIdentity.h"
+#include "machine/MacMachineInfo.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMachineFile.h"
-#include "OrlunePlistDictionary.h"
+#include "settings/OrluneMachineFile.h"
+#include "settings/OrlunePlistDictionary.h"
 #include "StudentData.h"
 
 using namespace orlune;

@@ -30,7 +30,7 @@
 
 #include <systemd/sd-bus.h>
 
-#include "DesktopIdentity.h"
+#include "machine/DesktopIdentity.h"
 #include "LabProcess.h"
 #include "LabScreen.h"
 #include "LogindInhibitorList.h"
@@ -39,9 +39,9 @@
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 #include "OrluneQtTestLoop.h"
-#include "ProcessHandler.h"
+#include "processes/ProcessHandler.h"
 #include "OrluneSessionBus.h"
 #include "PrivateX11SocketFolder.h"
 #include "StudentScriptService.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "OrluneLogCapture.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "StudentClassroomManager.h"
 #include "StudentCustomColors.h"
 #include "StudentLocalizedText.h"

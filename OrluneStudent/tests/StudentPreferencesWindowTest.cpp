@@ -18,16 +18,16 @@
 
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
-#include "OrluneHelperManager.h"
-#include "OrluneIPCListener.h"
-#include "OrluneIPCSettings.h"
-#include "OrluneInstalledPaths.h"
+#include "helper/OrluneHelperManager.h"
+#include "ipc/OrluneIPCListener.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "processes/OrluneInstalledPaths.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMachineFile.h"
-#include "OrluneMainQueue.h"
+#include "settings/OrluneMachineFile.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
 #include "StudentPreferencesWindowController.h"
-#include "XPCManager.h"
+#include "ipc/XPCManager.h"
 
 using namespace std::chrono_literals;
 

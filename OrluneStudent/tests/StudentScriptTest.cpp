@@ -5,7 +5,7 @@
 #include <map>
 
 #include "OrluneLogCapture.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "StudentClassroomManager.h"
 #include "StudentJoinViewController.h"
 #include "StudentMainViewController.h"

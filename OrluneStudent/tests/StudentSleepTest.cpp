@@ -14,7 +14,7 @@
 #include "HubFakes.h"
 #include "OrluneDBusMock.h"
 #include "OrluneLogCapture.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "OrluneQtTestLoop.h"
 #include "RepositoryTransientManager.h"
 #include "StudentClassroomManager.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "ElidingLabel.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "OrluneQtTestLoop.h"
 #include "StudentClassroomManager.h"
 #include "StudentCustomColors.h"

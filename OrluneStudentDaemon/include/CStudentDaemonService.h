@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "XPCManager.h"
+#include "ipc/XPCManager.h"
 
 class AppTracker;
 class IPowerControl;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "OrluneInstalledPaths.h"
-#include "XPCManager.h"
+#include "processes/OrluneInstalledPaths.h"
+#include "ipc/XPCManager.h"
 
 namespace orlune {
 class COrluneMainQueueTimer;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "OrluneGuard.h"
-#include "OrluneIPCPeer.h"
+#include "ipc/OrluneIPCPeer.h"
 #include "OrluneLogger.h"
 
 namespace {

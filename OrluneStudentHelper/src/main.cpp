@@ -13,10 +13,10 @@
 #include "CStudentHelperTool.h"
 #include "OrluneHelper.h"
 #include "OrluneCommandLineOption.h"
-#include "OrluneIPCSettings.h"
-#include "OrluneInstalledPaths.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "processes/OrluneInstalledPaths.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 
 int main(int argc, char** argv) {
     using Option = orlune::COrluneCommandLineOption;

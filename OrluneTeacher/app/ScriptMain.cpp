@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-#include "OrluneScriptAnswer.h"
+#include "conversions/OrluneScriptAnswer.h"
 #include "TeacherScriptService.h"
 
 using orlune::TeacherScriptService;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "OrluneBaseCollectionViewItem.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 namespace orlune {
 

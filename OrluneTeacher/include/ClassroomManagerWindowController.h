@@ -13,7 +13,7 @@
 #include "IClassroomManagerWindowController.h"
 #include "IModalAlertPresenter.h"
 #include "OrluneModelessAlerts.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "TeacherClassroomManagerDelegate.h"
 #include "TeacherHelp.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "IModalAlertPresenter.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "TeacherClassroomManagerDelegate.h"
 
 class QCheckBox;

@@ -21,7 +21,7 @@
 #include "FixedSplitViewDelegate.h"
 #include "OrluneCollectionView.h"
 #include "OrluneCollectionViewDelegate.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 class QMimeData;
 class QTimer;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 class QLabel;
 class QPushButton;

@@ -14,7 +14,7 @@
 #include "IStudentCollectionController.h"
 #include "IStudentGridHost.h"
 #include "OrluneCollectionView.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "OrluneThumbnailHover.h"
 #include "StudentItemController.h"
 #include "ThumbnailZoomWindowController.h"

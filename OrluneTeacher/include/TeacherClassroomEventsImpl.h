@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "ITeacherClassroomEvents.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 class IOrluneImage;
 class COrluneMemoryBuffer;

@@ -9,7 +9,7 @@
 #include "IOrluneFeatureManager.h"
 #include "ITeacherClassroomEvents.h"
 #include "ITeacherManager.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "TeacherClassroomActionsDelegate.h"
 #include "TeacherClassroomManagerDelegate.h"
 #include "TeacherData.h"

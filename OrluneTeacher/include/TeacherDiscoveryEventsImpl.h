@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "IOrluneDiscoveryEvents.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 namespace orlune {
 

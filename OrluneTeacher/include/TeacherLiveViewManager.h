@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "TeacherDemoDisplay.h"
 
 namespace orlune {

@@ -19,7 +19,7 @@
 #include "IStudentCollectionController.h"
 #include "ITeacherSelectDisplayController.h"
 #include "OrluneModelessAlerts.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 #include "TeacherClassroomActionsDelegate.h"
 #include "TeacherClassroomManagerDelegate.h"
 #include "TeacherUpdateUI.h"

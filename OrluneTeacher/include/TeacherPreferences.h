@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "OrlunePlistDictionary.h"
+#include "settings/OrlunePlistDictionary.h"
 
 namespace orlune {
 

@@ -24,7 +24,7 @@
 #include "OrluneCollectionViewDelegate.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneQtStringConversions.h"
+#include "conversions/OrluneQtStringConversions.h"
 #include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
 #include "TeacherImages.h"

@@ -14,7 +14,7 @@
 #include "IOrluneEntityClassroom.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneQtStringConversions.h"
+#include "conversions/OrluneQtStringConversions.h"
 #include "TeacherImages.h"
 #include "TeacherLocalizedText.h"
 #include "TeacherNotifications.h"

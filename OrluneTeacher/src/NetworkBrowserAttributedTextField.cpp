@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "OrluneGuard.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "TeacherLocalizedText.h"
 
 namespace orlune {

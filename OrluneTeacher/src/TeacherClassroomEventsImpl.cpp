@@ -10,7 +10,7 @@
 #include "OrluneGuard.h"
 #include "OrluneJpegHandle.h"
 #include "OrluneLogger.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneMemoryBuffer.h"
 #include "TeacherClassroomManager.h"
 #include "TeacherNotifications.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
-#include "OrluneEntityHelpers.h"
+#include "conversions/OrluneEntityHelpers.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneSpecialFolders.h"
-#include "OrluneQtStringConversions.h"
+#include "settings/OrluneSpecialFolders.h"
+#include "conversions/OrluneQtStringConversions.h"
 #include "TeacherClassroomEventsImpl.h"
 #include "TeacherDiscoveryEventsImpl.h"
 #include "TeacherNotifications.h"

@@ -8,7 +8,7 @@
 #include "OrluneDemoData.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneQtStringConversions.h"
+#include "conversions/OrluneQtStringConversions.h"
 #include "TeacherClassroomManager.h"
 #include "TeacherDiscoveryEventsImpl.h"
 

@@ -7,11 +7,11 @@
 #include <cctype>
 #include <fstream>
 
-#include "DesktopIdentity.h"
-#include "MacMachineInfo.h"
+#include "machine/DesktopIdentity.h"
+#include "machine/MacMachineInfo.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneQtStringConversions.h"
+#include "conversions/OrluneQtStringConversions.h"
 
 #ifndef ORLUNE_TEACHER_SHORT_VERSION
 #define ORLUNE_TEACHER_SHORT_VERSION "0.1"

@@ -1,7 +1,7 @@
 #include "TeacherDiscoveryEventsImpl.h"
 
 #include "OrluneGuard.h"
-#include "OrluneQtStringConversions.h"
+#include "conversions/OrluneQtStringConversions.h"
 #include "TeacherNotifications.h"
 
 namespace orlune {

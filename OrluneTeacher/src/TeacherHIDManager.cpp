@@ -6,8 +6,8 @@
 #include "KestrumReportAdapter.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneMainQueue.h"
-#include "OrluneSystemLog.h"
+#include "queue/OrluneMainQueue.h"
+#include "logging/OrluneSystemLog.h"
 
 namespace orlune {
 

@@ -21,7 +21,7 @@
 #include "OrlunePopUpButton.h"
 #include "OrluneSnapToIntSliderCell.h"
 #include "OrluneSplitView.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
 #include "TeacherImages.h"

@@ -6,8 +6,8 @@
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
-#include "OrluneSpecialFolders.h"
+#include "settings/OrluneMachineFile.h"
+#include "settings/OrluneSpecialFolders.h"
 #include "OrluneUtilsHelpers.h"
 
 namespace orlune {

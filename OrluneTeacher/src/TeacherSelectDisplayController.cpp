@@ -9,7 +9,7 @@
 #include "OrluneCollectionView.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "TeacherLocalizedText.h"
 
 namespace orlune {

@@ -1,7 +1,7 @@
 #include "TeacherUpdateUI.h"
 
 #include "OrluneLogger.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 
 namespace orlune {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 namespace orlune {
 

@@ -12,7 +12,7 @@
 #include "DisplaySynthetic.h"
 #include "FakeMainWindowNeighbours.h"
 #include "OrluneCollectionView.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
 #include "PlatformBackends.h"
 #include "TeacherSelectDisplayCollectionItem.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "IModalAlertPresenter.h"
-#include "OrluneQtStringConversions.h"
+#include "conversions/OrluneQtStringConversions.h"
 #include "RepositoryClassroomLocal.h"
 #include "TeacherClassroomManagerDelegate.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "OrluneModelessAlerts.h"
-#include "OrluneNotificationCenter.h"
+#include "queue/OrluneNotificationCenter.h"
 
 using orlune::COrluneNotification;
 using orlune::COrluneNotificationCenter;

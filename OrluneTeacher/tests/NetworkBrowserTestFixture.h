@@ -19,7 +19,7 @@
 
 #include "FakeMainWindowNeighbours.h"
 #include "NetworkBrowserViewController.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
 #include "TeacherNotifications.h"
 

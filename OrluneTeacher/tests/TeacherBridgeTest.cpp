@@ -19,7 +19,7 @@
 #include "OrluneDemoData.h"
 #include "OrluneImage.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneTempFolderTest.h"

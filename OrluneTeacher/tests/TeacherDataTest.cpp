@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "MacMachineInfo.h"
+#include "machine/MacMachineInfo.h"
 #include "OrluneLogCapture.h"
 #include "OrluneTempFolderTest.h"
 #include "TeacherData.h"

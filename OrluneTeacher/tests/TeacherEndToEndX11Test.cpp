@@ -38,7 +38,7 @@
 #include "OrluneCollectionView.h"
 #include "OrluneLogCapture.h"
 #include "OrluneNetnsLab.h"
-#include "OrlunePlistDictionary.h"
+#include "settings/OrlunePlistDictionary.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneRunChildServing.h"
 #include "OrluneSavedEnvironment.h"

@@ -13,7 +13,7 @@
 
 #include "KestrumReportAdapter.h"
 #include "OrluneQtTestLoop.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "TeacherHIDManager.h"
 
 using namespace orlune;

@@ -19,7 +19,7 @@
 #include "OrlunePopUpButton.h"
 #include "OrluneSnapToIntSliderCell.h"
 #include "OrluneSplitView.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "OrluneToolbarItem.h"
 #include "TeacherImages.h"
 #include "TeacherMainWindowController.h"

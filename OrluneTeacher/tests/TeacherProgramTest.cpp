@@ -18,7 +18,7 @@
 #include "OrluneSavedEnvironment.h"
 #include "OrluneChildProcess.h"
 #include "OrluneLogCapture.h"
-#include "OrlunePlistDictionary.h"
+#include "settings/OrlunePlistDictionary.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneSessionBus.h"
 #include "TeacherPreferences.h"

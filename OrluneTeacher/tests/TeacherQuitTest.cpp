@@ -9,7 +9,7 @@
 #include "FakeTeacherCore.h"
 #include "OrluneDemoData.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneTempFolderTest.h"
 #include "TeacherAppDelegate.h"

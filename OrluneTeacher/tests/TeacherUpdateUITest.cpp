@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "OrluneLogCapture.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "TeacherUpdateUI.h"
 
 using orlune::MenuItemId;

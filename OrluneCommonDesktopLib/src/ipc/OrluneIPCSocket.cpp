@@ -1,0 +1,188 @@
+#include "ipc/OrluneIPCSocket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "ipc/OrluneIPCSettings.h"
+#include "OrluneLogger.h"
+
+namespace orlune::ipc {
+
+namespace {
+
+std::string SystemError() {
+    return std::strerror(errno);
+}
+
+std::string SocketPath(const std::string& strService) {
+    return COrluneIPCSettings::GetRunDirectory() + "/" + strService;
+}
+
+bool FillAddress(const std::string& strPath, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (strPath.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, strPath.c_str(), strPath.size() + 1);
+    return true;
+}
+
+// The sockets systemd passed to this process, by name, each handed out once.
+// Read once: the environment names them for this process id only.
+std::mutex g_activationLock;
+bool g_bActivationRead = false;
+std::map<std::string, int> g_activated;
+
+int TakeActivatedSocket(const std::string& strService) {
+    std::lock_guard<std::mutex> lock(g_activationLock);
+    if (!g_bActivationRead) {
+        g_bActivationRead = true;
+        char** ppNames = nullptr;
+        const int nCount = ::sd_listen_fds_with_names(0, &ppNames);
+        for (int i = 0; i < nCount; ++i) {
+            const int nFd = SD_LISTEN_FDS_START + i;
+            ::fcntl(nFd, F_SETFD, FD_CLOEXEC);
+            if (ppNames != nullptr && ppNames[i] != nullptr &&
+                ::sd_is_socket_unix(nFd, SOCK_STREAM, 1, nullptr, 0) > 0) {
+                g_activated.emplace(ppNames[i], nFd);
+            }
+        }
+        if (ppNames != nullptr) {
+            for (int i = 0; i < nCount; ++i) {
+                std::free(ppNames[i]);
+            }
+            std::free(ppNames);
+        }
+    }
+    const auto it = g_activated.find(strService);
+    if (it == g_activated.end()) {
+        return -1;
+    }
+    const int nFd = it->second;
+    g_activated.erase(it);
+    return nFd;
+}
+
+}  // namespace
+
+void CUniqueFd::Reset(int nFd) {
+    if (m_nFd >= 0) {
+        ::close(m_nFd);
+    }
+    m_nFd = nFd;
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        return 0;
+    }
+    return left.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left.count());
+}
+
+bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
+    const std::string strContext = "OpenListenSocket - " + strService + ": ";
+    if (!COrluneIPCSettings::IsValidServiceName(strService)) {
+        orlune::LogError(strContext + "not a valid service name.");
+        return false;
+    }
+    if (const int nFd = TakeActivatedSocket(strService); nFd >= 0) {
+        result.socket.Reset(nFd);
+        result.bActivated = true;
+        const int nFlags = ::fcntl(nFd, F_GETFL);
+        ::fcntl(nFd, F_SETFL, nFlags | O_NONBLOCK);
+        return true;
+    }
+
+    const std::string strFolder = COrluneIPCSettings::GetRunDirectory();
+    if (::mkdir(strFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+        orlune::LogError(strContext + "cannot make " + strFolder + ": " + SystemError());
+        return false;
+    }
+    const std::string strPath = SocketPath(strService);
+    sockaddr_un address{};
+    if (!FillAddress(strPath, address)) {
+        orlune::LogError(strContext + "socket path too long: " + strPath);
+        return false;
+    }
+    CUniqueFd lock(::open((strPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.Valid()) {
+        orlune::LogError(strContext + "cannot open the lock file: " + SystemError());
+        return false;
+    }
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+        orlune::LogError(strContext + "another process already serves this name.");
+        return false;
+    }
+    // Holding the lock, any socket file left there belongs to a server that ended.
+    if (::unlink(strPath.c_str()) != 0 && errno != ENOENT) {
+        orlune::LogError(strContext + "cannot remove the old socket: " + SystemError());
+        return false;
+    }
+    CUniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.Valid() || ::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        orlune::LogError(strContext + "cannot bind " + strPath + ": " + SystemError());
+        return false;
+    }
+    // Every local user may connect; each request is checked by its peer's credentials.
+    if (::chmod(strPath.c_str(), 0666) != 0 || ::listen(socket.Get(), SOMAXCONN) != 0) {
+        orlune::LogError(strContext + "cannot listen on " + strPath + ": " + SystemError());
+        ::unlink(strPath.c_str());
+        return false;
+    }
+    result.socket = std::move(socket);
+    result.lock = std::move(lock);
+    result.bActivated = false;
+    return true;
+}
+
+CUniqueFd ConnectToService(const std::string& strService, std::chrono::steady_clock::time_point deadline) {
+    if (!COrluneIPCSettings::IsValidServiceName(strService)) {
+        return CUniqueFd();
+    }
+    sockaddr_un address{};
+    if (!FillAddress(SocketPath(strService), address)) {
+        return CUniqueFd();
+    }
+    CUniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.Valid()) {
+        return CUniqueFd();
+    }
+    // A full backlog refuses at once (EAGAIN): try again until the deadline.
+    while (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        if ((errno != EAGAIN && errno != EINTR) || MillisecondsUntil(deadline) == 0) {
+            return CUniqueFd();
+        }
+        ::poll(nullptr, 0, std::min(10, MillisecondsUntil(deadline)));
+    }
+    struct ucred cred {};
+    socklen_t nLength = sizeof(cred);
+    if (::getsockopt(socket.Get(), SOL_SOCKET, SO_PEERCRED, &cred, &nLength) != 0) {
+        return CUniqueFd();
+    }
+    if (cred.uid != COrluneIPCSettings::GetServerUid()) {
+        orlune::LogWarning("ConnectToService - " + strService + ": the server runs as uid " + std::to_string(cred.uid) +
+                           ", not as " + std::to_string(COrluneIPCSettings::GetServerUid()) + "; not used.");
+        return CUniqueFd();
+    }
+    const int nFlags = ::fcntl(socket.Get(), F_GETFL);
+    ::fcntl(socket.Get(), F_SETFL, nFlags & ~O_NONBLOCK);
+    return socket;
+}
+
+}  // namespace orlune::ipc

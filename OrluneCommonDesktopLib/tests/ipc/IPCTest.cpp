@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "OrluneChildProcess.h"
+#include "ipc/OrluneIPCFrame.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "OrluneLogCapture.h"
+#include "queue/OrluneMainQueue.h"
+#include "logging/OrluneSystemLog.h"
+#include "OrluneQtTestLoop.h"
+#include "ipc/XPCManager.h"
+
+using namespace std::chrono_literals;
+using orlune::test::CChildProcess;
+
+namespace {
+
+const char* const kService = "com.zelto.ipctest";
+
+// A client that speaks raw bytes to a service, to send what no sender would.
+class CRawClient {
+public:
+    explicit CRawClient(const std::string& strPath) {
+        m_nFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", strPath.c_str());
+        m_bConnected = ::connect(m_nFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~CRawClient() { ::close(m_nFd); }
+    bool Connected() const { return m_bConnected; }
+    void Send(const std::string& strBytes) const {
+        ASSERT_EQ(::send(m_nFd, strBytes.data(), strBytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(strBytes.size()));
+    }
+    void EndWriting() const { ::shutdown(m_nFd, SHUT_WR); }
+    // Reads until the server closes (true) or the watchdog; what arrived is kept.
+    bool WaitForClose(std::chrono::milliseconds watchdog = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + watchdog;
+        while (std::chrono::steady_clock::now() < deadline) {
+            // The server runs on this test's main thread: keep it turning.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            pollfd waiting{m_nFd, POLLIN, 0};
+            if (::poll(&waiting, 1, 10) == 1) {
+                char buffer[4096];
+                const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
+                if (nGot <= 0) {
+                    return true;
+                }
+                m_strReceived.append(buffer, static_cast<std::size_t>(nGot));
+            }
+        }
+        return false;
+    }
+    // Waits until one whole frame has arrived and decodes it.
+    std::optional<orlune::ipc::CFrame> ReadFrame(std::chrono::milliseconds watchdog = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + watchdog;
+        orlune::ipc::CFrameReader reader;
+        reader.Append(m_strReceived.data(), m_strReceived.size());
+        m_strReceived.clear();
+        while (std::chrono::steady_clock::now() < deadline) {
+            orlune::ipc::CFrame frame;
+            std::string strError;
+            if (reader.Next(frame, strError) == orlune::ipc::CFrameReader::EResult::Frame) {
+                return frame;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            pollfd waiting{m_nFd, POLLIN, 0};
+            if (::poll(&waiting, 1, 10) == 1) {
+                char buffer[4096];
+                const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
+                if (nGot <= 0) {
+                    return std::nullopt;
+                }
+                reader.Append(buffer, static_cast<std::size_t>(nGot));
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    int m_nFd = -1;
+    bool m_bConnected = false;
+    std::string m_strReceived;
+};
+
+class IPCTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = orlune::test::MakeTempFolder("orlune-ipc-");
+        ASSERT_FALSE(m_folder.empty());
+        // Other users (the tests' uid 65534 client) must reach the socket.
+        ::chmod(m_folder.c_str(), 0755);
+        COrluneIPCSettings::SetRunDirectory(m_folder.string());
+        COrluneIPCSettings::SetServerUid(::getuid());
+    }
+    void TearDown() override {
+        XPCManager::CancelService(kService);
+        COrluneIPCSettings::Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+
+    std::string SocketPath() const { return (m_folder / kService).string(); }
+
+    // Serves kService in this process: answers "whoami" with the peer's uid,
+    // "silent" not at all, anything else with "response" = "echo".
+    bool ServeHere() {
+        return XPCManager::ListenForService(
+            kService,
+            [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& pReply,
+                   const COrluneIPCPeer& peer) {
+                m_requests.push_back(request);
+                if (request.Has("silent")) {
+                    return;
+                }
+                COrluneIPCMessage reply;
+                reply.Set("response", request.Has("whoami") ? std::to_string(peer.GetUid()) : "echo");
+                pReply->Send(reply);
+            },
+            [this] { ++m_nPeerErrors; });
+    }
+
+    bool StartServer(CChildProcess& child) {
+        if (!child.Start({ORLUNE_IPC_PEER, "serve", m_folder.string(), kService})) {
+            return false;
+        }
+        return child.ReadLine() == std::optional<std::string>("ready");
+    }
+
+    // A synchronised send from another thread while the main loop turns; the
+    // response text, or none when no reply callback came.
+    std::optional<std::string> SendSync(const std::string& strKey, const std::string& strValue,
+                                        std::chrono::milliseconds timeout = 5s) {
+        auto result = std::async(std::launch::async, [=] {
+            std::optional<std::string> response;
+            XPCManager::SendMessage(
+                strValue, strKey, kService, true,
+                [&](const COrluneIPCMessage& reply) { response = reply.Get("response").value_or(""); }, timeout);
+            return response;
+        });
+        EXPECT_TRUE(RunMainLoopUntil([&] { return result.wait_for(0s) == std::future_status::ready; }, 30s));
+        return result.get();
+    }
+
+    std::filesystem::path m_folder;
+    std::vector<COrluneIPCMessage> m_requests;
+    int m_nPeerErrors = 0;
+};
+
+}  // namespace
+
+TEST_F(IPCTest, ClientProcessGetsSyncReplyAndHandlerSeesItsUid) {
+    ASSERT_TRUE(ServeHere());
+    CChildProcess client;
+    ASSERT_TRUE(client.Start(
+        {ORLUNE_IPC_PEER, "send", m_folder.string(), kService, "whoami", "", "5000", std::to_string(::getuid())}));
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(10ms)).has_value(); }));
+    EXPECT_EQ(*line, "reply " + std::to_string(::getuid()));
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_EQ(m_requests[0].Get("whoami"), std::optional<std::string>(""));  // empty value, still present
+    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 1; }));
+}
+
+TEST_F(IPCTest, HandlerSeesTheRealUidOfAnotherUser) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run the client as uid 65534";
+    }
+    ASSERT_TRUE(ServeHere());
+    CChildProcess client;
+    ASSERT_TRUE(client.Start({ORLUNE_IPC_PEER, "send", m_folder.string(), kService, "whoami", "", "5000", "0"}, 65534));
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(10ms)).has_value(); }));
+    EXPECT_EQ(*line, "reply 65534");
+}
+
+TEST_F(IPCTest, SyncAndAsyncSendsToAnotherProcessShareOneConnection) {
+    CChildProcess server;
+    ASSERT_TRUE(StartServer(server));
+    EXPECT_EQ(SendSync("ping", "1"), std::optional<std::string>("echo"));
+    EXPECT_TRUE(XPCManager::HasSender(kService));
+
+    std::optional<std::string> asyncResponse;
+    bool bOnMainThread = false;
+    ASSERT_TRUE(XPCManager::SendMessage(std::vector<std::string>{"a", "b"}, std::vector<std::string>{"first", "second"},
+                                        kService, false, [&](const COrluneIPCMessage& reply) {
+                                            bOnMainThread = orlune::COrluneMainQueue::IsMainThread();
+                                            asyncResponse = reply.Get("second");
+                                        }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return asyncResponse.has_value(); }));
+    EXPECT_EQ(*asyncResponse, "b");
+    EXPECT_TRUE(bOnMainThread);
+    // One connection for both sends: closing it ends the server's only peer.
+    XPCManager::CancelService(kService);
+    EXPECT_FALSE(XPCManager::HasSender(kService));
+    EXPECT_EQ(server.ReadLine(), std::optional<std::string>("peer-error"));
+    EXPECT_EQ(SendSync("quit", ""), std::optional<std::string>("bye"));
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST_F(IPCTest, SendToMissingServiceCallsNothingAndReturnsWithinItsTimeout) {
+    bool bCalled = false;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(XPCManager::SendMessage(
+        "x", "isAppRunning", kService, true, [&](const auto&) { bCalled = true; }, 2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_TRUE(
+        XPCManager::SendMessage("x", "isAppRunning", "com.zelto.missing", false, [&](const auto&) { bCalled = true; }));
+    // Asynchronous sends run in order: once a later one's reply is in, the
+    // first has failed, without a callback.
+    ASSERT_TRUE(ServeHere());
+    bool bMarker = false;
+    ASSERT_TRUE(XPCManager::SendMessage("", "marker", kService, false, [&](const auto&) { bMarker = true; }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return bMarker; }));
+    EXPECT_FALSE(bCalled);
+}
+
+TEST_F(IPCTest, SyncSendToSilentServerWaitsAtMostItsTimeout) {
+    CChildProcess server;
+    ASSERT_TRUE(StartServer(server));
+    bool bCalled = false;
+    auto result = std::async(std::launch::async, [&] {
+        return XPCManager::SendMessage(
+            "", "silent", kService, true, [&](const auto&) { bCalled = true; }, 300ms);
+    });
+    ASSERT_EQ(result.wait_for(20s), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+    EXPECT_FALSE(bCalled);
+    // The connection stays usable.
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, LateReplyIsNotTakenForTheNextRequestsAnswer) {
+    CChildProcess server;
+    ASSERT_TRUE(StartServer(server));
+    EXPECT_EQ(SendSync("late", "", 300ms), std::nullopt);
+    // The server now sends the late answer first, then this one's.
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, NextSendReconnectsAfterTheServerRestarted) {
+    {
+        CChildProcess server;
+        ASSERT_TRUE(StartServer(server));
+        EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+        server.Kill();
+    }
+    CChildProcess server;
+    ASSERT_TRUE(StartServer(server));
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, SecondProcessOnALiveNameFailsWhileTheFirstKeepsServing) {
+    ASSERT_TRUE(ServeHere());
+    EXPECT_TRUE(ServeHere());  // twice in one process: still one listener
+    CChildProcess second;
+    ASSERT_TRUE(second.Start({ORLUNE_IPC_PEER, "serve", m_folder.string(), kService}));
+    EXPECT_EQ(second.ReadLine(), std::optional<std::string>("taken"));
+    EXPECT_EQ(second.Wait(), 3);
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, StaleSocketOfADeadServerIsReplaced) {
+    {
+        CChildProcess server;
+        ASSERT_TRUE(StartServer(server));
+        server.Kill();
+    }
+    ASSERT_TRUE(std::filesystem::exists(SocketPath()));
+    ASSERT_TRUE(ServeHere());
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, ServerOfAnotherUserIsNotUsed) {
+    ASSERT_TRUE(ServeHere());
+    COrluneIPCSettings::SetServerUid(::getuid() + 1);
+    EXPECT_EQ(SendSync("ping", ""), std::nullopt);
+    EXPECT_TRUE(m_requests.empty());
+}
+
+TEST_F(IPCTest, BrokenFrameClosesOnlyItsConnection) {
+    const std::string strHead = std::string("\x00\x00\x00\x01", 4);
+    const struct {
+        const char* pszName;
+        std::string strBytes;
+        bool bEndWriting;
+    } kCases[] = {
+        {"length 0xFFFFFFFF", std::string("\xFF\xFF\xFF\xFF", 4), false},
+        {"100000 entries", std::string("\x00\x00\x00\x08", 4) + strHead + std::string("\x00\x01\x86\xA0", 4), false},
+        {"bad UTF-8",
+         std::string("\x00\x00\x00\x12", 4) + strHead + std::string("\x00\x00\x00\x01", 4) +
+             std::string("\x00\x00\x00\x01", 4) + "\xFF" + std::string("\x00\x00\x00\x01", 4) + "v",
+         false},
+        {"cut frame", std::string("\x00\x00\x00\x40", 4) + strHead, true},
+    };
+    ASSERT_TRUE(ServeHere());
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        COrluneLogCapture capture;
+        CRawClient good(SocketPath());
+        CRawClient bad(SocketPath());
+        ASSERT_TRUE(good.Connected() && bad.Connected());
+        bad.Send(testCase.strBytes);
+        if (testCase.bEndWriting) {
+            bad.EndWriting();
+        }
+        EXPECT_TRUE(bad.WaitForClose());
+        COrluneIPCMessage ping;
+        ping.Set("ping", "");
+        good.Send(orlune::ipc::EncodeFrame(9, ping));
+        const auto reply = good.ReadFrame();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->nSerial, 9u);
+        EXPECT_EQ(capture.CountContaining("ERROR", "connection closed."), 1u);
+    }
+}
+
+TEST_F(IPCTest, IdlePeerIsDisconnectedAndPeerCountIsCapped) {
+    COrluneIPCSettings::SetPeerIdleTimeout(200ms);
+    COrluneIPCSettings::SetMaxPeers(2);
+    ASSERT_TRUE(ServeHere());
+    CRawClient first(SocketPath());
+    CRawClient second(SocketPath());
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 0 && first.Connected() && second.Connected(); }));
+    CRawClient third(SocketPath());
+    EXPECT_TRUE(third.WaitForClose());
+    // The two admitted peers say nothing and are dropped after the time-out.
+    EXPECT_TRUE(first.WaitForClose());
+    EXPECT_TRUE(second.WaitForClose());
+    EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 2; }));
+}
+
+TEST_F(IPCTest, MismatchedKeysAndValuesSendNothing) {
+    std::vector<std::string> lines;
+    orlune::SetSystemLogSinkForTesting([&](const std::string& strLine) { lines.push_back(strLine); });
+    EXPECT_FALSE(XPCManager::SendMessage(std::vector<std::string>{"a"}, std::vector<std::string>{"k1", "k2"}, kService,
+                                         true, nullptr));
+    orlune::SetSystemLogSinkForTesting(nullptr);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"\n!!!!!!!!!!!!!! key value pairs aren't properly defined !!!!!!!!!!!!!!\n"}));
+    EXPECT_FALSE(XPCManager::SendMessage("v", "k", "../etc/passwd", true, nullptr));
+}
