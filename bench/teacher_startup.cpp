@@ -24,9 +24,9 @@
 #include "OrluneChildProcess.h"
 #include "OrluneLogCapture.h"
 #include "settings/OrlunePlistDictionary.h"
-#include "TeacherClassroomManager.h"
+#include "hub/TeacherClassroomManager.h"
 #include "TeacherManager.h"
-#include "TeacherPreferences.h"
+#include "app/TeacherPreferences.h"
 #include "XvfbServer.h"
 
 namespace {

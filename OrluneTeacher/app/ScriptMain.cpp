@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "conversions/OrluneScriptAnswer.h"
-#include "TeacherScriptService.h"
+#include "scripting/TeacherScriptService.h"
 
 using orlune::TeacherScriptService;
 
