@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "conversions/OrluneScriptAnswer.h"
-#include "StudentScriptService.h"
+#include "scripting/StudentScriptService.h"
 
 using orlune::CStudentScriptService;
 

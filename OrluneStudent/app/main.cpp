@@ -17,10 +17,10 @@
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
 #include "settings/OrluneMachineFile.h"
-#include "StudentAppDelegate.h"
-#include "StudentInstanceLock.h"
+#include "app/StudentAppDelegate.h"
+#include "system/StudentInstanceLock.h"
 #include "StudentManager.h"
-#include "StudentScriptService.h"
+#include "scripting/StudentScriptService.h"
 
 using namespace orlune;
 
