@@ -433,11 +433,11 @@ void PrintSummary() {
         return;
     }
     const double ratio = g_dSenderMsPerFrame / g_dEncodeMsPerFrame;
-    std::printf("\ndemo sender, %ux%u, every tile changing, one receiver:\n", kSmallScreen.width,
-                kSmallScreen.height);
-    std::printf("  teacher CPU per frame: %.2f ms (one thread encoding its tiles: %.2f ms), ratio %.2f; aim at most "
-                "1.5: %s\n",
-                g_dSenderMsPerFrame, g_dEncodeMsPerFrame, ratio, ratio <= 1.5 ? "met" : "NOT met");
+    std::printf("\ndemo sender, %ux%u, every tile changing, one receiver:\n", kSmallScreen.width, kSmallScreen.height);
+    std::printf(
+        "  teacher CPU per frame: %.2f ms (one thread encoding its tiles: %.2f ms), ratio %.2f; aim at most "
+        "1.5: %s\n",
+        g_dSenderMsPerFrame, g_dEncodeMsPerFrame, ratio, ratio <= 1.5 ? "met" : "NOT met");
 }
 
 }  // namespace
