@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,12 +15,12 @@
 #include "ScreenGrabber.h"
 
 // Cuts a picture into a grid of equal tiles and hands out, JPEG-encoded, the
-// tiles that changed since it last handed them out. A team of
-// Platform::System::GetMaxHWThreads() workers that lives as long as the
-// provider (the caller is worker 0) first compares the grid's rows, each
-// worker a contiguous band of them, then encodes the changed tiles, each
-// worker a contiguous band of equal share with a compressor and scratch
-// room of its own, kept from frame to frame. Used by one thread at a time.
+// tiles that changed since it last handed them out. The caller compares the
+// grid's rows; a team of Platform::System::GetMaxHWThreads() workers that
+// lives as long as the provider (the caller is worker 0) then encodes the
+// changed tiles, taking contiguous bands of them in turn, each worker with a
+// compressor and scratch room of its own, kept from frame to frame. Used by
+// one thread at a time.
 //
 // The grabbed picture and the cache live as long as the provider and
 // trade places after every search (the picture just searched is what was
@@ -79,8 +80,7 @@ private:
     // Marks in changed (one flag per column) the cells of the row whose
     // pixels differ from those handed out.
     void FindChangedCells(const OrluneImage& picture, std::uint32_t row, std::uint32_t columns, char* changed) const;
-    // Worker k's bands of rows and of changed cells.
-    void FindBand(unsigned worker);
+    // Encodes bands of the changed cells until none is left.
     void EncodeBand(unsigned worker);
     // Encodes one cell and records it as handed out; empty when it could not
     // be encoded (the cell is then forgotten).
@@ -99,14 +99,15 @@ private:
     CScreenGrabber m_grabber;
     std::vector<Worker> m_vecWorkers;
     std::unique_ptr<COrluneWorkerPool> m_spPool;
-    // The jobs handed to the pool, made once.
-    std::function<void(unsigned)> m_findJob;
+    // The job handed to the pool, made once.
     std::function<void(unsigned)> m_encodeJob;
     // The search under way, for the jobs; sized with the grid.
     const OrluneImage* m_pSearched = nullptr;
     bool m_bRememberByCopy = false;
     std::vector<char> m_vecChanged;
     std::vector<std::uint32_t> m_vecChangedCells;
+    // The first changed cell no worker has taken yet.
+    std::atomic<std::size_t> m_nNextBand{0};
     std::vector<std::shared_ptr<IOrluneTile>> m_vecEncoded;
     std::uint32_t m_nColumns = 0;
     std::uint16_t m_nGridWidth = 0;

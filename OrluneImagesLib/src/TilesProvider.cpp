@@ -39,7 +39,6 @@ CTilesProvider::CTilesProvider(std::uint16_t tileWidth, std::uint16_t tileHeight
         worker.stream.resize(streamBytes == static_cast<unsigned long>(-1) ? 0 : streamBytes);
     }
     m_spPool = std::make_unique<COrluneWorkerPool>(workers);
-    m_findJob = [this](unsigned worker) { FindBand(worker); };
     m_encodeJob = [this](unsigned worker) { EncodeBand(worker); };
     m_vecSources = Platform::Display(0).GetAvailableSourceIDs();
 }
@@ -104,7 +103,11 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
     return ORLUNE_GUARDED(Tiles{}, [&] {
         m_pSearched = &picture;
         m_bRememberByCopy = rememberByCopy;
-        m_spPool->Run(m_findJob);
+        // The comparison runs at memory speed on one thread; waking the
+        // workers for it costs more than it saves on a still screen.
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            FindChangedCells(picture, row, columns, m_vecChanged.data() + std::size_t{row} * columns);
+        }
         m_vecChangedCells.clear();
         for (std::uint32_t cell = 0; cell < cells; ++cell) {
             if (m_vecChanged[cell]) {
@@ -113,6 +116,7 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
         }
         Tiles result;
         if (!m_vecChangedCells.empty()) {
+            m_nNextBand.store(0);
             m_spPool->Run(m_encodeJob);
             result.reserve(m_vecChangedCells.size());
             for (std::size_t i = 0; i < m_vecChangedCells.size(); ++i) {
@@ -132,25 +136,18 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
     });
 }
 
-void CTilesProvider::FindBand(unsigned worker) {
-    const OrluneImage& picture = *m_pSearched;
-    const std::uint32_t rows = CeilDiv(picture.GetHeight(), m_nTileHeight);
-    const std::uint32_t workers = m_spPool->GetWorkers();
-    const std::uint32_t first = static_cast<std::uint32_t>(std::uint64_t{rows} * worker / workers);
-    const std::uint32_t last = static_cast<std::uint32_t>(std::uint64_t{rows} * (worker + 1) / workers);
-    for (std::uint32_t row = first; row < last; ++row) {
-        FindChangedCells(picture, row, m_nColumns, m_vecChanged.data() + std::size_t{row} * m_nColumns);
-    }
-}
-
 void CTilesProvider::EncodeBand(unsigned worker) {
     const std::size_t count = m_vecChangedCells.size();
-    const std::size_t workers = m_spPool->GetWorkers();
-    const std::size_t first = count * worker / workers;
-    const std::size_t last = count * (worker + 1) / workers;
+    // Bands of a quarter of an equal share: a worker that the system holds
+    // back leaves its later bands to the others instead of making the
+    // whole frame wait.
+    const std::size_t band = std::max<std::size_t>(1, count / (std::size_t{m_spPool->GetWorkers()} * 4));
     Worker& own = m_vecWorkers[worker % m_vecWorkers.size()];
-    for (std::size_t i = first; i < last; ++i) {
-        m_vecEncoded[i] = EncodeCell(own, *m_pSearched, m_vecChangedCells[i], m_bRememberByCopy);
+    for (std::size_t first = m_nNextBand.fetch_add(band); first < count; first = m_nNextBand.fetch_add(band)) {
+        const std::size_t last = std::min(count, first + band);
+        for (std::size_t i = first; i < last; ++i) {
+            m_vecEncoded[i] = EncodeCell(own, *m_pSearched, m_vecChangedCells[i], m_bRememberByCopy);
+        }
     }
 }
 
