@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "IConsoleUserSource.h"
+#include "machine/IConsoleUserSource.h"
 
 class QSocketNotifier;
 struct sd_bus;

@@ -1,4 +1,4 @@
-#include "CLogindConsoleUser.h"
+#include "machine/CLogindConsoleUser.h"
 
 #include <systemd/sd-bus.h>
 
