@@ -1,5 +1,6 @@
 #include "OrluneStudentClassConnectorManager.h"
 
+#include "OrluneConnectorInbox.h"
 #include "OrluneEventConnectionState.h"
 #include "OrluneEventLocal.h"
 #include "OrluneEventMCSSendData.h"
@@ -47,8 +48,9 @@ COrluneStudentClassConnectorManager::COrluneStudentClassConnectorManager(
     const std::shared_ptr<IStudentDataRequest>& studentData)
     : m_wpStudentData(studentData) {
     ORLUNE_GUARDED_VOID([&] {
-        m_spMessageQueue = std::make_unique<COrluneBaseQueue<COrluneMessageBase>>(
+        m_spMessageQueue = std::make_shared<COrluneBaseQueue<COrluneMessageBase>>(
             [this](const MessagePtr& message) { ProcessMessageQueue(message); });
+        m_spInbox = std::make_shared<COrluneConnectorInbox>(m_spMessageQueue);
         m_spMessageQueue->Start();
     });
     if (!m_spMessageQueue) {
@@ -305,7 +307,7 @@ bool COrluneStudentClassConnectorManager::InitializeMCSProtocol() {
             "COrluneStudentClassConnectorManager::InitializeMCSProtocol - MCS node controller already initialized.");
         return true;
     }
-    auto relay = std::make_shared<COrluneIndicationRelay>(weak_from_this());
+    auto relay = std::make_shared<COrluneIndicationRelay>(m_spInbox);
     auto node = std::make_shared<COrluneMCSNodeController>(relay, false);
     if (!node) {
         orlune::LogError(
