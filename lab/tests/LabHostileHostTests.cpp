@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ std::vector<std::uint8_t> Leaving(const std::string& classroomId) {
 
 // The spare host tells the students that the classroom's teacher left, then
 // announces the classroom as its own, and then a classroom of its own that
-// marks the end of what it sent.
+// marks the end of what it sent. It goes on doing so each time the teacher
+// announces, while the teacher invites a student saved meanwhile.
 TEST_F(LabClassroom, ASpoofedTeacherLeavingMovesNoClassroomAndASavedStudentStillJoins) {
     const std::string id = StartClassroom(true);
     ASSERT_FALSE(id.empty());
@@ -61,9 +63,11 @@ TEST_F(LabClassroom, ASpoofedTeacherLeavingMovesNoClassroomAndASavedStudentStill
         from.push_back(Student(n).LineCount());
     }
 
+    // On the discovery port, where the teacher's announces arrive too.
+    COrluneTestDatagramPort port;
+    ASSERT_TRUE(m_spLab->RunIn(kSpareHost, [&] { return port.Bind(kDiscoveryPort); }));
     const std::string marker = "decoy-" + id;
-    const bool sent = m_spLab->RunIn(kSpareHost, [&] {
-        COrluneTestDatagramPort port;
+    const auto attack = [&] {
         bool ok = true;
         for (const unsigned n : targets) {
             const std::uint32_t student = COrluneNetnsLab::GetAddress(n);
@@ -72,8 +76,8 @@ TEST_F(LabClassroom, ASpoofedTeacherLeavingMovesNoClassroomAndASavedStudentStill
             }
         }
         return ok;
-    });
-    ASSERT_TRUE(sent);
+    };
+    ASSERT_TRUE(attack());
     for (std::size_t i = 0; i < targets.size(); ++i) {
         CLabProcess& student = Student(targets[i]);
         ASSERT_TRUE(student.WaitFor("available", {"id=" + marker, spoofIp}, from[i])) << targets[i];
@@ -81,12 +85,24 @@ TEST_F(LabClassroom, ASpoofedTeacherLeavingMovesNoClassroomAndASavedStudentStill
         EXPECT_TRUE(student.Matching("available", {"id=" + id, spoofIp}, from[i]).empty()) << targets[i];
     }
 
-    // The teacher's invitations still count: a student saved now joins it.
+    // The teacher's invitations still count: a student saved now joins it,
+    // though the spare host says its piece again after each of the
+    // teacher's announces.
     ASSERT_TRUE(Teacher().Do("save " + MachineId(1) + " " + COrluneNetnsLab::GetAddressText(1)));
-    const auto connecting = Student(1).WaitFor("state Connecting", {}, from[0]);
-    ASSERT_TRUE(connecting);
-    ASSERT_TRUE(Student(1).WaitFor("state Connected", {}, *connecting + 1));
+    const auto deadline = CLabProcess::Clock::now() + CLabProcess::kWatchdog;
+    bool joined = false;
+    while (!joined && CLabProcess::Clock::now() < deadline) {
+        const auto heard = port.Receive(std::chrono::seconds(3));
+        if (heard && heard->nSender == COrluneNetnsLab::GetAddress(kTeacher)) {
+            ASSERT_TRUE(attack());
+        }
+        joined = !Student(1).Matching("state Connected", {}, from[0]).empty();
+    }
+    ASSERT_TRUE(joined) << "the saved student never joined its teacher";
     EXPECT_EQ(CLabProcess::Field(JoinLine(1), "ip"), COrluneNetnsLab::GetAddressText(1));
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_TRUE(Student(targets[i]).Matching("unavailable", {"id=" + id}, from[i]).empty()) << targets[i];
+    }
 }
 
 }  // namespace
