@@ -350,6 +350,10 @@ void TeacherMainWindowController::numberOfSelectedStudentsChanged(unsigned nSele
     m_pDismissUsersButton->setImage(
         CTeacherImages::icon(nSelected > 0 ? QStringLiteral("dismiss_active") : QStringLiteral("dismiss_inactive")));
     toolbarItem(ToolbarItemId::eDismissUsers)->setEnabled(nSelected > 0);
+    // Showcase, live view and the power commands depend on the selection too,
+    // and nothing else revalidates the toolbar and the menus after a click in
+    // the grid.
+    validateVisibleItems();
     updateNumberOfStudentsTextField();
     LogInfo("Number of selected students " + std::to_string(nSelected));
 }
