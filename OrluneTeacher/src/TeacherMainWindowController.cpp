@@ -852,6 +852,9 @@ void TeacherMainWindowController::notificationStartClassroom(const COrluneNotifi
 void TeacherMainWindowController::notificationClassroomStateChanged(const COrluneNotification& n) {
     m_eClassroomState = static_cast<ClassroomState>(n.mapInfo.value(tn::kClassroomState).toUInt());
     validateVisibleItems();
+    // The line depends on the state: the one written when Start or Stop was
+    // clicked is stale once the transition ends.
+    updateNumberOfStudentsTextField();
     updateClassroomManagerWindow();
 }
 

@@ -249,6 +249,22 @@ TEST_F(MainWindowTest, ASelectionChangeRevalidatesEveryItem) {
     EXPECT_FALSE(W().toolbarItem(ToolbarItemId::eLiveView)->isEnabled());
 }
 
+TEST_F(MainWindowTest, TheStatusLineFollowsEveryStateChange) {
+    Open();
+    m_spGrid->nStudents = 3;
+    W().onStartStopClass();
+    State(eStarting);
+    m_spGrid->nConnected = 2;
+    State(eStarted);
+    EXPECT_EQ(W().numberOfStudentsTextField()->text(), QStringLiteral("2 students connected"));
+
+    W().onStartStopClass();
+    m_spGrid->nConnected = 0;
+    State(eStopping);
+    State(eStopped);
+    EXPECT_EQ(W().numberOfStudentsTextField()->text(), QStringLiteral("The class has not started"));
+}
+
 // ---- the demo ------------------------------------------------------------------
 
 TEST_F(MainWindowTest, DemoWithADisplayOptionFollowsTheMatrix) {
