@@ -456,8 +456,13 @@ QColor CStudentClassroomManager::colorFromColorref(std::uint32_t nColorref) {
 
 std::string CStudentClassroomManager::getConnectedClassroom() {
     std::shared_ptr<IOrluneEntityClassroom> spClassroom;
-    if (!m_spClassroomManager || !m_spClassroomManager->GetConnectedClassroom(spClassroom) || !spClassroom) {
+    if (!m_spClassroomManager) {
         LogError("StudentClassroom manager::getConnectedClassroom - can't get connected classroom object.");
+        return {};
+    }
+    if (!m_spClassroomManager->GetConnectedClassroom(spClassroom) || !spClassroom) {
+        // Not in a classroom: the state every join starts from.
+        LogDebug("StudentClassroom manager::getConnectedClassroom - can't get connected classroom object.");
         return {};
     }
     return spClassroom->GetId();

@@ -11,10 +11,13 @@
 #include "OrluneStringHelpers.h"
 #include "TeacherClassroomManager.h"
 #include "TeacherDiscoveryEventsImpl.h"
+#include "TeacherNotifications.h"
 
 // The hub's feature switches, students, thumbnails, discovery, analytics and
 // the teacher side of the demo display.
 namespace orlune {
+
+namespace tn = teacher_notifications;
 
 namespace {
 
@@ -256,7 +259,13 @@ void TeacherClassroomManager::startNetworkDiscovery() {
         LogError("TeacherClassroomManager::startNetworkDiscovery - null discovery manager");
         return;
     }
-    spDiscovery->StartService(eDiscoveryServiceBrowsing, m_spTeacherDiscoveryEvents);
+    // Without a service daemon nothing can be listed; the add-students pane
+    // says so instead of staying empty.
+    const bool bBrowsing = spDiscovery->StartService(eDiscoveryServiceBrowsing, m_spTeacherDiscoveryEvents);
+    if (!bBrowsing) {
+        LogInfo("TeacherClassroomManager::startNetworkDiscovery - no network browsing on this computer");
+    }
+    post(tn::kNetworkBrowsingState, this, {{tn::kNetworkBrowsingAvailable, bBrowsing}});
 }
 
 void TeacherClassroomManager::stopNetworkDiscovery() {

@@ -330,6 +330,22 @@ TEST_F(TeacherHubTest, DiscoveryHitsAndMachineName) {
     EXPECT_FALSE(m_spHub->getTeacherMachineName().isNull());
 }
 
+TEST_F(TeacherHubTest, DiscoveryTellsWhetherNetworkBrowsingRuns) {
+    MakeHub();
+    std::vector<bool> vecStates;
+    auto token =
+        m_core.spCenter->addObserver(tn::kNetworkBrowsingState, nullptr, [&](const orlune::COrluneNotification& n) {
+            vecStates.push_back(n.mapInfo.value(tn::kNetworkBrowsingAvailable).toBool());
+        });
+    COrluneLogCapture capture;
+    m_core.spDiscovery->bRefuseStart = true;
+    m_spHub->startNetworkDiscovery();
+    m_core.spDiscovery->bRefuseStart = false;
+    m_spHub->startNetworkDiscovery();
+    EXPECT_EQ(vecStates, (std::vector<bool>{false, true}));
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 0u);
+}
+
 TEST_F(TeacherHubTest, DemoDisplayShowsOnlyWindowedDemos) {
     class CData : public IDemoData {
     public:
