@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +27,8 @@ public:
     // is shown, and the display starts. Null data: ERROR line, nothing else.
     void startDemo(const std::shared_ptr<IDemoData>& pData);
     void stopDemo();
+    // The main window's title, also while it is shown.
+    void setWindowTitle(const QString& strTitle);
     // The display option changes in any state.
     void changeDemoData(const std::shared_ptr<IDemoData>& pData);
     // True when the display was running and took the frame.

@@ -58,7 +58,8 @@ public:
     std::int64_t startDemoOption() const { return m_nStartDemoOption.load(); }
     void setStartDemoOption(std::int64_t nOption) { m_nStartDemoOption.store(nOption); }
     const QString& wndTitle() const { return m_strWndTitle; }
-    void setWndTitle(const QString& title) { m_strWndTitle = title; }
+    // Also retitles the main window while one is shown.
+    void setWndTitle(const QString& title);
     double wndWidth() const { return m_dWndWidth; }
     double wndHeight() const { return m_dWndHeight; }
     void setWndSize(double dWidth, double dHeight);

@@ -10,10 +10,13 @@ namespace orlune {
 class QSMDemoView;
 
 // The top-level window that hosts one demo view, filling it. Every demo
-// window stays above ordinary windows and shows on every workspace. Style 0 is borderless and outside the
-// window manager's control (override-redirect), as the covers and the full
-// screen need; style 13 is a titled, resizable window with a minimise button
-// and no close button. A cover window never takes the keyboard.
+// window shows on every workspace and, unless made otherwise, stays above
+// ordinary windows. Style 0 is borderless and outside the window manager's
+// control (override-redirect), as the covers and the full screen need; style
+// 13 is a titled, resizable window with a minimise button and no close
+// button. A cover window never takes the keyboard. A demo window is never
+// closed by the window manager's close action: the demo ends only when its
+// sender stops it.
 //
 // The content view is the demo view, shown; removing it hides the view (the
 // window then shows black) and keeps it. Setting it back shows the window,
@@ -60,6 +63,7 @@ public:
 
 protected:
     void changeEvent(QEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:

@@ -35,6 +35,10 @@ void DemoManager::stopDemo() {
     m_pDemo->stop();
 }
 
+void DemoManager::setWindowTitle(const QString& strTitle) {
+    m_pDemo->setWndTitle(strTitle);
+}
+
 void DemoManager::changeDemoData(const std::shared_ptr<IDemoData>& pData) {
     ORLUNE_GUARDED_VOID([&] {
         if (!pData) {

@@ -71,6 +71,13 @@ void QSMDemo::initDefaultSettings() {
     m_strMessageFullScreenMode = QStringLiteral("Press ESCAPE to exit full screen mode");
 }
 
+void QSMDemo::setWndTitle(const QString& title) {
+    m_strWndTitle = title;
+    if (m_pMainDemoWindow) {
+        m_pMainDemoWindow->setWindowTitle(m_strWndTitle);
+    }
+}
+
 void QSMDemo::setWndSize(double dWidth, double dHeight) {
     m_dWndWidth = dWidth;
     m_dWndHeight = dHeight;

@@ -1,5 +1,6 @@
 #include "QSMDemoWindow.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QPalette>
 #include <QWindowStateChangeEvent>
@@ -19,7 +20,8 @@ Qt::WindowFlags FlagsFor(int nStyle, bool bCover) {
         // decorate or hide behind a panel.
         flags |= Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
     } else {
-        // Titled, minimisable and resizable, without a close button.
+        // Titled, minimisable and resizable, without a close button (and
+        // without the close function in the window manager hints).
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
     }
     if (bCover) {
@@ -136,6 +138,12 @@ void QSMDemoWindow::changeEvent(QEvent* pEvent) {
         }
     }
     QWidget::changeEvent(pEvent);
+}
+
+void QSMDemoWindow::closeEvent(QCloseEvent* pEvent) {
+    // Some window managers offer "close" whatever the hints say. Closed here,
+    // the window would be gone while both sides still run the demo.
+    pEvent->ignore();
 }
 
 void QSMDemoWindow::resizeEvent(QResizeEvent* pEvent) {
