@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class IDemoData;
 class IOrluneImage;
@@ -29,6 +31,9 @@ public:
     void stopDemo();
     // The main window's title, also while it is shown.
     void setWindowTitle(const QString& strTitle);
+    // How the regular window of the next start opens: above ordinary windows
+    // or among them, centred or with its top-left corner at origin.
+    void setRegularWindowPlacement(bool bKeptAbove, std::optional<QPoint> origin);
     // The display option changes in any state.
     void changeDemoData(const std::shared_ptr<IDemoData>& pData);
     // True when the display was running and took the frame.

@@ -29,7 +29,10 @@ class QSMDemoView;
 // coordinates, origin top-left. Used on the main thread only.
 class QSMDemoWindow : public QWidget {
 public:
-    QSMDemoWindow(const QRect& contentRect, bool bCover);
+    // bKeptAbove false: an ordinary window, which other windows may cover
+    // (for a window shown titled; covers and the full screen keep the
+    // default).
+    QSMDemoWindow(const QRect& contentRect, bool bCover, bool bKeptAbove = true);
     ~QSMDemoWindow() override;
 
     QSMDemoView* demoView() const { return m_pDemoView.get(); }
@@ -70,6 +73,7 @@ private:
     void helpDeminiaturize();
 
     const bool m_bCover;
+    const bool m_bKeptAbove;
     int m_nStyleMask = kStyleBorderless;
     bool m_bContentAttached = false;
     QRect m_rcLatestRegular;

@@ -12,9 +12,10 @@ namespace orlune {
 
 namespace {
 
-Qt::WindowFlags FlagsFor(int nStyle, bool bCover) {
-    // Above ordinary windows, as the demo must be.
-    Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
+Qt::WindowFlags FlagsFor(int nStyle, bool bCover, bool bKeptAbove) {
+    // The same in both styles: X11 managers lose a window whose
+    // stays-on-top hint changes along with its style.
+    Qt::WindowFlags flags = bKeptAbove ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window;
     if (nStyle == QSMDemoWindow::kStyleBorderless) {
         // Covers and the full screen are not the window manager's to move,
         // decorate or hide behind a panel.
@@ -32,8 +33,9 @@ Qt::WindowFlags FlagsFor(int nStyle, bool bCover) {
 
 }  // namespace
 
-QSMDemoWindow::QSMDemoWindow(const QRect& contentRect, bool bCover) : QWidget(nullptr), m_bCover(bCover) {
-    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover));
+QSMDemoWindow::QSMDemoWindow(const QRect& contentRect, bool bCover, bool bKeptAbove)
+    : QWidget(nullptr), m_bCover(bCover), m_bKeptAbove(bKeptAbove) {
+    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover, m_bKeptAbove));
     QPalette palette;
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
@@ -93,7 +95,7 @@ void QSMDemoWindow::setStyleMask(int nStyle) {
     const bool bVisible = isVisible();
     const QRect frameBefore = geometry();
     // Qt hides a window whose flags change; it comes back as it was.
-    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover));
+    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover, m_bKeptAbove));
     setGeometry(frameBefore);
     ShowOnAllWorkspaces(*this);
     if (bVisible) {

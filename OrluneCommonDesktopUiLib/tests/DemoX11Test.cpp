@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DemoArrowCursor.h"
@@ -414,3 +415,25 @@ TEST_F(DemoManagedX11Test, TheStudentCannotCloseTheWindowedDemo) {
     EXPECT_EQ(m_pDemo->getState(), 2);
 }
 
+TEST_F(DemoManagedX11Test, AnOrdinaryRegularWindowOpensWhereItIsPlaced) {
+    m_pManager->setRegularWindowPlacement(false, QPoint(40, 120));
+    m_pManager->startDemo(DemoData(1));
+    QSMDemoWindow* pMain = m_pDemo->mainDemoWindow();
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return IsManaged(*pMain); }));
+    // Where it was put (the manager's frame may shift it by its border),
+    // not centred on the display.
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        return (pMain->geometry().topLeft() - QPoint(40, 120)).manhattanLength() < 40;
+    })) << pMain->geometry().x()
+        << "," << pMain->geometry().y();
+    EXPECT_FALSE(HasState(*pMain, "_NET_WM_STATE_ABOVE"));
+    m_pManager->stopDemo();
+
+    // The default keeps it above everything, centred.
+    m_pManager->setRegularWindowPlacement(true, std::nullopt);
+    m_pManager->startDemo(DemoData(1));
+    pMain = m_pDemo->mainDemoWindow();
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return IsManaged(*pMain) && HasState(*pMain, "_NET_WM_STATE_ABOVE"); }));
+}

@@ -63,6 +63,8 @@ QString CTeacherLocalizedText::text(const QString& strKey) {
         {QStringLiteral("ID_SEARCH_COMPUTERS"), QStringLiteral("Search")},
         {QStringLiteral("ID_TEXT_ADD_COMPUTER_BLUE"), QStringLiteral("Add a computer")},
         {QStringLiteral("ID_TEXT_ADD_COMPUTER_NORMAL"), QStringLiteral(" by the name typed in the search field.")},
+        {QStringLiteral("ID_SHOWCASE_WINDOW_TITLE"), QStringLiteral("Showcase: %1")},
+        {QStringLiteral("ID_SHOWCASE_WINDOW_TITLE_UNNAMED"), QStringLiteral("Showcase")},
         {QStringLiteral("ID_TEXT_NO_NETWORK_BROWSING"),
          QStringLiteral("Computers nearby cannot be listed here: type a computer's name to add it.")},
         {QStringLiteral("ID_TEXT_ALERT_COMPUTER_NOT_FOUND"),

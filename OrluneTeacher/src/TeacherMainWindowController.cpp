@@ -1137,6 +1137,10 @@ TeacherUIInputs TeacherMainWindowController::uiInputs() const {
     return in;
 }
 
+QPoint TeacherMainWindowController::showcaseWindowOrigin() const {
+    return mapToGlobal(QPoint(0, m_pToolbar->geometry().bottom() + 1));
+}
+
 void TeacherMainWindowController::validateVisibleItems() {
     m_pToolbar->validateVisibleItems();
     // Qt lets a disabled action's shortcut do nothing, so the menus follow now

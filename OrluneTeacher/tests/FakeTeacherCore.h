@@ -169,9 +169,9 @@ private:
 class CFakeDemoDisplay : public orlune::ITeacherDemoDisplay {
 public:
     explicit CFakeDemoDisplay(std::shared_ptr<CJournal> spJournal) : m_spJournal(std::move(spJournal)) {}
-    void startDemo(const std::shared_ptr<IDemoData>&) override {
+    void startDemo(const std::shared_ptr<IDemoData>&, const QString& strTitle) override {
         m_bShown = true;
-        m_spJournal->Add("display start");
+        m_spJournal->Add("display start '" + strTitle.toStdString() + "'");
     }
     void stopDemo() override {
         m_bShown = false;

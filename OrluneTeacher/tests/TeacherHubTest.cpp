@@ -360,7 +360,21 @@ TEST_F(TeacherHubTest, DemoDisplayShowsOnlyWindowedDemos) {
     EXPECT_FALSE(m_spHub->isDemoStopped());
     m_spHub->setDemoCursorAtX(-3, 4);
     m_spHub->demoStopped();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"display start", "display cursor -3,4", "display stop"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"display start 'Showcase'", "display cursor -3,4", "display stop"}));
+}
+
+TEST_F(TeacherHubTest, TheShowcaseWindowIsTitledWithThePresentersName) {
+    class CData : public IDemoData {
+    public:
+        eDisplayOption GetDisplayOption() const override { return eWindow; }
+    };
+    MakeHub();
+    const QString strId = MakeClassroom("Room", {"Ann-PC"}, true);
+    m_spHub->startClassroom(strId);
+    m_spHub->setShowcaseActive(true);
+    m_core.spJournal->Clear();
+    m_spHub->demoStarted(std::make_shared<CData>());
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"display start 'Showcase: Ann-PC'"}));
 }
 
 // Without a core every operation logs and gives its empty result.
