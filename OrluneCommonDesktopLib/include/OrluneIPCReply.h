@@ -18,6 +18,9 @@ public:
 
     // False when a reply was sent already or the connection is gone.
     bool Send(const COrluneIPCMessage& message);
+    // Closes the connection the request came on without a reply: its sender
+    // is not served, and whatever else it sent is not read.
+    void Refuse();
 
 private:
     std::weak_ptr<COrluneIPCConnection> m_connection;

@@ -14,6 +14,8 @@ public:
     static constexpr const char* kDefaultRunDirectory = "/run/orlune";
     static constexpr std::chrono::milliseconds kDefaultPeerIdleTimeout{30000};
     static constexpr std::size_t kDefaultMaxPeers = 64;
+    static constexpr std::size_t kDefaultMaxPeersPerUid = 4;
+    static constexpr std::chrono::milliseconds kDefaultFrameTimeout{5000};
     static constexpr std::chrono::milliseconds kDefaultAsyncReplyTimeout{60000};
 
     static std::string GetRunDirectory();
@@ -30,6 +32,16 @@ public:
     // Connections one listener keeps at a time; more are closed at once.
     static std::size_t GetMaxPeers();
     static void SetMaxPeers(std::size_t nMax);
+
+    // Connections one listener keeps at a time for one user (other than the
+    // user the service is for), so that one user cannot fill the listener.
+    static std::size_t GetMaxPeersPerUid();
+    static void SetMaxPeersPerUid(std::size_t nMax);
+
+    // A frame must arrive whole within this time of its first byte, however
+    // its bytes trickle in; else its connection is closed.
+    static std::chrono::milliseconds GetFrameTimeout();
+    static void SetFrameTimeout(std::chrono::milliseconds timeout);
 
     // How long an asynchronous send waits for its reply.
     static std::chrono::milliseconds GetAsyncReplyTimeout();

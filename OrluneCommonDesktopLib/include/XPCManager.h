@@ -35,6 +35,7 @@ class XPCManager {
 public:
     using Handler = COrluneIPCListener::Handler;
     using ErrorHandler = COrluneIPCListener::ErrorHandler;
+    using PreferredUid = COrluneIPCListener::PreferredUid;
     using ReplyHandler = std::function<void(const COrluneIPCMessage& reply)>;
 
     static constexpr std::chrono::milliseconds kDefaultSyncTimeout{10000};
@@ -43,7 +44,8 @@ public:
     static XPCManager& SharedManager();
 
     // True when the name is served by this process (already or now).
-    static bool ListenForService(const std::string& strService, Handler handler, ErrorHandler errorHandler);
+    static bool ListenForService(const std::string& strService, Handler handler, ErrorHandler errorHandler,
+                                 PreferredUid preferredUid = nullptr);
 
     // True when a reply came (synchronised) or the message was queued (otherwise).
     static bool SendMessage(const std::vector<std::string>& values, const std::vector<std::string>& keys,

@@ -30,7 +30,8 @@ COrluneIPCConnection::COrluneIPCConnection(orlune::ipc::CUniqueFd socket, std::s
       m_listener(std::move(listener)),
       m_pReadNotifier(nullptr, &DeleteQtObjectLater<QSocketNotifier>),
       m_pWriteNotifier(nullptr, &DeleteQtObjectLater<QSocketNotifier>),
-      m_pIdleTimer(nullptr, &DeleteQtObjectLater<QTimer>) {}
+      m_pIdleTimer(nullptr, &DeleteQtObjectLater<QTimer>),
+      m_pFrameTimer(nullptr, &DeleteQtObjectLater<QTimer>) {}
 
 COrluneIPCConnection::~COrluneIPCConnection() = default;
 
@@ -62,6 +63,15 @@ void COrluneIPCConnection::Start() {
         }
     });
     m_pIdleTimer->start(COrluneIPCSettings::GetPeerIdleTimeout());
+    // Started by a frame's first byte and not again until that frame is
+    // whole: a peer that trickles a frame in holds its connection no longer.
+    m_pFrameTimer.reset(new QTimer());
+    m_pFrameTimer->setSingleShot(true);
+    QObject::connect(m_pFrameTimer.get(), &QTimer::timeout, [weak] {
+        if (auto self = weak.lock()) {
+            self->OnFrameTimeout();
+        }
+    });
 }
 
 void COrluneIPCConnection::OnReadable() {
@@ -90,11 +100,18 @@ void COrluneIPCConnection::OnReadable() {
         m_reader.Append(buffer, static_cast<std::size_t>(nGot));
         orlune::ipc::CFrame frame;
         std::string strError;
+        bool bFrameEnded = false;
         for (;;) {
             const auto result = m_reader.Next(frame, strError);
             if (result == orlune::ipc::CFrameReader::EResult::NeedMore) {
+                if (m_reader.Pending() == 0) {
+                    m_pFrameTimer->stop();
+                } else if (bFrameEnded || !m_pFrameTimer->isActive()) {
+                    m_pFrameTimer->start(COrluneIPCSettings::GetFrameTimeout());
+                }
                 break;
             }
+            bFrameEnded = true;
             if (result == orlune::ipc::CFrameReader::EResult::Error) {
                 End("broken frame: " + strError, true);
                 return;
@@ -153,11 +170,23 @@ void COrluneIPCConnection::OnIdle() {
     End("", false);
 }
 
+void COrluneIPCConnection::OnFrameTimeout() {
+    const auto self = shared_from_this();
+    End("a frame did not arrive whole within " + std::to_string(COrluneIPCSettings::GetFrameTimeout().count()) + " ms",
+        false);
+}
+
+void COrluneIPCConnection::Disconnect() {
+    const auto self = shared_from_this();
+    End("", false);
+}
+
 void COrluneIPCConnection::Shutdown() {
     m_bEnded = true;
     m_pReadNotifier.reset();
     m_pWriteNotifier.reset();
     m_pIdleTimer.reset();
+    m_pFrameTimer.reset();
     m_socket.Reset();
 }
 

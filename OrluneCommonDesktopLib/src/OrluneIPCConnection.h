@@ -16,7 +16,8 @@ class QTimer;
 // socket has without blocking, cuts it into frames and hands each to the
 // listener; writes replies without blocking, keeping what the socket does
 // not take at once (up to a bound). Ends on end of stream, an error, a broken
-// frame or idleness, and then tells the listener once.
+// frame, a frame that does not arrive whole in time, idleness or when the
+// server refuses the peer, and then tells the listener once.
 class COrluneIPCConnection : public std::enable_shared_from_this<COrluneIPCConnection> {
 public:
     static constexpr std::size_t kMaxPendingOutput = 256 * 1024;
@@ -30,6 +31,10 @@ public:
     bool Write(const std::string& strFrame);
     // Ends without telling the listener (the listener is closing).
     void Shutdown();
+    // Ends now, also from within the listener's handler of a message of this
+    // connection (no later message of it is handled); the listener is told
+    // as for any end.
+    void Disconnect();
 
     const COrluneIPCPeer& GetPeer() const { return *m_pPeer; }
     std::string Describe() const;
@@ -38,6 +43,7 @@ private:
     void OnReadable();
     void OnWritable();
     void OnIdle();
+    void OnFrameTimeout();
     void Flush();
     void End(const std::string& strWhy, bool bError);
 
@@ -50,5 +56,6 @@ private:
     std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pReadNotifier;
     std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pWriteNotifier;
     std::unique_ptr<QTimer, void (*)(QTimer*)> m_pIdleTimer;
+    std::unique_ptr<QTimer, void (*)(QTimer*)> m_pFrameTimer;
     bool m_bEnded = false;
 };

@@ -15,22 +15,23 @@
 #include "OrluneQtObjectLater.h"
 
 std::shared_ptr<COrluneIPCListener> COrluneIPCListener::Open(const std::string& strService, Handler handler,
-                                                             ErrorHandler errorHandler) {
+                                                             ErrorHandler errorHandler, PreferredUid preferredUid) {
     orlune::ipc::CListenSocket socket;
     if (!orlune::ipc::OpenListenSocket(strService, socket)) {
         return nullptr;
     }
-    std::shared_ptr<COrluneIPCListener> pListener(
-        new COrluneIPCListener(strService, std::move(handler), std::move(errorHandler), std::move(socket)));
+    std::shared_ptr<COrluneIPCListener> pListener(new COrluneIPCListener(
+        strService, std::move(handler), std::move(errorHandler), std::move(preferredUid), std::move(socket)));
     pListener->Start();
     return pListener;
 }
 
 COrluneIPCListener::COrluneIPCListener(std::string strService, Handler handler, ErrorHandler errorHandler,
-                                       orlune::ipc::CListenSocket socket)
+                                       PreferredUid preferredUid, orlune::ipc::CListenSocket socket)
     : m_strService(std::move(strService)),
       m_handler(std::move(handler)),
       m_errorHandler(std::move(errorHandler)),
+      m_preferredUid(std::move(preferredUid)),
       m_socket(std::move(socket)),
       m_pNotifier(nullptr, &DeleteQtObjectLater<QSocketNotifier>) {}
 
@@ -77,14 +78,18 @@ void COrluneIPCListener::OnAcceptable() {
             }
             return;
         }
-        if (m_connections.size() >= COrluneIPCSettings::GetMaxPeers()) {
-            orlune::LogWarning("COrluneIPCListener - " + m_strService + ": " + std::to_string(m_connections.size()) +
-                               " peers connected already; new connection closed.");
-            continue;
-        }
         auto pPeer = COrluneIPCPeer::FromSocket(peerSocket.Get());
         if (!pPeer) {
             orlune::LogWarning("COrluneIPCListener - " + m_strService + ": peer without credentials; closed.");
+            continue;
+        }
+        if (const std::string strWhy = WhyRefused(pPeer->GetUid()); !strWhy.empty()) {
+            // A user who loops on connecting would otherwise write a line per try.
+            if (const auto line =
+                    m_refusalLog.Pass("COrluneIPCListener - " + m_strService + ": " + strWhy +
+                                      "; new connection of uid " + std::to_string(pPeer->GetUid()) + " closed.")) {
+                orlune::LogWarning(*line);
+            }
             continue;
         }
         auto pConnection = std::make_shared<COrluneIPCConnection>(std::move(peerSocket), std::move(pPeer), m_strService,
@@ -92,6 +97,28 @@ void COrluneIPCListener::OnAcceptable() {
         m_connections.emplace(pConnection.get(), pConnection);
         pConnection->Start();
     }
+}
+
+bool COrluneIPCListener::IsPreferred(uid_t nUid) const {
+    return m_preferredUid && ORLUNE_GUARDED(false, [&] { return m_preferredUid(nUid); });
+}
+
+std::string COrluneIPCListener::WhyRefused(uid_t nUid) const {
+    const bool bPreferred = IsPreferred(nUid);
+    std::size_t nSameUser = 0;
+    std::size_t nSamePool = 0;
+    for (const auto& [pRaw, pConnection] : m_connections) {
+        const uid_t nOther = pConnection->GetPeer().GetUid();
+        nSameUser += nOther == nUid ? 1 : 0;
+        nSamePool += IsPreferred(nOther) == bPreferred ? 1 : 0;
+    }
+    if (!bPreferred && nSameUser >= COrluneIPCSettings::GetMaxPeersPerUid()) {
+        return std::to_string(nSameUser) + " peers of this user connected already";
+    }
+    if (nSamePool >= COrluneIPCSettings::GetMaxPeers()) {
+        return std::to_string(nSamePool) + " peers connected already";
+    }
+    return "";
 }
 
 void COrluneIPCListener::OnMessage(const std::shared_ptr<COrluneIPCConnection>& connection, std::uint32_t nSerial,

@@ -27,3 +27,18 @@ bool COrluneIPCReply::Send(const COrluneIPCMessage& message) {
     const auto pConnection = m_connection.lock();
     return pConnection && pConnection->Write(strFrame);
 }
+
+void COrluneIPCReply::Refuse() {
+    m_bSent = true;
+    if (!orlune::COrluneMainQueue::IsMainThread()) {
+        orlune::COrluneMainQueue::Post([connection = m_connection] {
+            if (auto pConnection = connection.lock()) {
+                pConnection->Disconnect();
+            }
+        });
+        return;
+    }
+    if (auto pConnection = m_connection.lock()) {
+        pConnection->Disconnect();
+    }
+}

@@ -9,6 +9,8 @@ struct CValues {
     uid_t nServerUid = 0;
     std::chrono::milliseconds peerIdleTimeout = COrluneIPCSettings::kDefaultPeerIdleTimeout;
     std::size_t nMaxPeers = COrluneIPCSettings::kDefaultMaxPeers;
+    std::size_t nMaxPeersPerUid = COrluneIPCSettings::kDefaultMaxPeersPerUid;
+    std::chrono::milliseconds frameTimeout = COrluneIPCSettings::kDefaultFrameTimeout;
     std::chrono::milliseconds asyncReplyTimeout = COrluneIPCSettings::kDefaultAsyncReplyTimeout;
 };
 
@@ -55,6 +57,26 @@ std::size_t COrluneIPCSettings::GetMaxPeers() {
 void COrluneIPCSettings::SetMaxPeers(std::size_t nMax) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_values.nMaxPeers = nMax;
+}
+
+std::size_t COrluneIPCSettings::GetMaxPeersPerUid() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_values.nMaxPeersPerUid;
+}
+
+void COrluneIPCSettings::SetMaxPeersPerUid(std::size_t nMax) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_values.nMaxPeersPerUid = nMax;
+}
+
+std::chrono::milliseconds COrluneIPCSettings::GetFrameTimeout() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_values.frameTimeout;
+}
+
+void COrluneIPCSettings::SetFrameTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_values.frameTimeout = timeout;
 }
 
 std::chrono::milliseconds COrluneIPCSettings::GetAsyncReplyTimeout() {

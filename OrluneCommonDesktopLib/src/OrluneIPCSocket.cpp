@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "OrluneIPCSettings.h"
 #include "OrluneLogger.h"
@@ -77,6 +79,51 @@ int TakeActivatedSocket(const std::string& strService) {
     return nFd;
 }
 
+// The socket file is made by root in a folder the tests may choose: a folder
+// that someone else owns or may write to would let them swap the names in it
+// (a planted link that root then follows).
+bool IsSafeRunFolder(const std::string& strFolder, std::string& strWhy) {
+    CUniqueFd folder(::open(strFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!folder.Valid() || ::fstat(folder.Get(), &info) != 0) {
+        strWhy = "cannot open it as a folder: " + SystemError();
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        strWhy = "not a folder (a link?)";
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        strWhy = "it belongs to uid " + std::to_string(info.st_uid) + ", not to this service's user";
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        strWhy = "others may write to it";
+        return false;
+    }
+    return true;
+}
+
+// Binds with the mode every local user needs to connect (0666), given by the
+// umask at bind time rather than by a chmod of the path afterwards, which
+// would follow whatever the path names by then. The umask belongs to the
+// whole process, so it is changed only in a thread that first stops sharing
+// it: no file another thread makes meanwhile gets this mask.
+bool BindWithMode0666(int nSocket, const sockaddr_un& address, int& nError) {
+    bool bBound = false;
+    nError = 0;
+    std::thread([&] {
+        if (::unshare(CLONE_FS) != 0) {
+            nError = errno;
+            return;
+        }
+        ::umask(0111);
+        bBound = ::bind(nSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        nError = bBound ? 0 : errno;
+    }).join();
+    return bBound;
+}
+
 }  // namespace
 
 void CUniqueFd::Reset(int nFd) {
@@ -114,6 +161,10 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         orlune::LogError(strContext + "cannot make " + strFolder + ": " + SystemError());
         return false;
     }
+    if (std::string strWhy; !IsSafeRunFolder(strFolder, strWhy)) {
+        orlune::LogError(strContext + "run folder " + strFolder + " refused: " + strWhy + ".");
+        return false;
+    }
     const std::string strPath = SocketPath(strService);
     sockaddr_un address{};
     if (!FillAddress(strPath, address)) {
@@ -135,12 +186,16 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         return false;
     }
     CUniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socket.Valid() || ::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        orlune::LogError(strContext + "cannot bind " + strPath + ": " + SystemError());
+    if (!socket.Valid()) {
+        orlune::LogError(strContext + "cannot make a socket: " + SystemError());
         return false;
     }
     // Every local user may connect; each request is checked by its peer's credentials.
-    if (::chmod(strPath.c_str(), 0666) != 0 || ::listen(socket.Get(), SOMAXCONN) != 0) {
+    if (int nError = 0; !BindWithMode0666(socket.Get(), address, nError)) {
+        orlune::LogError(strContext + "cannot bind " + strPath + ": " + std::strerror(nError));
+        return false;
+    }
+    if (::listen(socket.Get(), SOMAXCONN) != 0) {
         orlune::LogError(strContext + "cannot listen on " + strPath + ": " + SystemError());
         ::unlink(strPath.c_str());
         return false;

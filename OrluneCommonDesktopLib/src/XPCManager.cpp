@@ -20,7 +20,8 @@ XPCManager::~XPCManager() {
     m_messageQueue.Stop(true);
 }
 
-bool XPCManager::ListenForService(const std::string& strService, Handler handler, ErrorHandler errorHandler) {
+bool XPCManager::ListenForService(const std::string& strService, Handler handler, ErrorHandler errorHandler,
+                                  PreferredUid preferredUid) {
     return ORLUNE_GUARDED(false, [&] {
         XPCManager& self = SharedManager();
         auto open = [&] {
@@ -28,7 +29,8 @@ bool XPCManager::ListenForService(const std::string& strService, Handler handler
             if (self.m_listenerServices.count(strService) != 0) {
                 return true;
             }
-            auto pListener = COrluneIPCListener::Open(strService, std::move(handler), std::move(errorHandler));
+            auto pListener = COrluneIPCListener::Open(strService, std::move(handler), std::move(errorHandler),
+                                                      std::move(preferredUid));
             if (!pListener) {
                 return false;
             }

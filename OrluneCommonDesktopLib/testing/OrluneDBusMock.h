@@ -7,6 +7,9 @@
 //
 //     COrluneDBusMock bus;
 //     if (!bus.Start("polkitd", "org.freedesktop.PolicyKit1")) GTEST_SKIP() << bus.Why();
+//
+// More templates join the same bus with AddTemplate; a template is a name
+// of python-dbusmock's or the path of a template file (ORLUNE_POLKIT_STANDIN).
 
 #include <stdlib.h>
 #include <systemd/sd-bus.h>
@@ -14,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +29,9 @@ namespace orlune::test {
 class COrluneDBusMock {
 public:
     ~COrluneDBusMock() {
+        for (auto& pMock : m_more) {
+            pMock->Kill();
+        }
         m_mock.Kill();
         m_daemon.Kill();
         if (m_bSetEnv) {
@@ -56,6 +63,20 @@ public:
         }
         if (!WaitForName(strBusName)) {
             m_strWhy = "the mock did not take " + strBusName + " (python3-dbusmock missing?)";
+            return false;
+        }
+        return true;
+    }
+
+    // One more mock on the running bus.
+    bool AddTemplate(const std::string& strTemplate, const std::string& strBusName) {
+        m_more.push_back(std::make_unique<CChildProcess>());
+        if (!m_more.back()->Start({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", strTemplate})) {
+            m_strWhy = "python3 -m dbusmock did not start";
+            return false;
+        }
+        if (!WaitForName(strBusName)) {
+            m_strWhy = "the mock did not take " + strBusName;
             return false;
         }
         return true;
@@ -124,6 +145,35 @@ public:
         return calls;
     }
 
+    // The questions the polkit stand-in was asked, oldest first.
+    struct CPolkitCheck {
+        std::string strAction;
+        std::uint32_t nPid = 0;
+        std::int32_t nUid = -1;
+        std::uint32_t nFlags = 0;
+    };
+    std::vector<CPolkitCheck> PolkitChecks() {
+        std::vector<CPolkitCheck> checks;
+        sd_bus* pBus = nullptr;
+        if (sd_bus_open_system(&pBus) < 0) {
+            return checks;
+        }
+        sd_bus_message* pReply = nullptr;
+        if (sd_bus_call_method(pBus, "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+                               "org.freedesktop.DBus.Mock", "GetChecks", nullptr, &pReply, "") >= 0 &&
+            sd_bus_message_enter_container(pReply, 'a', "(suiu)") > 0) {
+            const char* pszAction = nullptr;
+            CPolkitCheck check;
+            while (sd_bus_message_read(pReply, "(suiu)", &pszAction, &check.nPid, &check.nUid, &check.nFlags) > 0) {
+                check.strAction = pszAction != nullptr ? pszAction : "";
+                checks.push_back(check);
+            }
+        }
+        sd_bus_message_unref(pReply);
+        sd_bus_flush_close_unref(pBus);
+        return checks;
+    }
+
 private:
     bool WaitForName(const std::string& strName) {
         sd_bus* pBus = nullptr;
@@ -152,6 +202,7 @@ private:
 
     CChildProcess m_daemon;
     CChildProcess m_mock;
+    std::vector<std::unique_ptr<CChildProcess>> m_more;
     std::string m_strAddress;
     std::string m_strWhy;
     bool m_bSetEnv = false;

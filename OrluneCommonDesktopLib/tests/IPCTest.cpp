@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "OrluneIPCFrame.h"
 #include "OrluneIPCSettings.h"
 #include "OrluneLogCapture.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMainQueue.h"
 #include "OrluneSystemLog.h"
 #include "OrluneQtTestLoop.h"
@@ -45,10 +48,18 @@ public:
         ASSERT_EQ(::send(m_nFd, strBytes.data(), strBytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(strBytes.size()));
     }
     void EndWriting() const { ::shutdown(m_nFd, SHUT_WR); }
-    // Reads until the server closes (true) or the watchdog; what arrived is kept.
-    bool WaitForClose(std::chrono::milliseconds watchdog = 10s) {
+    // Reads until the server closes (true) or the watchdog; what arrived is
+    // kept. With trickle, one byte of it is sent per period meanwhile.
+    bool WaitForClose(std::chrono::milliseconds watchdog = 10s, const std::string& strTrickle = "",
+                      std::chrono::milliseconds period = 50ms) {
         const auto deadline = std::chrono::steady_clock::now() + watchdog;
+        auto nextByte = std::chrono::steady_clock::now();
+        std::size_t nTrickled = 0;
         while (std::chrono::steady_clock::now() < deadline) {
+            if (nTrickled < strTrickle.size() && std::chrono::steady_clock::now() >= nextByte) {
+                ::send(m_nFd, strTrickle.data() + nTrickled++, 1, MSG_NOSIGNAL);
+                nextByte += period;
+            }
             // The server runs on this test's main thread: keep it turning.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             pollfd waiting{m_nFd, POLLIN, 0};
@@ -115,8 +126,9 @@ protected:
     std::string SocketPath() const { return (m_folder / kService).string(); }
 
     // Serves kService in this process: answers "whoami" with the peer's uid,
-    // "silent" not at all, anything else with "response" = "echo".
-    bool ServeHere() {
+    // "silent" not at all, "refuse" by closing the connection, anything else
+    // with "response" = "echo".
+    bool ServeHere(XPCManager::PreferredUid preferredUid = nullptr) {
         return XPCManager::ListenForService(
             kService,
             [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& pReply,
@@ -125,11 +137,15 @@ protected:
                 if (request.Has("silent")) {
                     return;
                 }
+                if (request.Has("refuse")) {
+                    pReply->Refuse();
+                    return;
+                }
                 COrluneIPCMessage reply;
                 reply.Set("response", request.Has("whoami") ? std::to_string(peer.GetUid()) : "echo");
                 pReply->Send(reply);
             },
-            [this] { ++m_nPeerErrors; });
+            [this] { ++m_nPeerErrors; }, std::move(preferredUid));
     }
 
     bool StartServer(CChildProcess& child) {
@@ -352,4 +368,163 @@ TEST_F(IPCTest, MismatchedKeysAndValuesSendNothing) {
     EXPECT_EQ(lines,
               (std::vector<std::string>{"\n!!!!!!!!!!!!!! key value pairs aren't properly defined !!!!!!!!!!!!!!\n"}));
     EXPECT_FALSE(XPCManager::SendMessage("v", "k", "../etc/passwd", true, nullptr));
+}
+
+// Connections each user may hold, and those of the user the service is for.
+TEST_F(IPCTest, ConnectionsAreCappedPerUserExceptForThePreferredUser) {
+    COrluneIPCSettings::SetMaxPeersPerUid(2);
+    COrluneIPCSettings::SetMaxPeers(3);
+    const struct {
+        const char* pszName;
+        bool bPreferred;
+        std::size_t nAdmitted;
+    } kCases[] = {{"another user", false, 2}, {"the preferred user", true, 3}};
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        const uid_t nSelf = ::getuid();
+        ASSERT_TRUE(ServeHere([&](uid_t nUid) { return testCase.bPreferred && nUid == nSelf; }));
+        std::vector<std::unique_ptr<CRawClient>> clients;
+        for (int i = 0; i < 4; ++i) {
+            clients.push_back(std::make_unique<CRawClient>(SocketPath()));
+            ASSERT_TRUE(clients.back()->Connected());
+        }
+        // The refused are closed at once; the admitted stay and are answered.
+        for (std::size_t i = testCase.nAdmitted; i < clients.size(); ++i) {
+            EXPECT_TRUE(clients[i]->WaitForClose()) << i;
+        }
+        COrluneIPCMessage ping;
+        ping.Set("ping", "");
+        for (std::size_t i = 0; i < testCase.nAdmitted; ++i) {
+            clients[i]->Send(orlune::ipc::EncodeFrame(1, ping));
+            EXPECT_TRUE(clients[i]->ReadFrame().has_value()) << i;
+        }
+        XPCManager::CancelService(kService);
+    }
+}
+
+// The attack on a small scale: another user's slow peers fill the
+// listener, and the preferred user is answered within its time-out.
+TEST_F(IPCTest, AnotherUsersSlowPeersDoNotCrowdOutThePreferredUser) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run the slow peers as uid 65534";
+    }
+    COrluneIPCSettings::SetMaxPeers(8);
+    const uid_t nSelf = ::getuid();
+    ASSERT_TRUE(ServeHere([nSelf](uid_t nUid) { return nUid == nSelf; }));
+    CChildProcess slow;
+    ASSERT_TRUE(slow.Start({ORLUNE_IPC_PEER, "slow", m_folder.string(), kService, "8", "100"}, 65534));
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil([&] { return (line = slow.ReadLine(5ms)).has_value(); }));
+    ASSERT_EQ(*line, "ready");
+    EXPECT_EQ(SendSync("ping", "", 5s), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, FrameTrickledInIsCutOffAtTheFrameTimeoutButSlowWholeFramesAreNot) {
+    COrluneIPCSettings::SetPeerIdleTimeout(20s);
+    COrluneIPCSettings::SetFrameTimeout(300ms);
+    ASSERT_TRUE(ServeHere());
+    COrluneIPCMessage ping;
+    ping.Set("ping", "");
+    const std::string strFrame = orlune::ipc::EncodeFrame(1, ping);
+    // Whole frames further apart than the frame time-out: each is answered.
+    CRawClient patient(SocketPath());
+    for (int i = 0; i < 2; ++i) {
+        patient.Send(strFrame);
+        ASSERT_TRUE(patient.ReadFrame().has_value()) << i;
+        const auto until = std::chrono::steady_clock::now() + 500ms;
+        RunMainLoopUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+    // A frame announced as 64 KiB, one byte per 50 ms: closed long before it
+    // is whole or the peer is idle.
+    COrluneLogCapture capture;
+    CRawClient trickle(SocketPath());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(trickle.WaitForClose(15s, std::string("\x00\x01\x00\x00", 4) + std::string(400, 'x'), 50ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(capture.CountContaining("WARNING", "a frame did not arrive whole within 300 ms"), 1u);
+    patient.Send(strFrame);
+    EXPECT_TRUE(patient.ReadFrame().has_value());
+}
+
+TEST_F(IPCTest, RefusedPeerIsDisconnectedAndItsLaterMessagesAreNotHandled) {
+    ASSERT_TRUE(ServeHere());
+    COrluneIPCMessage refuse;
+    refuse.Set("refuse", "");
+    COrluneIPCMessage ping;
+    ping.Set("ping", "");
+    CRawClient client(SocketPath());
+    client.Send(orlune::ipc::EncodeFrame(1, refuse) + orlune::ipc::EncodeFrame(2, ping));
+    EXPECT_TRUE(client.WaitForClose());
+    EXPECT_FALSE(client.ReadFrame(1s).has_value());
+    EXPECT_EQ(m_requests.size(), 1u);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 1; }));
+}
+
+TEST_F(IPCTest, RefusedConnectionsAreLoggedAFewAtATime) {
+    COrluneIPCSettings::SetMaxPeersPerUid(1);
+    ASSERT_TRUE(ServeHere());
+    COrluneLogCapture capture;
+    CRawClient admitted(SocketPath());
+    for (int i = 0; i < 30; ++i) {
+        CRawClient refused(SocketPath());
+        EXPECT_TRUE(refused.WaitForClose()) << i;
+    }
+    EXPECT_EQ(capture.CountContaining("WARNING", "new connection of uid"), COrluneLogRateLimit::kDefaultLines);
+}
+
+// A run folder that others may change is refused before anything is made in
+// it: a link planted where the socket goes never makes root change its target.
+TEST_F(IPCTest, RunFolderThatOthersMayChangeIsRefused) {
+    const std::filesystem::path target = m_folder / "root-only";
+    std::ofstream(target) << "secret";
+    ::chmod(target.c_str(), 0600);
+    struct CCase {
+        const char* pszName;
+        mode_t nMode;
+        bool bLinkToFolder;
+        std::optional<uid_t> owner;
+    };
+    std::vector<CCase> cases{{"group-writable", 0775, false, std::nullopt},
+                             {"writable by others", 0757, false, std::nullopt},
+                             {"sticky and world-writable", 01777, false, std::nullopt},
+                             {"a link to a sound folder", 0755, true, std::nullopt}};
+    if (::getuid() == 0) {
+        cases.push_back({"owned by another user", 0755, false, 65534});
+    }
+    int nCase = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.pszName);
+        const std::filesystem::path folder = m_folder / ("run" + std::to_string(nCase++));
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), testCase.nMode);
+        if (testCase.owner) {
+            ASSERT_EQ(::chown(folder.c_str(), *testCase.owner, *testCase.owner), 0);
+        }
+        std::filesystem::path runDir = folder;
+        if (testCase.bLinkToFolder) {
+            ::chmod(folder.c_str(), 0755);
+            runDir = folder.string() + "-link";
+            std::filesystem::create_directory_symlink(folder, runDir);
+        } else {
+            std::filesystem::create_symlink(target, folder / kService);
+        }
+        COrluneIPCSettings::SetRunDirectory(runDir.string());
+        COrluneLogCapture capture;
+        EXPECT_FALSE(ServeHere());
+        EXPECT_EQ(capture.CountContaining("ERROR", "refused"), 1u);
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    // A sound folder: the socket is made there, open to every user.
+    const std::filesystem::path sound = m_folder / "sound";
+    std::filesystem::create_directory(sound);
+    ::chmod(sound.c_str(), 0755);
+    COrluneIPCSettings::SetRunDirectory(sound.string());
+    ASSERT_TRUE(ServeHere());
+    struct stat info {};
+    ASSERT_EQ(::lstat((sound / kService).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
 }

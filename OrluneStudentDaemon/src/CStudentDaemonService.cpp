@@ -8,8 +8,9 @@
 #include "ProcessHandler.h"
 #include "UserHandler.h"
 
-CStudentDaemonService::CStudentDaemonService(UserHandler& users, std::shared_ptr<IPowerControl> pPower)
-    : m_users(users), m_pPower(std::move(pPower)) {}
+CStudentDaemonService::CStudentDaemonService(UserHandler& users, std::shared_ptr<IPowerControl> pPower,
+                                             std::shared_ptr<IOrlunePeerAuthority> pAuthority)
+    : m_users(users), m_pPower(std::move(pPower)), m_pAuthority(std::move(pAuthority)) {}
 
 std::optional<int> CStudentDaemonService::ParseControl(const std::string& strValue) {
     if (strValue.size() == 1 && strValue[0] >= '0' && strValue[0] <= '2') {
@@ -18,16 +19,24 @@ std::optional<int> CStudentDaemonService::ParseControl(const std::string& strVal
     return std::nullopt;
 }
 
-bool CStudentDaemonService::IsAcceptedPeer(const COrluneIPCPeer& peer) const {
+bool CStudentDaemonService::IsConsoleUser(uid_t nUid) const {
     const auto console = m_users.GetCurrentUser();
-    return console && peer.GetUid() == console->nUid && peer.RunsExecutable(AppManager::GetApplicationPath());
+    return console && console->nUid == nUid;
+}
+
+bool CStudentDaemonService::IsAcceptedPeer(const COrluneIPCPeer& peer) const {
+    return IsConsoleUser(peer.GetUid()) && peer.RunsExecutable(AppManager::GetApplicationPath());
 }
 
 void CStudentDaemonService::Handle(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                                    const COrluneIPCPeer& peer) {
     if (!IsAcceptedPeer(peer)) {
-        orlune::LogWarning("CStudentDaemonService - refused a message from pid " + std::to_string(peer.GetPid()) +
-                           " uid " + std::to_string(peer.GetUid()) + ".");
+        if (const auto line =
+                m_refusalLog.Pass("CStudentDaemonService - refused a message from pid " +
+                                  std::to_string(peer.GetPid()) + " uid " + std::to_string(peer.GetUid()) + ".")) {
+            orlune::LogWarning(*line);
+        }
+        reply->Refuse();
         return;
     }
     COrluneIPCMessage answer;
@@ -49,11 +58,64 @@ void CStudentDaemonService::Handle(const COrluneIPCMessage& request, const std::
             orlune::LogWarning("CStudentDaemonService - control value refused: not 0, 1 or 2.");
             return;
         }
+        // Named now, while the connection pins the process.
+        const auto subject = IOrlunePeerAuthority::CSubject::Of(peer);
         // After the reply has left.
-        orlune::COrluneMainQueue::Post([this, alive = std::weak_ptr<bool>(m_pAlive), nCommand = *nCommand] {
+        orlune::COrluneMainQueue::Post([this, alive = std::weak_ptr<bool>(m_pAlive), nCommand = *nCommand, subject] {
             if (alive.lock() && m_pPower) {
-                CommandHandler::ProcessCommand(nCommand, *m_pPower, m_users.GetCurrentUser());
+                PassOn(nCommand, subject);
             }
         });
+    }
+}
+
+void CStudentDaemonService::PassOn(int nCommand, const std::optional<IOrlunePeerAuthority::CSubject>& subject) {
+    const std::string strNotPassed =
+        "CStudentDaemonService - power command " + std::to_string(nCommand) + " not passed on: ";
+    if (!subject) {
+        orlune::LogWarning(strNotPassed + "the asking process has gone.");
+        return;
+    }
+    if (nCommand == 2) {
+        if (!IsConsoleUser(subject->nUid)) {
+            orlune::LogWarning(strNotPassed + "uid " + std::to_string(subject->nUid) + " left the console.");
+            return;
+        }
+        CommandHandler::ProcessCommand(nCommand, *m_pPower, m_users.GetCurrentUser());
+        return;
+    }
+    auto actions = m_pPower->GetRequiredActions(nCommand == 1, subject->nUid);
+    if (!actions) {
+        orlune::LogError(strNotPassed + "the power manager cannot say what it requires.");
+        return;
+    }
+    AuthorizeThenPassOn(nCommand, *subject, std::move(*actions));
+}
+
+void CStudentDaemonService::AuthorizeThenPassOn(int nCommand, const IOrlunePeerAuthority::CSubject& subject,
+                                                std::vector<std::string> actions) {
+    if (actions.empty()) {
+        CommandHandler::ProcessCommand(nCommand, *m_pPower, m_users.GetCurrentUser());
+        return;
+    }
+    const std::string strNotPassed = "CStudentDaemonService - power command " + std::to_string(nCommand) +
+                                     " not passed on: uid " + std::to_string(subject.nUid);
+    const std::string strAction = actions.front();
+    actions.erase(actions.begin());
+    auto onAnswer = [this, alive = std::weak_ptr<bool>(m_pAlive), nCommand, subject, actions, strAction,
+                     strNotPassed](bool bAuthorized) {
+        if (!alive.lock()) {
+            return;
+        }
+        if (!bAuthorized) {
+            orlune::LogWarning(strNotPassed + " does not hold " + strAction + ".");
+            return;
+        }
+        AuthorizeThenPassOn(nCommand, subject, actions);
+    };
+    // Nobody is asked to authenticate: the command comes from afar, not from
+    // the user at the console.
+    if (!m_pAuthority || !m_pAuthority->CheckAuthorization(subject, strAction, false, onAnswer)) {
+        orlune::LogWarning(strNotPassed + ": polkit cannot be asked now.");
     }
 }

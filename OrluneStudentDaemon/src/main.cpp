@@ -18,6 +18,7 @@
 #include "AppTracker.h"
 #include "CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
+#include "COrlunePolkitAuthority.h"
 #include "CStudentDaemonService.h"
 #include "OrluneCommandLineOption.h"
 #include "OrluneIPCSettings.h"
@@ -70,12 +71,14 @@ int main(int argc, char** argv) {
     }
     AppTracker tracker(COrluneMachineFile::GetPath(), pollInterval);
     UserHandler users(*pConsole, tracker);
-    CStudentDaemonService service(users, std::make_shared<CLogindPowerControl>());
+    // Questions without a prompt are answered at once, unless polkit is stuck.
+    CStudentDaemonService service(users, std::make_shared<CLogindPowerControl>(),
+                                  std::make_shared<COrlunePolkitAuthority>(std::chrono::seconds(30)));
     if (!XPCManager::ListenForService(
             orlune::kStudentDaemonService,
             [&service](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                        const COrluneIPCPeer& peer) { service.Handle(request, reply, peer); },
-            nullptr)) {
+            nullptr, [&service](uid_t nUid) { return service.IsConsoleUser(nUid); })) {
         orlune::LogError("orlune-studentd: cannot serve " + std::string(orlune::kStudentDaemonService));
         return 1;
     }

@@ -19,6 +19,7 @@
 #include "AppTracker.h"
 #include "CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
+#include "COrlunePolkitAuthority.h"
 #include "CStudentDaemonService.h"
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
@@ -39,6 +40,8 @@ namespace {
 
 const char* const kLogin1 = "org.freedesktop.login1";
 const char* const kMock = "org.freedesktop.DBus.Mock";
+const char* const kPolkit = "org.freedesktop.PolicyKit1";
+const char* const kPolkitPath = "/org/freedesktop/PolicyKit1/Authority";
 
 // Two users of every Debian system stand for two students.
 struct CTestUser {
@@ -78,7 +81,7 @@ protected:
         AppManager::SetApplicationPath(m_strApp);
         AppManager::SetLaunchCommand({m_strApp, "launch", "{user}"});
         AppManager::SetKillGrace(2s);
-        if (!m_bus.Start("logind", kLogin1)) {
+        if (!m_bus.Start("logind", kLogin1) || !m_bus.AddTemplate(ORLUNE_POLKIT_STANDIN, kPolkit)) {
             GTEST_SKIP() << m_bus.Why();
         }
         orlune::SetSystemLogSinkForTesting([this](const std::string& strLine) {
@@ -131,17 +134,20 @@ protected:
         // machine) would make the tracker decide, and start, a second time.
         m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, AppTracker::kDefaultPollInterval, m_pacing);
         m_pUsers = std::make_unique<UserHandler>(*m_pConsole, *m_pTracker);
-        m_pService = std::make_unique<CStudentDaemonService>(*m_pUsers, std::make_shared<CLogindPowerControl>());
+        m_pAuthority = std::make_shared<COrlunePolkitAuthority>(10s);
+        m_pService =
+            std::make_unique<CStudentDaemonService>(*m_pUsers, std::make_shared<CLogindPowerControl>(), m_pAuthority);
         ASSERT_TRUE(XPCManager::ListenForService(
             orlune::kStudentDaemonService,
             [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                    const COrluneIPCPeer& peer) { m_pService->Handle(request, reply, peer); },
-            nullptr));
+            nullptr, [this](uid_t nUid) { return m_pService->IsConsoleUser(nUid); }));
         m_pUsers->StartTrackingUsers();
     }
     void StopDaemon() {
         XPCManager::CancelService(orlune::kStudentDaemonService);
         m_pService.reset();
+        m_pAuthority.reset();
         m_pUsers.reset();
         m_pTracker.reset();
         m_pConsole.reset();
@@ -200,6 +206,17 @@ protected:
         return line->substr(std::min<std::size_t>(6, line->size()));
     }
 
+    // The login1 actions polkit says yes to; no to every other.
+    void AllowPolkit(const std::vector<const char*>& actions) {
+        if (actions.empty()) {
+            ASSERT_TRUE(m_bus.Call(kPolkit, kPolkitPath, kMock, "SetAllowed", "as", 0));
+        } else if (actions.size() == 1) {
+            ASSERT_TRUE(m_bus.Call(kPolkit, kPolkitPath, kMock, "SetAllowed", "as", 1, actions[0]));
+        } else {
+            ASSERT_TRUE(m_bus.Call(kPolkit, kPolkitPath, kMock, "SetAllowed", "as", 2, actions[0], actions[1]));
+        }
+    }
+
     // The power calls logind's mock was sent, in order.
     std::vector<std::string> PowerCalls() {
         std::vector<std::string> calls;
@@ -219,6 +236,7 @@ protected:
     CRestartPacing::CSettings m_pacing;
     std::unique_ptr<AppTracker> m_pTracker;
     std::unique_ptr<UserHandler> m_pUsers;
+    std::shared_ptr<COrlunePolkitAuthority> m_pAuthority;
     std::unique_ptr<CStudentDaemonService> m_pService;
     std::mutex m_traceLock;
     std::vector<std::string> m_trace;
@@ -415,6 +433,7 @@ TEST_F(DaemonTest, ServiceAnswersOnlyTheConsoleUsersStudentApplication) {
     EXPECT_EQ(Ask(kA, "isAppRunning", "", strOther.c_str(), 500), std::nullopt);
     EXPECT_EQ(Ask(kA, "unknownKey", "", nullptr, 500), std::nullopt);
     // A marker command that is allowed comes first and alone.
+    AllowPolkit({"org.freedesktop.login1.reboot"});
     EXPECT_EQ(Ask(kA, "control", "1"), std::optional<std::string>(""));
     ASSERT_TRUE(RunMainLoopUntil([&] { return !PowerCalls().empty(); }));
     EXPECT_EQ(PowerCalls(), std::vector<std::string>{"Reboot"});
@@ -424,6 +443,7 @@ TEST_F(DaemonTest, ControlReachesLogindAfterTheReplyAndGarbageCallsNothing) {
     WriteStartupType(2);
     Login(kA);
     StartDaemon();
+    AllowPolkit({"org.freedesktop.login1.power-off", "org.freedesktop.login1.reboot"});
     for (const char* pszValue : {"x", "", "3", "01"}) {
         EXPECT_EQ(Ask(kA, "control", pszValue), std::optional<std::string>("")) << pszValue;
     }
@@ -437,5 +457,65 @@ TEST_F(DaemonTest, ControlReachesLogindAfterTheReplyAndGarbageCallsNothing) {
         expected.push_back(testCase.pszCall);
         ASSERT_TRUE(RunMainLoopUntil([&] { return PowerCalls().size() == expected.size(); })) << testCase.pszValue;
         EXPECT_EQ(PowerCalls(), expected);
+    }
+}
+
+// Another user's connections, each trickling in a frame, would fill the
+// service; the console user's application is answered all the same.
+TEST_F(DaemonTest, AnotherUsersSlowConnectionsDoNotKeepTheConsoleUserWaiting) {
+    WriteStartupType(2);
+    Login(kA);
+    StartDaemon();
+    CChildProcess slow;
+    ASSERT_TRUE(slow.Start({m_strApp, "slow", m_folder.string(), orlune::kStudentDaemonService,
+                            std::to_string(COrluneIPCSettings::kDefaultMaxPeers), "1000"},
+                           65534));
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil([&] { return (line = slow.ReadLine(5ms)).has_value(); }));
+    ASSERT_EQ(*line, "ready");
+    EXPECT_EQ(Ask(kA, "isAppRunning", "", nullptr, 5000), std::optional<std::string>("0"));
+}
+
+// A process that connected, then became the student application with the
+// connection still open, while a child of its own writes on it: what it asks
+// for is what polkit gives the console user, no more.
+TEST_F(DaemonTest, RestartIsPassedOnOnlyWhenPolkitGivesItToTheAskingUser) {
+    WriteStartupType(2);
+    Login(kB);
+    Login(kA);  // active again; B keeps a session
+    StartDaemon();
+    const struct {
+        const char* pszName;
+        std::vector<const char*> allowed;
+        bool bRestarts;
+    } kCases[] = {
+        {"polkit says no", {}, false},
+        {"only the plain action, another user has a session", {"org.freedesktop.login1.reboot"}, false},
+        {"the action for other users' sessions", {"org.freedesktop.login1.reboot-multiple-sessions"}, true},
+    };
+    std::size_t nChecks = 0;
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        AllowPolkit(testCase.allowed);
+        CChildProcess peer;
+        ASSERT_TRUE(peer.Start(
+            {ORLUNE_IPC_PEER, "execafter", m_folder.string(), orlune::kStudentDaemonService, "control", "1", m_strApp},
+            kA.nUid));
+        std::optional<std::string> line;
+        ASSERT_TRUE(RunMainLoopUntil([&] { return (line = peer.ReadLine(5ms)).has_value(); }, 30s));
+        EXPECT_EQ(*line, "reply ");
+        // The question polkit was asked names the process that connected.
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_bus.PolkitChecks().size() == nChecks + 1; }));
+        const auto check = m_bus.PolkitChecks().back();
+        nChecks = m_bus.PolkitChecks().size();
+        EXPECT_EQ(check.strAction, "org.freedesktop.login1.reboot-multiple-sessions");
+        EXPECT_EQ(check.nPid, static_cast<std::uint32_t>(peer.GetPid()));
+        EXPECT_EQ(check.nUid, static_cast<std::int32_t>(kA.nUid));
+        EXPECT_EQ(check.nFlags, 0u);  // nobody is asked to authenticate
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_pAuthority->GetOpenCount() == 0; }));
+        if (testCase.bRestarts) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return !PowerCalls().empty(); }));
+        }
+        EXPECT_EQ(PowerCalls(), testCase.bRestarts ? std::vector<std::string>{"Reboot"} : std::vector<std::string>{});
     }
 }

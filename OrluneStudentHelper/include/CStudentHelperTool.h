@@ -15,7 +15,9 @@
 //
 // The first present key decides; without either nothing happens and no reply
 // is sent. A change needs the peer to hold the polkit action kAction (an
-// administrator, asked interactively when needed). Each change takes the
+// administrator, asked interactively when needed); the reply waits for that
+// answer while other messages are served, and a change asked for while the
+// same user's previous one still waits for its answer fails at once. Each change takes the
 // file's lock, reads the file afresh, sets the one key and replaces the file,
 // so every other key, whoever wrote it, survives. The reply is "response" =
 // "succeded" once the new file is in place, else "failed" (a value out of
@@ -45,4 +47,5 @@ private:
 
     const std::shared_ptr<IOrlunePeerAuthority> m_pAuthority;
     const std::string m_strMachineFilePath;
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

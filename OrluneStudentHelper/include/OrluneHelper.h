@@ -6,6 +6,7 @@
 #include <string>
 
 #include "OrluneInstalledPaths.h"
+#include "OrluneLogRateLimit.h"
 #include "XPCManager.h"
 
 namespace orlune {
@@ -18,8 +19,10 @@ class COrluneMainQueueTimer;
 //   "kill"             end once the helper has run its minimum lifetime
 //   "getHelperVersion" reply "response" = the helper's version
 // Everything else goes to the tool's handler. Any message from an accepted
-// peer first cancels a pending end. A peer the check refuses gets no reply
-// and changes nothing (WARNING line).
+// peer first cancels a pending end. A peer the check refuses gets no reply,
+// changes nothing and is disconnected (WARNING line, a few per period).
+// The preferred user's connections are always admitted (see
+// OrluneIPCListener.h).
 // Main thread: every message, timer and the end run there.
 class OrluneHelper : public std::enable_shared_from_this<OrluneHelper> {
 public:
@@ -33,7 +36,8 @@ public:
     // terminate ends the process; by default the main event loop is left.
     static std::shared_ptr<OrluneHelper> Create(const std::string& strServiceIdentifier, PeerCheck peerCheck,
                                                 XPCManager::Handler handler, Terminate terminate = nullptr,
-                                                std::chrono::milliseconds minimumLifetime = kMinimumLifetime);
+                                                std::chrono::milliseconds minimumLifetime = kMinimumLifetime,
+                                                XPCManager::PreferredUid preferredUid = nullptr);
     ~OrluneHelper();
 
     const std::string& GetServiceIdentifier() const { return m_strServiceIdentifier; }
@@ -47,7 +51,7 @@ public:
 private:
     OrluneHelper(std::string strServiceIdentifier, PeerCheck peerCheck, XPCManager::Handler handler,
                  Terminate terminate, std::chrono::milliseconds minimumLifetime);
-    bool StartListening();
+    bool StartListening(XPCManager::PreferredUid preferredUid);
     void ArmKillTimer(std::chrono::steady_clock::time_point deadline);
     void Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                   const COrluneIPCPeer& peer);
@@ -60,4 +64,5 @@ private:
     const std::chrono::steady_clock::time_point m_startTime;
     bool m_bShouldKillItself = false;
     std::shared_ptr<orlune::COrluneMainQueueTimer> m_pKillTimer;
+    COrluneLogRateLimit m_refusalLog;
 };

@@ -31,29 +31,51 @@ void CStudentHelperTool::Handle(const COrluneIPCMessage& request, const std::sha
     if (!startup && !network) {
         return;
     }
-    const bool bDone = ORLUNE_GUARDED(false, [&] {
-        std::optional<int> nType;
-        if (startup) {
-            nType = ParseStartupType(*startup);
-            if (!nType) {
-                orlune::LogWarning("CStudentHelperTool - startup type refused: not 0, 1 or 2.");
-                return false;
-            }
-        } else if (network->size() > kMaxNetworkSettings) {
-            orlune::LogWarning("CStudentHelperTool - network settings refused: " + std::to_string(network->size()) +
-                               " bytes.");
-            return false;
+    auto answer = [reply](bool bDone) {
+        COrluneIPCMessage message;
+        message.Set(XPCManager::kResponseKey, bDone ? kSucceeded : kFailed);
+        reply->Send(message);
+    };
+    std::optional<int> nType;
+    if (startup) {
+        nType = ParseStartupType(*startup);
+        if (!nType) {
+            orlune::LogWarning("CStudentHelperTool - startup type refused: not 0, 1 or 2.");
+            answer(false);
+            return;
         }
-        if (!m_pAuthority || !m_pAuthority->IsAuthorized(peer, kAction)) {
-            orlune::LogWarning("CStudentHelperTool - change refused: pid " + std::to_string(peer.GetPid()) +
-                               " is not authorised.");
-            return false;
+    } else if (network->size() > kMaxNetworkSettings) {
+        orlune::LogWarning("CStudentHelperTool - network settings refused: " + std::to_string(network->size()) +
+                           " bytes.");
+        answer(false);
+        return;
+    }
+    const auto subject = IOrlunePeerAuthority::CSubject::Of(peer);
+    const std::string strRefused = "CStudentHelperTool - change refused: pid " + std::to_string(peer.GetPid());
+    if (!m_pAuthority || !subject) {
+        orlune::LogWarning(strRefused + " cannot be asked about.");
+        answer(false);
+        return;
+    }
+    // The change is made once the authority has answered; the helper serves
+    // others meanwhile.
+    auto onAnswer = [this, alive = std::weak_ptr<bool>(m_pAlive), answer, strRefused, nType,
+                     strNetwork = network.value_or("")](bool bAuthorized) {
+        if (!alive.lock()) {
+            return;
         }
-        return nType ? UpdateStartupType(*nType) : UpdateNetworkSettings(*network);
-    });
-    COrluneIPCMessage answer;
-    answer.Set(XPCManager::kResponseKey, bDone ? kSucceeded : kFailed);
-    reply->Send(answer);
+        if (!bAuthorized) {
+            orlune::LogWarning(strRefused + " is not authorised.");
+            answer(false);
+            return;
+        }
+        answer(ORLUNE_GUARDED(false,
+                              [&] { return nType ? UpdateStartupType(*nType) : UpdateNetworkSettings(strNetwork); }));
+    };
+    if (!m_pAuthority->CheckAuthorization(*subject, kAction, true, onAnswer)) {
+        orlune::LogWarning(strRefused + ": a change of this user waits for its answer already.");
+        answer(false);
+    }
 }
 
 bool CStudentHelperTool::UpdateStartupType(int nType) {

@@ -11,13 +11,14 @@
 
 std::shared_ptr<OrluneHelper> OrluneHelper::Create(const std::string& strServiceIdentifier, PeerCheck peerCheck,
                                                    XPCManager::Handler handler, Terminate terminate,
-                                                   std::chrono::milliseconds minimumLifetime) {
+                                                   std::chrono::milliseconds minimumLifetime,
+                                                   XPCManager::PreferredUid preferredUid) {
     if (strServiceIdentifier.empty()) {
         return nullptr;
     }
     std::shared_ptr<OrluneHelper> pHelper(new OrluneHelper(strServiceIdentifier, std::move(peerCheck),
                                                            std::move(handler), std::move(terminate), minimumLifetime));
-    if (!pHelper->StartListening()) {
+    if (!pHelper->StartListening(std::move(preferredUid))) {
         return nullptr;
     }
     return pHelper;
@@ -38,7 +39,7 @@ OrluneHelper::~OrluneHelper() {
     }
 }
 
-bool OrluneHelper::StartListening() {
+bool OrluneHelper::StartListening(XPCManager::PreferredUid preferredUid) {
     std::weak_ptr<OrluneHelper> weak = weak_from_this();
     return XPCManager::ListenForService(
         m_strServiceIdentifier,
@@ -48,14 +49,18 @@ bool OrluneHelper::StartListening() {
                 self->Dispatch(request, reply, peer);
             }
         },
-        [] { orlune::WriteSystemLog("received error"); });
+        [] { orlune::WriteSystemLog("received error"); }, std::move(preferredUid));
 }
 
 void OrluneHelper::Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                             const COrluneIPCPeer& peer) {
     if (m_peerCheck && !m_peerCheck(peer)) {
-        orlune::LogWarning("OrluneHelper - " + m_strServiceIdentifier + ": refused a message from pid " +
-                           std::to_string(peer.GetPid()) + " uid " + std::to_string(peer.GetUid()) + ".");
+        if (const auto line =
+                m_refusalLog.Pass("OrluneHelper - " + m_strServiceIdentifier + ": refused a message from pid " +
+                                  std::to_string(peer.GetPid()) + " uid " + std::to_string(peer.GetUid()) + ".")) {
+            orlune::LogWarning(*line);
+        }
+        reply->Refuse();
         return;
     }
     ScheduleHelperForKilling(false, std::chrono::milliseconds(0));

@@ -1,6 +1,6 @@
 // The student helper: a root service, started on demand by its socket unit,
 // that writes the machine preference file for the installed student
-// application.
+// application run by the user at the console.
 //
 // Options (tests): --run-dir=<folder> --machine-file-prefix=<folder>
 // --student-app=<path> --minimum-lifetime-ms=<n>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "CLogindConsoleUser.h"
 #include "COrlunePolkitAuthority.h"
 #include "CStudentHelperTool.h"
 #include "OrluneHelper.h"
@@ -45,13 +46,23 @@ int main(int argc, char** argv) {
         }
     }
 
+    auto pConsole = CLogindConsoleUser::Create();
+    if (!pConsole) {
+        return 1;
+    }
+    auto isConsoleUser = [&console = *pConsole](uid_t nUid) {
+        const auto user = console.GetCurrentUser();
+        return user && user->nUid == nUid;
+    };
     CStudentHelperTool tool(std::make_shared<COrlunePolkitAuthority>(), COrluneMachineFile::GetPath());
     auto pHelper = OrluneHelper::Create(
         orlune::kStudentHelperService,
-        [strStudentApp](const COrluneIPCPeer& peer) { return peer.RunsExecutable(strStudentApp); },
+        [strStudentApp, isConsoleUser](const COrluneIPCPeer& peer) {
+            return isConsoleUser(peer.GetUid()) && peer.RunsExecutable(strStudentApp);
+        },
         [&tool](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                 const COrluneIPCPeer& peer) { tool.Handle(request, reply, peer); },
-        nullptr, minimumLifetime);
+        nullptr, minimumLifetime, isConsoleUser);
     if (!pHelper) {
         orlune::LogError("orlune-studenthelper: cannot serve " + std::string(orlune::kStudentHelperService));
         return 1;

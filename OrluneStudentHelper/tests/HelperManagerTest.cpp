@@ -84,8 +84,10 @@ protected:
         CHelperFolderTest::TearDown();
     }
 
-    // The real helper, serving this test program as the student application.
+    // The real helper, serving this test program as the student application
+    // of the user at the console.
     void StartRealHelper() {
+        ASSERT_TRUE(StartConsoleOf(m_bus, ::getuid())) << m_bus.Why();
         const std::string strSelf = std::filesystem::read_symlink("/proc/self/exe").string();
         ASSERT_TRUE(m_helper.Start({ORLUNE_STUDENT_HELPER, "--run-dir=" + m_folder.string(),
                                     "--machine-file-prefix=" + m_folder.string(), "--student-app=" + strSelf,
@@ -106,6 +108,7 @@ protected:
     }
 
     std::shared_ptr<CFakeInstaller> m_pInstaller;
+    orlune::test::COrluneDBusMock m_bus;
     CChildProcess m_helper;
     int m_nInstalled = 0;
     int m_nCancelled = 0;

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "OrluneChildProcess.h"
+#include "OrluneDBusMock.h"
 #include "OrluneIPCSettings.h"
 #include "OrluneLogCapture.h"
 #include "OrluneQtTestLoop.h"
@@ -47,6 +50,21 @@ protected:
     std::filesystem::path m_folder;
     std::string m_strMachineFile;
 };
+
+// A mock logind on a private bus with a graphical session of the user nUid
+// active at the console: the real helper serves that user only.
+inline bool StartConsoleOf(orlune::test::COrluneDBusMock& bus, uid_t nUid) {
+    if (!bus.Start("logind", "org.freedesktop.login1")) {
+        return false;
+    }
+    const passwd* pUser = ::getpwuid(nUid);
+    const std::string strName = pUser != nullptr ? pUser->pw_name : "user";
+    return bus.Call("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock", "AddSession",
+                    "ssusb", "c0", "seat0", static_cast<std::uint32_t>(nUid), strName.c_str(), 1) &&
+           bus.Call("org.freedesktop.login1", "/org/freedesktop/login1/session/c0", "org.freedesktop.DBus.Mock",
+                    "UpdateProperties", "sa{sv}", "org.freedesktop.login1.Session", 2, "Type", "s", "x11", "Class", "s",
+                    "user");
+}
 
 inline std::string PlistWith(const std::string& strEntries) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + strEntries +

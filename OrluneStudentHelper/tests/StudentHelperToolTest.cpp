@@ -11,6 +11,7 @@
 #include "OrluneHelper.h"
 #include "OrluneInstalledPaths.h"
 #include "OrluneMachineFile.h"
+#include "OrluneMainQueue.h"
 #include "StudentHelperTestSupport.h"
 
 using namespace std::chrono_literals;
@@ -20,9 +21,11 @@ namespace {
 
 class CFakeAuthority : public IOrlunePeerAuthority {
 public:
-    bool IsAuthorized(const COrluneIPCPeer& peer, const std::string& strAction) override {
-        asked.push_back(strAction + " uid " + std::to_string(peer.GetUid()));
-        return bAllow;
+    bool CheckAuthorization(const CSubject& subject, const std::string& strAction, bool bInteractive,
+                            Done done) override {
+        asked.push_back(strAction + " uid " + std::to_string(subject.nUid) + (bInteractive ? " interactive" : ""));
+        orlune::COrluneMainQueue::Post([done, bAllow = bAllow] { done(bAllow); });
+        return true;
     }
     bool bAllow = true;
     std::vector<std::string> asked;
@@ -95,7 +98,8 @@ TEST_F(StudentHelperToolTest, StartupTypeIsStoredAsIntegerAndOtherKeysStay) {
     EXPECT_EQ(dict.GetInteger("StartupType"), std::optional<std::int64_t>(1));
     EXPECT_EQ(dict.GetBool("AllowOpenEnrollment"), std::optional<bool>(true));
     ASSERT_EQ(m_pAuthority->asked.size(), 1u);
-    EXPECT_EQ(m_pAuthority->asked[0], std::string(CStudentHelperTool::kAction) + " uid " + std::to_string(::getuid()));
+    EXPECT_EQ(m_pAuthority->asked[0],
+              std::string(CStudentHelperTool::kAction) + " uid " + std::to_string(::getuid()) + " interactive");
 }
 
 TEST_F(StudentHelperToolTest, AnotherWritersKeySurvivesTheNextChange) {

@@ -24,7 +24,8 @@ class StudentHelperUnitsTest : public CHelperFolderTest {
 protected:
     void SetUp() override {
         CHelperFolderTest::SetUp();
-        if (!m_bus.Start("polkitd", "org.freedesktop.PolicyKit1")) {
+        // The helper serves the user at the console: this test's own.
+        if (!StartConsoleOf(m_bus, ::getuid()) || !m_bus.AddTemplate("polkitd", "org.freedesktop.PolicyKit1")) {
             GTEST_SKIP() << m_bus.Why();
         }
         if (!m_manager.Start(m_folder)) {
