@@ -92,15 +92,15 @@ void CStudentController::OnMsgTeacherConnectRequest(const MessagePtr& message) {
             orlune::LogError("CStudentController::OnMsgTeacherConnectRequest - cannot get the student data");
             return;
         }
-        // The request must name this computer: by its machine id, or by its
-        // name for students a teacher saved by name alone. An empty field
-        // names nobody.
-        const bool bIdMatch =
-            !spRequest->m_strUserMachineId.empty() && spRequest->m_strUserMachineId == spData->GetMachineId();
-        const bool bNameMatch = !spRequest->m_strUserMachineName.empty() &&
-                                orlune::CompareNoCase(spRequest->m_strUserMachineName, spData->GetMachineName()) == 0;
+        // A teacher knows a student it added by a typed name or address only
+        // by that address: its requests carry no machine id and go to that
+        // address alone, so they are this computer's. Otherwise the request
+        // must name this computer by its machine id, or by its name.
+        const bool bAccepted = spRequest->m_strUserMachineId.empty() ||
+                               spRequest->m_strUserMachineId == spData->GetMachineId() ||
+                               orlune::CompareNoCase(spRequest->m_strUserMachineName, spData->GetMachineName()) == 0;
         const std::string strTeacher = TeacherText(spRequest->m_strMachineName, spRequest->m_nIPAddress);
-        if (!bIdMatch && !bNameMatch) {
+        if (!bAccepted) {
             orlune::LogInfo("CStudentController::OnMsgTeacherConnectRequest - rejecting request from " + strTeacher);
             return;
         }

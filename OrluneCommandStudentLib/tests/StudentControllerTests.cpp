@@ -283,9 +283,10 @@ TEST_F(StudentControllerTest, ConnectRequestMatching) {
         {"STUDENT-ID", u"", true},
         {"OTHER", u"student-pc", true},
         {"", u"STUDENT-PC", true},
-        // An empty id names nobody by itself.
-        {"", u"", false},
-        {"", u"other-pc", false},
+        // A teacher that knows only the address sends no id: the request is
+        // for whoever is there.
+        {"", u"", true},
+        {"", u"10.0.0.7", true},
         {"OTHER", u"other-pc", false},
         {"student-id", u"", false},
     };

@@ -118,6 +118,8 @@ private:
     bool OnIndicationAttachUserConfirm(const MessagePtr& message);
     bool SendStudentData();
     bool OnIndicationProviderDisconnected(const MessagePtr& message);
+    // The link to the teacher is still in the domain and open.
+    bool IsTeacherLinkOpen() const;
     bool DisconnectMCSEngine(orlune::q_mcs_Result_Codes reason);
     bool Disconnect();
     // Ends a join that cannot go on, and tells the controller.
