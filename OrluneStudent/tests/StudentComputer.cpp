@@ -25,8 +25,12 @@
 #include "StudentScriptService.h"
 #include "TrayWatcherCalls.h"
 
+// Xlib last: its macros (Bool, Status, None) break Qt's headers.
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "X11Connection.h"
 
 namespace orlune::test {
 
@@ -410,7 +414,7 @@ int CStudentComputer::CountNear(int x, int y, int nWidth, int nHeight, std::uint
     return nCount;
 }
 
-std::vector<unsigned long> CStudentComputer::Property(::Window window, const char* pszName, Atom type) {
+std::vector<unsigned long> CStudentComputer::Property(XWindow window, const char* pszName, XAtom type) {
     std::vector<unsigned long> values;
     Atom actual = None;
     int nFormat = 0;
@@ -429,7 +433,7 @@ std::vector<unsigned long> CStudentComputer::Property(::Window window, const cha
     return values;
 }
 
-std::optional<CStudentComputer::CRect> CStudentComputer::Geometry(::Window window) {
+std::optional<CStudentComputer::CRect> CStudentComputer::Geometry(XWindow window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(m_spX->Get(), window, &attributes) == 0) {
         return std::nullopt;
@@ -441,8 +445,8 @@ std::optional<CStudentComputer::CRect> CStudentComputer::Geometry(::Window windo
     return CRect{x, y, attributes.width, attributes.height};
 }
 
-std::vector<::Window> CStudentComputer::WindowsOf(pid_t nPid) {
-    std::vector<::Window> found;
+std::vector<CStudentComputer::XWindow> CStudentComputer::WindowsOf(pid_t nPid) {
+    std::vector<XWindow> found;
     for (const unsigned long window : Property(m_spX->Root(), "_NET_CLIENT_LIST", XA_WINDOW)) {
         const auto pids = Property(window, "_NET_WM_PID", XA_CARDINAL);
         XWindowAttributes attributes{};
@@ -457,7 +461,7 @@ std::vector<::Window> CStudentComputer::WindowsOf(pid_t nPid) {
 
 std::optional<CStudentComputer::CRect> CStudentComputer::MainWindowOf(pid_t nPid) {
     std::optional<CRect> found;
-    for (const ::Window window : WindowsOf(nPid)) {
+    for (const XWindow window : WindowsOf(nPid)) {
         const auto rect = Geometry(window);
         if (rect && (!found || rect->width * rect->height > found->width * found->height)) {
             found = rect;

@@ -20,14 +20,12 @@
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
 #include "OrluneSessionBus.h"
+#include "TestProcess.h"
 #include "XvfbServer.h"
 
-// Xlib last: its macros (Bool, Status, None) break Qt's headers.
-#include <X11/Xlib.h>
-
-#include "TestProcess.h"
-#include "TestXSession.h"
-#include "X11Connection.h"
+namespace Platform {
+class X11Connection;
+}
 
 namespace orlune::test {
 
@@ -55,8 +53,13 @@ public Q_SLOTS:
 // The process's environment (DISPLAY, HOME, XDG_CONFIG_HOME,
 // XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS) is the student's from the
 // set-up on, which the daemon and so the application inherit.
+// X windows and atoms are plain numbers here, so that the header brings no
+// Xlib macros (Bool, Status, None) into the suites' Qt code.
 class CStudentComputer {
 public:
+    using XWindow = unsigned long;
+    using XAtom = unsigned long;
+
     struct CRect {
         int x = 0;
         int y = 0;
@@ -126,11 +129,11 @@ protected:
     // How many pixels of the root's rectangle are near the colour.
     int CountNear(int x, int y, int nWidth, int nHeight, std::uint32_t nColour, int nTolerance);
     // An X property of 32-bit items.
-    std::vector<unsigned long> Property(::Window window, const char* pszName, Atom type);
+    std::vector<unsigned long> Property(XWindow window, const char* pszName, XAtom type);
     // A window's place in root coordinates and its size.
-    std::optional<CRect> Geometry(::Window window);
+    std::optional<CRect> Geometry(XWindow window);
     // The viewable windows the window manager lists for the process.
-    std::vector<::Window> WindowsOf(pid_t nPid);
+    std::vector<XWindow> WindowsOf(pid_t nPid);
     // The biggest viewable window the window manager lists for the process,
     // in root coordinates; nothing while there is none.
     std::optional<CRect> MainWindowOf(pid_t nPid);
@@ -154,7 +157,7 @@ protected:
     CChildProcess m_daemon;
     std::vector<std::string> m_daemonLines;
     // This process's connection to the student's X server.
-    std::unique_ptr<Platform::X11Connection> m_spX;
+    std::unique_ptr<::Platform::X11Connection> m_spX;
 
 private:
     bool StartWatcher();

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -49,6 +50,7 @@
 #include "OrlunePopUpButton.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneSavedEnvironment.h"
+#include "OrluneToolbar.h"
 #include "PrivateX11SocketFolder.h"
 #include "QSMDemoWindow.h"
 #include "StudentComputer.h"
@@ -76,7 +78,6 @@ using namespace orlune;
 
 namespace {
 
-constexpr auto kWatchdog = test::CStudentComputer::kWatchdog;
 constexpr unsigned kTeacherHost = 0;
 constexpr unsigned kStudentHost = 1;
 constexpr const char* kClassroomName = "Lab 3";
@@ -127,6 +128,10 @@ class ClassroomEndToEndX11Test : public testing::Test,
                                  protected test::CTeacherComputer,
                                  protected test::CStudentComputer {
 protected:
+    // The student's side is the slower one: a sanitizer build of a daemon
+    // and an application.
+    static constexpr auto kWatchdog = test::CStudentComputer::kWatchdog;
+
     void SetUp() override {
         const std::string strUnavailable = Unavailable();
         if (!strUnavailable.empty()) {
@@ -145,7 +150,7 @@ protected:
         // names it and this thread can reach its abstract socket.
         SetUpTeacherComputer();
         ASSERT_FALSE(HasFatalFailure());
-        m_spTeacherX = std::make_unique<Platform::X11Connection>(g_strTeacherDisplay);
+        m_spTeacherX = std::make_unique<::Platform::X11Connection>(g_strTeacherDisplay);
         ASSERT_TRUE(m_spTeacherX->IsOpen());
 
         m_environment.Save({"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DISPLAY",
@@ -195,15 +200,15 @@ protected:
 
     // ---- the teacher's side ----------------------------------------------
 
-    QString Status() const { return Window()->numberOfStudentsTextField()->text(); }
+    QString StatusLine() const { return Window()->numberOfStudentsTextField()->text(); }
     // Waits for the status line to read strText; false (with what it read)
     // when it does not within the watchdog.
     ::testing::AssertionResult StatusReads(const QString& strText) {
-        if (RunMainLoopUntil([&] { return Status() == strText; }, kWatchdog)) {
+        if (RunMainLoopUntil([&] { return StatusLine() == strText; }, kWatchdog)) {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure()
-               << "the status line reads \"" << Status().toStdString() << "\", not \"" << strText.toStdString() << "\"";
+        return ::testing::AssertionFailure() << "the status line reads \"" << StatusLine().toStdString() << "\", not \""
+                                             << strText.toStdString() << "\"";
     }
 
     QWidget* Button(ToolbarItemId eItem) const { return Window()->toolbarButton(eItem); }
@@ -462,7 +467,7 @@ protected:
     }
 
     std::unique_ptr<COrluneNetnsLab> m_spLab;
-    std::unique_ptr<Platform::X11Connection> m_spTeacherX;
+    std::unique_ptr<::Platform::X11Connection> m_spTeacherX;
     std::unique_ptr<CX11InputInjector> m_spHand;
     std::unique_ptr<test::TestProcess> m_browser;
     orlune::test::CSavedEnvironment m_environment;
@@ -536,7 +541,7 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     Click(pAttention);
     EXPECT_TRUE(ScriptSays("isAT", true));
     EXPECT_TRUE(RunMainLoopUntil(Covered, kWatchdog)) << "the attention screen did not cover the student's screen";
-    EXPECT_EQ(Status(), kOneConnected);
+    EXPECT_EQ(StatusLine(), kOneConnected);
     Shot("05-attention", true, true);
     Click(pAttention);
     EXPECT_TRUE(ScriptSays("isAT", false));
@@ -570,7 +575,7 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     Click(pLockWeb);
     EXPECT_TRUE(ScriptSays("isLW", true));
     EXPECT_TRUE(RunMainLoopUntil(BrowserCovered, kWatchdog)) << "the browser's window was never covered";
-    EXPECT_EQ(Status(), kOneConnected);
+    EXPECT_EQ(StatusLine(), kOneConnected);
     Shot("06-web-blocked", true, true);
     Click(pLockWeb);
     EXPECT_TRUE(ScriptSays("isLW", false));
@@ -588,14 +593,29 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     ASSERT_TRUE(WaitEnabled(pDemo));
     QAction* pWindowed = Window()->menuItem(MenuItemId::eDemoPopUpWindowed);
     ASSERT_NE(pWindowed, nullptr);
+    // The menu runs a loop of its own while it is open: the choice is made
+    // from there.
+    bool bChosen = false;
+    QTimer choose;
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+        QMenu* pMenu = pDemo->menu();
+        if (bChosen || pMenu == nullptr || !pMenu->isVisible() || pMenu->actionGeometry(pWindowed).isEmpty()) {
+            return;
+        }
+        bChosen = true;
+        const QPoint at = pMenu->mapToGlobal(pMenu->actionGeometry(pWindowed).center());
+        EXPECT_TRUE(Pointer().MoveTo(at.x(), at.y()));
+        Release();
+    });
+    choose.start(50);
     PressOn(pDemo);
-    ASSERT_TRUE(RunMainLoopUntil([&] { return pDemo->menu() && pDemo->menu()->isVisible(); }, kWatchdog))
-        << "holding Demo opened no menu";
-    ASSERT_TRUE(RunMainLoopUntil([&] { return !pDemo->menu()->actionGeometry(pWindowed).isEmpty(); }, kWatchdog));
-    const QPoint windowedAt = pDemo->menu()->mapToGlobal(pDemo->menu()->actionGeometry(pWindowed).center());
-    EXPECT_TRUE(Pointer().MoveTo(windowedAt.x(), windowedAt.y()));
-    RunMainLoopUntil([&] { return pDemo->menu()->activeAction() == pWindowed; }, kWatchdog);
-    Release();
+    const bool bMenuClosed = RunMainLoopUntil([&] { return bChosen && !pDemo->menu()->isVisible(); }, kWatchdog);
+    choose.stop();
+    if (!bChosen) {
+        Release();
+    }
+    ASSERT_TRUE(bChosen) << "holding Demo opened no menu";
+    ASSERT_TRUE(bMenuClosed) << "the Demo menu stayed open";
     ASSERT_TRUE(ScriptSays("isDW", true)) << "no windowed demo on the student's side";
     std::optional<::Window> demoWindow;
     ASSERT_TRUE(RunMainLoopUntil(
@@ -606,7 +626,7 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
         },
         kWatchdog))
         << "the student's screen shows no demo window";
-    EXPECT_EQ(Status(), kOneConnected);
+    EXPECT_EQ(StatusLine(), kOneConnected);
     Shot("07-windowed-demo", true, true);
     const std::string strDemoTitle = Title(*demoWindow);
     EXPECT_FALSE(strDemoTitle.empty() || strDemoTitle == "orlune-student")
@@ -669,7 +689,7 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
         << "the showcase window covers the teacher's toolbar";
     EXPECT_FALSE(pShowcaseWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         << "the showcase window stays on top of the main window";
-    EXPECT_EQ(Status(), kOneSelected);
+    EXPECT_EQ(StatusLine(), kOneSelected);
     Shot("09-showcase", true, true);
     Click(pShowcase);
     EXPECT_TRUE(RunMainLoopUntil([&] { return DemoWindow() == nullptr; }, kWatchdog)) << "the showcase stayed";

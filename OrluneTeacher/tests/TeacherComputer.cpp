@@ -50,7 +50,7 @@ std::array<double, 3> CTeacherComputer::MeanColour(const QImage& image, const QR
     return {sum[0] / count, sum[1] / count, sum[2] / count};
 }
 
-bool CTeacherComputer::Near(const std::array<double, 3>& mean, const std::array<int, 3>& expected, int nTolerance) {
+bool CTeacherComputer::CloseTo(const std::array<double, 3>& mean, const std::array<int, 3>& expected, int nTolerance) {
     for (int channel = 0; channel < 3; ++channel) {
         if (std::abs(mean[channel] - expected[channel]) > nTolerance)
             return false;

@@ -34,7 +34,7 @@ public:
     // The mean red, green and blue of an area of a picture.
     static std::array<double, 3> MeanColour(const QImage& image, const QRect& area);
     // Each channel within nTolerance.
-    static bool Near(const std::array<double, 3>& mean, const std::array<int, 3>& expected, int nTolerance);
+    static bool CloseTo(const std::array<double, 3>& mean, const std::array<int, 3>& expected, int nTolerance);
 
 protected:
     CTeacherComputer();

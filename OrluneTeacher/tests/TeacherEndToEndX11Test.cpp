@@ -77,8 +77,8 @@ std::string MachineId(unsigned n) {
     return "E2E-S" + std::to_string(n);
 }
 
-bool Near(const std::array<double, 3>& mean, const std::array<int, 3>& expected) {
-    return test::CTeacherComputer::Near(mean, expected, kTolerance);
+bool NearScreen(const std::array<double, 3>& mean, const std::array<int, 3>& expected) {
+    return test::CTeacherComputer::CloseTo(mean, expected, kTolerance);
 }
 
 class TeacherEndToEndTest : public testing::Test, protected test::CTeacherComputer {
@@ -240,14 +240,14 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
             bool bAll = true;
             for (int nRow = 0; nRow < static_cast<int>(kStudents); ++nRow) {
                 colours[nRow] = PictureColour(screen, nRow);
-                bAll = bAll && Near(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb);
+                bAll = bAll && NearScreen(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb);
             }
             return bAll;
         },
         kWatchdog);
     EXPECT_TRUE(bPicturesShown);
     for (int nRow = 0; nRow < static_cast<int>(kStudents); ++nRow) {
-        EXPECT_TRUE(Near(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb))
+        EXPECT_TRUE(NearScreen(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb))
             << "row " << nRow << ": " << colours[nRow][0] << " " << colours[nRow][1] << " " << colours[nRow][2];
     }
 
