@@ -18,6 +18,11 @@
 // - loopback_share: the demo's bytes per second over what the plain writer
 //   moves per second when it runs flat out.
 // H (the hardware threads the tile search uses) is printed as a counter.
+//
+// Then the teacher's CPU per 1280 x 720 frame with every tile changing, to
+// one receiver, against the CPU one thread spends encoding the same tiles
+// with TurboJPEG, measured in the same run right after ("ratio_to_encode",
+// aim: at most 1.5); a summary of that aim closes the output.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -41,6 +47,7 @@
 #include "ICursorBackend.h"
 #include "IDisplayBackend.h"
 #include "OrluneDemoSenderEngine.h"
+#include "OrluneJpegHandle.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMessageConnectRequest.h"
 #include "PlatformBackends.h"
@@ -51,8 +58,12 @@ namespace {
 using tcp = boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kWidth = 1920;
-constexpr std::uint32_t kHeight = 1080;
+struct Size {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+constexpr Size kScreen{1920, 1080};
+constexpr Size kSmallScreen{1280, 720};
 constexpr std::uint32_t kTile = 64;
 constexpr std::uint32_t kDemoId = 4242;
 constexpr double kTickRate = 10.0;
@@ -66,11 +77,11 @@ double CpuSeconds(clockid_t clock) {
 }
 
 // Screen-like content: smooth ramps with sharp blocks, opaque.
-std::vector<std::uint8_t> MakePicture(std::uint32_t seed) {
-    std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            std::uint8_t* p = pixels.data() + (std::size_t{y} * kWidth + x) * 4;
+std::vector<std::uint8_t> MakePicture(Size size, std::uint32_t seed) {
+    std::vector<std::uint8_t> pixels(std::size_t{size.width} * size.height * 4);
+    for (std::uint32_t y = 0; y < size.height; ++y) {
+        for (std::uint32_t x = 0; x < size.width; ++x) {
+            std::uint8_t* p = pixels.data() + (std::size_t{y} * size.width + x) * 4;
             const bool block = ((x / 37 + y / 23 + seed) % 5) == 0;
             p[0] = static_cast<std::uint8_t>(block ? 200 : (x + seed) & 0xFF);
             p[1] = static_cast<std::uint8_t>(block ? 30 : (y * 2) & 0xFF);
@@ -83,17 +94,17 @@ std::vector<std::uint8_t> MakePicture(std::uint32_t seed) {
 
 // A copy of pixels with one pixel changed in every tile, or in one tile of
 // every twenty.
-std::vector<std::uint8_t> Changed(const std::vector<std::uint8_t>& pixels, bool full) {
+std::vector<std::uint8_t> Changed(Size size, const std::vector<std::uint8_t>& pixels, bool full) {
     std::vector<std::uint8_t> copy = pixels;
-    const std::uint32_t columns = (kWidth + kTile - 1) / kTile;
-    const std::uint32_t rows = (kHeight + kTile - 1) / kTile;
+    const std::uint32_t columns = (size.width + kTile - 1) / kTile;
+    const std::uint32_t rows = (size.height + kTile - 1) / kTile;
     for (std::uint32_t index = 0; index < columns * rows; ++index) {
         if (!full && index % 20 != 0) {
             continue;
         }
         const std::uint32_t x = (index % columns) * kTile + 5;
         const std::uint32_t y = (index / columns) * kTile + 5;
-        copy[(std::size_t{y} * kWidth + x) * 4] ^= 0x80;
+        copy[(std::size_t{y} * size.width + x) * 4] ^= 0x80;
     }
     return copy;
 }
@@ -102,10 +113,13 @@ std::vector<std::uint8_t> Changed(const std::vector<std::uint8_t>& pixels, bool 
 // every tick finds the chosen share of tiles changed.
 class CAlternatingScreen : public Platform::IDisplayBackend, public Platform::ICursorBackend {
 public:
-    explicit CAlternatingScreen(bool full) : m_first(MakePicture(1)), m_second(Changed(m_first, full)) {}
+    CAlternatingScreen(Size size, bool full)
+        : m_size(size), m_first(MakePicture(size, 1)), m_second(Changed(size, m_first, full)) {}
+
+    const std::vector<std::uint8_t>& Second() const { return m_second; }
 
     bool ListDisplays(std::vector<Platform::MonitorInfo>& displays) override {
-        displays = {Platform::MonitorInfo{1, 0, 0, kWidth, kHeight, true}};
+        displays = {Platform::MonitorInfo{1, 0, 0, m_size.width, m_size.height, true}};
         return true;
     }
     bool CaptureDisplay(Platform::DisplayId id,
@@ -114,7 +128,8 @@ public:
             return false;
         }
         const auto& pixels = (m_nCaptures++ % 2 == 0) ? m_first : m_second;
-        return consume(Platform::NativeFrame{pixels.data(), kWidth, kHeight, std::size_t{kWidth} * 4});
+        return consume(
+            Platform::NativeFrame{pixels.data(), m_size.width, m_size.height, std::size_t{m_size.width} * 4});
     }
     bool GetPointer(std::int32_t& x, std::int32_t& y) override {
         x = 700;
@@ -124,6 +139,7 @@ public:
     bool ShowPointer(bool /*show*/) override { return true; }
 
 private:
+    const Size m_size;
     const std::vector<std::uint8_t> m_first;
     const std::vector<std::uint8_t> m_second;
     std::atomic<std::uint64_t> m_nCaptures{0};
@@ -254,27 +270,36 @@ PlainResult PlainLoopback(int n, std::uint64_t bytesEach) {
     return result;
 }
 
+// A sender listening on a free loopback port; empty when none would start.
+std::shared_ptr<COrluneDemoSenderEngine> StartSender() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto candidate = std::make_shared<COrluneDemoSenderEngine>(1001, FreePort(), kDemoId, nullptr);
+        if (candidate->Start()) {
+            while (candidate->GetConnectionState() == orlune::eConnecting) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        if (candidate->GetConnectionState() == orlune::eConnected) {
+            return candidate;
+        }
+        candidate->Stop();
+    }
+    return nullptr;
+}
+
+// The teacher's figures at 1280 x 720 for the closing summary; -1 until
+// measured.
+double g_dSenderMsPerFrame = -1;
+double g_dEncodeMsPerFrame = -1;
+
 void DemoStream(benchmark::State& state) {
     const bool full = state.range(0) != 0;
     const int receiversCount = static_cast<int>(state.range(1));
-    const auto screen = std::make_shared<CAlternatingScreen>(full);
+    const auto screen = std::make_shared<CAlternatingScreen>(kScreen, full);
     Platform::InstallBackends(screen, screen);
 
     for (auto _ : state) {
-        std::shared_ptr<COrluneDemoSenderEngine> sender;
-        for (int attempt = 0; attempt < 5 && !sender; ++attempt) {
-            auto candidate = std::make_shared<COrluneDemoSenderEngine>(1001, FreePort(), kDemoId, nullptr);
-            if (candidate->Start()) {
-                while (candidate->GetConnectionState() == orlune::eConnecting) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            }
-            if (candidate->GetConnectionState() == orlune::eConnected) {
-                sender = candidate;
-            } else {
-                candidate->Stop();
-            }
-        }
+        const std::shared_ptr<COrluneDemoSenderEngine> sender = StartSender();
         if (!sender) {
             state.SkipWithError("the sender did not start");
             return;
@@ -341,6 +366,80 @@ void DemoStream(benchmark::State& state) {
     Platform::InstallBackends(nullptr, nullptr);
 }
 
+// CPU one thread spends encoding every tile of pixels, as the sender cuts
+// them (64 x 64, zero beyond the picture), in seconds.
+double EncodeTilesCpu(Size size, const std::vector<std::uint8_t>& pixels) {
+    const orlune::JpegHandle compressor = orlune::MakeJpegCompressor();
+    std::vector<std::uint8_t> tile(std::size_t{kTile} * kTile * 4);
+    const double before = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (std::uint32_t y = 0; y < size.height; y += kTile) {
+        for (std::uint32_t x = 0; x < size.width; x += kTile) {
+            std::fill(tile.begin(), tile.end(), 0);
+            const std::uint32_t width = std::min(kTile, size.width - x);
+            for (std::uint32_t row = 0; row < kTile && y + row < size.height; ++row) {
+                std::memcpy(tile.data() + std::size_t{row} * kTile * 4,
+                            pixels.data() + (std::size_t{y + row} * size.width + x) * 4, std::size_t{width} * 4);
+            }
+            unsigned char* jpeg = nullptr;
+            unsigned long jpegSize = 0;
+            tjCompress2(compressor.get(), tile.data(), kTile, 0, kTile, TJPF_BGRA, &jpeg, &jpegSize, TJSAMP_444,
+                        COrluneDemoSenderEngine::kJpegQuality, TJFLAG_FASTDCT);
+            tjFree(jpeg);
+        }
+    }
+    return CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
+}
+
+void DemoCpuPerFrame(benchmark::State& state) {
+    const auto screen = std::make_shared<CAlternatingScreen>(kSmallScreen, true);
+    Platform::InstallBackends(screen, screen);
+    for (auto _ : state) {
+        const std::shared_ptr<COrluneDemoSenderEngine> sender = StartSender();
+        if (!sender) {
+            state.SkipWithError("the sender did not start");
+            return;
+        }
+        auto receiver = std::make_unique<CCountingReceiver>(sender->GetPort(), 1100);
+        std::this_thread::sleep_for(kWarmUp);
+        const std::uint64_t framesBefore = receiver->Frames();
+        const double receiverCpuBefore = receiver->Cpu();
+        const double processCpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        std::this_thread::sleep_for(kWindow);
+        const std::uint64_t frames = receiver->Frames() - framesBefore;
+        const double receiverCpu = receiver->Cpu() - receiverCpuBefore;
+        const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore;
+        sender->Stop();
+        receiver.reset();
+        // Five rounds, the fastest kept: the bound is what encoding costs
+        // when nothing else gets in its way.
+        double encode = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            encode = std::min(encode, EncodeTilesCpu(kSmallScreen, screen->Second()));
+        }
+        const double perFrame = frames > 0 ? (processCpu - receiverCpu) / static_cast<double>(frames) : 0;
+        state.counters["frames"] = static_cast<double>(frames);
+        state.counters["sender_ms_per_frame"] = perFrame * 1e3;
+        state.counters["encode_ms_per_frame"] = encode * 1e3;
+        state.counters["ratio_to_encode"] = encode > 0 ? perFrame / encode : 0;  // aim <= 1.5
+        state.SetLabel("1280x720 full change, 1 receiver");
+        g_dSenderMsPerFrame = perFrame * 1e3;
+        g_dEncodeMsPerFrame = encode * 1e3;
+    }
+    Platform::InstallBackends(nullptr, nullptr);
+}
+
+void PrintSummary() {
+    if (g_dSenderMsPerFrame < 0 || g_dEncodeMsPerFrame <= 0) {
+        return;
+    }
+    const double ratio = g_dSenderMsPerFrame / g_dEncodeMsPerFrame;
+    std::printf("\ndemo sender, %ux%u, every tile changing, one receiver:\n", kSmallScreen.width, kSmallScreen.height);
+    std::printf(
+        "  teacher CPU per frame: %.2f ms (one thread encoding its tiles: %.2f ms), ratio %.2f; aim at most "
+        "1.5: %s\n",
+        g_dSenderMsPerFrame, g_dEncodeMsPerFrame, ratio, ratio <= 1.5 ? "met" : "NOT met");
+}
+
 }  // namespace
 
 BENCHMARK(DemoStream)
@@ -349,5 +448,12 @@ BENCHMARK(DemoStream)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK(DemoCpuPerFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}

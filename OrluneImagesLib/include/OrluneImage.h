@@ -86,6 +86,8 @@ public:
 
     // True when the buffer holds width x height pixels of the recorded depth.
     bool HoldsPixels() const;
+    // Exchanges type, size, depth and buffer with other; nothing is copied.
+    void Swap(OrluneImage& other) noexcept;
 
 private:
     void TakeFrom(IOrluneImage& source);

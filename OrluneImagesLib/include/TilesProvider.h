@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,10 +15,17 @@
 #include "ScreenGrabber.h"
 
 // Cuts a picture into a grid of equal tiles and hands out, JPEG-encoded, the
-// tiles that changed since it last handed them out. The grid's rows are
-// searched by a team of Platform::System::GetMaxHWThreads() workers that
-// lives as long as the provider (worker k takes rows k, k + H, ... with the
-// k-th compressor); the caller is worker 0. Used by one thread at a time.
+// tiles that changed since it last handed them out. The caller compares the
+// grid's rows; a team of Platform::System::GetMaxHWThreads() workers that
+// lives as long as the provider (the caller is worker 0) then encodes the
+// changed tiles, taking contiguous bands of them in turn, each worker with a
+// compressor and scratch room of its own, kept from frame to frame. Used by
+// one thread at a time.
+//
+// The grabbed picture and the cache live as long as the provider and
+// trade places after every search (the picture just searched is what was
+// handed out), so that a steady screen asks for no memory: an unchanged
+// frame allocates nothing, a changed one only the tiles it hands out.
 //
 // Tiles come ordered by row, then column: JPEG OrluneTile objects with their
 // grid position, the tile size and the picture's depth. The cache keeps the
@@ -39,7 +48,8 @@ public:
     std::vector<std::shared_ptr<IOrluneTile>> GetChangedTilesInSources(const std::vector<Platform::DisplayId>& ids);
     // The search over any raw picture.
     std::vector<std::shared_ptr<IOrluneTile>> GetChangedTilesInImage(const OrluneImage& picture);
-    // The search in one grid row, with the compressor of row mod H.
+    // The search in one grid row, with the compressor of row mod H (run by
+    // the caller alone).
     std::vector<std::shared_ptr<IOrluneTile>> GetChangedTilesFromRow(const OrluneImage& picture, std::uint8_t row,
                                                                      std::uint8_t columns);
     // Forgets every cached tile; the next search hands out all of them.
@@ -55,9 +65,27 @@ public:
     std::vector<Platform::DisplayId> m_vecSources;
 
 private:
-    // Marks the cells of the row whose pixels differ from those handed out.
-    void FindChangedCells(const OrluneImage& picture, std::uint32_t row, std::uint32_t columns,
-                          std::vector<char>& changed) const;
+    // What one worker keeps from frame to frame.
+    struct Worker {
+        orlune::JpegHandle compressor;
+        // A tile crossing the picture's right or bottom edge, zero beyond it.
+        std::vector<std::uint8_t> edge;
+        // Room for the largest stream a tile can give.
+        std::vector<unsigned char> stream;
+    };
+
+    // The search; remembering by copy keeps the handed-out pixels apart from
+    // a picture that is not ours to take over.
+    std::vector<std::shared_ptr<IOrluneTile>> Search(const OrluneImage& picture, bool rememberByCopy);
+    // Marks in changed (one flag per column) the cells of the row whose
+    // pixels differ from those handed out.
+    void FindChangedCells(const OrluneImage& picture, std::uint32_t row, std::uint32_t columns, char* changed) const;
+    // Encodes bands of the changed cells until none is left.
+    void EncodeBand(unsigned worker);
+    // Encodes one cell and records it as handed out; empty when it could not
+    // be encoded (the cell is then forgotten).
+    std::shared_ptr<IOrluneTile> EncodeCell(Worker& worker, const OrluneImage& picture, std::uint32_t cell,
+                                            bool rememberByCopy);
     // Remembers the cell's pixels as handed out.
     void RememberCell(const OrluneImage& picture, std::uint32_t x, std::uint32_t y);
 
@@ -69,8 +97,18 @@ private:
     OrluneImage m_handedOut;
     OrluneImage m_picture;
     CScreenGrabber m_grabber;
-    std::vector<orlune::JpegHandle> m_vecCompressors;
+    std::vector<Worker> m_vecWorkers;
     std::unique_ptr<COrluneWorkerPool> m_spPool;
+    // The job handed to the pool, made once.
+    std::function<void(unsigned)> m_encodeJob;
+    // The search under way, for the jobs; sized with the grid.
+    const OrluneImage* m_pSearched = nullptr;
+    bool m_bRememberByCopy = false;
+    std::vector<char> m_vecChanged;
+    std::vector<std::uint32_t> m_vecChangedCells;
+    // The first changed cell no worker has taken yet.
+    std::atomic<std::size_t> m_nNextBand{0};
+    std::vector<std::shared_ptr<IOrluneTile>> m_vecEncoded;
     std::uint32_t m_nColumns = 0;
     std::uint16_t m_nGridWidth = 0;
     std::uint16_t m_nGridHeight = 0;

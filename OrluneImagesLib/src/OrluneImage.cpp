@@ -210,6 +210,14 @@ bool OrluneImage::HoldsPixels() const {
     return HoldsRawPixels(*this);
 }
 
+void OrluneImage::Swap(OrluneImage& other) noexcept {
+    std::swap(m_eType, other.m_eType);
+    std::swap(m_nWidth, other.m_nWidth);
+    std::swap(m_nHeight, other.m_nHeight);
+    std::swap(m_nPixelDepth, other.m_nPixelDepth);
+    m_spPixelData.swap(other.m_spPixelData);
+}
+
 bool OrluneImage::IsSimilar(const IOrluneImage& other) const {
     // Only raw pixels compare meaningfully; two encodings of one picture need
     // not share a byte.

@@ -11,12 +11,37 @@ CScreenGrabber::CScreenGrabber() : m_spDisplay(std::make_shared<Platform::Displa
 CScreenGrabber::~CScreenGrabber() = default;
 
 std::uint8_t CScreenGrabber::CaptureAtDefaultSize(IOrluneImage& out) {
+    const Platform::DisplayId main = Platform::Display::ListMainSource(m_vecDisplays);
+    if (m_vecDisplays.size() == 1) {
+        return CaptureOneInto(main, out);
+    }
     Platform::ImageList images = m_spDisplay->CaptureAllSources();
     return CollateImages(images, out);
 }
 
 std::uint8_t CScreenGrabber::CaptureAtDefaultSize(const std::vector<Platform::DisplayId>& ids, IOrluneImage& out) {
+    if (ids.size() == 1) {
+        return CaptureOneInto(ids.front(), out);
+    }
     Platform::ImageList images = m_spDisplay->CaptureSources(ids);
+    return CollateImages(images, out);
+}
+
+std::uint8_t CScreenGrabber::CaptureMainDisplayFitted(std::uint16_t width, std::uint16_t height, IOrluneImage& out) {
+    auto* image = dynamic_cast<OrluneImage*>(&out);
+    const Platform::DisplayId main = Platform::Display::ListMainSource(m_vecDisplays);
+    if (image == nullptr || m_vecDisplays.empty()) {
+        out.Reset();
+        return 0;
+    }
+    return Platform::Display::CaptureSourceFittedInto(main, width, height, orlune::eResampleMedium, *image) ? 1 : 0;
+}
+
+std::uint8_t CScreenGrabber::CaptureOneInto(Platform::DisplayId id, IOrluneImage& out) {
+    if (auto* image = dynamic_cast<OrluneImage*>(&out)) {
+        return Platform::Display::CaptureSourceInto(id, *image) ? 1 : 0;
+    }
+    Platform::ImageList images = m_spDisplay->CaptureSources({id});
     return CollateImages(images, out);
 }
 

@@ -28,13 +28,18 @@ CTilesProvider::CTilesProvider(std::uint16_t tileWidth, std::uint16_t tileHeight
       m_handedOut(orlune::eImageRaw),
       m_picture(orlune::eImageRaw) {
     const unsigned workers = Platform::System::GetMaxHWThreads();
-    for (unsigned i = 0; i < workers; ++i) {
-        m_vecCompressors.push_back(orlune::MakeJpegCompressor());
-        if (!m_vecCompressors.back()) {
+    const unsigned long streamBytes = tjBufSize(tileWidth, tileHeight, TJSAMP_444);
+    m_vecWorkers.resize(workers);
+    for (Worker& worker : m_vecWorkers) {
+        worker.compressor = orlune::MakeJpegCompressor();
+        if (!worker.compressor) {
             orlune::LogError("CTilesProvider::CTilesProvider - no JPEG compressor.");
         }
+        worker.edge.resize(std::size_t{tileWidth} * tileHeight * 4);
+        worker.stream.resize(streamBytes == static_cast<unsigned long>(-1) ? 0 : streamBytes);
     }
     m_spPool = std::make_unique<COrluneWorkerPool>(workers);
+    m_encodeJob = [this](unsigned worker) { EncodeBand(worker); };
     m_vecSources = Platform::Display(0).GetAvailableSourceIDs();
 }
 
@@ -49,10 +54,14 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInSourc
     if (m_grabber.CaptureAtDefaultSize(ids, m_picture) == 0) {
         return {};
     }
-    return GetChangedTilesInImage(m_picture);
+    return Search(m_picture, false);
 }
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInImage(const OrluneImage& picture) {
+    return Search(picture, &picture != &m_picture);
+}
+
+std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneImage& picture, bool rememberByCopy) {
     using Tiles = std::vector<std::shared_ptr<IOrluneTile>>;
     if (m_nTileWidth == 0 || m_nTileHeight == 0 || picture.GetWidth() == 0 || picture.GetHeight() == 0) {
         return {};
@@ -65,12 +74,17 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInImage
         return {};
     }
     m_bSizeChanged = false;
+    const std::size_t cells = std::size_t{columns} * rows;
     // Any change of width or height is a new geometry for the receivers,
     // even when the number of cells stays (a rotated display, a width that
     // rounds up to as many tiles).
     if (picture.GetWidth() != m_nGridWidth || picture.GetHeight() != m_nGridHeight ||
-        picture.GetPixelDepth() != m_nGridDepth || m_vecKnown.size() != std::size_t{columns} * rows) {
-        m_vecKnown.assign(std::size_t{columns} * rows, 0);
+        picture.GetPixelDepth() != m_nGridDepth || m_vecKnown.size() != cells) {
+        m_vecKnown.assign(cells, 0);
+        m_vecChanged.assign(cells, 0);
+        m_vecChangedCells.clear();
+        m_vecChangedCells.reserve(cells);
+        m_vecEncoded.assign(cells, nullptr);
         m_handedOut =
             OrluneImage::CreateRawImage(picture.GetWidth(), picture.GetHeight(), picture.GetPixelDepth(), false);
         m_nColumns = columns;
@@ -87,20 +101,103 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInImage
         }
     }
     return ORLUNE_GUARDED(Tiles{}, [&] {
-        std::vector<Tiles> perRow(rows);
-        const unsigned workers = m_spPool->GetWorkers();
-        m_spPool->Run([&](unsigned worker) {
-            for (std::uint32_t row = worker; row < rows; row += workers) {
-                perRow[row] =
-                    GetChangedTilesFromRow(picture, static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(columns));
+        m_pSearched = &picture;
+        m_bRememberByCopy = rememberByCopy;
+        // The comparison runs at memory speed on one thread; waking the
+        // workers for it costs more than it saves on a still screen.
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            FindChangedCells(picture, row, columns, m_vecChanged.data() + std::size_t{row} * columns);
+        }
+        m_vecChangedCells.clear();
+        for (std::uint32_t cell = 0; cell < cells; ++cell) {
+            if (m_vecChanged[cell]) {
+                m_vecChangedCells.push_back(cell);
             }
-        });
+        }
         Tiles result;
-        for (Tiles& tiles : perRow) {
-            std::move(tiles.begin(), tiles.end(), std::back_inserter(result));
+        if (!m_vecChangedCells.empty()) {
+            m_nNextBand.store(0);
+            m_spPool->Run(m_encodeJob);
+            result.reserve(m_vecChangedCells.size());
+            for (std::size_t i = 0; i < m_vecChangedCells.size(); ++i) {
+                if (m_vecEncoded[i]) {
+                    result.push_back(std::move(m_vecEncoded[i]));
+                }
+            }
+        }
+        m_pSearched = nullptr;
+        if (!rememberByCopy) {
+            // Every cell now either equals the picture in both or is
+            // forgotten, so the picture becomes what was handed out, and
+            // the old cache is the room for the next grab.
+            m_handedOut.Swap(m_picture);
         }
         return result;
     });
+}
+
+void CTilesProvider::EncodeBand(unsigned worker) {
+    const std::size_t count = m_vecChangedCells.size();
+    // Bands of a quarter of an equal share: a worker that the system holds
+    // back leaves its later bands to the others instead of making the
+    // whole frame wait.
+    const std::size_t band = std::max<std::size_t>(1, count / (std::size_t{m_spPool->GetWorkers()} * 4));
+    Worker& own = m_vecWorkers[worker % m_vecWorkers.size()];
+    for (std::size_t first = m_nNextBand.fetch_add(band); first < count; first = m_nNextBand.fetch_add(band)) {
+        const std::size_t last = std::min(count, first + band);
+        for (std::size_t i = first; i < last; ++i) {
+            m_vecEncoded[i] = EncodeCell(own, *m_pSearched, m_vecChangedCells[i], m_bRememberByCopy);
+        }
+    }
+}
+
+std::shared_ptr<IOrluneTile> CTilesProvider::EncodeCell(Worker& worker, const OrluneImage& picture, std::uint32_t cell,
+                                                        bool rememberByCopy) {
+    const std::uint32_t row = cell / m_nColumns;
+    const std::uint32_t column = cell % m_nColumns;
+    const std::uint32_t x = column * m_nTileWidth;
+    const std::uint32_t y = row * m_nTileHeight;
+    m_vecKnown[cell] = 0;
+    // The encoder reads four bytes per pixel.
+    if (picture.GetPixelDepth() != 32 || worker.stream.empty()) {
+        return nullptr;
+    }
+    const std::size_t stride = std::size_t{picture.GetWidth()} * 4;
+    const std::uint8_t* pixels = picture.GetPixelData()->GetData() + y * stride + std::size_t{x} * 4;
+    std::size_t pitch = stride;
+    if (x + m_nTileWidth > picture.GetWidth() || y + m_nTileHeight > picture.GetHeight()) {
+        // Parts of the cell beyond the picture are zero bytes.
+        const std::size_t tileStride = std::size_t{m_nTileWidth} * 4;
+        const std::size_t bytes = std::size_t{std::min<std::uint32_t>(m_nTileWidth, picture.GetWidth() - x)} * 4;
+        const std::uint32_t lines = std::min<std::uint32_t>(m_nTileHeight, picture.GetHeight() - y);
+        std::fill(worker.edge.begin(), worker.edge.end(), 0);
+        for (std::uint32_t line = 0; line < lines; ++line) {
+            std::memcpy(worker.edge.data() + line * tileStride, pixels + line * stride, bytes);
+        }
+        pixels = worker.edge.data();
+        pitch = tileStride;
+    }
+    unsigned char* stream = worker.stream.data();
+    unsigned long streamBytes = worker.stream.size();
+    if (tjCompress2(worker.compressor.get(), pixels, m_nTileWidth, static_cast<int>(pitch), m_nTileHeight, TJPF_BGRA,
+                    &stream, &streamBytes, TJSAMP_444, m_nQuality, TJFLAG_FASTDCT | TJFLAG_NOREALLOC) != 0 ||
+        streamBytes == 0 || streamBytes > worker.stream.size()) {
+        return nullptr;
+    }
+    auto tile = std::make_shared<OrluneTile>(orlune::eImageJpeg);
+    if (!tile->SetPixelData(stream, static_cast<std::uint32_t>(streamBytes))) {
+        return nullptr;
+    }
+    tile->SetWidth(m_nTileWidth);
+    tile->SetHeight(m_nTileHeight);
+    tile->SetPixelDepth(picture.GetPixelDepth());
+    tile->SetGridRow(static_cast<std::int8_t>(row));
+    tile->SetGridCol(static_cast<std::int8_t>(column));
+    if (rememberByCopy) {
+        RememberCell(picture, x, y);
+    }
+    m_vecKnown[cell] = 1;
+    return tile;
 }
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesFromRow(const OrluneImage& picture,
@@ -110,43 +207,25 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesFromRow
     const std::uint32_t y = std::uint32_t{row} * m_nTileHeight;
     if (y >= picture.GetHeight() || columns != m_nColumns || picture.GetWidth() != m_nGridWidth ||
         picture.GetHeight() != m_nGridHeight || picture.GetPixelDepth() != m_nGridDepth ||
-        std::size_t{row + 1u} * columns > m_vecKnown.size()) {
+        std::size_t{row + 1u} * columns > m_vecKnown.size() || !picture.HoldsPixels()) {
         return tiles;
     }
-    std::vector<char> changed;
-    FindChangedCells(picture, row, columns, changed);
-    tjhandle compressor = m_vecCompressors[row % m_vecCompressors.size()].get();
-    OrluneImage working(orlune::eImageRaw);
+    std::vector<char> changed(columns, 0);
+    FindChangedCells(picture, row, columns, changed.data());
+    Worker& worker = m_vecWorkers[row % m_vecWorkers.size()];
     for (std::uint32_t column = 0; column < columns; ++column) {
         if (!changed[column]) {
             continue;
         }
-        const std::uint32_t x = column * m_nTileWidth;
-        const std::size_t index = std::size_t{row} * columns + column;
-        // Parts of the cell beyond the picture are zero bytes.
-        if (!picture.GetCroppedImage(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), m_nTileWidth,
-                                     m_nTileHeight, working) ||
-            working.IsEmpty()) {
-            continue;
+        if (auto tile = EncodeCell(worker, picture, std::uint32_t{row} * columns + column, true)) {
+            tiles.push_back(std::move(tile));
         }
-        OrluneTile tile(orlune::eImageJpeg);
-        tile.SetGridRow(static_cast<std::int8_t>(row));
-        tile.SetGridCol(static_cast<std::int8_t>(column));
-        if (!working.GetAsJpeg(compressor, m_nQuality, tile)) {
-            // Not handed out, so not remembered as handed out either.
-            m_vecKnown[index] = 0;
-            continue;
-        }
-        tiles.push_back(std::make_shared<OrluneTile>(std::move(tile)));
-        RememberCell(picture, x, y);
-        m_vecKnown[index] = 1;
     }
     return tiles;
 }
 
 void CTilesProvider::FindChangedCells(const OrluneImage& picture, std::uint32_t row, std::uint32_t columns,
-                                      std::vector<char>& changed) const {
-    changed.assign(columns, 0);
+                                      char* changed) const {
     std::uint32_t pending = 0;
     for (std::uint32_t column = 0; column < columns; ++column) {
         changed[column] = m_vecKnown[std::size_t{row} * columns + column] ? 0 : 1;
@@ -184,9 +263,11 @@ void CTilesProvider::RememberCell(const OrluneImage& picture, std::uint32_t x, s
     const std::size_t stride = std::size_t{picture.GetWidth()} * bpp;
     const std::size_t bytes = std::min<std::size_t>(m_nTileWidth, picture.GetWidth() - x) * bpp;
     const std::uint32_t bottom = std::min<std::uint32_t>(picture.GetHeight(), y + m_nTileHeight);
+    std::uint8_t* target = m_handedOut.GetPixelData()->GetData();
+    const std::uint8_t* source = picture.GetPixelData()->GetData();
     for (std::uint32_t line = y; line < bottom; ++line) {
         const std::size_t offset = line * stride + x * bpp;
-        std::memcpy(m_handedOut.GetPixelData()->GetData() + offset, picture.GetPixelData()->GetData() + offset, bytes);
+        std::memcpy(target + offset, source + offset, bytes);
     }
 }
 

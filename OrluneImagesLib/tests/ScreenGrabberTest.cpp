@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ImageTestSupport.h"
 #include "OrluneMemoryBuffer.h"
 #include "ScreenGrabber.h"
 #include "SyntheticScreenFixture.h"
+#include "TileTestSupport.h"
 
 namespace {
 
@@ -66,6 +69,60 @@ TEST_F(ScreenGrabberTest, ADisplayThatWouldPassSixteenBitsIsLeftOutAndTheRestKep
     EXPECT_EQ(grabber.CaptureAtDefaultSize(picture), 2);
     EXPECT_EQ(picture.GetWidth(), 60000);
     EXPECT_EQ(picture.GetPixelData()->GetLength(), 60000u * 4);
+}
+
+TEST_F(ScreenGrabberTest, OneDisplayIsCapturedIntoTheCallersOwnBufferFrameAfterFrame) {
+    m_spScreen->AddDisplay(1, 0, 0, 64, 32);
+    CScreenGrabber grabber;
+    OrluneImage picture(orlune::eImageRaw);
+    ASSERT_EQ(grabber.CaptureAtDefaultSize(picture), 1);
+    const std::uint8_t* const room = picture.GetPixelData()->GetData();
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 63, 31, 0x00ABCDEF));
+    ASSERT_EQ(grabber.CaptureAtDefaultSize({1}, picture), 1);
+    EXPECT_EQ(picture.GetPixelData()->GetData(), room);
+    EXPECT_EQ(PixelAt(picture, 63, 31), 0xFFABCDEFu);
+}
+
+// A frame the caller still holds must read as it was captured: the next
+// capture leaves that buffer alone and takes another.
+TEST_F(ScreenGrabberTest, AFrameTheCallerKeepsIsNeverWrittenOver) {
+    m_spScreen->AddDisplay(1, 0, 0, 16, 16);
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 5, 5, 0x00000001));
+    CScreenGrabber grabber;
+    OrluneImage picture(orlune::eImageRaw);
+    ASSERT_EQ(grabber.CaptureAtDefaultSize(picture), 1);
+    const OrluneImage kept(static_cast<const IOrluneImage&>(picture));
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 5, 5, 0x00000002));
+    ASSERT_EQ(grabber.CaptureAtDefaultSize(picture), 1);
+    EXPECT_EQ(PixelAt(kept, 5, 5), 0xFF000001u);
+    EXPECT_EQ(PixelAt(picture, 5, 5), 0xFF000002u);
+    EXPECT_NE(kept.GetPixelData(), picture.GetPixelData());
+}
+
+struct SizeStep {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+// The buffer is kept across sizes: a smaller picture after a larger one must
+// not carry the larger one's bytes, a larger one must get the room it needs.
+TEST_F(ScreenGrabberTest, ACaptureAfterTheDisplaySizeChangedHoldsExactlyTheNewPicture) {
+    const SizeStep steps[] = {{40, 30}, {8, 50}, {100, 60}, {100, 60}, {3, 1}};
+    CScreenGrabber grabber;
+    OrluneImage picture(orlune::eImageRaw);
+    std::uint32_t seed = 0;
+    for (const SizeStep& step : steps) {
+        m_spScreen->RemoveDisplay(1);
+        m_spScreen->AddDisplay(1, 0, 0, step.width, step.height);
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(step.width, step.height, ++seed)));
+        ASSERT_EQ(grabber.CaptureAtDefaultSize(picture), 1);
+        ASSERT_EQ(picture.GetWidth(), step.width);
+        ASSERT_EQ(picture.GetHeight(), step.height);
+        ASSERT_EQ(picture.GetPixelData()->GetLength(), step.width * step.height * 4);
+        const std::vector<std::uint8_t> expected = orlune::test::MakeScreenPixels(step.width, step.height, seed);
+        ASSERT_EQ(std::memcmp(picture.GetPixelData()->GetData(), expected.data(), expected.size()), 0)
+            << step.width << "x" << step.height;
+    }
 }
 
 }  // namespace

@@ -82,6 +82,84 @@ TEST_F(TilesProviderTest, OneChangedPixelGivesExactlyTheTileThatHoldsIt) {
     }
 }
 
+// The picture searched becomes what was handed out: a change that goes away
+// is a change again, and only once.
+TEST_F(TilesProviderTest, AChangeThatGoesAwayIsHandedOutAgainAndThenNoMore) {
+    AddScreen(1, 320, 192);
+    Platform::System::OverrideMaxHWThreads(3);
+    CTilesProvider provider(64, 64, 75);
+    ASSERT_EQ(provider.GetChangedTiles().size(), 5u * 3);
+    const auto before = MakeScreenPixels(320, 192, 1);
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, 0x00FFFFFF));
+    Tiles tiles = provider.GetChangedTiles();
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0]->GetGridRow(), 1);
+    EXPECT_EQ(tiles[0]->GetGridCol(), 2);
+    ASSERT_TRUE(m_spScreen->SetPicture(1, before));
+    tiles = provider.GetChangedTiles();
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0]->GetGridRow(), 1);
+    EXPECT_EQ(tiles[0]->GetGridCol(), 2);
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+}
+
+// Grabbed pictures and pictures of the caller share one cache.
+TEST_F(TilesProviderTest, GrabbedAndGivenPicturesCompareWithTheSameCache) {
+    AddScreen(1, 200, 100, 4);
+    CTilesProvider provider(64, 64, 75);
+    OrluneImage given = OrluneImage::CreateRawImage(200, 100, 32, false);
+    const auto pixels = MakeScreenPixels(200, 100, 4);
+    std::memcpy(given.GetPixelData()->GetData(), pixels.data(), pixels.size());
+    ASSERT_EQ(provider.GetChangedTilesInImage(given).size(), 4u * 2);
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 199, 99, 0x00010101));
+    EXPECT_EQ(provider.GetChangedTiles().size(), 1u);
+    EXPECT_EQ(provider.GetChangedTilesInImage(given).size(), 1u);
+    EXPECT_TRUE(provider.GetChangedTilesInImage(given).empty());
+    EXPECT_EQ(provider.GetChangedTiles().size(), 1u);
+    EXPECT_TRUE(provider.GetChangedTiles().empty());
+}
+
+struct ScreenStep {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::size_t tiles;
+};
+
+// The grabbed picture and the cache keep their buffers across frames; after
+// a size change every tile must be the new picture's, edges included.
+TEST_F(TilesProviderTest, ASecondCaptureAfterTheSizeChangesHandsOutTheNewPicture) {
+    const ScreenStep steps[] = {{200, 100, 4u * 2}, {130, 70, 3u * 2}, {130, 70, 0}, {300, 150, 5u * 3}};
+    Platform::System::OverrideMaxHWThreads(2);
+    std::uint32_t seed = 10;
+    AddScreen(1, steps[0].width, steps[0].height, seed);
+    CTilesProvider provider(64, 64, 75);
+    for (const ScreenStep& step : steps) {
+        if (step.tiles != 0 && &step != &steps[0]) {
+            m_spScreen->RemoveDisplay(1);
+            AddScreen(1, step.width, step.height, ++seed);
+        }
+        const Tiles tiles = provider.GetChangedTiles();
+        ASSERT_EQ(tiles.size(), step.tiles) << step.width << "x" << step.height;
+        EXPECT_EQ(provider.m_bSizeChanged, step.tiles != 0);
+        EXPECT_EQ(provider.GetCaptureSize().m_nWidth, step.width);
+        OrluneImage source = OrluneImage::CreateRawImage(static_cast<std::uint16_t>(step.width),
+                                                         static_cast<std::uint16_t>(step.height), 32, false);
+        const auto pixels = MakeScreenPixels(step.width, step.height, seed);
+        std::memcpy(source.GetPixelData()->GetData(), pixels.data(), pixels.size());
+        for (const auto& tile : tiles) {
+            OrluneImage crop(orlune::eImageRaw);
+            ASSERT_TRUE(source.GetCroppedImage(tile->GetGridCol() * 64, tile->GetGridRow() * 64, 64, 64, crop));
+            OrluneImage jpeg(orlune::eImageJpeg);
+            ASSERT_TRUE(crop.GetAsJpeg(75, jpeg));
+            ASSERT_EQ(orlune::test::UsedBytes(jpeg), orlune::test::UsedBytes(*tile))
+                << step.width << "x" << step.height << " tile " << int{tile->GetGridRow()} << ","
+                << int{tile->GetGridCol()};
+        }
+    }
+}
+
 TEST_F(TilesProviderTest, ResetHandsOutEveryTileAgainWithoutASizeChange) {
     AddScreen(1, 300, 200);
     CTilesProvider provider(64, 64, 75);

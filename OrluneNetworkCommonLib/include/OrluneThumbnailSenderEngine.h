@@ -10,7 +10,7 @@
 
 #include "OrluneTransportEngine.h"
 
-class CScreenGrabber;
+class CScreenThumbnailer;
 class OrluneImage;
 
 // The student's end of the thumbnail channel. It opens one TCP connection to
@@ -73,8 +73,8 @@ public:
     // the main display fitted into the box (never enlarged; a side of 0
     // means native size), quality above 100 taken as 100. False when the
     // screen cannot be captured or encoded.
-    static bool MakeThumbnail(CScreenGrabber& grabber, std::uint16_t width, std::uint16_t height, std::uint32_t quality,
-                              OrluneImage& jpeg);
+    static bool MakeThumbnail(CScreenThumbnailer& thumbnailer, std::uint16_t width, std::uint16_t height,
+                              std::uint32_t quality, OrluneImage& jpeg);
 
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
     void OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& storage,
@@ -107,7 +107,8 @@ private:
     std::thread m_thLiveView;
     std::mutex m_liveViewLock;
     std::condition_variable m_cvLiveView;
-    // Made and released on the queue worker; never used elsewhere.
-    std::shared_ptr<CScreenGrabber> m_spScreenGrabber;
+    // Made and released on the queue worker; never used elsewhere. Its
+    // buffers serve every thumbnail of a connection.
+    std::unique_ptr<CScreenThumbnailer> m_spThumbnailer;
     std::atomic<std::uint32_t> m_nPicturesInFlight{0};
 };

@@ -15,7 +15,7 @@
 #include "OrluneMessageLiveViewFrameSend.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneTransportObject.h"
-#include "ScreenGrabber.h"
+#include "ScreenThumbnailer.h"
 
 namespace {
 
@@ -25,27 +25,6 @@ enum LiveViewKind : std::uint32_t {
     eLiveViewOn = 0,
     eLiveViewOff = 1,
 };
-
-// The main display at native size, fitted into width x height when both are
-// given and smaller; never enlarged.
-bool CaptureMainDisplay(CScreenGrabber& grabber, std::uint16_t width, std::uint16_t height, OrluneImage& out) {
-    const Platform::Display display(0);
-    OrluneImage native(orlune::eImageRaw);
-    if (grabber.CaptureAtDefaultSize({display.GetMainSourceID()}, native) == 0 || native.IsEmpty()) {
-        return false;
-    }
-    const std::uint16_t boxWidth = std::min(width, native.GetWidth());
-    const std::uint16_t boxHeight = std::min(height, native.GetHeight());
-    if (width == 0 || height == 0 || (boxWidth == native.GetWidth() && boxHeight == native.GetHeight())) {
-        out = std::move(native);
-        return true;
-    }
-    return native.GetScaledImage(boxWidth, boxHeight, true, orlune::eResampleMedium, out);
-}
-
-bool EncodeJpeg(const OrluneImage& raw, std::uint8_t quality, OrluneImage& jpeg) {
-    return raw.GetAsJpeg(quality, jpeg) && jpeg.GetPixelData();
-}
 
 // The teacher takes a picture message of at most kMaxFrameSize bytes and
 // drops the whole connection for a larger one; this leaves room for the
@@ -145,14 +124,9 @@ std::chrono::milliseconds COrluneThumbnailSenderEngine::LiveViewInterval(std::ui
 // ---------------------------------------------------------------- worker
 
 void COrluneThumbnailSenderEngine::InternalStart() {
-    m_spScreenGrabber = std::make_shared<CScreenGrabber>();
-    if (!m_spScreenGrabber) {
-        MarkStartFailed();
-        orlune::LogError("COrluneThumbnailSenderEngine::InternalStart - failed to create screen grabber.");
-        return;
-    }
+    m_spThumbnailer = std::make_unique<CScreenThumbnailer>();
     if (!StartReceiveDataEngine(m_nTeacherIP, m_nThumbnailPort, false, 0)) {
-        m_spScreenGrabber.reset();
+        m_spThumbnailer.reset();
         FlushTransportObjects(orlune::eTransportObjectReceive);
         MarkStartFailed();
         orlune::LogError("COrluneThumbnailSenderEngine::InternalStart - failed to start engine.");
@@ -162,7 +136,7 @@ void COrluneThumbnailSenderEngine::InternalStart() {
 void COrluneThumbnailSenderEngine::InternalStop() {
     StopLiveViewThread();
     StopReceiveDataEngine(false);
-    m_spScreenGrabber.reset();
+    m_spThumbnailer.reset();
     m_eConnectionState.exchange(orlune::eDisconnected);
 }
 
@@ -217,14 +191,13 @@ bool COrluneThumbnailSenderEngine::SendThumbnail(std::uint32_t width, std::uint3
                              std::to_string(width) + ", Height: " + std::to_string(height));
             return false;
         }
-        OrluneImage raw(orlune::eImageRaw);
-        if (!m_spScreenGrabber || !CaptureMainDisplay(*m_spScreenGrabber, static_cast<std::uint16_t>(width),
-                                                      static_cast<std::uint16_t>(height), raw)) {
+        if (!m_spThumbnailer ||
+            !m_spThumbnailer->Capture(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height))) {
             orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - unable to capture the screen.");
             return false;
         }
         OrluneImage jpeg(orlune::eImageJpeg);
-        if (!EncodeJpeg(raw, ClampQuality(quality), jpeg)) {
+        if (!m_spThumbnailer->Encode(ClampQuality(quality), jpeg)) {
             orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - jpeg compression failed.");
             return false;
         }
@@ -242,12 +215,9 @@ bool COrluneThumbnailSenderEngine::SendThumbnail(std::uint32_t width, std::uint3
     });
 }
 
-bool COrluneThumbnailSenderEngine::MakeThumbnail(CScreenGrabber& grabber, std::uint16_t width, std::uint16_t height,
-                                                 std::uint32_t quality, OrluneImage& jpeg) {
-    return ORLUNE_GUARDED(false, [&] {
-        OrluneImage raw(orlune::eImageRaw);
-        return CaptureMainDisplay(grabber, width, height, raw) && EncodeJpeg(raw, ClampQuality(quality), jpeg);
-    });
+bool COrluneThumbnailSenderEngine::MakeThumbnail(CScreenThumbnailer& thumbnailer, std::uint16_t width,
+                                                 std::uint16_t height, std::uint32_t quality, OrluneImage& jpeg) {
+    return ORLUNE_GUARDED(false, [&] { return thumbnailer.Make(width, height, ClampQuality(quality), jpeg); });
 }
 
 bool COrluneThumbnailSenderEngine::QueuePicture(const std::shared_ptr<COrluneMessageBase>& picture) {
@@ -316,18 +286,18 @@ void COrluneThumbnailSenderEngine::StopLiveViewThread() {
 void COrluneThumbnailSenderEngine::DoLiveViewThread(std::uint16_t mcsId, std::uint8_t quality,
                                                     std::chrono::milliseconds interval) {
     ORLUNE_GUARDED_VOID([&] {
-        CScreenGrabber grabber;
+        CScreenThumbnailer thumbnailer;
         bool tooLargeLogged = false;
         while (m_bLiveViewStarted.load()) {
             // A teacher that reads slowly gets fewer frames, not a backlog.
             if (m_nPicturesInFlight.load() < kMaxPicturesInFlight) {
-                OrluneImage raw(orlune::eImageRaw);
-                if (!CaptureMainDisplay(grabber, 0, 0, raw)) {
+                if (!thumbnailer.Capture(0, 0)) {
                     orlune::LogError("COrluneThumbnailSenderEngine::DoLiveViewThread - unable to capture the screen.");
                     break;
                 }
+                const OrluneImage& raw = thumbnailer.GetPicture();
                 OrluneImage jpeg(orlune::eImageJpeg);
-                if (!EncodeJpeg(raw, quality, jpeg)) {
+                if (!thumbnailer.Encode(quality, jpeg)) {
                     orlune::LogError("COrluneThumbnailSenderEngine::DoLiveViewThread - jpeg compression failed.");
                     break;
                 }

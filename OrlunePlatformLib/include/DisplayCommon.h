@@ -39,6 +39,22 @@ public:
     ImageList CaptureSourcesAtResolutionKeepAspect(std::uint16_t width, std::uint16_t height,
                                                    orlune::ResampleQuality quality, const std::vector<DisplayId>& ids);
 
+    // One display at native size, captured on the calling thread into out.
+    // out's own buffer is written over when out is its only holder, so that
+    // a caller capturing into the same image again and again asks for no
+    // memory once the size is steady; a buffer that another image still
+    // shares (a frame handed out and kept, on any thread) is never written
+    // over: out then gets a new one. False, out reset, when the display
+    // cannot be captured.
+    static bool CaptureSourceInto(DisplayId id, OrluneImage& out);
+    // The same fitted into width x height keeping its aspect, never
+    // enlarged; a 0 side means native size.
+    static bool CaptureSourceFittedInto(DisplayId id, std::uint16_t width, std::uint16_t height,
+                                        orlune::ResampleQuality quality, OrluneImage& out);
+    // Lists the active displays into displays (its room is reused) and
+    // returns the primary one, else the first; 0 when there is none.
+    static DisplayId ListMainSource(std::vector<MonitorInfo>& displays);
+
     // A scaled raw copy of a 32-bit raw image, fitted into the box when
     // keepAspect is set; false for an empty or non-raw image or a 0 side.
     static bool ResampleImage(const IOrluneImage& image, std::uint16_t width, std::uint16_t height, bool keepAspect,
@@ -52,7 +68,9 @@ private:
     // Both sides non-zero scale the captures; otherwise native size.
     ImageList Capture(std::uint16_t width, std::uint16_t height, bool keepAspect, orlune::ResampleQuality quality,
                       const std::vector<DisplayId>& ids);
-    static bool CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height, bool keepAspect,
+    // keepAspect fits into the box; shrinkOnly first narrows the box to the
+    // display's own size.
+    static bool CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height, bool keepAspect, bool shrinkOnly,
                            orlune::ResampleQuality quality, OrluneImage& out);
 };
 

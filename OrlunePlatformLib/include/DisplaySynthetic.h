@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -12,12 +13,14 @@
 
 namespace Platform {
 
-// A made-up screen for tests: displays with bounds, a picture each (packed
-// blue-green-red-alpha), extra bytes at the end of every captured row, a
-// primary, a pointer, and failures on request. Captures lend the picture
-// with its row padding filled with 0xEE and the fourth byte of every pixel
-// left as stored, so that callers must honour bytes per line and set alpha
-// themselves. Safe to use from several threads.
+// A made-up screen for tests and benchmarks: displays with bounds, a picture
+// each (packed blue-green-red-alpha), extra bytes at the end of every
+// captured row, a primary, a pointer, and failures on request. Captures lend
+// the stored picture itself, with its row padding filled with 0xEE and the
+// fourth byte of every pixel left as stored, so that callers must honour
+// bytes per line and set alpha themselves; a capture costs no more than the
+// caller's own copy. Safe to use from several threads: changes wait for the
+// captures lending the picture.
 class DisplaySynthetic : public IDisplayBackend, public ICursorBackend {
 public:
     // Adds a display showing an all-zero picture of its bounds' size.
@@ -38,7 +41,9 @@ public:
     int GetShowCalls() const;
     int GetHideCalls() const;
     bool IsPointerShown() const;
-    // The threads that captured each display, in order.
+    // The threads that made the first kRecordedCaptures captures of each
+    // display, in order.
+    static constexpr std::size_t kRecordedCaptures = 64;
     std::vector<std::thread::id> GetCaptureThreads(DisplayId id) const;
 
     bool ListDisplays(std::vector<MonitorInfo>& displays) override;
@@ -50,10 +55,12 @@ private:
     struct Screen {
         MonitorInfo info;
         std::uint32_t rowPadding = 0;
-        std::vector<std::uint8_t> pixels;
+        // Rows of width x 4 bytes and rowPadding bytes of 0xEE, as lent.
+        std::vector<std::uint8_t> lent;
+        std::size_t BytesPerLine() const { return std::size_t{info.width} * 4 + rowPadding; }
     };
 
-    mutable std::mutex m_mutex;
+    mutable std::shared_mutex m_mutex;
     std::vector<Screen> m_vecScreens;
     std::int32_t m_nPointerX = 0;
     std::int32_t m_nPointerY = 0;
@@ -64,6 +71,7 @@ private:
     int m_nShowCalls = 0;
     int m_nHideCalls = 0;
     bool m_bShown = true;
+    mutable std::mutex m_recordMutex;
     std::map<DisplayId, std::vector<std::thread::id>> m_mapCaptureThreads;
 };
 

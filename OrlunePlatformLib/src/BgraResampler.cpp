@@ -24,15 +24,34 @@ struct Taps {
         index.push_back(sourceIndex);
         weight.push_back(w);
     }
+    void Clear() {
+        first.clear();
+        count.clear();
+        index.clear();
+        weight.clear();
+    }
 };
+
+// Room a filtered resample works in, kept by each thread from call to call:
+// a thread that makes pictures of one size over and over (thumbnails) then
+// asks for no memory and touches no fresh pages.
+struct Scratch {
+    Taps horizontal;
+    Taps vertical;
+    std::vector<char> needed;
+    std::vector<std::uint8_t> narrowed;
+    std::vector<std::int32_t> sums;
+};
+
+thread_local Scratch t_scratch;
 
 std::uint32_t Nearest(std::uint32_t target, std::uint32_t sourceSize, std::uint32_t targetSize) {
     const std::uint64_t centre = (2 * std::uint64_t{target} + 1) * sourceSize / (2 * std::uint64_t{targetSize});
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(centre, sourceSize - 1));
 }
 
-Taps MakeTaps(std::uint32_t sourceSize, std::uint32_t targetSize, orlune::ResampleQuality quality) {
-    Taps taps;
+void MakeTaps(std::uint32_t sourceSize, std::uint32_t targetSize, orlune::ResampleQuality quality, Taps& taps) {
+    taps.Clear();
     taps.first.reserve(targetSize);
     taps.count.reserve(targetSize);
     const double scale = static_cast<double>(sourceSize) / targetSize;
@@ -68,7 +87,6 @@ Taps MakeTaps(std::uint32_t sourceSize, std::uint32_t targetSize, orlune::Resamp
         }
         taps.count.push_back(static_cast<std::uint32_t>(taps.index.size() - start));
     }
-    return taps;
 }
 
 std::uint8_t Clamp8(std::int32_t weighted) {
@@ -92,15 +110,20 @@ void ResampleNearest(const BgraResampler::View& source, std::uint8_t* target, st
 
 void ResampleFiltered(const BgraResampler::View& source, std::uint8_t* target, std::uint32_t width,
                       std::uint32_t height, orlune::ResampleQuality quality) {
-    const Taps horizontal = MakeTaps(source.width, width, quality);
-    const Taps vertical = MakeTaps(source.height, height, quality);
+    Scratch& scratch = t_scratch;
+    const Taps& horizontal = scratch.horizontal;
+    const Taps& vertical = scratch.vertical;
+    MakeTaps(source.width, width, quality, scratch.horizontal);
+    MakeTaps(source.height, height, quality, scratch.vertical);
     // Only the source rows that some target row reads are filtered.
-    std::vector<bool> needed(source.height, false);
+    std::vector<char>& needed = scratch.needed;
+    needed.assign(source.height, 0);
     for (std::uint32_t i : vertical.index) {
-        needed[i] = true;
+        needed[i] = 1;
     }
     const std::size_t stride = std::size_t{width} * 4;
-    std::vector<std::uint8_t> narrowed(stride * source.height);
+    std::vector<std::uint8_t>& narrowed = scratch.narrowed;
+    narrowed.resize(stride * source.height);
     for (std::uint32_t y = 0; y < source.height; ++y) {
         if (!needed[y]) {
             continue;
@@ -121,7 +144,8 @@ void ResampleFiltered(const BgraResampler::View& source, std::uint8_t* target, s
             }
         }
     }
-    std::vector<std::int32_t> sums(stride);
+    std::vector<std::int32_t>& sums = scratch.sums;
+    sums.resize(stride);
     for (std::uint32_t y = 0; y < height; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
         for (std::uint32_t k = 0; k < vertical.count[y]; ++k) {

@@ -53,6 +53,27 @@ std::uint8_t* ReadyRaw32(IOrluneImage& out, std::uint32_t width, std::uint32_t h
     return buffer->GetData();
 }
 
+// Copies width pixels and makes each opaque, eight bytes at a time: the
+// copy is bound by memory, so setting the fourth byte on the way costs
+// nothing, where a pass over every fourth byte on its own costs as much as
+// the copy.
+void CopyRowOpaque(const std::uint8_t* source, std::uint8_t* target, std::uint32_t width) {
+    constexpr std::uint64_t kAlpha = 0xFF000000FF000000ull;
+    const std::size_t pairs = width / 2u;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, source + i * 8, 8);
+        word |= kAlpha;
+        std::memcpy(target + i * 8, &word, 8);
+    }
+    if (width % 2u != 0) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, source + pairs * 8, 4);
+        pixel |= 0xFF000000u;
+        std::memcpy(target + pairs * 8, &pixel, 4);
+    }
+}
+
 // Packs a lent frame into out and makes every pixel opaque: the fourth byte
 // of a captured pixel carries nothing.
 bool CopyOpaque(const NativeFrame& frame, IOrluneImage& out) {
@@ -61,14 +82,26 @@ bool CopyOpaque(const NativeFrame& frame, IOrluneImage& out) {
         return false;
     }
     const std::size_t rowBytes = std::size_t{frame.width} * 4;
+    if (frame.bytesPerLine == rowBytes) {
+        // Packed rows: one run over the whole picture.
+        CopyRowOpaque(frame.data, target, frame.width * frame.height);
+        return true;
+    }
     for (std::uint32_t y = 0; y < frame.height; ++y) {
-        std::uint8_t* row = target + y * rowBytes;
-        std::memcpy(row, frame.data + y * frame.bytesPerLine, rowBytes);
-        for (std::size_t i = 3; i < rowBytes; i += 4) {
-            row[i] = 0xFF;
-        }
+        CopyRowOpaque(frame.data + y * frame.bytesPerLine, target + y * rowBytes, frame.width);
     }
     return true;
+}
+
+// Leaves out with a buffer no other image holds. The copy of the pointer
+// taken here also orders the check after another thread's release of its
+// last copy (the count changes with acquire-release operations), so that
+// our writes cannot meet that thread's last reads.
+void OwnBuffer(IOrluneImage& out) {
+    const std::shared_ptr<COrluneMemoryBuffer> buffer = out.GetPixelData();
+    if (buffer && buffer.use_count() > 2) {
+        out.Reset();
+    }
 }
 
 bool IsSaneFrame(const NativeFrame& frame) {
@@ -174,7 +207,7 @@ ImageList Display::Capture(std::uint16_t width, std::uint16_t height, bool keepA
             finished[worker] = ORLUNE_GUARDED(false, [&] {
                 for (std::size_t slot = worker; slot < ids.size(); slot += stride) {
                     auto image = std::make_unique<OrluneImage>(orlune::eImageRaw);
-                    if (CaptureOne(ids[slot], width, height, keepAspect, quality, *image)) {
+                    if (CaptureOne(ids[slot], width, height, keepAspect, false, quality, *image)) {
                         result[slot] = std::move(image);
                     }
                 }
@@ -199,29 +232,75 @@ ImageList Display::Capture(std::uint16_t width, std::uint16_t height, bool keepA
     });
 }
 
-bool Display::CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height, bool keepAspect,
+bool Display::CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height, bool keepAspect, bool shrinkOnly,
                          orlune::ResampleQuality quality, OrluneImage& out) {
     const std::shared_ptr<IDisplayBackend> backend = GetDisplayBackend();
     if (!backend) {
         return false;
     }
-    return backend->CaptureDisplay(id, [&](const NativeFrame& frame) {
+    // One reference in the callback keeps it within the function object's
+    // own room: a capture asks for no memory.
+    struct Request {
+        std::uint16_t width;
+        std::uint16_t height;
+        bool keepAspect;
+        bool shrinkOnly;
+        orlune::ResampleQuality quality;
+        OrluneImage& out;
+    } request{width, height, keepAspect, shrinkOnly, quality, out};
+    return backend->CaptureDisplay(id, [&request](const NativeFrame& frame) {
         if (!IsSaneFrame(frame)) {
             return false;
         }
-        if (width == 0 || height == 0) {
-            return CopyOpaque(frame, out);
+        std::uint16_t targetWidth = request.width;
+        std::uint16_t targetHeight = request.height;
+        if (request.shrinkOnly) {
+            targetWidth = static_cast<std::uint16_t>(std::min<std::uint32_t>(targetWidth, frame.width));
+            targetHeight = static_cast<std::uint16_t>(std::min<std::uint32_t>(targetHeight, frame.height));
         }
-        std::uint16_t targetWidth = width;
-        std::uint16_t targetHeight = height;
-        if (keepAspect) {
+        if (targetWidth == 0 || targetHeight == 0 ||
+            (request.shrinkOnly && targetWidth == frame.width && targetHeight == frame.height)) {
+            return CopyOpaque(frame, request.out);
+        }
+        if (request.keepAspect) {
             OrluneImage::ScaleSizeByAspect(static_cast<std::uint16_t>(frame.width),
                                            static_cast<std::uint16_t>(frame.height), targetWidth, targetHeight);
         }
-        std::uint8_t* target = ReadyRaw32(out, targetWidth, targetHeight);
+        std::uint8_t* target = ReadyRaw32(request.out, targetWidth, targetHeight);
         const BgraResampler::View view{frame.data, frame.width, frame.height, frame.bytesPerLine};
-        return target != nullptr && BgraResampler::Resample(view, target, targetWidth, targetHeight, quality, true);
+        return target != nullptr &&
+               BgraResampler::Resample(view, target, targetWidth, targetHeight, request.quality, true);
     });
+}
+
+bool Display::CaptureSourceInto(DisplayId id, OrluneImage& out) {
+    return CaptureSourceFittedInto(id, 0, 0, orlune::eResampleNone, out);
+}
+
+bool Display::CaptureSourceFittedInto(DisplayId id, std::uint16_t width, std::uint16_t height,
+                                      orlune::ResampleQuality quality, OrluneImage& out) {
+    return ORLUNE_GUARDED(false, [&] {
+        OwnBuffer(out);
+        if (!CaptureOne(id, width, height, true, true, quality, out)) {
+            out.Reset();
+            return false;
+        }
+        return true;
+    });
+}
+
+DisplayId Display::ListMainSource(std::vector<MonitorInfo>& displays) {
+    displays.clear();
+    const std::shared_ptr<IDisplayBackend> backend = GetDisplayBackend();
+    if (!backend || !backend->ListDisplays(displays)) {
+        displays.clear();
+        return 0;
+    }
+    const auto primary = std::find_if(displays.begin(), displays.end(), [](const auto& d) { return d.primary; });
+    if (primary != displays.end()) {
+        return primary->id;
+    }
+    return displays.empty() ? 0 : displays.front().id;
 }
 
 bool Display::ResampleImage(const IOrluneImage& image, std::uint16_t width, std::uint16_t height, bool keepAspect,

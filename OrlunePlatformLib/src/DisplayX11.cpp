@@ -37,6 +37,8 @@ public:
     ~CaptureConnection() { DropShmImage(); }
 
     bool IsOpen() const { return m_connection.IsOpen(); }
+    // Room for a capture's listing, kept with the connection.
+    std::vector<MonitorInfo>& Listed() { return m_vecListed; }
 
     bool List(std::vector<MonitorInfo>& displays) {
         displays.clear();
@@ -186,6 +188,7 @@ private:
     }
 
     X11Connection m_connection;
+    std::vector<MonitorInfo> m_vecListed;
     bool m_bShm = false;
     bool m_bMonitors = false;
     XShmSegmentInfo m_shm{};
@@ -249,7 +252,7 @@ bool DisplayX11::CaptureDisplay(DisplayId id, const std::function<bool(const Nat
     if (!connection) {
         return false;
     }
-    std::vector<MonitorInfo> displays;
+    std::vector<MonitorInfo>& displays = connection->Listed();
     bool result = false;
     if (connection->List(displays)) {
         const auto found = std::find_if(displays.begin(), displays.end(), [id](const auto& d) { return d.id == id; });

@@ -92,6 +92,57 @@ TEST_F(DisplayCommonTest, CapturePacksPaddedRowsAndMakesEveryPixelOpaque) {
     EXPECT_EQ(PixelAt(image, 0, 2), 0xFF000000u);
 }
 
+struct OpaqueCase {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t padding;
+};
+
+// Packed pictures are copied in one run, padded ones row by row; an odd
+// pixel count leaves one pixel after the last pair.
+TEST_F(DisplayCommonTest, EveryPixelBecomesOpaqueWhateverTheWidthAndPadding) {
+    const OpaqueCase cases[] = {{1, 1, 0}, {2, 3, 0}, {5, 3, 0}, {5, 3, 4}, {7, 2, 12}, {64, 2, 0}};
+    DisplayId id = 1;
+    for (const OpaqueCase& c : cases) {
+        m_spScreen->AddDisplay(id, 0, 0, c.width, c.height, false, c.padding);
+        for (std::uint32_t y = 0; y < c.height; ++y) {
+            for (std::uint32_t x = 0; x < c.width; ++x) {
+                ASSERT_TRUE(
+                    m_spScreen->SetPixel(id, x, y, (x * 7 + y * 13) | ((x + y) % 2 == 0 ? 0x00000000 : 0x80000000)));
+            }
+        }
+        OrluneImage image(orlune::eImageRaw);
+        ASSERT_TRUE(Display::CaptureSourceInto(id, image)) << c.width << "x" << c.height;
+        ASSERT_EQ(image.GetWidth(), c.width);
+        ASSERT_EQ(image.GetPixelData()->GetLength(), c.width * c.height * 4);
+        for (std::uint32_t y = 0; y < c.height; ++y) {
+            for (std::uint32_t x = 0; x < c.width; ++x) {
+                ASSERT_EQ(PixelAt(image, x, y), 0xFF000000u | (x * 7 + y * 13)) << c.width << " " << x << "," << y;
+            }
+        }
+        ++id;
+    }
+}
+
+TEST_F(DisplayCommonTest, AFittedCaptureShrinksKeepingTheAspectAndNeverEnlarges) {
+    m_spScreen->AddDisplay(1, 0, 0, 1920, 1080);
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 0, 0, 0x00102030));
+    OrluneImage image(orlune::eImageRaw);
+    ASSERT_TRUE(Display::CaptureSourceFittedInto(1, 300, 170, orlune::eResampleMedium, image));
+    EXPECT_EQ(image.GetWidth(), 300);
+    EXPECT_EQ(image.GetHeight(), 168);
+    EXPECT_EQ(PixelAt(image, 299, 167), 0xFF000000u);
+    ASSERT_TRUE(Display::CaptureSourceFittedInto(1, 4000, 100, orlune::eResampleMedium, image));
+    EXPECT_EQ(image.GetWidth(), 177);
+    EXPECT_EQ(image.GetHeight(), 100);
+    ASSERT_TRUE(Display::CaptureSourceFittedInto(1, 4000, 3000, orlune::eResampleMedium, image));
+    EXPECT_EQ(image.GetWidth(), 1920);
+    EXPECT_EQ(image.GetHeight(), 1080);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0xFF102030u);
+    EXPECT_FALSE(Display::CaptureSourceFittedInto(2, 300, 170, orlune::eResampleMedium, image));
+    EXPECT_TRUE(image.IsEmpty());
+}
+
 TEST_F(DisplayCommonTest, ThreeDisplaysOnTwoWorkersKeepTheirOrderAndTheCallerTakesTheEvenOnes) {
     for (DisplayId id = 1; id <= 3; ++id) {
         m_spScreen->AddDisplay(id, static_cast<std::int32_t>(id) * 100, 0, id, 1);
