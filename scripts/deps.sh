@@ -1,20 +1,25 @@
 # Debian packages the build and the tests need; sourced by scripts/test and
 # scripts/run. Installs only what is missing, with one 'apt-get update'.
 
-ORLUNE_BUILD_PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config
-  libboost-all-dev uuid-dev
-  libturbojpeg0-dev libcpprest-dev libssl-dev
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxtst-dev libxdamage-dev libxres-dev libxcb1-dev
-  qt6-base-dev libplist-dev fonts-dejavu-core
-  libsystemd-dev libavahi-client-dev libhidapi-dev
-)
+# The build dependencies are those of the Debian source package: listed once,
+# in debian/control's Build-Depends (versions and alternatives dropped; the
+# debhelper-compat level is provided by debhelper). The compiler and ccache
+# are what every build here uses besides.
+orlune_control_build_depends() {  # <debian/control>
+  sed -n '/^Build-Depends:/,/^[^ ]/{/^Build-Depends:/{s/^Build-Depends://;p;d};/^ /p}' "$1" \
+    | tr ',' '\n' | sed -e 's/|.*//' -e 's/[[(<].*//' -e 's/[[:space:]]//g' -e '/^$/d' \
+      -e 's/^debhelper-compat$/debhelper/'
+}
+mapfile -t ORLUNE_BUILD_PACKAGES < <(orlune_control_build_depends "$(dirname "${BASH_SOURCE[0]}")/../debian/control")
+ORLUNE_BUILD_PACKAGES+=(g++ ccache)
 ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   iproute2 util-linux
   xvfb openbox trayer
-  dbus-daemon python3-dbusmock systemd avahi-daemon
+  dbus-daemon python3-dbusmock systemd avahi-daemon fonts-dejavu-core
+  # The package phase: lint the packages, make a clean Debian root, run it.
+  dpkg-dev lintian mmdebstrap systemd-container
 )
 
 orlune_install_packages() {

@@ -160,7 +160,8 @@ bool CAppTrackerImpl::DoConfig(const std::string& configuration) {
             AppendParam(strParams, "cid=", Encode(*clientId));
         } else {
             AppendParam(strParams, "cid=", Encode(kDefaultClientId));
-            orlune::LogError("CAppTrackerImpl::DoConfig - There is not client ID key");
+            // The student application stores no client id of its own.
+            orlune::LogInfo("CAppTrackerImpl::DoConfig - There is not client ID key");
         }
         AppendParam(strParams, "an=", Encode(config.at("appName").as_string()));
         static constexpr std::pair<const char*, const char*> kOptional[] = {

@@ -43,8 +43,7 @@ public:
     bool GetCommandMessage(std::shared_ptr<COrluneMessageBase>& spMessage) override;
     bool OnAddedUsers(const UserList& vecUsers) override;
 
-    // Empty when no showcase runs.
-    std::string GetPresenterId();
+    std::string GetPresenterId() override;
 
 private:
     bool RunLocked();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "OrluneBaseQueue.h"
 #include "OrluneConnectionState.h"
 
+class COrluneEventUpdateFrame;
 class COrluneMessageBase;
 class COrluneStudentClassConnectorManager;
 class COrluneStudentDiscoveryEngine;
@@ -30,7 +32,11 @@ class CRemoteControlKeyState;
 //
 // Threads. The engines only queue: discovery messages on the discovery
 // queue, classroom messages and the controller's own leave requests on the
-// classroom queue; each queue has one worker. The application calls Start,
+// classroom queue; each queue has one worker. At most one demo frame waits
+// on the classroom queue: while the application still shows an earlier one,
+// a newer frame takes the waiting one's place (the waiting picture is freed
+// at once) instead of queuing behind it. A frame never takes the place of
+// one queued before a demo start or stop. The application calls Start,
 // Stop, Connect, Disconnect, RequestConnection and SendData; the manager's
 // refresh thread calls RefreshClassrooms; at most one rejoin thread runs.
 //
@@ -46,8 +52,12 @@ class CRemoteControlKeyState;
 // its handle is touched only under it.
 //
 // A teacher's address is pinned per classroom id for as long as the
-// classroom is listed: announces and connect requests for that id from
-// another address are dropped.
+// classroom is listed: announces, connect requests and teacher-leaving
+// messages for that id from another address are dropped. A leaving message
+// from the pinned address removes the classroom, but its pin is held for
+// kLeftTeacherPinHold more, so that another computer cannot take the id
+// over in the announce periods that follow while the real teacher can
+// announce it again at once.
 //
 // Always owned by a shared pointer (it hands itself to its engines). Order:
 // construct, Start, use, Stop, release.
@@ -55,6 +65,10 @@ class CStudentController : public IOrluneClassroomEvents, public std::enable_sha
 public:
     using MessagePtr = std::shared_ptr<COrluneMessageBase>;
     using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
+
+    // Five announce periods of a teacher, the age at which the student
+    // manager forgets a teacher that fell silent.
+    static constexpr std::chrono::milliseconds kLeftTeacherPinHold{10000};
 
     CStudentController(std::shared_ptr<IStudentDataRequest> spStudentData,
                        std::shared_ptr<IStudentClassroomEvents> spClassroomEvents,
@@ -125,6 +139,13 @@ private:
     // The leave at the end of the period is one of session nSession.
     void DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, std::uint16_t nNoInternetTimeout,
                                   std::uint32_t nSession);
+    // Queues a demo frame event, or moves its picture into the frame event
+    // still waiting on the classroom queue.
+    bool QueueDemoFrame(const MessagePtr& message);
+    // False (and a WARNING) when a classroom that left lately holds the id
+    // for another teacher address; forgets pins whose hold is over. Under
+    // the state mutex.
+    bool CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested);
     // A later announce from the pinned address: takes over name and open
     // enrolment and offers or withdraws the classroom.
     void UpdateAnnouncedClassroom(const ClassroomPtr& spExisting, const ClassroomPtr& spAnnounced,
@@ -173,8 +194,16 @@ private:
     std::shared_ptr<COrluneStudentClassConnectorManager> m_spConnectorManager;
     std::shared_ptr<COrluneBaseQueue<COrluneMessageBase>> m_spDiscoveryQueue;
     std::shared_ptr<COrluneBaseQueue<COrluneMessageBase>> m_spClassroomQueue;
+    // Classrooms removed by their own teacher's leaving message, by id, each
+    // stamped when it left; touched under the state mutex only.
+    std::map<std::string, ClassroomPtr> m_mapLeftClassrooms;
     std::thread m_threadRejoinClassrooms;
     std::atomic<bool> m_bStopRejoinClassrooms{false};
+    // The demo frame event on the classroom queue that its worker has not
+    // taken yet, if any; with the picture it carries, guarded by
+    // m_frameMutex.
+    std::mutex m_frameMutex;
+    std::shared_ptr<COrluneEventUpdateFrame> m_spWaitingFrame;
     // Used only on the classroom queue thread.
     std::shared_ptr<CRemoteControlKeyState> m_spKeyState;
     mutable std::recursive_mutex m_stateMutex;

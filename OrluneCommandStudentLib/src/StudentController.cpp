@@ -1,6 +1,10 @@
 #include "StudentController.h"
 
+#include <utility>
+
+#include "IOrluneImage.h"
 #include "OrluneConnectionStateBase.h"
+#include "OrluneEventUpdateFrame.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageBase.h"
@@ -95,6 +99,11 @@ bool CStudentController::Stop() {
         if (m_spClassroomQueue) {
             m_spClassroomQueue->Stop(true);
         }
+        {
+            // Dropped with the queue.
+            std::lock_guard<std::mutex> lock(m_frameMutex);
+            m_spWaitingFrame.reset();
+        }
         orlune::LogInfo(std::string("StudentController ") +
                         (result ? "stopped successfully." : "stopped with failure."));
         return result;
@@ -185,14 +194,43 @@ bool CStudentController::OnClassroomMessageReceived(const MessagePtr& message) {
             orlune::LogWarning("Null spMessage in CStudentController::OnClassroomMessageReceived.");
             return false;
         }
+        const auto type = message->GetMsgType();
+        if (type == orlune::eEventUpdateFrame) {
+            QueueDemoFrame(message);
+            return true;
+        }
         m_spClassroomQueue->AddMessage(message);
-        if (message->GetMsgType() == orlune::eDemoStop) {
+        if (type == orlune::eDemoStop || type == orlune::eDemoStart) {
+            // Later frames queue behind it, never in the place of one before.
+            std::lock_guard<std::mutex> lock(m_frameMutex);
+            m_spWaitingFrame.reset();
+        }
+        if (type == orlune::eDemoStop) {
             // Frames and cursor moves still queued ahead of the stop are
             // dropped by their handlers instead of being shown.
             m_bDemoRunning = false;
         }
         return true;
     });
+}
+
+bool CStudentController::QueueDemoFrame(const MessagePtr& message) {
+    auto spFrame = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(message);
+    if (!spFrame) {
+        return false;
+    }
+    // Declared before the lock: the replaced picture is freed after it.
+    std::unique_ptr<IOrluneImage> pReplaced;
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    if (m_spWaitingFrame) {
+        pReplaced = std::exchange(m_spWaitingFrame->m_pImage, std::move(spFrame->m_pImage));
+        return true;
+    }
+    if (!m_spClassroomQueue->AddMessage(spFrame)) {
+        return false;
+    }
+    m_spWaitingFrame = std::move(spFrame);
+    return true;
 }
 
 void CStudentController::ProcessDiscoveryMessageQueue(const MessagePtr& message) {

@@ -92,15 +92,15 @@ void CStudentController::OnMsgTeacherConnectRequest(const MessagePtr& message) {
             orlune::LogError("CStudentController::OnMsgTeacherConnectRequest - cannot get the student data");
             return;
         }
-        // The request must name this computer: by its machine id, or by its
-        // name for students a teacher saved by name alone. An empty field
-        // names nobody.
-        const bool bIdMatch =
-            !spRequest->m_strUserMachineId.empty() && spRequest->m_strUserMachineId == spData->GetMachineId();
-        const bool bNameMatch = !spRequest->m_strUserMachineName.empty() &&
-                                orlune::CompareNoCase(spRequest->m_strUserMachineName, spData->GetMachineName()) == 0;
+        // A teacher knows a student it added by a typed name or address only
+        // by that address: its requests carry no machine id and go to that
+        // address alone, so they are this computer's. Otherwise the request
+        // must name this computer by its machine id, or by its name.
+        const bool bAccepted = spRequest->m_strUserMachineId.empty() ||
+                               spRequest->m_strUserMachineId == spData->GetMachineId() ||
+                               orlune::CompareNoCase(spRequest->m_strUserMachineName, spData->GetMachineName()) == 0;
         const std::string strTeacher = TeacherText(spRequest->m_strMachineName, spRequest->m_nIPAddress);
-        if (!bIdMatch && !bNameMatch) {
+        if (!bAccepted) {
             orlune::LogInfo("CStudentController::OnMsgTeacherConnectRequest - rejecting request from " + strTeacher);
             return;
         }
@@ -169,6 +169,8 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
             } else {
                 orlune::LogWarning("CStudentController::AddClassroom - can't get timestamp object.");
             }
+        } else if (!CheckLeftTeacherPin(spClassroom, bRequested)) {
+            return false;
         }
         if (!bRequested) {
             if (spExisting) {
@@ -206,6 +208,31 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
         spClassroom->SetOpenEnrollment(false);
         return ConnectClassroom(spClassroom, false);
     });
+}
+
+bool CStudentController::CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested) {
+    const auto found = m_mapLeftClassrooms.find(spClassroom->GetId());
+    if (found == m_mapLeftClassrooms.end()) {
+        return true;
+    }
+    std::uint32_t nPinned = 0;
+    std::uint32_t nFrom = 0;
+    std::string strIgnored;
+    if (!GetClassroomInfo(found->second, nPinned, strIgnored) || !GetClassroomInfo(spClassroom, nFrom, strIgnored)) {
+        return false;
+    }
+    const auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(found->second);
+    const bool bHeld = spStamp && spStamp->GetDuration() <= kLeftTeacherPinHold.count();
+    if (bHeld && nPinned != nFrom) {
+        orlune::LogWarning("CStudentController::AddClassroom - dropped " +
+                           std::string(bRequested ? "request" : "announce") + " for classroom " + spClassroom->GetId() +
+                           " from " + orlune::ip_address_to_string(nFrom) + ", its teacher at " +
+                           orlune::ip_address_to_string(nPinned) + " has just left it.");
+        return false;
+    }
+    // The teacher itself is back, or the hold is over: the id is free again.
+    m_mapLeftClassrooms.erase(found);
+    return true;
 }
 
 void CStudentController::UpdateAnnouncedClassroom(const ClassroomPtr& spExisting, const ClassroomPtr& spAnnounced,
@@ -298,7 +325,43 @@ void CStudentController::OnMsgTeacherLeaving(const MessagePtr& message) {
             orlune::LogError("CStudentController::OnMsgTeacherLeaving - invalid input parameter.");
             return;
         }
-        RemoveClassroom(spLeaving->m_strClassroomId);
+        std::shared_ptr<IOrluneClassroomManager> spManager;
+        if (!GetClassroomManager(spManager)) {
+            orlune::LogError("CStudentController::OnMsgTeacherLeaving - null classroom manager object.");
+            return;
+        }
+        const std::string& strId = spLeaving->m_strClassroomId;
+        Lock lock(m_stateMutex);
+        ClassroomPtr spExisting;
+        if (!spManager->GetClassroom(strId, spExisting) || !spExisting) {
+            return;
+        }
+        std::uint32_t nPinned = 0;
+        std::string strIgnored;
+        if (!GetClassroomInfo(spExisting, nPinned, strIgnored)) {
+            return;
+        }
+        if (nPinned != spLeaving->m_nIPAddress) {
+            orlune::LogWarning("CStudentController::OnMsgTeacherLeaving - dropped leaving for classroom " + strId +
+                               " from " + orlune::ip_address_to_string(spLeaving->m_nIPAddress) +
+                               ", its teacher is at " + orlune::ip_address_to_string(nPinned) + ".");
+            return;
+        }
+        RemoveClassroom(strId);
+        ClassroomPtr spStill;
+        if (spManager->GetClassroom(strId, spStill) && spStill) {
+            // Joined: the entry and with it the pin stay.
+            return;
+        }
+        // Pins whose hold is over are forgotten here, so the map stays small.
+        std::erase_if(m_mapLeftClassrooms, [](const auto& entry) {
+            const auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(entry.second);
+            return !spStamp || spStamp->GetDuration() > kLeftTeacherPinHold.count();
+        });
+        if (auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(spExisting)) {
+            spStamp->RefreshDuration();
+            m_mapLeftClassrooms[strId] = spExisting;
+        }
     });
 }
 

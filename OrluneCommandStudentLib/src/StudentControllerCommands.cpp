@@ -196,15 +196,24 @@ void CStudentController::OnMsgDemoMoveCursor(const MessagePtr& message) {
 
 void CStudentController::OnEventUpdateFrame(const MessagePtr& message) {
     ORLUNE_GUARDED_VOID([&] {
-        if (!m_bDemoRunning) {
-            return;
-        }
         auto spFrame = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(message);
         if (!spFrame) {
             return;
         }
+        std::unique_ptr<IOrluneImage> pImage;
+        {
+            // Taken: from here a newer frame queues behind this one.
+            std::lock_guard<std::mutex> lock(m_frameMutex);
+            if (m_spWaitingFrame == spFrame) {
+                m_spWaitingFrame.reset();
+            }
+            pImage = std::move(spFrame->m_pImage);
+        }
+        if (!m_bDemoRunning) {
+            return;
+        }
         if (auto spEvents = ConnectedSink("OnEventUpdateFrame")) {
-            spEvents->OnDemoUpdateFrame(std::move(spFrame->m_pImage));
+            spEvents->OnDemoUpdateFrame(std::move(pImage));
         }
     });
 }

@@ -3,11 +3,22 @@
 
 #include <arpa/inet.h>
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "MessageTestSupport.h"
+#include "OrluneDemoData.h"
+#include "OrluneMessageDemoActivate.h"
+#include "OrluneMessageDemoFrameEnd.h"
+#include "OrluneMessageDemoMoveCursor.h"
+#include "OrluneMessageDemoStart.h"
 #include "OrluneMessageTeacherAnnounce.h"
+#include "OrluneTestTcpPeer.h"
 #include "RepositoryTransientManager.h"
 #include "StudentConnectorFixture.h"
 #include "StudentController.h"
@@ -31,6 +42,8 @@ protected:
         EXPECT_FALSE(m_spStudent->Start());
     }
     void TearDown() override {
+        // A test that failed while holding the sink must not hang the stop.
+        m_spSink->HoldDemoFrame(false);
         m_spStudent->Stop();
         m_spStudent.reset();
         StudentConnectorTest::TearDown();
@@ -85,6 +98,79 @@ TEST_F(StudentControllerTeacherTest, DismissalWithABar) {
     for (const auto& event : events) {
         EXPECT_NE(event, "State:1");
     }
+}
+
+// A value of this process's /proc status ("VmRSS", "VmHWM", ...) in bytes;
+// 0 when it cannot be read.
+std::uint64_t ProcStatusBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stoull(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Starts the peak resident size (VmHWM) anew from the current one.
+bool ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// A demo sender that claims a screen of 8192 x 8192 and then ends frame
+// after frame, while the application is slow to show them: the student's
+// memory grows by less than two of the largest frames it takes.
+TEST_F(StudentControllerTeacherTest, AnOversizedDemoStreamLeavesTheStudentsMemoryBounded) {
+    constexpr int kFrameEnds = 8;
+    constexpr std::uint16_t kSide = 8192;
+    // The largest frame this computer takes: its screen (1920 x 1080, the
+    // fixture's) four times over on each side, 32 bits a pixel.
+    constexpr std::uint64_t kLargestFrame = std::uint64_t{1920 * 4} * (1080 * 4) * 4;
+    Announce();
+    const std::uint16_t user = JoinTeacher();
+    COrluneTestTcpPeer sender;
+    auto start = std::make_shared<COrluneMessageDemoStart>();
+    start->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
+    start->m_nSenderPort = sender.Port();
+    start->m_nDemoId = 77;
+    start->m_nDisplayOption = IDemoData::eWindow;
+    // Each frame the application gets stays on its screen until released.
+    m_spSink->HoldDemoFrame(true);
+    ASSERT_TRUE(Send(user, user, start));
+    ASSERT_TRUE(sender.Accept());
+    ASSERT_TRUE(m_spSink->WaitFor("DemoStart:1"));
+
+    COrluneMessageDemoActivate activate;
+    activate.m_nDesktopWidth = kSide;
+    activate.m_nDesktopHeight = kSide;
+    activate.m_nBitsPerPixel = 32;
+    activate.m_nClippedRectRight = static_cast<std::int16_t>(kSide);
+    activate.m_nClippedRectBottom = static_cast<std::int16_t>(kSide);
+    std::vector<std::uint8_t> stream = SaveToBytes(activate);
+    const std::vector<std::uint8_t> frameEnd = SaveToBytes(COrluneMessageDemoFrameEnd());
+    for (int i = 0; i < kFrameEnds; ++i) {
+        stream.insert(stream.end(), frameEnd.begin(), frameEnd.end());
+    }
+    // Handled after every frame end: the end of the stream.
+    COrluneMessageDemoMoveCursor cursor;
+    cursor.m_nXPosition = 5;
+    cursor.m_nYPosition = 6;
+    const std::vector<std::uint8_t> last = SaveToBytes(cursor);
+    stream.insert(stream.end(), last.begin(), last.end());
+
+    ASSERT_TRUE(ResetPeakResident());
+    const std::uint64_t before = ProcStatusBytes("VmRSS");
+    ASSERT_NE(before, 0u);
+    ASSERT_TRUE(sender.Write(stream));
+    const bool handled = m_spSink->WaitFor("Cursor:5,6");
+    const std::uint64_t peak = ProcStatusBytes("VmHWM");
+    m_spSink->HoldDemoFrame(false);
+    EXPECT_TRUE(handled) << "the stream's end never reached the application";
+    EXPECT_LT(peak - before, 2 * kLargestFrame)
+        << "resident " << before / (1 << 20) << " MiB before the stream, " << peak / (1 << 20) << " MiB at its peak";
 }
 
 }  // namespace orlune::test

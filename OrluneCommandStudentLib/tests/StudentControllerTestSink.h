@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "IBlankScreenData.h"
+#include "IOrluneImage.h"
 #include "IOrluneEntityClassroom.h"
 #include "IRemoteControlKbdData.h"
 #include "IRemoteControlMiceData.h"
@@ -19,9 +20,9 @@
 using Events = std::vector<std::string>;
 constexpr auto kWait = std::chrono::seconds(30);
 
-// Records every sink call as a short text. OnDemoStart and
-// OnStudentDismissed can be held, as the application holds them while its
-// main thread shows the demo or the dismissal.
+// Records every sink call as a short text. OnDemoStart, OnDemoUpdateFrame
+// and OnStudentDismissed can be held, as the application holds them while
+// its main thread shows the demo, a frame or the dismissal.
 class CRecordingSink : public IStudentClassroomEvents {
 public:
     void OnStateChanged(orlune::ConnectionState eState) override { Add("State:" + std::to_string(eState)); }
@@ -45,7 +46,11 @@ public:
     void OnDemoChanged(std::shared_ptr<IDemoData> sp) override {
         Add("DemoChanged:" + std::to_string(sp->GetDisplayOption()));
     }
-    void OnDemoUpdateFrame(std::unique_ptr<IOrluneImage>) override { Add("DemoFrame"); }
+    // "DemoFrame:<width>"; a held frame stays alive until the hold ends, as
+    // the frame an application is still drawing.
+    void OnDemoUpdateFrame(std::unique_ptr<IOrluneImage> pImage) override {
+        AddAndHold("DemoFrame:" + std::to_string(pImage ? pImage->GetWidth() : 0), m_bHoldDemoFrame);
+    }
     void OnDemoSetCursorPosition(std::int16_t x, std::int16_t y) override {
         Add("Cursor:" + std::to_string(x) + "," + std::to_string(y));
     }
@@ -90,6 +95,11 @@ public:
         m_bHoldDemoStart = hold;
         m_changed.notify_all();
     }
+    void HoldDemoFrame(bool hold) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bHoldDemoFrame = hold;
+        m_changed.notify_all();
+    }
     void HoldDismissed(bool hold) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bHoldDismissed = hold;
@@ -116,4 +126,5 @@ private:
     Events m_events;
     bool m_bHoldDemoStart = false;
     bool m_bHoldDismissed = false;
+    bool m_bHoldDemoFrame = false;
 };

@@ -22,6 +22,9 @@
 #include "OrluneEventStudentDismissed.h"
 #include "OrluneEventUpdateFrame.h"
 #include "OrluneFakeDataRequest.h"
+#include "OrluneImage.h"
+#include "OrluneMemoryBuffer.h"
+#include "OrluneLogCapture.h"
 #include "OrluneMessageBlankScreenText.h"
 #include "OrluneMessageControl.h"
 #include "OrluneMessageDemoStart.h"
@@ -125,9 +128,10 @@ protected:
         request->m_nIPAddress = ip;
         ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(request));
     }
-    void Leaving(const std::string& id) {
+    void Leaving(const std::string& id, std::uint32_t ip = kTeacherIp) {
         auto leaving = std::make_shared<COrluneMessageTeacherLeaving>();
         leaving->m_strClassroomId = id;
+        leaving->m_nIPAddress = ip;
         ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(leaving));
     }
     // Everything the discovery queue did before a marker classroom shows up.
@@ -215,6 +219,60 @@ TEST_F(StudentControllerTest, ClassroomListTable) {
     EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:open", "Unavailable:closed"}));
 }
 
+// Only the classroom's own teacher can make it leave the list, and for a
+// while after it did, no other computer can list the id as its own.
+TEST_F(StudentControllerTest, ATeachersLeavingCountsOnlyFromItsAddressAndHoldsThePin) {
+    COrluneLogCapture capture;
+    Announce("open", true);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:open"}));
+    // The entry as listed now; a leaving keeps it as the pin.
+    std::shared_ptr<CAgedClassroom> aged;
+    const auto keepListed = [&] {
+        std::shared_ptr<IOrluneEntityClassroom> listed;
+        ASSERT_TRUE(m_spRepository->GetClassroom("open", listed));
+        aged = std::dynamic_pointer_cast<CAgedClassroom>(listed);
+        ASSERT_TRUE(aged);
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        Events expected;
+    };
+    const Step steps[] = {
+        {"a spoofed leaving is dropped", [&] { Leaving("open", kSpoofIp); }, {}},
+        {"and so is the spoofer's announce", [&] { Announce("open", true, kSpoofIp); }, {}},
+        {"the teacher's own leaving removes it", [&] { Leaving("open"); }, {"Unavailable:open"}},
+        {"another address announcing the id right after is refused", [&] { Announce("open", true, kSpoofIp); }, {}},
+        {"so is its connect request", [&] { Request("open", "STUDENT-ID", u"", kSpoofIp); }, {}},
+        {"so is its leaving", [&] { Leaving("open", kSpoofIp); }, {}},
+        {"the teacher announcing again is taken", [&] { Announce("open", true); }, {"Available:open"}},
+        {"it leaves again",
+         [&] {
+             keepListed();
+             Leaving("open");
+         },
+         {"Unavailable:open"}},
+        {"once the hold is over another address may take the id",
+         [&] {
+             aged->m_nAge = CStudentController::kLeftTeacherPinHold.count() + 1;
+             Announce("open", true, kSpoofIp);
+         },
+         {"Available:open"}},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(DiscoveryDone(), step.expected) << step.name;
+    }
+    std::shared_ptr<IOrluneEntityClassroom> now;
+    ASSERT_TRUE(m_spRepository->GetClassroom("open", now));
+    EXPECT_EQ(std::dynamic_pointer_cast<IOrluneEntityInfo>(now)->GetIPAddress(), kSpoofIp);
+    EXPECT_EQ(capture.CountContaining("WARNING", "OnMsgTeacherLeaving - dropped leaving for classroom open from " +
+                                                     orlune::ip_address_to_string(kSpoofIp)),
+              1u);
+    EXPECT_EQ(capture.CountContaining("WARNING", "has just left it."), 2u);
+}
+
 TEST_F(StudentControllerTest, ConnectRequestMatching) {
     struct Case {
         std::string userId;
@@ -225,9 +283,10 @@ TEST_F(StudentControllerTest, ConnectRequestMatching) {
         {"STUDENT-ID", u"", true},
         {"OTHER", u"student-pc", true},
         {"", u"STUDENT-PC", true},
-        // An empty id names nobody by itself.
-        {"", u"", false},
-        {"", u"other-pc", false},
+        // A teacher that knows only the address sends no id: the request is
+        // for whoever is there.
+        {"", u"", true},
+        {"", u"10.0.0.7", true},
         {"OTHER", u"other-pc", false},
         {"student-id", u"", false},
     };
@@ -447,6 +506,56 @@ TEST_F(StudentControllerTest, DemoStopBehindQueuedFramesShowsNone) {
     m_spSink->HoldDemoStart(false);
     const Events events = ClassroomDone();
     EXPECT_EQ(events, (Events{"DemoStart:0", "Available:during-demo", "DemoStop"}));
+}
+
+// A frame event carrying a small picture whose width names it; weak holds
+// the picture's pixels, to tell whether anything still keeps them.
+MessagePtr DemoFrame(std::uint16_t width, std::weak_ptr<COrluneMemoryBuffer>* weak = nullptr) {
+    auto frame = std::make_shared<COrluneEventUpdateFrame>();
+    auto image = std::make_unique<OrluneImage>(OrluneImage::CreateRawImage(width, 4, 32, true));
+    if (weak != nullptr) {
+        *weak = image->GetPixelData();
+    }
+    frame->m_pImage = std::move(image);
+    return frame;
+}
+
+// While the application still shows one frame, at most one more waits for
+// it: each newer frame takes the waiting one's place, whose picture is freed
+// there and then.
+TEST_F(StudentControllerTest, OneDemoFrameWaitsForTheApplicationAndANewerOneReplacesIt) {
+    JoinedClassroom("mine", false);
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoStart));
+    m_spSink->HoldDemoFrame(true);
+    Classroom(DemoFrame(1));
+    ASSERT_TRUE(m_spSink->WaitFor("DemoFrame:1"));
+    std::vector<std::weak_ptr<COrluneMemoryBuffer>> replaced(3);
+    for (std::uint16_t width = 2; width <= 4; ++width) {
+        Classroom(DemoFrame(width, &replaced[width - 2]));
+    }
+    Classroom(DemoFrame(5));
+    // Frames 2 to 4 waited in turn and were let go as the next one came.
+    for (std::size_t i = 0; i < replaced.size(); ++i) {
+        EXPECT_TRUE(replaced[i].expired()) << "frame " << i + 2;
+    }
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoMoveCursor));
+    m_spSink->HoldDemoFrame(false);
+    EXPECT_EQ(ClassroomDone(), (Events{"DemoStart:0", "DemoFrame:1", "DemoFrame:5", "Cursor:0,0"}));
+}
+
+// A frame that comes after a demo stop and a new start never takes the
+// place of one from before the stop, which the stop drops.
+TEST_F(StudentControllerTest, AFrameOfTheNextDemoQueuesBehindItsStart) {
+    JoinedClassroom("mine", false);
+    m_spSink->HoldDemoStart(true);
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoStart));
+    ASSERT_TRUE(m_spSink->WaitFor("DemoStart:0"));
+    Classroom(DemoFrame(1));
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoStop));
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eDemoStart));
+    Classroom(DemoFrame(2));
+    m_spSink->HoldDemoStart(false);
+    EXPECT_EQ(ClassroomDone(), (Events{"DemoStart:0", "DemoStop", "DemoStart:0", "DemoFrame:2"}));
 }
 
 TEST_F(StudentControllerTest, NetworkErrors) {

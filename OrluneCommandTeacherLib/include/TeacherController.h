@@ -65,10 +65,12 @@ public:
     using MessagePtr = std::shared_ptr<COrluneMessageBase>;
     using MessageQueue = COrluneBaseQueue<COrluneMessageBase>;
 
-    // Any of the three may be empty; they are held weakly.
+    // Any of the three may be empty; they are held weakly. now is the clock
+    // of the dismissal bars (the monotonic clock unless given).
     CTeacherController(const std::shared_ptr<ITeacherDataRequest>& teacherData,
                        const std::shared_ptr<ITeacherClassroomEvents>& classroomEvents,
-                       const std::shared_ptr<IOrluneClassroomManager>& classroomManager);
+                       const std::shared_ptr<IOrluneClassroomManager>& classroomManager,
+                       CTeacherBanManager::Now now = {});
     ~CTeacherController() override;
 
     CTeacherController(const CTeacherController&) = delete;

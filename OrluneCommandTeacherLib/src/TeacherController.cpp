@@ -1,5 +1,6 @@
 #include "TeacherController.h"
 
+#include <utility>
 #include <vector>
 
 #include "IOrluneEntityInfo.h"
@@ -25,11 +26,12 @@ constexpr const char* kClass = orlune::teacher::kControllerClass;
 
 CTeacherController::CTeacherController(const std::shared_ptr<ITeacherDataRequest>& teacherData,
                                        const std::shared_ptr<ITeacherClassroomEvents>& classroomEvents,
-                                       const std::shared_ptr<IOrluneClassroomManager>& classroomManager)
+                                       const std::shared_ptr<IOrluneClassroomManager>& classroomManager,
+                                       CTeacherBanManager::Now now)
     : m_wpTeacherData(teacherData),
       m_wpClassroomEvents(classroomEvents),
       m_wpClassroomManager(classroomManager),
-      m_banManager(classroomManager),
+      m_banManager(classroomManager, std::move(now)),
       m_connectionManager(classroomManager) {}
 
 // Stops nothing itself: the teacher manager stops the controller first. A

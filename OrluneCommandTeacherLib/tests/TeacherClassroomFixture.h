@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,18 @@ public:
     std::atomic<int> m_nRemoved{0};
 };
 
+// The clock of the dismissal bars: it stands still unless a test moves it,
+// so a bar's deadline never depends on how fast the machine runs.
+class CBarClock {
+public:
+    CTeacherBanManager::TimePoint Now() const { return m_start + std::chrono::milliseconds(m_nElapsedMs.load()); }
+    void Advance(std::chrono::milliseconds step) { m_nElapsedMs += step.count(); }
+
+private:
+    const CTeacherBanManager::TimePoint m_start = CTeacherBanManager::Clock::now();
+    std::atomic<std::chrono::milliseconds::rep> m_nElapsedMs{0};
+};
+
 class TeacherControllerClassroomBase : public testing::Test {
 protected:
     // The teacher is host 0 of a lab of hosts.
@@ -58,7 +71,8 @@ protected:
         m_spData->m_nConnectorPort = kConnectorPort;
         m_spData->m_nThumbnailPort = kThumbnailPort;
         m_spData->m_nDiscoveryPort = kDiscoveryPort;
-        m_spController = std::make_shared<CTeacherController>(m_spData, m_spSink, m_room.m_spManager);
+        m_spController = std::make_shared<CTeacherController>(m_spData, m_spSink, m_room.m_spManager,
+                                                              [clock = m_spClock] { return clock->Now(); });
         ASSERT_TRUE(m_spController->Start());
     }
 
@@ -91,6 +105,7 @@ protected:
     std::shared_ptr<COrluneFakeTeacherData> m_spData = std::make_shared<COrluneFakeTeacherData>();
     std::shared_ptr<CStateSink> m_spSink = std::make_shared<CStateSink>();
     std::shared_ptr<CFeatureManager> m_spFeatures = std::make_shared<CFeatureManager>();
+    std::shared_ptr<CBarClock> m_spClock = std::make_shared<CBarClock>();
     CTeacherTestClassroom m_room;
     std::shared_ptr<CTeacherController> m_spController;
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,18 @@ protected:
         const auto events = m_spSink->GetEvents();
         return static_cast<std::size_t>(std::count(events.begin(), events.end(), text));
     }
+    // Waits, event by event under the sink's watchdog, until done() holds.
+    bool WaitForEventsUntil(const std::function<bool()>& done) {
+        for (;;) {
+            const std::size_t seen = m_spSink->GetEvents().size();
+            if (done()) {
+                return true;
+            }
+            if (!m_spSink->WaitForEvents(seen + 1)) {
+                return done();
+            }
+        }
+    }
 };
 
 // The messages that reached the student over its own user channel or a
@@ -109,6 +122,23 @@ TEST_F(TeacherControllerStudents, AnOpenClassroomTakesAnUnknownComputerAsAGuest)
     ASSERT_TRUE(computer->Leave(0));
     ASSERT_TRUE(m_spSink->WaitForEvent("leave " + guest->GetId()));
     EXPECT_FALSE(Student(guest->GetId()));
+}
+
+// The machine name finds only students that have no machine id yet.
+TEST_F(TeacherControllerStudents, ANewMachineIdUnderAKnownStudentsNameIsANewStudent) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    m_room.AddStudent("P", kLoopback, "M-P", true, u"pc-7");
+    m_room.AddStudent("N", kLoopback, "", true, u"pc-9");
+    StartRunning();
+    auto newcomer = Join("M-NEW", u"PC-7");
+    auto named = Join("M-NINE", u"PC-9");
+    ASSERT_TRUE(m_spSink->WaitForEvent("join N"));
+    ASSERT_TRUE(m_spSink->WaitForEvents(2));
+    EXPECT_EQ(newcomer->DisconnectReason(), 0u);
+    EXPECT_EQ(StudentCount(), 3u);
+    EXPECT_FALSE(Student("P")->GetConnected());
+    EXPECT_EQ(std::dynamic_pointer_cast<IOrluneEntityInfo>(Student("P"))->GetMachineId(), "M-P");
+    EXPECT_EQ(std::dynamic_pointer_cast<IOrluneEntityInfo>(Student("N"))->GetMachineId(), "M-NINE");
 }
 
 TEST_F(TeacherControllerStudents, AClosedClassroomDismissesAnUnknownComputer) {
@@ -195,11 +225,44 @@ TEST_F(TeacherControllerStudents, ABarredAddressIsDismissedAgainUntilItsDeadline
     EXPECT_EQ(WaitDisconnect(*guest), kTemporaryCode);
     EXPECT_FALSE(Student(id));
 
-    // Back at once from the same address: refused before it is a student.
-    auto again = Join("M-G");
-    EXPECT_EQ(WaitDisconnect(*again), kTemporaryCode);
+    // Back from the same address before the deadline, the last moment
+    // included: refused before it is a student.
+    for (const auto elapsed : {std::chrono::milliseconds(0), std::chrono::milliseconds(1999)}) {
+        m_spClock->Advance(elapsed);
+        auto again = Join("M-G");
+        EXPECT_EQ(WaitDisconnect(*again), kTemporaryCode) << elapsed.count() << " ms";
+    }
     EXPECT_EQ(m_spSink->Students().size(), 1u);
     EXPECT_EQ(StudentCount(), 0u);
+}
+
+// A persistent student dismissed for a while leaves the list (the classroom
+// is saved without it), and its dismissal bars neither that computer nor
+// another one at its address.
+TEST_F(TeacherControllerStudents, ATemporaryDismissalOfAPersistentStudentBarsNobody) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    m_spData->m_nDismissTime = 600;
+    m_room.AddStudent("P", kLoopback, "M-P", true, u"p");
+    StartRunning();
+    auto computer = Join("M-P");
+    ASSERT_TRUE(m_spSink->WaitForEvent("join P"));
+    const std::size_t saves = m_room.m_spManager->Updates();
+    // False here only because the memory repository stores nothing.
+    EXPECT_FALSE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), "P", orlune::eDismissTemporary));
+    EXPECT_EQ(WaitDisconnect(*computer), kTemporaryCode);
+    EXPECT_GT(m_room.m_spManager->Updates(), saves);
+    EXPECT_FALSE(Student("P"));
+
+    auto back = Join("M-P");
+    auto guest = Join("M-G");
+    const auto joins = [&] {
+        const auto events = m_spSink->GetEvents();
+        return std::count_if(events.begin(), events.end(), [](const auto& e) { return e.rfind("join ", 0) == 0; });
+    };
+    EXPECT_TRUE(WaitForEventsUntil([&] { return joins() == 3; }));
+    EXPECT_EQ(back->DisconnectReason(), 0u);
+    EXPECT_EQ(guest->DisconnectReason(), 0u);
+    EXPECT_EQ(StudentCount(), 2u);
 }
 
 TEST_F(TeacherControllerStudents, FrameRequestsAndDataReachConnectedStudents) {
@@ -244,23 +307,16 @@ TEST_F(TeacherControllerStudents, ABarredAddressIsAdmittedAgainAtItsDeadline) {
     StartRunning();
     auto guest = Join("M-G");
     ASSERT_TRUE(m_spSink->WaitForEvents(1));
-    const auto barredAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), m_spSink->Students()[0]->GetId(),
                                         orlune::eDismissTemporary));
     EXPECT_EQ(WaitDisconnect(*guest), kTemporaryCode);
 
-    // The computer tries again each time it is sent away, as a student
-    // does, until it is taken in or the watchdog ends.
-    const auto watchdog = barredAt + std::chrono::seconds(10);
-    bool admitted = false;
-    while (!admitted && std::chrono::steady_clock::now() < watchdog) {
-        auto again = Join("M-G");
-        while (!admitted && again->DisconnectReason() == 0 && std::chrono::steady_clock::now() < watchdog) {
-            admitted = m_spSink->WaitForEvents(2, std::chrono::milliseconds(50));
-        }
-    }
-    ASSERT_TRUE(admitted);
-    EXPECT_GE(std::chrono::steady_clock::now() - barredAt, std::chrono::seconds(1));
+    // The deadline counts from the dismissal, not from the next try.
+    m_spClock->Advance(std::chrono::seconds(1));
+    auto again = Join("M-G");
+    ASSERT_TRUE(m_spSink->WaitForEvents(2));
+    EXPECT_EQ(again->DisconnectReason(), 0u);
+    EXPECT_EQ(StudentCount(), 1u);
 }
 
 std::vector<std::uint8_t> ThumbnailBytes(std::uint16_t mcsId) {

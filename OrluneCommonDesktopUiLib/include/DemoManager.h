@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QPoint>
+#include <QString>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class IDemoData;
 class IOrluneImage;
@@ -25,6 +29,11 @@ public:
     // is shown, and the display starts. Null data: ERROR line, nothing else.
     void startDemo(const std::shared_ptr<IDemoData>& pData);
     void stopDemo();
+    // The main window's title, also while it is shown.
+    void setWindowTitle(const QString& strTitle);
+    // How the regular window of the next start opens: above ordinary windows
+    // or among them, centred or with its top-left corner at origin.
+    void setRegularWindowPlacement(bool bKeptAbove, std::optional<QPoint> origin);
     // The display option changes in any state.
     void changeDemoData(const std::shared_ptr<IDemoData>& pData);
     // True when the display was running and took the frame.

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "queue/QSMFeature.h"
@@ -58,7 +60,15 @@ public:
     std::int64_t startDemoOption() const { return m_nStartDemoOption.load(); }
     void setStartDemoOption(std::int64_t nOption) { m_nStartDemoOption.store(nOption); }
     const QString& wndTitle() const { return m_strWndTitle; }
-    void setWndTitle(const QString& title) { m_strWndTitle = title; }
+    // Also retitles the main window while one is shown.
+    void setWndTitle(const QString& title);
+    // Whether the main window stays above ordinary windows (the default),
+    // and where its regular frame first opens: its top-left corner at the
+    // origin, kept inside the display, instead of centred. Both apply to the
+    // windows of the next start.
+    bool wndKeptAbove() const { return m_bWndKeptAbove; }
+    void setWndKeptAbove(bool bKeptAbove) { m_bWndKeptAbove = bKeptAbove; }
+    void setWndOrigin(std::optional<QPoint> origin) { m_wndOrigin = origin; }
     double wndWidth() const { return m_dWndWidth; }
     double wndHeight() const { return m_dWndHeight; }
     void setWndSize(double dWidth, double dHeight);
@@ -93,6 +103,8 @@ private:
     void createAllWindows();
     std::unique_ptr<QSMDemoWindow> createWindowOfType(int nType, const QRect& rcDisplay);
     void setDemoWindowDecorations(std::int64_t nOption);
+    // A regular window's first frame in the area: centred, or at the origin.
+    QRect firstRegularFrame(const QRect& rcArea) const;
     void setFullScreenOf(QSMDemoWindow* pWindow, bool bFullScreen);
     void removeAllWindows();
     void removeCoverWindows();
@@ -103,6 +115,8 @@ private:
 
     std::atomic<std::int64_t> m_nStartDemoOption{0};
     QString m_strWndTitle;
+    bool m_bWndKeptAbove = true;
+    std::optional<QPoint> m_wndOrigin;
     double m_dWndWidth = 800.0;
     double m_dWndHeight = 600.0;
     double m_dWndMinWidth = 160.0;

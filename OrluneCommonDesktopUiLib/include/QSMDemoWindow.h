@@ -10,10 +10,13 @@ namespace orlune {
 class QSMDemoView;
 
 // The top-level window that hosts one demo view, filling it. Every demo
-// window stays above ordinary windows and shows on every workspace. Style 0 is borderless and outside the
-// window manager's control (override-redirect), as the covers and the full
-// screen need; style 13 is a titled, resizable window with a minimise button
-// and no close button. A cover window never takes the keyboard.
+// window shows on every workspace and, unless made otherwise, stays above
+// ordinary windows. Style 0 is borderless and outside the window manager's
+// control (override-redirect), as the covers and the full screen need; style
+// 13 is a titled, resizable window with a minimise button and no close
+// button. A cover window never takes the keyboard. A demo window is never
+// closed by the window manager's close action: the demo ends only when its
+// sender stops it.
 //
 // The content view is the demo view, shown; removing it hides the view (the
 // window then shows black) and keeps it. Setting it back shows the window,
@@ -26,7 +29,10 @@ class QSMDemoView;
 // coordinates, origin top-left. Used on the main thread only.
 class QSMDemoWindow : public QWidget {
 public:
-    QSMDemoWindow(const QRect& contentRect, bool bCover);
+    // bKeptAbove false: an ordinary window, which other windows may cover
+    // (for a window shown titled; covers and the full screen keep the
+    // default).
+    QSMDemoWindow(const QRect& contentRect, bool bCover, bool bKeptAbove = true);
     ~QSMDemoWindow() override;
 
     QSMDemoView* demoView() const { return m_pDemoView.get(); }
@@ -60,12 +66,14 @@ public:
 
 protected:
     void changeEvent(QEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     void helpDeminiaturize();
 
     const bool m_bCover;
+    const bool m_bKeptAbove;
     int m_nStyleMask = kStyleBorderless;
     bool m_bContentAttached = false;
     QRect m_rcLatestRegular;

@@ -35,6 +35,15 @@ void DemoManager::stopDemo() {
     m_pDemo->stop();
 }
 
+void DemoManager::setWindowTitle(const QString& strTitle) {
+    m_pDemo->setWndTitle(strTitle);
+}
+
+void DemoManager::setRegularWindowPlacement(bool bKeptAbove, std::optional<QPoint> origin) {
+    m_pDemo->setWndKeptAbove(bKeptAbove);
+    m_pDemo->setWndOrigin(origin);
+}
+
 void DemoManager::changeDemoData(const std::shared_ptr<IDemoData>& pData) {
     ORLUNE_GUARDED_VOID([&] {
         if (!pData) {

@@ -71,6 +71,13 @@ void QSMDemo::initDefaultSettings() {
     m_strMessageFullScreenMode = QStringLiteral("Press ESCAPE to exit full screen mode");
 }
 
+void QSMDemo::setWndTitle(const QString& title) {
+    m_strWndTitle = title;
+    if (m_pMainDemoWindow) {
+        m_pMainDemoWindow->setWindowTitle(m_strWndTitle);
+    }
+}
+
 void QSMDemo::setWndSize(double dWidth, double dHeight) {
     m_dWndWidth = dWidth;
     m_dWndHeight = dHeight;
@@ -166,9 +173,7 @@ std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRec
         const std::int64_t nOption = startDemoOption();
         QRect rcContent = rcDisplay;
         if (nType == kMainWindow && nOption != 0 && nOption != 4) {
-            // Centred in the display's size; its origin is not added.
-            rcContent = RoundedRect((rcDisplay.width() - m_dWndWidth) / 2.0, (rcDisplay.height() - m_dWndHeight) / 2.0,
-                                    m_dWndWidth, m_dWndHeight);
+            rcContent = firstRegularFrame(rcDisplay);
         }
         auto pView = std::make_unique<QSMDemoView>(QRect(0, 0, rcContent.width(), rcContent.height()));
         pView->setDemoMode(nOption);
@@ -177,7 +182,8 @@ std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRec
         pView->setMessageFullScreenMode(m_strMessageFullScreenMode);
         pView->setShowMouseCursor(nType == kMainWindow && m_bShowMouseCursor.load());
 
-        auto pWindow = std::make_unique<QSMDemoWindow>(rcContent, nType != kMainWindow);
+        auto pWindow =
+            std::make_unique<QSMDemoWindow>(rcContent, nType != kMainWindow, nType != kMainWindow || m_bWndKeptAbove);
         pWindow->setWindowTitle(m_strWndTitle);
         recordMessage("DEMO: created a single window");
         pWindow->setDemoView(std::move(pView));
@@ -202,6 +208,21 @@ std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRec
         recordMessage("DEMO: error created single window: " + strName);
         return nullptr;
     }
+}
+
+QRect QSMDemo::firstRegularFrame(const QRect& rcArea) const {
+    // Centred in the area's size; its origin is not added.
+    QRect rcFrame = RoundedRect((rcArea.width() - m_dWndWidth) / 2.0, (rcArea.height() - m_dWndHeight) / 2.0,
+                                m_dWndWidth, m_dWndHeight);
+    if (m_wndOrigin) {
+        rcFrame.moveTopLeft(*m_wndOrigin);
+        // Kept inside the area, its left and top edge first.
+        rcFrame.moveRight(std::min(rcFrame.right(), rcArea.right()));
+        rcFrame.moveBottom(std::min(rcFrame.bottom(), rcArea.bottom()));
+        rcFrame.moveLeft(std::max(rcFrame.left(), rcArea.left()));
+        rcFrame.moveTop(std::max(rcFrame.top(), rcArea.top()));
+    }
+    return rcFrame;
 }
 
 void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
@@ -235,9 +256,7 @@ void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
                               m_dWndHeight);
                 WriteSystemLog(szLine);
                 const QRect rcVisible = m_pLayout ? m_pLayout->PrimaryVisibleArea() : QRect();
-                pWindow->setLatestRectRegularWindow(RoundedRect((rcVisible.width() - m_dWndWidth) / 2.0,
-                                                                (rcVisible.height() - m_dWndHeight) / 2.0, m_dWndWidth,
-                                                                m_dWndHeight));
+                pWindow->setLatestRectRegularWindow(firstRegularFrame(rcVisible));
             }
             pWindow->setFrame(pWindow->latestRectRegularWindow());
             pWindow->setContentView();

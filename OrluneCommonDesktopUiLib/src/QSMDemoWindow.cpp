@@ -1,5 +1,6 @@
 #include "QSMDemoWindow.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QPalette>
 #include <QWindowStateChangeEvent>
@@ -11,15 +12,17 @@ namespace orlune {
 
 namespace {
 
-Qt::WindowFlags FlagsFor(int nStyle, bool bCover) {
-    // Above ordinary windows, as the demo must be.
-    Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
+Qt::WindowFlags FlagsFor(int nStyle, bool bCover, bool bKeptAbove) {
+    // The same in both styles: X11 managers lose a window whose
+    // stays-on-top hint changes along with its style.
+    Qt::WindowFlags flags = bKeptAbove ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window;
     if (nStyle == QSMDemoWindow::kStyleBorderless) {
         // Covers and the full screen are not the window manager's to move,
         // decorate or hide behind a panel.
         flags |= Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
     } else {
-        // Titled, minimisable and resizable, without a close button.
+        // Titled, minimisable and resizable, without a close button (and
+        // without the close function in the window manager hints).
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
     }
     if (bCover) {
@@ -30,8 +33,9 @@ Qt::WindowFlags FlagsFor(int nStyle, bool bCover) {
 
 }  // namespace
 
-QSMDemoWindow::QSMDemoWindow(const QRect& contentRect, bool bCover) : QWidget(nullptr), m_bCover(bCover) {
-    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover));
+QSMDemoWindow::QSMDemoWindow(const QRect& contentRect, bool bCover, bool bKeptAbove)
+    : QWidget(nullptr), m_bCover(bCover), m_bKeptAbove(bKeptAbove) {
+    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover, m_bKeptAbove));
     QPalette palette;
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
@@ -91,7 +95,7 @@ void QSMDemoWindow::setStyleMask(int nStyle) {
     const bool bVisible = isVisible();
     const QRect frameBefore = geometry();
     // Qt hides a window whose flags change; it comes back as it was.
-    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover));
+    setWindowFlags(FlagsFor(m_nStyleMask, m_bCover, m_bKeptAbove));
     setGeometry(frameBefore);
     ShowOnAllWorkspaces(*this);
     if (bVisible) {
@@ -136,6 +140,12 @@ void QSMDemoWindow::changeEvent(QEvent* pEvent) {
         }
     }
     QWidget::changeEvent(pEvent);
+}
+
+void QSMDemoWindow::closeEvent(QCloseEvent* pEvent) {
+    // Some window managers offer "close" whatever the hints say. Closed here,
+    // the window would be gone while both sides still run the demo.
+    pEvent->ignore();
 }
 
 void QSMDemoWindow::resizeEvent(QResizeEvent* pEvent) {

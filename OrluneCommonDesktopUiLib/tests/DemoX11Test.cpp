@@ -2,7 +2,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DemoArrowCursor.h"
@@ -15,6 +17,7 @@
 #include "QSMDemoView.h"
 #include "QSMDemoWindow.h"
 #include "QtDisplayLayout.h"
+#include "TestProcess.h"
 
 // Xlib last: its macros clash with Qt names.
 #include <X11/Xatom.h>
@@ -303,4 +306,134 @@ TEST_F(DemoCoverX11Test, TheWindowIsOnEveryWorkspaceInEveryStyle) {
     m_pManager->changeDemoData(DemoData(0));
     m_pManager->changeDemoData(DemoData(1));
     EXPECT_EQ(WorkspaceHints(*pMain), std::make_pair(0xFFFFFFFFul, true));
+}
+
+namespace {
+
+// The demo windows under a window manager: openbox on the test's server for
+// the length of one test.
+class DemoManagedX11Test : public DemoCoverX11Test {
+protected:
+    void SetUp() override {
+        DemoCoverX11Test::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        if (!orlune::test::TestWindowManager::IsInstalled()) {
+            GTEST_SKIP() << "openbox is not installed";
+        }
+        ASSERT_TRUE(m_windowManager.Start(DemoXSession::Name())) << "openbox did not start";
+    }
+
+    // The 32-bit items of a property of a window (empty when it has none).
+    static std::vector<unsigned long> Property(const QWidget& window, const char* pszName, Atom type) {
+        std::vector<unsigned long> items;
+        Platform::X11Connection connection(DemoXSession::Name());
+        if (!connection.IsOpen()) {
+            return items;
+        }
+        Atom actual = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* pData = nullptr;
+        if (XGetWindowProperty(connection.Get(), static_cast<::Window>(window.winId()),
+                               XInternAtom(connection.Get(), pszName, False), 0, 64, False, type, &actual, &format,
+                               &count, &after, &pData) == Success &&
+            pData != nullptr) {
+            if (format == 32) {
+                const auto* pItems = reinterpret_cast<const unsigned long*>(pData);
+                items.assign(pItems, pItems + count);
+            }
+            XFree(pData);
+        }
+        return items;
+    }
+    static bool HasState(const QWidget& window, const char* pszState) {
+        Platform::X11Connection connection(DemoXSession::Name());
+        const Atom state = XInternAtom(connection.Get(), pszState, False);
+        const auto states = Property(window, "_NET_WM_STATE", XA_ATOM);
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
+    // Managed once the window manager has given it a frame.
+    static bool IsManaged(const QWidget& window) {
+        return !Property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty();
+    }
+    // The close the window manager's menu or title button gives: a request
+    // to the manager, which then asks the window to close.
+    static void CloseThroughTheWindowManager(const QWidget& window) {
+        Platform::X11Connection connection(DemoXSession::Name());
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = static_cast<::Window>(window.winId());
+        event.xclient.message_type = XInternAtom(connection.Get(), "_NET_CLOSE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = 2;  // from a pager: the user's own action
+        XSendEvent(connection.Get(), connection.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(connection.Get());
+    }
+
+    orlune::test::TestWindowManager m_windowManager;
+};
+
+// Counts the close requests a window receives.
+class CCloseCounter : public QObject {
+public:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Close) {
+            ++nCloses;
+        }
+        return QObject::eventFilter(pWatched, pEvent);
+    }
+    int nCloses = 0;
+};
+
+}  // namespace
+
+TEST_F(DemoManagedX11Test, TheStudentCannotCloseTheWindowedDemo) {
+    m_pManager->setWindowTitle(QStringLiteral("Screen shown by your teacher"));
+    m_pManager->startDemo(DemoData(1));
+    QSMDemoWindow* pMain = m_pDemo->mainDemoWindow();
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return IsManaged(*pMain); }));
+    EXPECT_EQ(pMain->windowTitle(), QStringLiteral("Screen shown by your teacher"));
+    // The hints ask a manager that honours them for no close function (bit 2).
+    const auto motif = Property(*pMain, "_MOTIF_WM_HINTS", AnyPropertyType);
+    ASSERT_GE(motif.size(), 2u);
+    EXPECT_EQ(motif[0] & 1ul, 1ul) << "the functions are not given";
+    EXPECT_EQ(motif[1] & 0x20ul, 0ul) << "the close function is offered";
+
+    CCloseCounter counter;
+    pMain->installEventFilter(&counter);
+    CloseThroughTheWindowManager(*pMain);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return counter.nCloses > 0; })) << "openbox never asked for the close";
+    pMain->removeEventFilter(&counter);
+    EXPECT_TRUE(pMain->isVisible());
+    EXPECT_EQ(m_pDemo->mainDemoWindow(), pMain);
+    EXPECT_EQ(m_pDemo->getState(), 2);
+}
+
+TEST_F(DemoManagedX11Test, AnOrdinaryRegularWindowOpensWhereItIsPlaced) {
+    m_pManager->setRegularWindowPlacement(false, QPoint(40, 120));
+    m_pManager->startDemo(DemoData(1));
+    QSMDemoWindow* pMain = m_pDemo->mainDemoWindow();
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return IsManaged(*pMain); }));
+    // Where it was put (the manager's frame may shift it by its border),
+    // not centred on the display.
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        return (pMain->geometry().topLeft() - QPoint(40, 120)).manhattanLength() < 40;
+    })) << pMain->geometry().x()
+        << "," << pMain->geometry().y();
+    EXPECT_FALSE(HasState(*pMain, "_NET_WM_STATE_ABOVE"));
+    m_pManager->stopDemo();
+
+    // The default keeps it above everything, centred.
+    m_pManager->setRegularWindowPlacement(true, std::nullopt);
+    m_pManager->startDemo(DemoData(1));
+    pMain = m_pDemo->mainDemoWindow();
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return IsManaged(*pMain) && HasState(*pMain, "_NET_WM_STATE_ABOVE"); }));
 }

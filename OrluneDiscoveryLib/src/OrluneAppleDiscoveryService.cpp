@@ -71,9 +71,12 @@ bool COrluneAppleDiscoveryService::Start() {
             spSession = m_spSession;
             spBackend = m_spBackend;
         }
+        if (!spBackend) {
+            // The backend said why (no daemon is the usual reason).
+            orlune::LogInfo("COrluneAppleDiscoveryService::Start - can't create an instance of a browser object");
+        }
         for (const auto& strType : m_lstServiceTypes) {
             if (!spBackend) {
-                orlune::LogError("COrluneAppleDiscoveryService::Start - can't create an instance of a browser object");
                 continue;
             }
             std::weak_ptr<COrluneDiscoveryServiceInfo> wpSession = spSession;

@@ -123,8 +123,15 @@ std::shared_ptr<COrluneAvahiDnsSdBackend> COrluneAvahiDnsSdBackend::Create(int& 
         backend->m_pClient = avahi_client_new(avahi_threaded_poll_get(backend->m_pPoll),
                                               static_cast<AvahiClientFlags>(0), ClientCallback, nullptr, &nError);
         if (backend->m_pClient == nullptr) {
-            orlune::LogError(std::string("COrluneAvahiDnsSdBackend::Create - no service daemon: ") +
-                             avahi_strerror(nError));
+            // A computer without the daemon has no service browsing: a state
+            // of the computer, not a failure of this program.
+            const std::string strLine =
+                std::string("COrluneAvahiDnsSdBackend::Create - no service daemon: ") + avahi_strerror(nError);
+            if (nError == AVAHI_ERR_NO_DAEMON) {
+                orlune::LogInfo(strLine);
+            } else {
+                orlune::LogError(strLine);
+            }
             return std::shared_ptr<COrluneAvahiDnsSdBackend>();
         }
         if (avahi_threaded_poll_start(backend->m_pPoll) < 0) {

@@ -79,7 +79,9 @@ bool COrluneDiscoveryManager::AddService(orlune::OrluneDiscoveryServices eType,
         return false;
     }
     if (!spService->Start()) {
-        orlune::LogError("COrluneDiscoveryManager::AddService - can't start discovery service.");
+        // The service logged the cause at its own level: a computer without
+        // a service daemon is a normal one.
+        orlune::LogInfo("COrluneDiscoveryManager::AddService - can't start discovery service.");
         return false;
     }
     if (!m_mapServices.emplace(eType, spService).second) {

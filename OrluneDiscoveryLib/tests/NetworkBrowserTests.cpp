@@ -332,7 +332,8 @@ TEST_F(NetworkBrowser, SearchesRefusedForBothTypesLeaveNoServiceAndAreTriedAgain
     m_spBackend->RefuseBrowse(kAfp, 0);
     EXPECT_TRUE(StartBrowsing());
     EXPECT_EQ(m_spBackend->BrowsedTypes(), (std::vector<std::string>{kAfp}));
-    EXPECT_EQ(log.Count("ERROR", "COrluneDiscoveryManager::AddService - can't start discovery service."), 1u);
+    // The causes are the errors; the manager only says it did not start.
+    EXPECT_EQ(log.Count("INFO", "COrluneDiscoveryManager::AddService - can't start discovery service."), 1u);
     EXPECT_EQ(log.Count("ERROR", "COrluneAppleDiscoveryService::Start - error [5] when searching for services"), 1u);
     EXPECT_EQ(log.Count("ERROR", "COrluneAppleDiscoveryService::Start - error [6] when searching for services"), 2u);
 }
@@ -397,8 +398,10 @@ TEST(AvahiBackend, WithoutADaemonItFailsCleanly) {
     EXPECT_FALSE(manager.StartService(orlune::eDiscoveryServiceBrowsing, sink));
     EXPECT_FALSE(manager.StartService(orlune::eDiscoveryServiceBrowsing, sink));
     EXPECT_TRUE(manager.StopService(orlune::eDiscoveryServiceBrowsing));
-    EXPECT_EQ(log.Count("ERROR", "COrluneDiscoveryManager::AddService - can't start discovery service."), 2u);
-    EXPECT_EQ(log.CountContaining("ERROR", "COrluneAvahiDnsSdBackend::Create - no service daemon"), 3u);
+    // A computer without the daemon is a normal one: said, but no error.
+    EXPECT_EQ(log.Count("INFO", "COrluneDiscoveryManager::AddService - can't start discovery service."), 2u);
+    EXPECT_EQ(log.CountContaining("INFO", "COrluneAvahiDnsSdBackend::Create - no service daemon"), 3u);
+    EXPECT_EQ(log.CountContaining("ERROR", ""), 0u);
 }
 
 class AvahiDaemons : public COrluneTempFolderTest {};

@@ -28,6 +28,10 @@ class CTilesJoiner;
 // network error (eReceive, eNoBufferSpace) instead of memory growing
 // without bound.
 //
+// A sender's geometry larger than the shown-frame limit (when its owner set
+// one) is refused like an invalid one, and the frame held so far is
+// forgotten: nothing is shown until an acceptable geometry comes.
+//
 // It also shows the local mouse cursor for the full-screen display option
 // and hides it for the others; stopping (from Connecting too) shows it
 // again.
@@ -55,6 +59,12 @@ public:
 
     std::uint32_t GetDemoId() const { return m_nDemoId; }
     void SetBacklogLimit(std::uint64_t bytes) { m_nBacklogLimit.store(bytes); }
+    // The largest sender geometry taken, on each side; 0 x 0 (the default)
+    // leaves only the tile joiner's own limits. Set before Start.
+    void SetShownFrameLimit(std::uint32_t width, std::uint32_t height) {
+        m_nShownWidthLimit.store(width);
+        m_nShownHeightLimit.store(height);
+    }
 
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
     std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) override;
@@ -91,6 +101,8 @@ private:
     std::unique_ptr<CTilesJoiner> m_pTilesJoiner;
 
     std::atomic<std::uint64_t> m_nBacklogLimit{kDefaultBacklogLimit};
+    std::atomic<std::uint32_t> m_nShownWidthLimit{0};
+    std::atomic<std::uint32_t> m_nShownHeightLimit{0};
     // The sizes of the received messages waiting in the queue, in queue
     // order, and their sum.
     std::mutex m_backlogLock;

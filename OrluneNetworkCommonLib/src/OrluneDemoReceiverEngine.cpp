@@ -256,13 +256,24 @@ void COrluneDemoReceiverEngine::ProcessDemoActivated(const std::shared_ptr<COrlu
         orlune::LogError("COrluneDemoReceiverEngine::ProcessDemoActivated - invalid tiles joiner.");
         return;
     }
+    // The joiner takes the low 16 bits of each side.
+    const std::uint32_t width = activate->m_nDesktopWidth & 0xFFFF;
+    const std::uint32_t height = activate->m_nDesktopHeight & 0xFFFF;
+    const std::uint32_t widthLimit = m_nShownWidthLimit.load();
+    const std::uint32_t heightLimit = m_nShownHeightLimit.load();
+    if (widthLimit != 0 && heightLimit != 0 && (width > widthLimit || height > heightLimit)) {
+        orlune::LogWarning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " + std::to_string(width) +
+                           " x " + std::to_string(height) + " refused: this computer shows at most " +
+                           std::to_string(widthLimit) + " x " + std::to_string(heightLimit) + ".");
+        m_pTilesJoiner->Reset();
+        return;
+    }
     // The joiner checks every value; a refused geometry leaves no frame, so
     // nothing is shown until a valid one comes.
     const orlune::Rect clip{activate->m_nClippedRectLeft, activate->m_nClippedRectTop, activate->m_nClippedRectRight,
                             activate->m_nClippedRectBottom};
-    if (!m_pTilesJoiner->Init(activate->m_nDesktopWidth & 0xFFFF, activate->m_nDesktopHeight & 0xFFFF,
-                              activate->m_nDesktopOriginX, activate->m_nDesktopOriginY, activate->m_nBitsPerPixel,
-                              clip) &&
+    if (!m_pTilesJoiner->Init(width, height, activate->m_nDesktopOriginX, activate->m_nDesktopOriginY,
+                              activate->m_nBitsPerPixel, clip) &&
         activate->m_nDesktopWidth != 0) {
         orlune::LogWarning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " +
                            std::to_string(activate->m_nDesktopWidth) + " x " +

@@ -17,6 +17,7 @@
 #include "OrluneMessageStudentData.h"
 #include "OrluneMessageTeacherAnnounce.h"
 #include "OrluneMessageTeacherConnectRequest.h"
+#include "OrluneMessageTeacherLeaving.h"
 #include "OrluneReadOnlyMemStorage.h"
 
 namespace {
@@ -77,6 +78,9 @@ void FillFromDatagram(const std::shared_ptr<COrluneMessageBase>& message, std::u
             break;
         case orlune::eTeacherConnectRequest:
             With<COrluneMessageTeacherConnectRequest>(message, [&](auto& m) { m.m_nIPAddress = ipAddress; });
+            break;
+        case orlune::eTeacherLeaving:
+            With<COrluneMessageTeacherLeaving>(message, [&](auto& m) { m.m_nIPAddress = ipAddress; });
             break;
         default:
             break;

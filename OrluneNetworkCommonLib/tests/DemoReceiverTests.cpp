@@ -144,12 +144,15 @@ protected:
     }
 
     // A receiver engine connected to port with a recording sink.
+    // A shown-frame limit of 0 x 0 sets none.
     std::shared_ptr<CRecordingGlobalSink> StartReceiver(std::uint16_t mcsId, std::uint16_t port,
-                                                        std::uint32_t demoId = kDemoId) {
+                                                        std::uint32_t demoId = kDemoId, std::uint32_t widthLimit = 0,
+                                                        std::uint32_t heightLimit = 0) {
         auto sink = std::make_shared<CRecordingGlobalSink>();
         auto receiver = std::make_shared<COrluneDemoReceiverEngine>(mcsId, kLoopback, port, demoId);
         receiver->Advise(sink);
         receiver->SetSocketTimeout(10);
+        receiver->SetShownFrameLimit(widthLimit, heightLimit);
         if (!receiver->Start()) {
             return nullptr;
         }
@@ -361,6 +364,58 @@ TEST_F(DemoReceiverTest, FrameEndsWithoutAFrameGiveNothingAndHostileGeometryIsRe
     ASSERT_TRUE(sender.Send(marker));
     ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eDemoMoveCursor) == 1; }));
     EXPECT_EQ(sink->Snapshot().size(), 1u) << "no frame came before the marker";
+}
+
+// Each activation is followed by a frame end and a numbered cursor, so that
+// every case is over before the next one begins.
+TEST_F(DemoReceiverTest, AGeometryBeyondTheShownFrameLimitIsRefusedAndForgetsTheFrameHeld) {
+    FakeSender sender;
+    auto sink = StartReceiver(1005, sender.peer.Port(), kDemoId, 400, 300);
+    ASSERT_TRUE(sink);
+    ASSERT_TRUE(sender.peer.Accept());
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        bool shown;
+    };
+    const Case cases[] = {
+        {400, 300, true},
+        // Refused after a frame was held: that frame is not shown again.
+        {401, 300, false},
+        {200, 100, true},
+        {400, 301, false},
+        {8192, 8192, false},
+        // The high bits of a side are not part of it.
+        {0x10000u + 400, 300, true},
+    };
+    std::size_t frames = 0;
+    std::int16_t marker = 0;
+    for (const auto& c : cases) {
+        COrluneMessageDemoActivate activate;
+        activate.m_nDesktopWidth = c.width;
+        activate.m_nDesktopHeight = c.height;
+        activate.m_nBitsPerPixel = 32;
+        activate.m_nClippedRectRight = static_cast<std::int16_t>(c.width & 0xFFFF);
+        activate.m_nClippedRectBottom = static_cast<std::int16_t>(c.height);
+        ASSERT_TRUE(sender.Send(activate));
+        ASSERT_TRUE(sender.Send(COrluneMessageDemoFrameEnd()));
+        COrluneMessageDemoMoveCursor cursor;
+        cursor.m_nXPosition = ++marker;
+        ASSERT_TRUE(sender.Send(cursor));
+        ASSERT_TRUE(sink->WaitFor([&](const Messages& m) {
+            return CountOfType(m, orlune::eDemoMoveCursor) == static_cast<std::size_t>(marker);
+        }));
+        const Messages got = sink->Snapshot();
+        frames += c.shown ? 1 : 0;
+        EXPECT_EQ(CountOfType(got, orlune::eEventUpdateFrame), frames) << c.width << " x " << c.height;
+        if (c.shown) {
+            ASSERT_GE(got.size(), 2u);
+            auto frame = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(got[got.size() - 2]);
+            ASSERT_TRUE(frame && frame->m_pImage) << c.width << " x " << c.height;
+            EXPECT_EQ(frame->m_pImage->GetWidth(), c.width & 0xFFFF);
+            EXPECT_EQ(frame->m_pImage->GetHeight(), c.height);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- lifecycle and cursor

@@ -23,6 +23,7 @@
 #include "OrluneMessageStudentData.h"
 #include "OrluneMessageTeacherAnnounce.h"
 #include "OrluneMessageTeacherConnectRequest.h"
+#include "OrluneMessageTeacherLeaving.h"
 #include "OrlunePacketParser.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST(PacketParserDatagramTest, StudentAnnounceGetsTheSendersAddress) {
     EXPECT_EQ(announce.m_strMachineId, As<COrluneMessageStudentAnnounce>(sample).m_strMachineId);
 }
 
-TEST(PacketParserDatagramTest, OnlyDiscoveryRequestsAndAnnouncementsTakeTheAddress) {
+TEST(PacketParserDatagramTest, OnlyDiscoveryRequestsAnnouncementsAndTheTeachersLeavingTakeTheAddress) {
     auto address = [](const MessagePtr& m) -> std::uint32_t {
         switch (m->GetMsgType()) {
             case orlune::eTeacherAnnounce:
@@ -146,6 +147,8 @@ TEST(PacketParserDatagramTest, OnlyDiscoveryRequestsAndAnnouncementsTakeTheAddre
                 return As<COrluneMessageStudentConnectRequest>(m).m_nIPAddress;
             case orlune::eTeacherConnectRequest:
                 return As<COrluneMessageTeacherConnectRequest>(m).m_nIPAddress;
+            case orlune::eTeacherLeaving:
+                return As<COrluneMessageTeacherLeaving>(m).m_nIPAddress;
             case orlune::eStudentData:
                 return As<COrluneMessageStudentData>(m).m_nIPAddress;
             case orlune::eFileTransferStart:
@@ -160,7 +163,8 @@ TEST(PacketParserDatagramTest, OnlyDiscoveryRequestsAndAnnouncementsTakeTheAddre
     } cases[] = {
         {orlune::eTeacherAnnounce, true},       {orlune::eStudentAnnounce, true},
         {orlune::eStudentConnectRequest, true}, {orlune::eTeacherConnectRequest, true},
-        {orlune::eStudentData, false},          {orlune::eFileTransferStart, false},
+        {orlune::eTeacherLeaving, true},        {orlune::eStudentData, false},
+        {orlune::eFileTransferStart, false},
     };
     for (const auto& c : cases) {
         const MessagePtr parsed = ParseDatagram(SaveToBytes(*MakeSampleMessage(c.eType)));
@@ -169,6 +173,7 @@ TEST(PacketParserDatagramTest, OnlyDiscoveryRequestsAndAnnouncementsTakeTheAddre
     }
 }
 
+// The teacher's leaving takes its sender's address in memory only.
 TEST(PacketParserDatagramTest, LeavingAnnouncementsPassUnchanged) {
     for (auto type : {orlune::eTeacherLeaving, orlune::eStudentLeaving}) {
         const std::vector<std::uint8_t> bytes = SaveToBytes(*MakeSampleMessage(type));

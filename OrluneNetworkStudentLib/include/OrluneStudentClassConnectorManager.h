@@ -18,6 +18,7 @@
 #include "OrluneMessageBase.h"
 #include "OrluneTypes.h"
 
+class COrluneConnectorInbox;
 class COrluneDemoReceiverEngine;
 class COrluneDemoSenderEngine;
 class COrluneEngineEventFilter;
@@ -58,12 +59,14 @@ class COrluneThumbnailSenderEngine;
 // stops the engines in order (thumbnail sender, demo receiver, demo sender,
 // remote control); it sends nothing to the teacher.
 //
-// Always made with make_shared: it hands itself (weakly) to its MCS node
-// and its engines.
+// The MCS node and the engines reach the queue through an inbox of its own
+// (COrluneConnectorInbox), never through the connector: no thread of
+// theirs ever holds the connector, so its owner's last release destroys it
+// on the owner's thread, and every thread of the connector is joined
+// before that release returns.
 class COrluneStudentClassConnectorManager : public IOrluneMCSIndicationEvents,
                                             public IOrluneGlobalEvents,
-                                            public CEventsConnectionLock<IOrluneClassroomEvents>,
-                                            public std::enable_shared_from_this<COrluneStudentClassConnectorManager> {
+                                            public CEventsConnectionLock<IOrluneClassroomEvents> {
 public:
     static constexpr std::uint32_t kDomainId = 0x5250454D;
     static constexpr std::uint16_t kTeacherChannel = 1001;
@@ -115,6 +118,8 @@ private:
     bool OnIndicationAttachUserConfirm(const MessagePtr& message);
     bool SendStudentData();
     bool OnIndicationProviderDisconnected(const MessagePtr& message);
+    // The link to the teacher is still in the domain and open.
+    bool IsTeacherLinkOpen() const;
     bool DisconnectMCSEngine(orlune::q_mcs_Result_Codes reason);
     bool Disconnect();
     // Ends a join that cannot go on, and tells the controller.
@@ -187,5 +192,6 @@ private:
     std::uint16_t m_nMCSId = kNoMCSId;
     const std::uint32_t m_nDomainId = kDomainId;
     std::atomic<bool> m_bProtocolInitialized{false};
-    std::unique_ptr<COrluneBaseQueue<COrluneMessageBase>> m_spMessageQueue;
+    std::shared_ptr<COrluneBaseQueue<COrluneMessageBase>> m_spMessageQueue;
+    std::shared_ptr<COrluneConnectorInbox> m_spInbox;
 };

@@ -3,6 +3,7 @@
 // which the engines stop. Everything here runs on the connector's queue
 // thread (the engine stop also from the destructor, after that thread).
 
+#include "OrluneConnectorInbox.h"
 #include "OrluneEngineEventFilter.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneGuard.h"
@@ -25,8 +26,8 @@ constexpr std::uint32_t kSenderListening = 2;
 
 std::shared_ptr<COrluneEngineEventFilter> COrluneStudentClassConnectorManager::MakeEngineFilter(
     const char* engineName, std::initializer_list<std::uint32_t> allowedTypes) {
-    std::weak_ptr<IOrluneGlobalEvents> owner = std::static_pointer_cast<IOrluneGlobalEvents>(shared_from_this());
-    return std::make_shared<COrluneEngineEventFilter>(owner, engineName, allowedTypes);
+    const std::weak_ptr<IOrluneGlobalEvents> inbox = m_spInbox;
+    return std::make_shared<COrluneEngineEventFilter>(inbox, engineName, allowedTypes);
 }
 
 // ---------------------------------------------------------------- thumbnails

@@ -1,5 +1,6 @@
 #include "OrluneStudentClassConnectorManager.h"
 
+#include "OrluneConnectorInbox.h"
 #include "OrluneEventConnectionState.h"
 #include "OrluneEventLocal.h"
 #include "OrluneEventMCSSendData.h"
@@ -9,6 +10,8 @@
 #include "OrluneGuard.h"
 #include "OrluneIndicationRelay.h"
 #include "OrluneLogger.h"
+#include "OrluneMCSConnection.h"
+#include "OrluneMCSDomain.h"
 #include "OrluneMCSMessageRoles.h"
 #include "OrluneMCSNodeController.h"
 #include "OrluneMessageChannelJoinResponse.h"
@@ -47,8 +50,9 @@ COrluneStudentClassConnectorManager::COrluneStudentClassConnectorManager(
     const std::shared_ptr<IStudentDataRequest>& studentData)
     : m_wpStudentData(studentData) {
     ORLUNE_GUARDED_VOID([&] {
-        m_spMessageQueue = std::make_unique<COrluneBaseQueue<COrluneMessageBase>>(
+        m_spMessageQueue = std::make_shared<COrluneBaseQueue<COrluneMessageBase>>(
             [this](const MessagePtr& message) { ProcessMessageQueue(message); });
+        m_spInbox = std::make_shared<COrluneConnectorInbox>(m_spMessageQueue);
         m_spMessageQueue->Start();
     });
     if (!m_spMessageQueue) {
@@ -305,7 +309,7 @@ bool COrluneStudentClassConnectorManager::InitializeMCSProtocol() {
             "COrluneStudentClassConnectorManager::InitializeMCSProtocol - MCS node controller already initialized.");
         return true;
     }
-    auto relay = std::make_shared<COrluneIndicationRelay>(weak_from_this());
+    auto relay = std::make_shared<COrluneIndicationRelay>(m_spInbox);
     auto node = std::make_shared<COrluneMCSNodeController>(relay, false);
     if (!node) {
         orlune::LogError(
@@ -453,11 +457,29 @@ bool COrluneStudentClassConnectorManager::OnIndicationProviderDisconnected(const
         // No user to leave with: the join ends here.
         return Disconnect() && routed;
     }
+    if (!IsTeacherLinkOpen()) {
+        // A teacher that stops its class closes every link right after its
+        // disconnect; there is nobody left to answer.
+        orlune::LogInfo(
+            "COrluneStudentClassConnectorManager::OnIndicationProviderDisconnected - the teacher closed "
+            "the connection already.");
+        return Disconnect() && routed;
+    }
     if (!DisconnectMCSEngine(static_cast<orlune::q_mcs_Result_Codes>(code))) {
         Disconnect();  // no close will follow a disconnect that did not go out
         return false;
     }
     return routed;
+}
+
+bool COrluneStudentClassConnectorManager::IsTeacherLinkOpen() const {
+    if (!m_spMCSNodeController) {
+        return false;
+    }
+    std::shared_ptr<COrluneMCSDomain> domain;
+    std::shared_ptr<COrluneMCSConnection> link;
+    return m_spMCSNodeController->FindDomain(m_nDomainId, domain) && domain &&
+           domain->GetConnection({m_spMCSNodeController->m_nNodeId.load(), kNoMCSId}, link) && link && link->IsOpen();
 }
 
 bool COrluneStudentClassConnectorManager::DisconnectMCSEngine(orlune::q_mcs_Result_Codes reason) {

@@ -4,8 +4,12 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +62,29 @@ std::shared_ptr<COrluneEventNetworkError> MCSError(orlune::NetworkErrorCategory 
     error->m_nErrorCode = code;
     error->m_strErrorDescription = "injected";
     return error;
+}
+
+// Whether a local TCP socket is still connected, or half closed, to the port
+// (the kernel's table of this network namespace).
+bool HasOpenSocketTo(std::uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto colon = remote.find(':');
+        if (colon == std::string::npos) {
+            continue;
+        }
+        const unsigned long remotePort = std::stoul(remote.substr(colon + 1), nullptr, 16);
+        // 01 established, 08 close wait: the other side closed, this one not yet
+        if (remotePort == port && (state == "01" || state == "08")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::uint8_t> Bytes(const COrluneMessageBase& message) {
@@ -177,6 +204,31 @@ TEST_F(StudentConnectorTest, DismissalIsDecodedAndReportedBeforeDisconnected) {
         if (auto left = Cast<COrluneMessageDomainDisconnect>(message)) {
             EXPECT_EQ(static_cast<std::uint32_t>(left->m_nReason), 0xC065007Eu);
         }
+    }
+}
+
+TEST_F(StudentConnectorTest, ATeacherThatClosesRightAfterItsDisconnectLeavesNoErrors) {
+    const std::uint16_t user = Join();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    // The student is held while it reports the dismissal; meanwhile the
+    // teacher stops its class and closes, and the student sees the close.
+    m_spController->HoldAt(orlune::eEventStudentDismissed);
+    ASSERT_TRUE(m_spTeacher->DisconnectProvider(kDomain, user, orlune::eMCSResultDisconnected));
+    ASSERT_TRUE(m_spController->WaitHolding());
+    ASSERT_TRUE(m_spTeacher->WaitForDisconnectsWritten(20s));
+    m_spTeacher->DeleteDomain(kDomain);
+    m_spTeacher->Uninitialize();
+    EXPECT_TRUE(OrluneWaitUntil([&] { return !HasOpenSocketTo(m_spData->m_nConnectorPort); }, 60s));
+    m_spController->Release();
+    ASSERT_TRUE(m_spController->WaitFor([](const Messages& m) {
+        return std::any_of(m.begin(), m.end(), [](const MessagePtr& message) {
+            auto state = Cast<COrluneEventConnectionState>(message);
+            return state && state->nState == orlune::eDisconnected;
+        });
+    }));
+    for (const auto& record : capture.Records()) {
+        EXPECT_NE(record.strSeverity, "ERROR") << record.strText;
     }
 }
 

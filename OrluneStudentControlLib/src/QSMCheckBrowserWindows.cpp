@@ -31,14 +31,14 @@ bool IsAboveAll(const BrowserWindowScan& scan, std::uint32_t coverID) {
 
 const std::vector<QSMBrowserDefinition>& QSMCheckBrowserWindows::getSupportedBrowsers() {
     // Opera, Google Chrome and Firefox under the names of their Linux
-    // processes ("firefox-esr" is the Debian build of Firefox). The other
-    // browsers of the list have no Linux build, and Chrome's helper
-    // processes carry the browser's own name.
+    // processes ("firefox-esr" is the Debian build of Firefox), and Chromium,
+    // the Chrome family's build that Debian ships: "chromium", or
+    // "chromium-browser" where a package names it so, which the kernel cuts
+    // to the 15 characters a process name keeps. Google's Chrome packages run
+    // "chrome" on every channel. The other browsers of the list have no Linux
+    // build, and Chrome's helper processes carry the browser's own name.
     static const std::vector<QSMBrowserDefinition> s_browsers = {
-        {"opera", 0},
-        {"chrome", 0},
-        {"firefox", 0},
-        {"firefox-esr", 0},
+        {"opera", 0}, {"chrome", 0}, {"chromium", 0}, {"chromium-browse", 0}, {"firefox", 0}, {"firefox-esr", 0},
     };
     return s_browsers;
 }

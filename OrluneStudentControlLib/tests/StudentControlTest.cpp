@@ -20,9 +20,10 @@ namespace {
 
 TEST(BrowserTableTest, NamesMatchExactly) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"firefox", true},  {"firefox-esr", true},  {"chrome", true},    {"opera", true},
-        {"Firefox", false}, {"firefox-bin", false}, {"chromium", false}, {"chrome ", false},
-        {"", false},        {"Safari", false},      {"operA", false},
+        {"firefox", true},   {"firefox-esr", true},     {"chrome", true},   {"opera", true},
+        {"chromium", true},  {"chromium-browse", true}, {"Firefox", false}, {"firefox-bin", false},
+        {"Chromium", false}, {"chrome ", false},        {"", false},        {"Safari", false},
+        {"operA", false},
     };
     for (const auto& [name, bCovered] : cases) {
         EXPECT_EQ(QSMCheckBrowserWindows::findBrowser(name).has_value(), bCovered) << name;

@@ -122,7 +122,12 @@ bool TestWindowManager::Start(const std::string& displayName) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    m_nPid = Spawn({"openbox", "--sm-disable", "--config-file", "/dev/null"}, &actions);
+    // The distribution's own settings, as a desktop has them: an empty file
+    // is no valid configuration, and openbox puts an error window in the
+    // middle of the screen for it.
+    constexpr const char* kDistributionConfig = "/etc/xdg/openbox/rc.xml";
+    const char* pszConfig = access(kDistributionConfig, R_OK) == 0 ? kDistributionConfig : "/dev/null";
+    m_nPid = Spawn({"openbox", "--sm-disable", "--config-file", pszConfig}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (m_nPid <= 0) {
         return false;

@@ -23,6 +23,15 @@ std::string Frame(const std::string& strBody) {
     return U32(static_cast<std::uint32_t>(strBody.size())) + strBody;
 }
 
+// A frame body of count whole, distinct entries ("k0" = "", "k1" = "", ...).
+std::string Entries(std::uint32_t count) {
+    std::string strBody = U32(1) + U32(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        strBody += Entry("k" + std::to_string(i), "");
+    }
+    return strBody;
+}
+
 CFrameReader::EResult ReadAll(const std::string& strBytes, CFrame& frame, std::string& strError) {
     CFrameReader reader;
     reader.Append(strBytes.data(), strBytes.size());
@@ -53,6 +62,13 @@ TEST(IPCFrameTest, RoundTripKeepsEveryEntryIncludingEmptyValuesAndNonAscii) {
     EXPECT_TRUE(frame.message.Has("reloadPreferences"));
 }
 
+TEST(IPCFrameTest, SixtyFourEntriesAreTheMostAFrameHolds) {
+    CFrame frame;
+    std::string strError;
+    ASSERT_EQ(ReadAll(Frame(Entries(64)), frame, strError), CFrameReader::EResult::Frame) << strError;
+    EXPECT_EQ(frame.message.Size(), 64u);
+}
+
 TEST(IPCFrameTest, EncoderRefusesWhatTheDecoderWouldRefuse) {
     COrluneIPCMessage tooMany;
     for (std::size_t i = 0; i <= kMaxEntries; ++i) {
@@ -77,6 +93,7 @@ TEST(IPCFrameTest, BrokenFramesAreErrors) {
         {"length one beyond the limit", U32(kMaxFrameBody + 1)},
         {"100000 entries", Frame(strHead + U32(100000))},
         {"65 entries", Frame(strHead + U32(65))},
+        {"65 whole entries, well inside the size limit", Frame(Entries(65))},
         {"count without entries", Frame(strHead + U32(1))},
         {"key longer than the frame", Frame(strHead + U32(1) + U32(0xFFFFFFF0u) + "k")},
         {"value cut", Frame(strHead + U32(1) + U32(1) + "k" + U32(5) + "ab")},

@@ -5,6 +5,10 @@
 //                                       one synchronised send; prints "reply <response>" or "noreply"
 //   idle                                runs until a signal ends it (a running copy of an application)
 //   launch <user>                       becomes that user and runs "idle" (a launcher that needs root)
+//   masked <program> <path> <mode> ...  in a mount namespace of its own, binds <program> over <path>
+//                                       and runs <path> with the mode and its arguments: another
+//                                       executable under that path name (needs root; prints
+//                                       "unmasked" and exits 5 when that cannot be arranged)
 //   slow <run folder> <service> <count> <interval ms>
 //                                       keeps <count> connections that each announce a frame of 65536
 //                                       bytes and send one byte of it per interval, connecting again
@@ -22,6 +26,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -118,6 +124,20 @@ int Launch(const char* pszUser) {
     char* argv[] = {szSelf, szIdle, nullptr};
     ::execv(szSelf, argv);
     return 4;
+}
+
+int RunMasked(int argc, char** argv) {
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(argv[2], argv[3], nullptr, MS_BIND, nullptr) == 0) {
+        std::vector<char*> args{argv[3]};
+        for (int i = 4; i < argc; ++i) {
+            args.push_back(argv[i]);
+        }
+        args.push_back(nullptr);
+        ::execv(argv[3], args.data());
+    }
+    PrintLine("unmasked");
+    return 5;
 }
 
 int ConnectRaw(const std::string& strPath, bool bCloseOnExec) {
@@ -227,6 +247,9 @@ int main(int argc, char** argv) {
     }
     if (strFirst == "launch" && argc == 3) {
         return Launch(argv[2]);
+    }
+    if (strFirst == "masked" && argc >= 5) {
+        return RunMasked(argc, argv);
     }
     QCoreApplication app(argc, argv);
     const std::string strMode = argc > 1 ? argv[1] : "";

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,84 @@ private:
     std::string m_strReceived;
 };
 
+// Whether a process of another user may pass every folder on the way to
+// path (search permission for others on each of them).
+bool OthersMayEnter(const std::filesystem::path& path) {
+    std::filesystem::path walked;
+    for (const auto& part : path) {
+        walked /= part;
+        struct stat info {};
+        if (::stat(walked.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A folder another user can enter, holding a copy of the peer program: the
+// build folder may lie under a folder only its owner may enter. Removed with
+// the object. Problem() says why it could not be made.
+// A frame of 65 whole entries, one more than a frame may hold, far inside
+// the size limit.
+std::string SixtyFiveEntries() {
+    const auto u32 = [](std::size_t n) {
+        std::string strBytes;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            strBytes += static_cast<char>((n >> shift) & 0xFF);
+        }
+        return strBytes;
+    };
+    std::string strBody = u32(1) + u32(65);
+    for (int i = 0; i < 65; ++i) {
+        const std::string strKey = "k" + std::to_string(i);
+        strBody += u32(strKey.size()) + strKey + u32(0);
+    }
+    return u32(strBody.size()) + strBody;
+}
+
+class COtherUserFolder {
+public:
+    COtherUserFolder() {
+        std::error_code ec;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+        for (const std::filesystem::path& base :
+             {temp, std::filesystem::path("/tmp"), std::filesystem::path("/var/tmp")}) {
+            if (base.empty() || !base.is_absolute() || !OthersMayEnter(base)) {
+                continue;
+            }
+            std::string strTemplate = (base / "orlune-ipc-other-XXXXXX").string();
+            if (::mkdtemp(strTemplate.data()) != nullptr) {
+                m_folder = strTemplate;
+                break;
+            }
+        }
+        if (m_folder.empty()) {
+            m_strProblem = "no temporary folder that other users may enter";
+            return;
+        }
+        if (::chmod(m_folder.c_str(), 0755) != 0 || !std::filesystem::copy_file(ORLUNE_IPC_PEER, PeerProgram(), ec) ||
+            ::chmod(PeerProgram().c_str(), 0755) != 0) {
+            m_strProblem = "could not copy the peer program into " + m_folder.string();
+        }
+    }
+    ~COtherUserFolder() {
+        std::error_code ec;
+        if (!m_folder.empty()) {
+            std::filesystem::remove_all(m_folder, ec);
+        }
+    }
+    COtherUserFolder(const COtherUserFolder&) = delete;
+    COtherUserFolder& operator=(const COtherUserFolder&) = delete;
+
+    const std::string& Problem() const { return m_strProblem; }
+    const std::filesystem::path& Path() const { return m_folder; }
+    std::filesystem::path PeerProgram() const { return m_folder / "peer"; }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_strProblem;
+};
+
 class IPCTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -171,6 +250,8 @@ protected:
     }
 
     std::filesystem::path m_folder;
+    // Outlives TearDown, so the service is cancelled before its socket goes.
+    std::optional<COtherUserFolder> m_otherUser;
     std::vector<COrluneIPCMessage> m_requests;
     int m_nPeerErrors = 0;
 };
@@ -195,9 +276,18 @@ TEST_F(IPCTest, HandlerSeesTheRealUidOfAnotherUser) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "needs root to run the client as uid 65534";
     }
+    // The client and the socket live where uid 65534 can reach them,
+    // wherever this build lies.
+    m_otherUser.emplace();
+    if (!m_otherUser->Problem().empty()) {
+        GTEST_SKIP() << "no place for the client of uid 65534: " << m_otherUser->Problem();
+    }
+    COrluneIPCSettings::SetRunDirectory(m_otherUser->Path().string());
     ASSERT_TRUE(ServeHere());
     CChildProcess client;
-    ASSERT_TRUE(client.Start({ORLUNE_IPC_PEER, "send", m_folder.string(), kService, "whoami", "", "5000", "0"}, 65534));
+    ASSERT_TRUE(client.Start({m_otherUser->PeerProgram().string(), "send", m_otherUser->Path().string(), kService,
+                              "whoami", "", "5000", "0"},
+                             65534));
     std::optional<std::string> line;
     ASSERT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(10ms)).has_value(); }));
     EXPECT_EQ(*line, "reply 65534");
@@ -321,6 +411,7 @@ TEST_F(IPCTest, BrokenFrameClosesOnlyItsConnection) {
              std::string("\x00\x00\x00\x01", 4) + "\xFF" + std::string("\x00\x00\x00\x01", 4) + "v",
          false},
         {"cut frame", std::string("\x00\x00\x00\x40", 4) + strHead, true},
+        {"65 entries", SixtyFiveEntries(), false},
     };
     ASSERT_TRUE(ServeHere());
     for (const auto& testCase : kCases) {

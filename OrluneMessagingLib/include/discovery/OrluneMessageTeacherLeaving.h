@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "OrluneMessageBase.h"
@@ -19,4 +20,10 @@ public:
 
     // The classroom that is no longer offered.
     std::string m_strClassroomId;
+
+    // Kept in memory only: never saved or loaded.
+    // The address the datagram came from, in network byte order; set by the
+    // packet parser, so that a student can tell the classroom's own teacher
+    // from another computer naming the same classroom.
+    std::uint32_t m_nIPAddress = 0;
 };

@@ -41,8 +41,8 @@ struct CStudentHubSetup {
     std::shared_ptr<COrluneNotificationCenter> spCenter;
     std::shared_ptr<const CStudentPreferences> spPreferences;
     std::optional<CStudentBuildInfo> buildInfo;
-    // Shows the dismissal text; by default a non-modal box on the main
-    // window, or on its own when there is none.
+    // Shows the dismissal text; by default a non-modal notice of its own,
+    // raised above the student's other windows and activated.
     std::function<void(const QString& strText)> showAlert;
     // Remote-control keyboard and mouse input from the classroom link is
     // carried out only when this is set; no teacher sends it.
@@ -86,6 +86,7 @@ public:
     static constexpr const char* kTeacherName = "TeacherName";
     static constexpr const char* kClassroomOpenEnrollment = "ClassroomOpenEnrollment";
     static constexpr const char* kDismissTextKey = "INFORM_STUDENT_TEACHER_KICK_HIM_OUT_OF_CLASS";
+    static constexpr const char* kDismissTitleKey = "ID_Dismissed_Title";
 
     // init: the hub even when the core could not be started.
     static std::shared_ptr<CStudentClassroomManager> Create(CStudentHubSetup setup);
@@ -143,8 +144,8 @@ public:
     const std::shared_ptr<COrluneNotificationCenter>& GetNotificationCenter() const { return m_spCenter; }
     // Null unless sleep is handled.
     CStudentSleepWatcher* GetSleepWatcher() const { return m_pSleepWatcher.get(); }
-    // The window the dismissal box is shown on (none: on its own).
-    void setMainWindow(QWidget* pWindow) { m_pMainWindow = pWindow; }
+    // The default dismissal notice, once shown (tests).
+    QWidget* dismissNotice() const;
 
     // Only Create makes hubs (it must run init on the shared object).
     struct CPrivate {
@@ -170,7 +171,8 @@ private:
     std::shared_ptr<IOrluneClassroomManager> m_spClassroomManager;
     std::string m_strPendingClassroomId;
     std::vector<std::unique_ptr<COrluneObserverToken>> m_vecObservers;
-    QPointer<QWidget> m_pMainWindow;
+    // Made on the first dismissal, reused after.
+    std::unique_ptr<QWidget> m_upDismissNotice;
     std::unique_ptr<CStudentSleepWatcher> m_pSleepWatcher;
 
     bool m_bAttentionStarted = false;

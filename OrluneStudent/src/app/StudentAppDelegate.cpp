@@ -145,7 +145,6 @@ void CStudentAppDelegate::applicationDidFinishLaunching() {
         }
         m_spClassroomManager = CStudentClassroomManager::Create(m_setup.hubSetup);
         if (m_pMainWindow) {
-            m_spClassroomManager->setMainWindow(m_pMainWindow.get());
             m_pMainWindow->setAutoFillBackground(true);
             QPalette palette = m_pMainWindow->palette();
             palette.setColor(QPalette::Window, Qt::white);

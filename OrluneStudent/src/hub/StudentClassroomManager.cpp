@@ -1,6 +1,9 @@
 #include "hub/StudentClassroomManager.h"
 
-#include <QMessageBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include "IBaseAnalytics.h"
 #include "IBlankScreenData.h"
@@ -12,10 +15,11 @@
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "queue/OrluneNotificationCenter.h"
-#include "conversions/OrluneQtStringConversions.h"
+#include "OrluneStringHelpers.h"
 #include "hub/StudentClassroomEvents.h"
 #include "hub/StudentFeatureControls.h"
 #include "system/StudentSleepWatcher.h"
+#include "WindowActivation.h"
 
 namespace orlune {
 
@@ -37,6 +41,11 @@ CStudentClassroomManager::CStudentClassroomManager(CPrivate, CStudentHubSetup se
 
 CStudentClassroomManager::~CStudentClassroomManager() {
     ORLUNE_GUARDED_VOID([&] { uninit(); });
+    if (QCoreApplication::instance() == nullptr) {
+        // After the application object a widget can no longer be destroyed;
+        // the ending process takes it.
+        (void)m_upDismissNotice.release();
+    }
 }
 
 void CStudentClassroomManager::init() {
@@ -194,12 +203,32 @@ void CStudentClassroomManager::showDismissAlert(const QString& strText) {
         return;
     }
     ORLUNE_GUARDED_VOID([&] {
-        // Owned by Qt: the parent window, or the box itself once closed.
-        auto* pBox = new QMessageBox(QMessageBox::NoIcon, "Orlune", strText, QMessageBox::Ok, m_pMainWindow.data());
-        pBox->setAttribute(Qt::WA_DeleteOnClose);
-        pBox->setWindowModality(Qt::NonModal);
-        pBox->show();
+        if (!m_upDismissNotice) {
+            // A window of its own, transient for nothing: a dialog would be
+            // stacked with this program's windows only, behind the program
+            // the student works in, and would go when they are minimised.
+            m_upDismissNotice = std::make_unique<QWidget>(
+                nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+            m_upDismissNotice->setWindowTitle(LocalizedText(kDismissTitleKey));
+            auto* pLayout = new QVBoxLayout(m_upDismissNotice.get());
+            // As large as its text: a window of fixed size has no maximise.
+            pLayout->setSizeConstraint(QLayout::SetFixedSize);
+            auto* pText = new QLabel(m_upDismissNotice.get());
+            pText->setObjectName(QStringLiteral("dismissText"));
+            pText->setWordWrap(true);
+            pLayout->addWidget(pText);
+            auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, m_upDismissNotice.get());
+            QObject::connect(pButtons, &QDialogButtonBox::accepted, m_upDismissNotice.get(), &QWidget::hide);
+            pLayout->addWidget(pButtons);
+        }
+        m_upDismissNotice->findChild<QLabel*>(QStringLiteral("dismissText"))->setText(strText);
+        m_upDismissNotice->show();
+        RequestActivation(*m_upDismissNotice);
     });
+}
+
+QWidget* CStudentClassroomManager::dismissNotice() const {
+    return m_upDismissNotice.get();
 }
 
 void CStudentClassroomManager::blankScreenStarted(const std::shared_ptr<IBlankScreenData>& spData) {
@@ -456,8 +485,13 @@ QColor CStudentClassroomManager::colorFromColorref(std::uint32_t nColorref) {
 
 std::string CStudentClassroomManager::getConnectedClassroom() {
     std::shared_ptr<IOrluneEntityClassroom> spClassroom;
-    if (!m_spClassroomManager || !m_spClassroomManager->GetConnectedClassroom(spClassroom) || !spClassroom) {
+    if (!m_spClassroomManager) {
         LogError("StudentClassroom manager::getConnectedClassroom - can't get connected classroom object.");
+        return {};
+    }
+    if (!m_spClassroomManager->GetConnectedClassroom(spClassroom) || !spClassroom) {
+        // Not in a classroom: the state every join starts from.
+        LogDebug("StudentClassroom manager::getConnectedClassroom - can't get connected classroom object.");
         return {};
     }
     return spClassroom->GetId();
@@ -494,6 +528,9 @@ void CStudentClassroomManager::recordHitEvent(const QString& strCategory, const 
 QString CStudentClassroomManager::LocalizedText(const QString& strKey) {
     if (strKey == kDismissTextKey) {
         return QStringLiteral("Your teacher has sent you out of the classroom for a while.");
+    }
+    if (strKey == kDismissTitleKey) {
+        return QStringLiteral("Sent out of the classroom");
     }
     return {};
 }

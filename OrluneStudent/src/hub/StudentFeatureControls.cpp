@@ -7,10 +7,15 @@
 #include "QSMBlockInput.h"
 #include "QSMLiveView.h"
 #include "QSMRemoteControl.h"
+#include "windows/StudentLocalizedText.h"
 
 namespace orlune {
 
-CStudentFeatureControls::CStudentFeatureControls() : m_pDemoManager(std::make_unique<DemoManager>()) {}
+CStudentFeatureControls::CStudentFeatureControls() : m_pDemoManager(std::make_unique<DemoManager>()) {
+    // The teacher's screen, or a classmate's the teacher shows: either way
+    // the window says whose it is rather than the program's name.
+    m_pDemoManager->setWindowTitle(CStudentLocalizedText::text(QStringLiteral("ID_Demo_Window_Title")));
+}
 
 CStudentFeatureControls::~CStudentFeatureControls() = default;
 

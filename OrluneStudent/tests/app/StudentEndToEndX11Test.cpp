@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,45 +7,27 @@
 
 // Qt before Xlib: Xlib defines macros (Bool, Status) that Qt headers refuse.
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QObject>
-#include <QStringList>
+#include <QString>
+#include <QVariant>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <systemd/sd-bus.h>
-
 #include "machine/DesktopIdentity.h"
 #include "LabProcess.h"
 #include "LabScreen.h"
-#include "system/LogindInhibitorList.h"
 #include "OrluneNetnsLab.h"
-#include "app/TrayWatcherCalls.h"
-#include "OrluneChildProcess.h"
-#include "OrluneDBusMock.h"
-#include "OrluneLogCapture.h"
-#include "settings/OrluneMachineFile.h"
 #include "OrluneQtTestLoop.h"
-#include "processes/ProcessHandler.h"
-#include "OrluneSessionBus.h"
 #include "PrivateX11SocketFolder.h"
+#include "app/StudentComputer.h"
 #include "scripting/StudentScriptService.h"
 #include "TestProcess.h"
-#include "XvfbServer.h"
 
 // Xlib last: its macros (Bool, Status, None) break Qt's headers.
 #include <X11/Xatom.h>
@@ -56,7 +37,6 @@
 
 #include "CX11InputInjector.h"
 #include "TestXSession.h"
-#include "X11Connection.h"
 
 // The student computer as a whole: the daemon, started as root would start it
 // at boot, keeps the real student application running in a network namespace
@@ -69,13 +49,8 @@ using namespace orlune;
 
 namespace {
 
-constexpr const char* kLogin1 = "org.freedesktop.login1";
-constexpr const char* kMock = "org.freedesktop.DBus.Mock";
-constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
-constexpr const char* kSession = "e2e";
-
 // Generous: the application is a sanitizer build and the machine is shared.
-constexpr auto kWatchdog = 60s;
+constexpr auto kWatchdog = test::CStudentComputer::kWatchdog;
 
 // The lab's teacher: its computer name is what "CLCO" is given.
 constexpr const char* kTeacherName = "LabTeacher";
@@ -83,122 +58,28 @@ constexpr const char* kClassroomName = "Physics";
 constexpr unsigned kTeacherHost = 0;
 constexpr unsigned kStudentHost = 1;
 
-// Colours the application paints, as the X server stores them (0xRRGGBB).
-constexpr std::uint32_t kLeaveButtonRed = 0xFF5858;  // the Leave button's border, shown while connected
-constexpr std::uint32_t kWebCover = 0x6699CC;
-
 // Why the process could not prepare the X session; empty when it could.
 std::string g_strSetUpError;
 
-// Collects the names the stand-in watcher is asked to register.
-class CTrayLog : public QObject {
-    Q_OBJECT
-public:
-    QStringList m_items;
-
-public Q_SLOTS:
-    // The mock's MethodCalled(s method, av arguments).
-    void methodCalled(const QDBusMessage& message) {
-        if (const auto item = RegisteredTrayItem(message)) {
-            m_items << *item;
-        }
-    }
-};
-
-struct CRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-bool Near(std::uint32_t nPixel, std::uint32_t nExpected, int nTolerance) {
-    for (int nShift = 0; nShift <= 16; nShift += 8) {
-        const int nA = static_cast<int>((nPixel >> nShift) & 0xFF);
-        const int nB = static_cast<int>((nExpected >> nShift) & 0xFF);
-        if (std::abs(nA - nB) > nTolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string NetNamespace(pid_t nPid) {
-    std::error_code ec;
-    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(nPid) + "/ns/net", ec);
-    return ec ? std::string() : target.string();
-}
-
-class StudentEndToEndX11Test : public testing::Test {
+class StudentEndToEndX11Test : public testing::Test, protected test::CStudentComputer {
 protected:
     void SetUp() override {
-        if (::getuid() != 0) {
-            GTEST_SKIP() << "needs root: the daemon and the network namespace of the application";
+        const std::string strUnavailable = Unavailable();
+        if (!strUnavailable.empty()) {
+            GTEST_SKIP() << strUnavailable;
         }
         ASSERT_TRUE(g_strSetUpError.empty()) << g_strSetUpError;
-        if (::access("/usr/bin/unshare", X_OK) != 0 || ::access("/usr/sbin/ip", X_OK) != 0 ||
-            !test::TestWindowManager::IsInstalled() || test::XvfbServer::FindProgram().empty()) {
-            GTEST_SKIP() << "unshare, ip, openbox or Xvfb is missing";
-        }
-        if (!test::InPrivateNetns()) {
-            GTEST_SKIP() << "needs the private network namespace of the test command (scripts/netns-run)";
-        }
         // The teacher's computer and the student's, on one bridge.
         m_spLab = std::make_unique<COrluneNetnsLab>(2);
         if (!m_spLab->IsReady()) {
             GTEST_SKIP() << m_spLab->GetReason();
         }
-        m_folder = test::MakeTempFolder("orlune-e2e-");
-        ASSERT_FALSE(m_folder.empty());
-        ::chmod(m_folder.c_str(), 0755);
-        for (const char* pszSub : {"run", "ipc", "home/.config"}) {
-            std::filesystem::create_directories(m_folder / pszSub);
-        }
-        ::chmod((m_folder / "run").c_str(), 0700);
-        // A copy of its own: other suites running the program at the same
-        // time are neither counted nor ended by this daemon.
-        m_strApp = (m_folder / "orlune-student").string();
-        std::filesystem::copy_file(ORLUNE_STUDENT_PROGRAM, m_strApp);
-        ::chmod(m_strApp.c_str(), 0755);
-        m_strPrefix = (m_folder / "prefix").string();
-        COrluneMachineFile::SetPathPrefix(m_strPrefix);
-        std::filesystem::create_directories(std::filesystem::path(COrluneMachineFile::GetPath()).parent_path());
-        WriteMachineFile(0);
-        // No analytics hit leaves for the collection service's real address;
-        // the log file says what the windows were told.
-        {
-            const auto userFile = m_folder / "home/.config/zelto/com.zelto.orlune-student.plist";
-            std::filesystem::create_directories(userFile.parent_path());
-            COrlunePlistDictionary preferences;
-            preferences.SetBool("AnalyticsDisabled", true);
-            preferences.SetUnsigned("LoggingLevel", 1);
-            ASSERT_TRUE(COrluneMachineFile::Save(userFile.string(), preferences));
-        }
-
-        ASSERT_TRUE(m_xvfb.Start("1920x1080x24", 30000)) << m_xvfb.Error();
-        ::setenv("DISPLAY", m_xvfb.Name().c_str(), 1);
-        ASSERT_TRUE(m_windowManager.Start(m_xvfb.Name())) << "openbox did not start";
-
-        ::setenv("HOME", (m_folder / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_folder / "home/.config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_folder / "run").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ASSERT_TRUE(m_sessionBus.Start()) << "no private session bus";
-        ASSERT_TRUE(StartWatcher());
-        if (!m_systemBus.Start("logind", kLogin1)) {
-            GTEST_SKIP() << m_systemBus.Why();
-        }
-        ASSERT_TRUE(m_sessionBus.Connection().connect(kWatcher, "/StatusNotifierWatcher", kMock, "MethodCalled",
-                                                      &m_tray, SLOT(methodCalled(QDBusMessage))));
-        Login();
+        SetUpStudentComputer("1920x1080x24");
     }
 
     void TearDown() override {
-        // X clients before the server: Xlib ends the process when its server
-        // goes away under it.
         m_spInjector.reset();
         m_spProbe.reset();
-        m_spX.reset();
         if (m_spTeacher) {
             if (HasFailure()) {
                 std::string strLines;
@@ -211,213 +92,10 @@ protected:
             }
             m_spTeacher.reset();
         }
-        m_daemon.Kill();
-        if (!m_strApp.empty()) {
-            // Launchers not yet become the program count too.
-            RunMainLoopUntil(
-                [&] {
-                    const auto started = StartedForTheTest();
-                    for (const pid_t nPid : started) {
-                        ::kill(nPid, SIGKILL);
-                    }
-                    return started.empty();
-                },
-                kWatchdog);
-        }
-        m_sessionBus.Connection().disconnect(kWatcher, "/StatusNotifierWatcher", kMock, "MethodCalled", &m_tray,
-                                             SLOT(methodCalled(QDBusMessage)));
-        COrluneMachineFile::SetPathPrefix({});
-        std::error_code ec;
-        if (!m_folder.empty()) {
-            std::filesystem::remove_all(m_folder, ec);
-        }
+        TearDownStudentComputer();
     }
 
-    void WriteMachineFile(unsigned nStartupType) {
-        COrlunePlistDictionary dict;
-        dict.SetUnsigned("StartupType", nStartupType);
-        dict.SetBool("AllowOpenEnrollment", true);
-        ASSERT_TRUE(COrluneMachineFile::Save(COrluneMachineFile::GetPath(), dict));
-    }
-
-    // The stand-in watcher: accepts every item and says a host is present,
-    // which makes Qt choose the bus tray.
-    bool StartWatcher() {
-        if (!m_watcher.Start(
-                {"/usr/bin/python3", "-m", "dbusmock", "--session", kWatcher, "/StatusNotifierWatcher", kWatcher})) {
-            ADD_FAILURE() << "python3 -m dbusmock did not start";
-            return false;
-        }
-        QDBusConnection connection = m_sessionBus.Connection();
-        if (!RunMainLoopUntil([&] { return connection.interface()->isServiceRegistered(kWatcher).value(); },
-                              kWatchdog)) {
-            ADD_FAILURE() << "the watcher mock took no name";
-            return false;
-        }
-        const auto Setup = [&](const QString& strMethod, const QVariantList& arguments) {
-            QDBusMessage message = QDBusMessage::createMethodCall(kWatcher, "/StatusNotifierWatcher", kMock, strMethod);
-            message.setArguments(arguments);
-            return connection.call(message).type() == QDBusMessage::ReplyMessage;
-        };
-        return Setup("AddMethod", {QString(kWatcher), QStringLiteral("RegisterStatusNotifierItem"), QStringLiteral("s"),
-                                   QString(), QString()}) &&
-               Setup("AddMethod", {QString(kWatcher), QStringLiteral("RegisterStatusNotifierHost"), QStringLiteral("s"),
-                                   QString(), QString()}) &&
-               Setup("AddProperty", {QString(kWatcher), QStringLiteral("IsStatusNotifierHostRegistered"),
-                                     QVariant::fromValue(QDBusVariant(true))}) &&
-               Setup("AddProperty",
-                     {QString(kWatcher), QStringLiteral("ProtocolVersion"), QVariant::fromValue(QDBusVariant(0))}) &&
-               Setup("AddProperty", {QString(kWatcher), QStringLiteral("RegisteredStatusNotifierItems"),
-                                     QVariant::fromValue(QDBusVariant(QStringList{}))});
-    }
-
-    // The test user's graphical session on seat0, active, on the Xvfb display.
-    void Login() {
-        const std::string strPath = std::string("/org/freedesktop/login1/session/") + kSession;
-        ASSERT_TRUE(m_systemBus.Call(kLogin1, "/org/freedesktop/login1", kMock, "AddSession", "ssusb", kSession,
-                                     "seat0", static_cast<unsigned>(::getuid()), "root", 1));
-        ASSERT_TRUE(m_systemBus.Call(kLogin1, strPath.c_str(), kMock, "UpdateProperties", "sa{sv}",
-                                     "org.freedesktop.login1.Session", 3, "Type", "s", "x11", "Class", "s", "user",
-                                     "Display", "s", m_xvfb.Name().c_str()));
-        ASSERT_TRUE(m_systemBus.Call(kLogin1, "/org/freedesktop/login1/seat/seat0", "org.freedesktop.DBus.Properties",
-                                     "Set", "ssv", "org.freedesktop.login1.Seat", "ActiveSession", "(so)", kSession,
-                                     strPath.c_str()));
-    }
-
-    // The daemon as its unit runs it, but on the test's folders, and with a
-    // launcher that starts the application on the student's computer of the
-    // lab (a network namespace with a cable to the teacher's), reaching the
-    // daemon's local messaging in the test's folder.
-    void StartDaemon() {
-        const std::string strNamespace =
-            "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(m_spLab->GetNamespaceFd(kStudentHost));
-        std::vector<std::string> args{ORLUNE_STUDENT_DAEMON, "--run-dir=" + (m_folder / "ipc").string(),
-                                      "--machine-file-prefix=" + m_strPrefix, "--student-app=" + m_strApp,
-                                      "--system-log=stdout"};
-        for (const std::string& strArg :
-             {std::string("/usr/bin/nsenter"), "--net=" + strNamespace, std::string("--"), m_strApp,
-              "--machine-file-prefix=" + m_strPrefix, "--run-dir=" + (m_folder / "ipc").string()}) {
-            args.push_back("--launch=" + strArg);
-        }
-        ASSERT_TRUE(m_daemon.Start(args));
-    }
-
-    // The one copy that owns the application's bus name, other than
-    // nNotThis. (A copy that finds no display ends with a status of its own
-    // and is started again: the one that stays counts.)
-    std::optional<pid_t> OneCopyOwnsTheName(pid_t nNotThis) {
-        const QString strName = QString::fromLatin1(CStudentScriptService::kServiceName);
-        std::optional<pid_t> owner;
-        RunMainLoopUntil(
-            [&] {
-                const auto copies = Copies();
-                const pid_t nOwner = BusOwner(strName);
-                if (copies.size() == 1 && copies.front() == nOwner && nOwner != nNotThis) {
-                    owner = nOwner;
-                }
-                return owner.has_value();
-            },
-            kWatchdog);
-        return owner;
-    }
-
-    // Reads what the daemon has written so far; true once strLine is among it.
-    bool DaemonSaid(const std::string& strLine) {
-        while (const auto line = m_daemon.ReadLine(5ms)) {
-            m_daemonLines.push_back(*line);
-        }
-        return std::find(m_daemonLines.begin(), m_daemonLines.end(), strLine) != m_daemonLines.end();
-    }
-
-    std::string DaemonLines() const {
-        std::string strAll;
-        for (const auto& strLine : m_daemonLines) {
-            strAll += strLine + "\n";
-        }
-        return strAll;
-    }
-
-    // Every process running the copy of the program or starting it: its path
-    // is in their command line.
-    std::vector<pid_t> StartedForTheTest() const {
-        std::vector<pid_t> found;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-            const std::string strName = entry.path().filename().string();
-            if (strName.find_first_not_of("0123456789") != std::string::npos) {
-                continue;
-            }
-            // Read plainly: a process that ends during the read fails it
-            // with ESRCH, which a stream buffer would throw.
-            std::string strCommand;
-            const int nFd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-            if (nFd < 0) {
-                continue;
-            }
-            char buffer[4096];
-            for (ssize_t nRead = 0; (nRead = ::read(nFd, buffer, sizeof buffer)) > 0;) {
-                strCommand.append(buffer, static_cast<std::size_t>(nRead));
-            }
-            ::close(nFd);
-            std::size_t nAt = 0;
-            while (nAt < strCommand.size()) {
-                const std::size_t nEnd = std::min(strCommand.find('\0', nAt), strCommand.size());
-                if (strCommand.compare(nAt, nEnd - nAt, m_strApp) == 0) {
-                    found.push_back(static_cast<pid_t>(std::stol(strName)));
-                    break;
-                }
-                nAt = nEnd + 1;
-            }
-        }
-        return found;
-    }
-
-    std::vector<pid_t> Copies() const { return ProcessHandler::GetPidsOf(m_strApp); }
-
-    // The one running copy other than notThis, once there is exactly one.
-    std::optional<pid_t> WaitForOneCopy(pid_t nNotThis = 0, std::chrono::milliseconds watchdog = kWatchdog) {
-        std::optional<pid_t> found;
-        RunMainLoopUntil(
-            [&] {
-                const auto copies = Copies();
-                if (copies.size() == 1 && copies.front() != nNotThis) {
-                    found = copies.front();
-                }
-                return found.has_value();
-            },
-            watchdog);
-        return found;
-    }
-
-    // The process that owns a name on the session bus; 0 while nobody does.
-    pid_t BusOwner(const QString& strName) {
-        const auto reply = m_sessionBus.Connection().interface()->servicePid(strName);
-        return reply.isValid() ? static_cast<pid_t>(reply.value()) : 0;
-    }
-
-    // The sleep inhibitors the stand-in logind holds.
-    int SleepInhibitors() {
-        // A connection per question: a named one would outlive this bus.
-        const QString strConnection = QStringLiteral("orlune-e2e-system");
-        QDBusMessage reply;
-        {
-            QDBusConnection bus =
-                QDBusConnection::connectToBus(QString::fromStdString(m_systemBus.Address()), strConnection);
-            reply = bus.call(QDBusMessage::createMethodCall(kLogin1, "/org/freedesktop/login1",
-                                                            "org.freedesktop.login1.Manager", "ListInhibitors"));
-        }
-        QDBusConnection::disconnectFromBus(strConnection);
-        const auto inhibitors = InhibitorsInReply(reply);
-        if (!inhibitors) {
-            return -1;
-        }
-        return static_cast<int>(std::count(inhibitors->begin(), inhibitors->end(), "sleep/delay"));
-    }
-
-    bool EmitPrepareForSleep(bool bStart) {
-        return m_systemBus.Call(kLogin1, "/org/freedesktop/login1", kMock, "EmitSignal", "sssav",
-                                "org.freedesktop.login1.Manager", "PrepareForSleep", "b", 1, "b", bStart ? 1 : 0);
-    }
+    void StartDaemon() { CStudentComputer::StartDaemon(m_spLab->GetNamespaceFd(kStudentHost)); }
 
     // The lab's teacher core on the teacher's computer.
     void StartTeacher() {
@@ -436,49 +114,6 @@ protected:
         for (std::string strLine; std::getline(file, strLine);) {
             nCount +=
                 strLine.find("TimedOut") != std::string::npos || strLine.find("timed out") != std::string::npos ? 1 : 0;
-        }
-        return nCount;
-    }
-
-    // A script command to the running application over the session bus.
-    QVariant Script(const char* pszCode, const QString& strArgument = QString()) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(CStudentScriptService::kServiceName, CStudentScriptService::kObjectPath,
-                                           CStudentScriptService::kInterface, QStringLiteral("Command"));
-        call << QString::fromLatin1(pszCode) << strArgument;
-        const QDBusMessage reply = m_sessionBus.Connection().call(call, QDBus::Block, 20000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            return {};
-        }
-        return reply.arguments().at(0).value<QDBusVariant>().variant();
-    }
-    // Waits until the yes-or-no question has the answer.
-    bool ScriptSays(const char* pszCode, bool bAnswer) {
-        return RunMainLoopUntil(
-            [&] {
-                const QVariant answer = Script(pszCode);
-                return answer.userType() == qMetaTypeId<bool>() && answer.toBool() == bAnswer;
-            },
-            kWatchdog);
-    }
-
-    // Everything the application has written to its log files so far.
-    std::string AppLog() const {
-        std::string strAll;
-        std::error_code ec;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(m_folder / "home/Documents/OrluneLog/Student", ec)) {
-            std::ifstream file(entry.path());
-            strAll.append((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        }
-        return strAll;
-    }
-    std::size_t AppLogCount(const std::string& strText) const {
-        const std::string strLog = AppLog();
-        std::size_t nCount = 0;
-        for (std::size_t nAt = strLog.find(strText); nAt != std::string::npos;
-             nAt = strLog.find(strText, nAt + strText.size())) {
-            ++nCount;
         }
         return nCount;
     }
@@ -513,89 +148,6 @@ protected:
             return false;
         }
         return ScriptSays("isCO", true);
-    }
-
-    // The root window's pixel, 0xRRGGBB.
-    std::uint32_t Pixel(int x, int y) {
-        XImage* pImage = XGetImage(m_spX->Get(), m_spX->Root(), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (pImage == nullptr) {
-            return 0xFFFFFFFF;
-        }
-        const auto nPixel = static_cast<std::uint32_t>(XGetPixel(pImage, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(pImage);
-        return nPixel;
-    }
-    // How many pixels of the root's rectangle are near the colour.
-    int CountNear(int x, int y, int nWidth, int nHeight, std::uint32_t nColour, int nTolerance) {
-        XImage* pImage = XGetImage(m_spX->Get(), m_spX->Root(), x, y, static_cast<unsigned>(nWidth),
-                                   static_cast<unsigned>(nHeight), AllPlanes, ZPixmap);
-        if (pImage == nullptr) {
-            return -1;
-        }
-        int nCount = 0;
-        for (int row = 0; row < nHeight; ++row) {
-            for (int column = 0; column < nWidth; ++column) {
-                const auto nPixel = static_cast<std::uint32_t>(XGetPixel(pImage, column, row)) & 0xFFFFFF;
-                nCount += Near(nPixel, nColour, nTolerance) ? 1 : 0;
-            }
-        }
-        XDestroyImage(pImage);
-        return nCount;
-    }
-
-    // An X property of 32-bit items.
-    std::vector<unsigned long> Property(::Window window, const char* pszName, Atom type) {
-        std::vector<unsigned long> values;
-        Atom actual = None;
-        int nFormat = 0;
-        unsigned long nItems = 0;
-        unsigned long nAfter = 0;
-        unsigned char* pData = nullptr;
-        if (XGetWindowProperty(m_spX->Get(), window, XInternAtom(m_spX->Get(), pszName, False), 0, 1024, False, type,
-                               &actual, &nFormat, &nItems, &nAfter, &pData) == Success &&
-            pData != nullptr && nFormat == 32) {
-            const auto* pItems = reinterpret_cast<unsigned long*>(pData);
-            values.assign(pItems, pItems + nItems);
-        }
-        if (pData != nullptr) {
-            XFree(pData);
-        }
-        return values;
-    }
-    // The biggest viewable window the window manager lists for the process,
-    // in root coordinates; nothing while there is none.
-    std::optional<CRect> MainWindowOf(pid_t nPid) {
-        std::optional<CRect> found;
-        for (const unsigned long window : Property(m_spX->Root(), "_NET_CLIENT_LIST", XA_WINDOW)) {
-            const auto pids = Property(window, "_NET_WM_PID", XA_CARDINAL);
-            XWindowAttributes attributes{};
-            if (pids.empty() || static_cast<pid_t>(pids.front()) != nPid ||
-                XGetWindowAttributes(m_spX->Get(), window, &attributes) == 0 || attributes.map_state != IsViewable) {
-                continue;
-            }
-            int x = 0;
-            int y = 0;
-            ::Window child = 0;
-            XTranslateCoordinates(m_spX->Get(), window, m_spX->Root(), 0, 0, &x, &y, &child);
-            const CRect rect{x, y, attributes.width, attributes.height};
-            if (!found || rect.width * rect.height > found->width * found->height) {
-                found = rect;
-            }
-        }
-        return found;
-    }
-    // The window shows the Leave button only while connected.
-    bool WindowShowsConnected(pid_t nPid, bool bConnected) {
-        return RunMainLoopUntil(
-            [&] {
-                const auto window = MainWindowOf(nPid);
-                if (!window) {
-                    return false;
-                }
-                const int nRed = CountNear(window->x, window->y, window->width, window->height, kLeaveButtonRed, 6);
-                return bConnected ? nRed > 40 : nRed == 0;
-            },
-            kWatchdog);
     }
 
     // True while another client holds the keyboard (a grab of our own fails).
@@ -665,37 +217,15 @@ protected:
         EXPECT_EQ(types, (std::vector<int>{KeyPress, KeyRelease, ButtonPress, ButtonRelease})) << pszWhen;
     }
 
-    // Method names the stand-in logind was called with, in order, with a
-    // boolean first argument shown: Reboot(false).
-    std::vector<std::string> LogindCalls() {
-        std::vector<std::string> calls;
-        for (const auto& call : m_systemBus.Calls(kLogin1, "/org/freedesktop/login1")) {
-            calls.push_back(call.strMethod + (!call.firstFlag ? "" : *call.firstFlag ? "(true)" : "(false)"));
-        }
-        return calls;
-    }
-
     // Where the test window reads the third client's keys and clicks.
     static constexpr CRect kProbe{1500, 60, 300, 200};
 
     std::unique_ptr<COrluneNetnsLab> m_spLab;
-    std::unique_ptr<Platform::X11Connection> m_spX;
     std::unique_ptr<test::TestWindow> m_spProbe;
     std::unique_ptr<CX11InputInjector> m_spInjector;
     unsigned m_nKeyA = 0;
     unsigned m_nMarker = 0;
     std::unique_ptr<CLabProcess> m_spTeacher;
-    std::filesystem::path m_folder;
-    std::string m_strApp;
-    std::string m_strPrefix;
-    test::XvfbServer m_xvfb;
-    test::TestWindowManager m_windowManager;
-    CPrivateSessionBus m_sessionBus;
-    test::CChildProcess m_watcher;
-    test::COrluneDBusMock m_systemBus;
-    CTrayLog m_tray;
-    test::CChildProcess m_daemon;
-    std::vector<std::string> m_daemonLines;
 };
 
 TEST_F(StudentEndToEndX11Test, TheDaemonKeepsTheApplicationRunningForTheConsoleUser) {
@@ -757,8 +287,6 @@ TEST_F(StudentEndToEndX11Test, TheDaemonKeepsTheApplicationRunningForTheConsoleU
 // application on the student's, a test window and a third X client that
 // types and clicks.
 TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDaemon) {
-    m_spX = std::make_unique<Platform::X11Connection>(m_xvfb.Name());
-    ASSERT_TRUE(m_spX->IsOpen());
     StartDaemon();
     const auto app = OneCopyOwnsTheName(0);
     ASSERT_TRUE(app) << "no copy started by the daemon took the bus name";
@@ -970,5 +498,3 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "StudentEndToEndX11Test.moc"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "DemoManager.h"
+#include "QSMDemo.h"
 #include "QSMLiveView.h"
 #include "hub/StudentFeatureControls.h"
 
@@ -23,6 +24,12 @@ TEST(StudentFeatureControls, DriveTheProcessFeatures) {
     controls.stopBlockBrowser();
     controls.stopDemo();
     EXPECT_FALSE(controls.updateDemoFrame(nullptr));
+}
+
+// A windowed demo's title says what it shows, not the program's name.
+TEST(StudentFeatureControls, TheDemoWindowSaysWhoseScreenItShows) {
+    CStudentFeatureControls controls;
+    EXPECT_EQ(QSMDemo::sharedInstance()->wndTitle(), QStringLiteral("Screen shown by your teacher"));
 }
 
 }  // namespace

@@ -458,10 +458,15 @@ TEST_F(StudentHubTest, JoiningTheConnectedClassroomOrLeavingWhileDisconnectedLog
     {
         COrluneLogCapture capture;
         RequestJoin("A");
-        EXPECT_EQ(capture.Count("ERROR",
+        // not connected is the state every join starts from
+        EXPECT_EQ(capture.Count("DEBUG",
                                 "StudentClassroom manager::getConnectedClassroom - can't get connected "
                                 "classroom object."),
                   1u);
+        EXPECT_EQ(capture.Count("ERROR",
+                                "StudentClassroom manager::getConnectedClassroom - can't get connected "
+                                "classroom object."),
+                  0u);
     }
     EXPECT_EQ(Journal(), (std::vector<std::string>{"core.Join A"}));
 }
@@ -472,7 +477,7 @@ TEST_F(StudentHubTest, SleepWhileDisconnectedOnlyLogs) {
     EXPECT_FALSE(m_spHub->receiveSystemWillSleepNotification());
     EXPECT_TRUE(Journal().empty());
     EXPECT_EQ(capture.Count("INFO", "The system is going to sleep. Post a disconnect message."), 1u);
-    EXPECT_EQ(capture.Count("ERROR",
+    EXPECT_EQ(capture.Count("DEBUG",
                             "StudentClassroom manager::getConnectedClassroom - can't get connected classroom object."),
               1u);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QPointer>
@@ -85,6 +86,8 @@ public:
     void controlTextDidChange() { updateNetworkBrowserCollectionViewContent(); }
     void notificationNetworkMachineFound(const COrluneNotification& notification);
     void notificationNetworkMachineLost(const COrluneNotification& notification);
+    // Without network browsing the pane says so above the (empty) list.
+    void notificationNetworkBrowsingState(const COrluneNotification& notification);
 
     // Drag source. Another collection view gets no payload.
     bool canDragItemsAtIndexes(OrluneCollectionView& view, const QList<int>& rows);
@@ -125,6 +128,7 @@ public:
     OrluneCollectionView* networkBrowserCollectionView() const { return m_pCollectionView; }
     NetworkBrowserAttributedTextField* textFieldAddComputer() const { return m_pTextFieldAddComputer; }
     QWidget* addComputerView() const { return m_pAddComputerView; }
+    QLabel* noBrowsingLabel() const { return m_pNoBrowsingLabel; }
 
 private:
     class CViewDelegate;
@@ -163,6 +167,7 @@ private:
     std::unique_ptr<FixedSplitViewDelegate> m_upPane;
     QPointer<FixedSplitViewDelegate> m_pNewtworkBrowserSplitView;
     QPointer<QLineEdit> m_pSearchField;
+    QPointer<QLabel> m_pNoBrowsingLabel;
     QPointer<OrluneCollectionView> m_pCollectionView;
     QPointer<QWidget> m_pAddComputerView;
     QPointer<NetworkBrowserAttributedTextField> m_pTextFieldAddComputer;

@@ -54,8 +54,10 @@ public:
         TeacherCoreFactory coreFactory;
         std::shared_ptr<CTeacherPreferences> spPreferences;
         CTeacherBuildInfo buildInfo;
-        // Null: the process's demo display window.
+        // Null: the process's demo display window, opening where
+        // demoWindowOrigin says.
         std::shared_ptr<ITeacherDemoDisplay> spDemoDisplay;
+        CTeacherDemoDisplay::Origin demoWindowOrigin;
         // Null: the default centre.
         std::shared_ptr<COrluneNotificationCenter> spCenter;
     };
@@ -78,6 +80,8 @@ public:
     void onStatusChanged(int nState);
     void onStudentJoin(const std::shared_ptr<IOrluneEntityUser>& spUser);
     void onStudentLeave(const std::shared_ptr<IOrluneEntityUser>& spUser);
+    // A windowed demo: the showcase shown to the teacher, titled with the
+    // presenting student's name.
     void demoStarted(const std::shared_ptr<IDemoData>& spData);
     void demoStopped();
     bool updateDemoFrame(const std::shared_ptr<IOrluneImage>& spFrame);
@@ -133,6 +137,7 @@ public:
 
     // Internal, public for the tests.
     std::shared_ptr<IOrluneFeature> GetOrluneFeature(FeatureType eType);
+    QString showcaseWindowTitle();
     static bool IsFeatureRunning(const std::shared_ptr<IOrluneFeature>& spFeature);
     static bool IsDemoFeatureRunning(const std::shared_ptr<IOrluneFeature>& spFeature, int nDisplayOption);
 

@@ -19,6 +19,7 @@ inline const QString kThumbnailReceived = QStringLiteral("NotificationThumbnailR
 inline const QString kLiveViewReceived = QStringLiteral("NotificationLiveViewReceived");
 inline const QString kNetworkMachineFound = QStringLiteral("NotificationNetworkMachineFound");
 inline const QString kNetworkMachineLost = QStringLiteral("NotificationNetworkMachineLost");
+inline const QString kNetworkBrowsingState = QStringLiteral("NotificationNetworkBrowsingState");
 
 inline const QString kClassroomState = QStringLiteral("ClassroomState");
 inline const QString kClassroomGUID = QStringLiteral("ClassroomGUID");
@@ -29,5 +30,6 @@ inline const QString kMachineHostName = QStringLiteral("MachineHostName");
 inline const QString kMachineIp = QStringLiteral("MachineIp");
 inline const QString kMachineMac = QStringLiteral("MachineMac");
 inline const QString kMachineServiceCounter = QStringLiteral("MachineServiceCounter");
+inline const QString kNetworkBrowsingAvailable = QStringLiteral("NetworkBrowsingAvailable");
 
 }  // namespace orlune::teacher_notifications

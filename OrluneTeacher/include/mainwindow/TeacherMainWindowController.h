@@ -191,6 +191,9 @@ public:
 
     // Toolbar and menu rules.
     void validateVisibleItems();
+    // Where a window shown beside the main window opens: its top-left corner
+    // just below the toolbar, in global coordinates.
+    QPoint showcaseWindowOrigin() const;
     void validateMenus();
     void updateMainWindowTitleBar();
     void updateNumberOfStudentsTextField();

@@ -74,6 +74,14 @@ void TeacherAppDelegate::applicationDidFinishLaunching() {
             tn::kClassroomStateChanged, nullptr, [this](const COrluneNotification& notification) {
                 m_nClassroomState = notification.mapInfo.value(tn::kClassroomState).toInt();
             });
+        if (!m_settings.hub.demoWindowOrigin) {
+            // A showcase opens below the toolbar, so the toolbar stays in reach.
+            m_settings.hub.demoWindowOrigin = [this]() -> std::optional<QPoint> {
+                if (!m_pMainWindow)
+                    return std::nullopt;
+                return m_pMainWindow->showcaseWindowOrigin();
+            };
+        }
         m_pClassroomManager = TeacherClassroomManager::Create(m_settings.hub);
         if (m_settings.windows.bEnabled)
             makeWindows();

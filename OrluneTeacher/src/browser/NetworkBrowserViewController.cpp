@@ -176,6 +176,7 @@ void NetworkBrowserViewController::observe(const QString& strName,
 void NetworkBrowserViewController::awakeFromNib() {
     observe(tn::kNetworkMachineFound, &NetworkBrowserViewController::notificationNetworkMachineFound);
     observe(tn::kNetworkMachineLost, &NetworkBrowserViewController::notificationNetworkMachineLost);
+    observe(tn::kNetworkBrowsingState, &NetworkBrowserViewController::notificationNetworkBrowsingState);
 
     m_upPane = std::make_unique<FixedSplitViewDelegate>(Qt::Vertical);
     m_pNewtworkBrowserSplitView = m_upPane.get();
@@ -189,6 +190,12 @@ void NetworkBrowserViewController::awakeFromNib() {
     m_pSearchField->setClearButtonEnabled(true);
     m_pSearchField->setPlaceholderText(CTeacherLocalizedText::text(QStringLiteral("ID_SEARCH_COMPUTERS")));
     pSearchLayout->addWidget(m_pSearchField);
+    m_pNoBrowsingLabel =
+        new QLabel(CTeacherLocalizedText::text(QStringLiteral("ID_TEXT_NO_NETWORK_BROWSING")), pSearchPane);
+    m_pNoBrowsingLabel->setObjectName(QStringLiteral("noNetworkBrowsingLabel"));
+    m_pNoBrowsingLabel->setWordWrap(true);
+    m_pNoBrowsingLabel->hide();
+    pSearchLayout->addWidget(m_pNoBrowsingLabel);
     // The widgets may outlive the browser (a window adopts the pane), so
     // their callbacks hold it weakly.
     QObject::connect(m_pSearchField, &QLineEdit::textChanged, m_pSearchField, [wpSelf = weak_from_this()] {
@@ -332,6 +339,11 @@ void NetworkBrowserViewController::notificationNetworkMachineFound(const COrlune
         return;
     m_arrNetworkMachines.push_back(notification.mapInfo);
     refreshView();
+}
+
+void NetworkBrowserViewController::notificationNetworkBrowsingState(const COrluneNotification& notification) {
+    if (m_pNoBrowsingLabel)
+        m_pNoBrowsingLabel->setVisible(!notification.mapInfo.value(tn::kNetworkBrowsingAvailable).toBool());
 }
 
 void NetworkBrowserViewController::notificationNetworkMachineLost(const COrluneNotification& notification) {

@@ -203,7 +203,8 @@ void EditClassroomViewController::validateDefaultClassroom() {
         }
         const QString strDefault = spHub->getDefaultClassroomId();
         if (strDefault.isNull()) {
-            LogError("EditClassroomViewController onDone default classroom does not exist");
+            // Never set before: the teacher's first classroom.
+            LogInfo("EditClassroomViewController onDone default classroom does not exist");
             return;
         }
         const bool bGivingUp =

@@ -34,8 +34,9 @@ std::shared_ptr<TeacherClassroomManager> TeacherClassroomManager::Create(CDepend
     if (!spHub->startTeacherManager()) {
         LogWarning("TeacherClassroomManager: failed to startTeacherManager");
     }
-    spHub->m_pDemoManager = spHub->m_dependencies.spDemoDisplay ? spHub->m_dependencies.spDemoDisplay
-                                                                : std::make_shared<CTeacherDemoDisplay>();
+    spHub->m_pDemoManager = spHub->m_dependencies.spDemoDisplay
+                                ? spHub->m_dependencies.spDemoDisplay
+                                : std::make_shared<CTeacherDemoDisplay>(spHub->m_dependencies.demoWindowOrigin);
     return spHub;
 }
 

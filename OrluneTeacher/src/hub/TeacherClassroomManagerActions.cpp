@@ -5,16 +5,22 @@
 #include "IOrluneFeatureBlankScreen.h"
 #include "IOrluneFeatureControl.h"
 #include "IOrluneFeatureDemo.h"
+#include "IOrluneFeatureShowcase.h"
 #include "OrluneDemoData.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "conversions/OrluneQtStringConversions.h"
+#include "OrluneStringHelpers.h"
 #include "hub/TeacherClassroomManager.h"
+#include "conversions/OrluneEntityHelpers.h"
 #include "hub/TeacherDiscoveryEventsImpl.h"
+#include "app/TeacherLocalizedText.h"
+#include "hub/TeacherNotifications.h"
 
 // The hub's feature switches, students, thumbnails, discovery, analytics and
 // the teacher side of the demo display.
 namespace orlune {
+
+namespace tn = teacher_notifications;
 
 namespace {
 
@@ -256,7 +262,13 @@ void TeacherClassroomManager::startNetworkDiscovery() {
         LogError("TeacherClassroomManager::startNetworkDiscovery - null discovery manager");
         return;
     }
-    spDiscovery->StartService(eDiscoveryServiceBrowsing, m_spTeacherDiscoveryEvents);
+    // Without a service daemon nothing can be listed; the add-students pane
+    // says so instead of staying empty.
+    const bool bBrowsing = spDiscovery->StartService(eDiscoveryServiceBrowsing, m_spTeacherDiscoveryEvents);
+    if (!bBrowsing) {
+        LogInfo("TeacherClassroomManager::startNetworkDiscovery - no network browsing on this computer");
+    }
+    post(tn::kNetworkBrowsingState, this, {{tn::kNetworkBrowsingAvailable, bBrowsing}});
 }
 
 void TeacherClassroomManager::stopNetworkDiscovery() {
@@ -334,8 +346,24 @@ void TeacherClassroomManager::recordHitEvent(const QString& strCategory, const Q
 
 void TeacherClassroomManager::demoStarted(const std::shared_ptr<IDemoData>& spData) {
     if (spData && spData->GetDisplayOption() == IDemoData::eWindow && m_pDemoManager) {
-        m_pDemoManager->startDemo(spData);
+        m_pDemoManager->startDemo(spData, showcaseWindowTitle());
     }
+}
+
+QString TeacherClassroomManager::showcaseWindowTitle() {
+    QString strPresenter;
+    const auto spShowcase = std::dynamic_pointer_cast<IOrluneFeatureShowcase>(GetOrluneFeature(eFeatureShowcase));
+    std::shared_ptr<IOrluneEntity> spPresenter;
+    if (spShowcase && spShowcase->GetUser(spShowcase->GetPresenterId(), spPresenter)) {
+        strPresenter =
+            orlune_utils::studentInfoFromEntityUser(std::dynamic_pointer_cast<IOrluneEntityUser>(spPresenter))
+                .value(QStringLiteral("StudentName"))
+                .toString();
+    }
+    if (strPresenter.isEmpty()) {
+        return CTeacherLocalizedText::text(QStringLiteral("ID_SHOWCASE_WINDOW_TITLE_UNNAMED"));
+    }
+    return CTeacherLocalizedText::text(QStringLiteral("ID_SHOWCASE_WINDOW_TITLE")).arg(strPresenter);
 }
 
 void TeacherClassroomManager::demoStopped() {

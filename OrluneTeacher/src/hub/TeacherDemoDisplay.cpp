@@ -4,11 +4,14 @@
 
 namespace orlune {
 
-CTeacherDemoDisplay::CTeacherDemoDisplay() : m_pManager(std::make_unique<DemoManager>()) {}
+CTeacherDemoDisplay::CTeacherDemoDisplay(Origin origin)
+    : m_origin(std::move(origin)), m_pManager(std::make_unique<DemoManager>()) {}
 
 CTeacherDemoDisplay::~CTeacherDemoDisplay() = default;
 
-void CTeacherDemoDisplay::startDemo(const std::shared_ptr<IDemoData>& spData) {
+void CTeacherDemoDisplay::startDemo(const std::shared_ptr<IDemoData>& spData, const QString& strTitle) {
+    m_pManager->setWindowTitle(strTitle);
+    m_pManager->setRegularWindowPlacement(false, m_origin ? m_origin() : std::nullopt);
     m_pManager->startDemo(spData);
 }
 

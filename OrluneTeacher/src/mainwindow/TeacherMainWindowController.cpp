@@ -350,6 +350,10 @@ void TeacherMainWindowController::numberOfSelectedStudentsChanged(unsigned nSele
     m_pDismissUsersButton->setImage(
         CTeacherImages::icon(nSelected > 0 ? QStringLiteral("dismiss_active") : QStringLiteral("dismiss_inactive")));
     toolbarItem(ToolbarItemId::eDismissUsers)->setEnabled(nSelected > 0);
+    // Showcase, live view and the power commands depend on the selection too,
+    // and nothing else revalidates the toolbar and the menus after a click in
+    // the grid.
+    validateVisibleItems();
     updateNumberOfStudentsTextField();
     LogInfo("Number of selected students " + std::to_string(nSelected));
 }
@@ -848,6 +852,9 @@ void TeacherMainWindowController::notificationStartClassroom(const COrluneNotifi
 void TeacherMainWindowController::notificationClassroomStateChanged(const COrluneNotification& n) {
     m_eClassroomState = static_cast<ClassroomState>(n.mapInfo.value(tn::kClassroomState).toUInt());
     validateVisibleItems();
+    // The line depends on the state: the one written when Start or Stop was
+    // clicked is stale once the transition ends.
+    updateNumberOfStudentsTextField();
     updateClassroomManagerWindow();
 }
 
@@ -1128,6 +1135,10 @@ TeacherUIInputs TeacherMainWindowController::uiInputs() const {
         in.bLockWebActive = m_pActions->IsLockWebActive();
     }
     return in;
+}
+
+QPoint TeacherMainWindowController::showcaseWindowOrigin() const {
+    return mapToGlobal(QPoint(0, m_pToolbar->geometry().bottom() + 1));
 }
 
 void TeacherMainWindowController::validateVisibleItems() {

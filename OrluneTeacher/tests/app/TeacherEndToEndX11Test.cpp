@@ -6,18 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -31,7 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include "CX11InputInjector.h"
 #include "hub/FakeTeacherCore.h"
 #include "LabProcess.h"
 #include "app/LoopbackTeacherCore.h"
@@ -45,8 +38,8 @@
 #include "OrluneSessionBus.h"
 #include "PrivateX11SocketFolder.h"
 #include "grid/StudentCollectionController.h"
-#include "grid/StudentItemController.h"
 #include "app/TeacherAppDelegate.h"
+#include "app/TeacherComputer.h"
 #include "mainwindow/TeacherMainWindowController.h"
 #include "app/TeacherPreferences.h"
 #include "XvfbQtPlatform.h"
@@ -84,31 +77,11 @@ std::string MachineId(unsigned n) {
     return "E2E-S" + std::to_string(n);
 }
 
-// The mean red, green and blue of an area of a picture.
-std::array<double, 3> MeanColour(const QImage& image, const QRect& area) {
-    std::array<double, 3> sum{0, 0, 0};
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            sum[0] += qRed(pixel);
-            sum[1] += qGreen(pixel);
-            sum[2] += qBlue(pixel);
-        }
-    }
-    const double count = inside.isEmpty() ? 1.0 : static_cast<double>(inside.width()) * inside.height();
-    return {sum[0] / count, sum[1] / count, sum[2] / count};
+bool NearScreen(const std::array<double, 3>& mean, const std::array<int, 3>& expected) {
+    return test::CTeacherComputer::CloseTo(mean, expected, kTolerance);
 }
 
-bool Near(const std::array<double, 3>& mean, const std::array<int, 3>& expected) {
-    for (int channel = 0; channel < 3; ++channel) {
-        if (std::abs(mean[channel] - expected[channel]) > kTolerance)
-            return false;
-    }
-    return true;
-}
-
-class TeacherEndToEndTest : public testing::Test {
+class TeacherEndToEndTest : public testing::Test, protected test::CTeacherComputer {
 protected:
     void SetUp() override {
         if (!g_strSetUpError.empty())
@@ -132,9 +105,8 @@ protected:
         // The pointer that clicks, as the teacher's hand: its connection is
         // opened here, before this thread leaves the X server's network
         // namespace.
-        const char* pszDisplay = std::getenv("DISPLAY");
-        m_upPointer = std::make_unique<CX11InputInjector>(pszDisplay ? pszDisplay : "");
-        ASSERT_TRUE(m_upPointer->MoveTo(0, 0));
+        SetUpTeacherComputer();
+        ASSERT_FALSE(HasFatalFailure());
 
         StoreTheDefaultClassroom();
         const std::string strProgram = ORLUNE_LAB_PROGRAM;
@@ -152,29 +124,12 @@ protected:
 
         // From here on this thread, and every thread it starts (the core's),
         // is on the teacher's computer.
-        m_nHomeNamespace = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(m_nHomeNamespace, 0);
-        ASSERT_EQ(::setns(m_spLab->GetNamespaceFd(kTeacherHost), CLONE_NEWNET), 0);
-        m_bAway = true;
+        EnterTeacherHost(m_spLab->GetNamespaceFd(kTeacherHost));
     }
 
     void TearDown() override {
         const bool bFailed = HasFailure();
-        if (m_upDelegate && !m_upDelegate->IsTerminated()) {
-            m_upDelegate->applicationShouldTerminate();
-            RunMainLoopUntil([&] { return m_upDelegate->IsTerminated(); }, kWatchdog);
-        }
-        m_upDelegate.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        struct sigaction dflt {};
-        dflt.sa_handler = SIG_DFL;
-        ::sigaction(SIGTERM, &dflt, nullptr);
-        ::sigaction(SIGINT, &dflt, nullptr);
-        if (m_bAway) {
-            EXPECT_EQ(::setns(m_nHomeNamespace, CLONE_NEWNET), 0);
-        }
-        if (m_nHomeNamespace >= 0)
-            ::close(m_nHomeNamespace);
+        TearDownTeacherComputer();
         for (auto& upStudent : m_vecStudents) {
             EXPECT_TRUE(upStudent->Finish()) << upStudent->GetName() << " did not end";
             if (bFailed) {
@@ -185,7 +140,6 @@ protected:
             }
         }
         m_vecStudents.clear();
-        m_upPointer.reset();
         m_spLab.reset();
         m_environment.Restore();
         if (!bFailed && !m_folder.empty()) {
@@ -211,26 +165,11 @@ protected:
     void Launch() {
         TeacherAppDelegate::CSettings settings = MakeLoopbackTeacherSettings();
         settings.scriptBus = m_bus.Connection();
-        settings.onTerminated = [this] { m_bTerminated = true; };
-        m_upDelegate = std::make_unique<TeacherAppDelegate>(std::move(settings));
-        ASSERT_TRUE(m_upDelegate->InstallSignalHandlers());
-        // Nothing is asked at this start; should a window come up all the
-        // same, it is closed so that the test ends.
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            if (QWidget* pModal = QApplication::activeModalWidget())
-                pModal->close();
-        });
-        watchdog.start(static_cast<int>(std::chrono::milliseconds(kWatchdog).count()));
-        m_upDelegate->applicationDidFinishLaunching();
-        watchdog.stop();
-        ASSERT_NE(Window(), nullptr);
+        // Nothing is asked at this start.
+        LaunchTeacher(std::move(settings));
     }
 
     CLabProcess& Student(unsigned n) { return *m_vecStudents.at(n - 1); }
-    TeacherMainWindowController* Window() const { return m_upDelegate->getMainWindowController(); }
-    OrluneCollectionView* Grid() const { return m_upDelegate->getStudentCollectionController()->thumbnailsColView(); }
 
     // Waits, serving this thread's loop, until the student printed a line
     // starting with strPrefix at or after line nFrom.
@@ -248,27 +187,6 @@ protected:
         return 0;
     }
 
-    // The mean colour of the middle of a row's picture, as the X server
-    // shows it.
-    std::array<double, 3> PictureColour(const QImage& screen, int nRow) const {
-        const QRect cell = Grid()->visualRect(Grid()->model()->index(nRow, 0));
-        const QRect picture = StudentItemController::thumbnailRect(Window()->getStudentThumbnailZoomLevel())
-                                  .translated(cell.topLeft())
-                                  .translated(Grid()->viewport()->mapToGlobal(QPoint(0, 0)));
-        // The middle half, clear of the cell's border and any bars.
-        const QRect middle =
-            picture.adjusted(picture.width() / 4, picture.height() / 4, -picture.width() / 4, -picture.height() / 4);
-        return MeanColour(screen, middle);
-    }
-
-    // Moves the X server's pointer to the widget's middle and clicks.
-    void Click(QWidget* pWidget) {
-        const QPoint at = pWidget->mapToGlobal(pWidget->rect().center());
-        EXPECT_TRUE(m_upPointer->MoveTo(at.x(), at.y()));
-        EXPECT_TRUE(m_upPointer->Button(1, true));
-        EXPECT_TRUE(m_upPointer->Button(1, false));
-    }
-
     std::pair<std::string, int> Script(const std::vector<std::string>& args) {
         std::vector<std::string> command{ORLUNE_TEACHER_SCRIPT};
         command.insert(command.end(), args.begin(), args.end());
@@ -279,13 +197,8 @@ protected:
     orlune::test::CSavedEnvironment m_environment;
     CPrivateSessionBus m_bus;
     std::unique_ptr<COrluneNetnsLab> m_spLab;
-    std::unique_ptr<CX11InputInjector> m_upPointer;
     std::vector<std::unique_ptr<CLabProcess>> m_vecStudents;
     QString m_strClassroomId;
-    int m_nHomeNamespace = -1;
-    bool m_bAway = false;
-    std::unique_ptr<TeacherAppDelegate> m_upDelegate;
-    bool m_bTerminated = false;
 };
 
 TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm) {
@@ -323,18 +236,18 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
             if (std::chrono::steady_clock::now() - lastLook < std::chrono::milliseconds(250))
                 return false;
             lastLook = std::chrono::steady_clock::now();
-            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QImage screen = Screen();
             bool bAll = true;
             for (int nRow = 0; nRow < static_cast<int>(kStudents); ++nRow) {
                 colours[nRow] = PictureColour(screen, nRow);
-                bAll = bAll && Near(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb);
+                bAll = bAll && NearScreen(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb);
             }
             return bAll;
         },
         kWatchdog);
     EXPECT_TRUE(bPicturesShown);
     for (int nRow = 0; nRow < static_cast<int>(kStudents); ++nRow) {
-        EXPECT_TRUE(Near(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb))
+        EXPECT_TRUE(NearScreen(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb))
             << "row " << nRow << ": " << colours[nRow][0] << " " << colours[nRow][1] << " " << colours[nRow][2];
     }
 
@@ -373,7 +286,7 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     for (unsigned n = 1; n <= kStudents; ++n)
         from[n - 1] = Student(n).LineCount();
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-    EXPECT_TRUE(RunMainLoopUntil([&] { return m_bTerminated; }, kWatchdog));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return IsTeacherTerminated(); }, kWatchdog));
     for (unsigned n = 1; n <= kStudents; ++n)
         EXPECT_TRUE(StudentSays(n, "state Disconnected", from[n - 1])) << n;
 }

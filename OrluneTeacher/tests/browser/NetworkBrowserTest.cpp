@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -51,6 +52,19 @@ TEST_F(NetworkBrowserTest, AComputerSeenTwiceStaysUntilBothReportsAreLost) {
     Lost("LAB-02");
     EXPECT_EQ(Listed(), (std::vector<std::string>{"Lab-02"}));
     EXPECT_EQ(Counter("Lab-02"), 1u);
+}
+
+TEST_F(NetworkBrowserTest, ThePaneSaysWhenNoNetworkBrowsingIsAvailable) {
+    QLabel* pLabel = m_spBrowser->noBrowsingLabel();
+    ASSERT_NE(pLabel, nullptr);
+    EXPECT_TRUE(pLabel->isHidden());
+    m_spCenter->post(tn::kNetworkBrowsingState, nullptr, {{tn::kNetworkBrowsingAvailable, false}});
+    EXPECT_FALSE(pLabel->isHidden());
+    EXPECT_EQ(pLabel->text(),
+              QStringLiteral("Computers nearby cannot be listed here: type a computer's name to add it."));
+    // browsing that starts later (a daemon started meanwhile) lists again
+    m_spCenter->post(tn::kNetworkBrowsingState, nullptr, {{tn::kNetworkBrowsingAvailable, true}});
+    EXPECT_TRUE(pLabel->isHidden());
 }
 
 TEST_F(NetworkBrowserTest, StudentsAndTheTeachersComputerAreNotListed) {

@@ -304,8 +304,10 @@ TEST_F(ClassroomEditorTest, WithoutAStoredDefaultTheCheckBoxSavesWithoutAsking) 
         editor.defaultBtn()->click();
         EXPECT_TRUE(m_spAlerts->messages.empty());
         EXPECT_EQ(Take(), CallLog{"update M 'Maths' 'secret' 'numbers' 1 0 0"});
-        EXPECT_EQ(capture.Count("ERROR", "EditClassroomViewController onDone default classroom does not exist"),
+        // no default stored yet is how every teacher starts: said, not an error
+        EXPECT_EQ(capture.Count("INFO", "EditClassroomViewController onDone default classroom does not exist"),
                   strDefault.isNull() ? 1u : 0u);
+        EXPECT_EQ(capture.Count("ERROR", "EditClassroomViewController onDone default classroom does not exist"), 0u);
     }
 }
 

@@ -151,13 +151,15 @@ public:
                       const std::shared_ptr<IOrluneDiscoveryEvents>& spEvents) override {
         m_spEvents = spEvents;
         m_spJournal->Add("StartService " + std::to_string(eType) + (spEvents ? " sink" : " none"));
-        return true;
+        return !bRefuseStart;
     }
     bool StopService(orlune::OrluneDiscoveryServices eType) override {
         m_spJournal->Add("StopService " + std::to_string(eType));
         return true;
     }
     std::shared_ptr<IOrluneDiscoveryEvents> m_spEvents;
+    // As a computer without a service daemon answers.
+    bool bRefuseStart = false;
 
 private:
     std::shared_ptr<CJournal> m_spJournal;
@@ -167,9 +169,9 @@ private:
 class CFakeDemoDisplay : public orlune::ITeacherDemoDisplay {
 public:
     explicit CFakeDemoDisplay(std::shared_ptr<CJournal> spJournal) : m_spJournal(std::move(spJournal)) {}
-    void startDemo(const std::shared_ptr<IDemoData>&) override {
+    void startDemo(const std::shared_ptr<IDemoData>&, const QString& strTitle) override {
         m_bShown = true;
-        m_spJournal->Add("display start");
+        m_spJournal->Add("display start '" + strTitle.toStdString() + "'");
     }
     void stopDemo() override {
         m_bShown = false;

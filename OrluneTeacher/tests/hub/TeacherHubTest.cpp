@@ -330,6 +330,22 @@ TEST_F(TeacherHubTest, DiscoveryHitsAndMachineName) {
     EXPECT_FALSE(m_spHub->getTeacherMachineName().isNull());
 }
 
+TEST_F(TeacherHubTest, DiscoveryTellsWhetherNetworkBrowsingRuns) {
+    MakeHub();
+    std::vector<bool> vecStates;
+    auto token =
+        m_core.spCenter->addObserver(tn::kNetworkBrowsingState, nullptr, [&](const orlune::COrluneNotification& n) {
+            vecStates.push_back(n.mapInfo.value(tn::kNetworkBrowsingAvailable).toBool());
+        });
+    COrluneLogCapture capture;
+    m_core.spDiscovery->bRefuseStart = true;
+    m_spHub->startNetworkDiscovery();
+    m_core.spDiscovery->bRefuseStart = false;
+    m_spHub->startNetworkDiscovery();
+    EXPECT_EQ(vecStates, (std::vector<bool>{false, true}));
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 0u);
+}
+
 TEST_F(TeacherHubTest, DemoDisplayShowsOnlyWindowedDemos) {
     class CData : public IDemoData {
     public:
@@ -344,7 +360,21 @@ TEST_F(TeacherHubTest, DemoDisplayShowsOnlyWindowedDemos) {
     EXPECT_FALSE(m_spHub->isDemoStopped());
     m_spHub->setDemoCursorAtX(-3, 4);
     m_spHub->demoStopped();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"display start", "display cursor -3,4", "display stop"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"display start 'Showcase'", "display cursor -3,4", "display stop"}));
+}
+
+TEST_F(TeacherHubTest, TheShowcaseWindowIsTitledWithThePresentersName) {
+    class CData : public IDemoData {
+    public:
+        eDisplayOption GetDisplayOption() const override { return eWindow; }
+    };
+    MakeHub();
+    const QString strId = MakeClassroom("Room", {"Ann-PC"}, true);
+    m_spHub->startClassroom(strId);
+    m_spHub->setShowcaseActive(true);
+    m_core.spJournal->Clear();
+    m_spHub->demoStarted(std::make_shared<CData>());
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"display start 'Showcase: Ann-PC'"}));
 }
 
 // Without a core every operation logs and gives its empty result.

@@ -223,6 +223,48 @@ TEST_F(MainWindowTest, StatusLineAndTitle) {
     EXPECT_EQ(IconColour(W().dismissUsersButton()->icon()), Colour("dismiss_active"));
 }
 
+TEST_F(MainWindowTest, ASelectionChangeRevalidatesEveryItem) {
+    Started();
+    ASSERT_FALSE(W().toolbarItem(ToolbarItemId::eLiveView)->isEnabled());
+    ASSERT_FALSE(W().toolbarItem(ToolbarItemId::eShowcase)->isEnabled());
+    m_spGrid->nSelectedAll = m_spGrid->nSelectedConnected = 1;
+    W().numberOfSelectedStudentsChanged(1);
+    EXPECT_TRUE(W().toolbarItem(ToolbarItemId::eLiveView)->isEnabled());
+    EXPECT_TRUE(W().toolbarItem(ToolbarItemId::eShowcase)->isEnabled());
+    EXPECT_EQ(IconColour(W().toolbarItem(ToolbarItemId::eShowcase)->icon()), Colour("showcase_active"));
+    EXPECT_TRUE(W().menuItem(MenuItemId::eLiveView)->isEnabled());
+    EXPECT_TRUE(W().menuItem(MenuItemId::eShutdown)->isEnabled());
+
+    m_spGrid->nSelectedAll = m_spGrid->nSelectedConnected = 0;
+    W().numberOfSelectedStudentsChanged(0);
+    EXPECT_FALSE(W().toolbarItem(ToolbarItemId::eLiveView)->isEnabled());
+    EXPECT_FALSE(W().toolbarItem(ToolbarItemId::eShowcase)->isEnabled());
+    EXPECT_FALSE(W().menuItem(MenuItemId::eShutdown)->isEnabled());
+
+    // while the classroom starts or stops, a selection enables nothing
+    State(eStopping);
+    m_spGrid->nSelectedAll = m_spGrid->nSelectedConnected = 1;
+    W().numberOfSelectedStudentsChanged(1);
+    EXPECT_FALSE(W().toolbarItem(ToolbarItemId::eDismissUsers)->isEnabled());
+    EXPECT_FALSE(W().toolbarItem(ToolbarItemId::eLiveView)->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheStatusLineFollowsEveryStateChange) {
+    Open();
+    m_spGrid->nStudents = 3;
+    W().onStartStopClass();
+    State(eStarting);
+    m_spGrid->nConnected = 2;
+    State(eStarted);
+    EXPECT_EQ(W().numberOfStudentsTextField()->text(), QStringLiteral("2 students connected"));
+
+    W().onStartStopClass();
+    m_spGrid->nConnected = 0;
+    State(eStopping);
+    State(eStopped);
+    EXPECT_EQ(W().numberOfStudentsTextField()->text(), QStringLiteral("The class has not started"));
+}
+
 // ---- the demo ------------------------------------------------------------------
 
 TEST_F(MainWindowTest, DemoWithADisplayOptionFollowsTheMatrix) {
