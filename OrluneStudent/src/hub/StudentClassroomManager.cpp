@@ -15,7 +15,7 @@
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "queue/OrluneNotificationCenter.h"
-#include "OrluneStringHelpers.h"
+#include "conversions/OrluneQtStringConversions.h"
 #include "hub/StudentClassroomEvents.h"
 #include "hub/StudentFeatureControls.h"
 #include "system/StudentSleepWatcher.h"

@@ -9,7 +9,7 @@
 #include "OrluneDemoData.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneStringHelpers.h"
+#include "conversions/OrluneQtStringConversions.h"
 #include "hub/TeacherClassroomManager.h"
 #include "conversions/OrluneEntityHelpers.h"
 #include "hub/TeacherDiscoveryEventsImpl.h"
