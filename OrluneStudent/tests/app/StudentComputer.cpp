@@ -124,9 +124,15 @@ void CStudentComputer::SetUpStudentComputer(const std::string& strScreen) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ASSERT_TRUE(m_sessionBus.Start()) << "no private session bus";
     ASSERT_TRUE(StartWatcher());
-    if (!m_systemBus.Start("logind", kLogin1)) {
+    // The daemon passes a power command on only when polkit grants the asking
+    // user logind's own action for it.
+    if (!m_systemBus.Start("logind", kLogin1) ||
+        !m_systemBus.AddTemplate(ORLUNE_POLKIT_STANDIN, "org.freedesktop.PolicyKit1")) {
         GTEST_SKIP() << m_systemBus.Why();
     }
+    ASSERT_TRUE(m_systemBus.Call("org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+                                 "org.freedesktop.DBus.Mock", "SetAllowed", "as", 2, "org.freedesktop.login1.reboot",
+                                 "org.freedesktop.login1.power-off"));
     ASSERT_TRUE(m_sessionBus.Connection().connect(kWatcher, "/StatusNotifierWatcher", kMock, "MethodCalled", &m_tray,
                                                   SLOT(methodCalled(QDBusMessage))));
     m_bWatching = true;

@@ -420,9 +420,17 @@ protected:
         if (::access(kSocketActivate, X_OK) != 0) {
             GTEST_SKIP() << "systemd-socket-activate missing";
         }
-        if (!m_bus.Start("polkitd", "org.freedesktop.PolicyKit1")) {
+        // The helper serves only the console user's copy of the application:
+        // this test's user holds the active graphical session of seat0.
+        if (!m_bus.Start("logind", "org.freedesktop.login1") ||
+            !m_bus.AddTemplate(ORLUNE_POLKIT_STANDIN, "org.freedesktop.PolicyKit1")) {
             GTEST_SKIP() << m_bus.Why();
         }
+        ASSERT_TRUE(m_bus.Call("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Mock",
+                               "AddSession", "ssusb", "c0", "seat0", ::getuid(), "root", 1));
+        ASSERT_TRUE(m_bus.Call("org.freedesktop.login1", "/org/freedesktop/login1/session/c0",
+                               "org.freedesktop.DBus.Mock", "UpdateProperties", "sa{sv}",
+                               "org.freedesktop.login1.Session", 2, "Type", "s", "x11", "Class", "s", "user"));
         const std::string strSelf = std::filesystem::read_symlink("/proc/self/exe").string();
         const std::string strSocket = (m_folder / kStudentHelperService).string();
         ASSERT_TRUE(m_process.Start({kSocketActivate, "-l", strSocket, "-E", "DBUS_SYSTEM_BUS_ADDRESS",

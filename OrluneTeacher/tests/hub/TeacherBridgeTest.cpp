@@ -274,8 +274,8 @@ TEST_F(TeacherBridgeTest, DemoEventsAgainstABusyMainThreadKeepOrderAndTheNewestF
     sender.join();
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_vecNotifications.empty(); }));
     Settle();
-    EXPECT_EQ(m_core.spJournal->Lines(),
-              (std::vector<std::string>{"display start", "display frame 500", "display cursor 12,-7", "display stop"}));
+    EXPECT_EQ(m_core.spJournal->Lines(), (std::vector<std::string>{"display start 'Showcase'", "display frame 500",
+                                                                   "display cursor 12,-7", "display stop"}));
     ASSERT_EQ(m_vecNotifications.size(), 1u);
     EXPECT_EQ(m_vecNotifications[0].strName, tn::kDemoStopped);
     EXPECT_EQ(m_vecNotifications[0].pSender, nullptr);
@@ -288,7 +288,8 @@ TEST_F(TeacherBridgeTest, EveryStopGivesOneNotificationAfterTheDisplayStopped) {
     m_spBridge->OnDemoStop();
     Settle();
     Settle();
-    EXPECT_EQ(m_core.spJournal->Lines(), (std::vector<std::string>{"display start", "display stop", "display stop"}));
+    EXPECT_EQ(m_core.spJournal->Lines(),
+              (std::vector<std::string>{"display start 'Showcase'", "display stop", "display stop"}));
     EXPECT_EQ(m_vecNotifications.size(), 2u);
 }
 
