@@ -327,27 +327,11 @@ protected:
 
     // The 32-bit items of a property of a window (empty when it has none).
     static std::vector<unsigned long> Property(const QWidget& window, const char* pszName, Atom type) {
-        std::vector<unsigned long> items;
         Platform::X11Connection connection(DemoXSession::Name());
         if (!connection.IsOpen()) {
-            return items;
+            return {};
         }
-        Atom actual = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* pData = nullptr;
-        if (XGetWindowProperty(connection.Get(), static_cast<::Window>(window.winId()),
-                               XInternAtom(connection.Get(), pszName, False), 0, 64, False, type, &actual, &format,
-                               &count, &after, &pData) == Success &&
-            pData != nullptr) {
-            if (format == 32) {
-                const auto* pItems = reinterpret_cast<const unsigned long*>(pData);
-                items.assign(pItems, pItems + count);
-            }
-            XFree(pData);
-        }
-        return items;
+        return orlune::test::WindowProperty32(connection.Get(), static_cast<::Window>(window.winId()), pszName, type);
     }
     static bool HasState(const QWidget& window, const char* pszState) {
         Platform::X11Connection connection(DemoXSession::Name());

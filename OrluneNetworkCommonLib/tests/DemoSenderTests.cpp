@@ -98,6 +98,21 @@ protected:
         return peer;
     }
 
+    // The first frame that satisfies the check. On a busy machine the
+    // receiver may be several frames behind the sender, so a change the test
+    // makes shows up an unknown number of frames later; empty when no such
+    // frame came within the frames of about half a minute.
+    template <typename Check>
+    static Messages FrameWhere(CDemoTestPeer& receiver, Check check) {
+        for (int frames = 0; frames < 1000; ++frames) {
+            Messages frame = receiver.Until(orlune::eDemoFrameEnd);
+            if (frame.empty() || check(frame)) {
+                return frame;
+            }
+        }
+        return {};
+    }
+
     std::shared_ptr<CRecordingGlobalSink> m_spSink;
     std::shared_ptr<COrluneDemoSenderEngine> m_spEngine;
 };
@@ -322,18 +337,26 @@ TEST_F(DemoSenderTest, TheCursorIsRelativeToTheDemoedDisplayAndElsewhereOutsideI
         std::int16_t y;
     };
     // Display 1 does not hold the pointer; an index beyond the displays
-    // counts as elsewhere too.
-    const Case cases[] = {{1, 25, 40}, {0, -30, -30}, {7, -30, -30}};
+    // counts as elsewhere too. Each case moves the cursor, so a frame sent
+    // before the change cannot pass for one sent after it.
+    const Case cases[] = {{1, 25, 40}, {7, -30, -30}, {1, 25, 40}, {0, -30, -30}};
+    auto cursorOf = [](const Messages& frame) -> std::shared_ptr<COrluneMessageDemoMoveCursor> {
+        return frame.size() < 2 ? nullptr
+                                : std::dynamic_pointer_cast<COrluneMessageDemoMoveCursor>(frame[frame.size() - 2]);
+    };
     for (const auto& c : cases) {
         m_spEngine->m_nCursorDisplayIndex = c.index;
-        // The frame after the one in progress has the new index.
-        ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
-        const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
-        ASSERT_GE(frame.size(), 2u);
-        auto cursor = std::dynamic_pointer_cast<COrluneMessageDemoMoveCursor>(frame[frame.size() - 2]);
-        ASSERT_TRUE(cursor) << "index " << int(c.index);
-        EXPECT_EQ(cursor->m_nXPosition, c.x) << "index " << int(c.index);
-        EXPECT_EQ(cursor->m_nYPosition, c.y) << "index " << int(c.index);
+        // Frames sent before the change may still be on their way.
+        const Messages frame = FrameWhere(*receiver, [&](const Messages& candidate) {
+            const auto cursor = cursorOf(candidate);
+            return cursor && cursor->m_nXPosition == c.x && cursor->m_nYPosition == c.y;
+        });
+        ASSERT_FALSE(frame.empty()) << "index " << int(c.index) << ": no frame with the cursor there";
+        // Every later frame keeps it.
+        const auto next = cursorOf(receiver->Until(orlune::eDemoFrameEnd));
+        ASSERT_TRUE(next) << "index " << int(c.index);
+        EXPECT_EQ(next->m_nXPosition, c.x) << "index " << int(c.index);
+        EXPECT_EQ(next->m_nYPosition, c.y) << "index " << int(c.index);
     }
 }
 
@@ -343,7 +366,9 @@ TEST_F(DemoSenderTest, FramesEndEvenWhenThePointerCannotBeRead) {
     ASSERT_TRUE(receiver);
     ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
     m_spScreen->FailPointer(true);
-    ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    // Frames read before the failure may still be on their way.
+    ASSERT_FALSE(FrameWhere(*receiver, [](const Messages& frame) { return frame.size() == 1; }).empty())
+        << "no frame of the frame end alone came";
     const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
     ASSERT_EQ(frame.size(), 1u) << "no cursor, but the frame end";
 }

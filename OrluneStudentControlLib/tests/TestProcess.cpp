@@ -178,4 +178,24 @@ void StartManagedDisplay(XvfbQtPlatform& display, const std::vector<std::string>
     }
 }
 
+std::vector<unsigned long> WindowProperty32(Display* pDisplay, unsigned long window, const char* pszName,
+                                            unsigned long type) {
+    std::vector<unsigned long> items;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* pData = nullptr;
+    if (XGetWindowProperty(pDisplay, window, XInternAtom(pDisplay, pszName, False), 0, 1024, False, type, &actual,
+                           &format, &count, &after, &pData) == Success &&
+        pData != nullptr && format == 32) {
+        const auto* pItems = reinterpret_cast<const unsigned long*>(pData);
+        items.assign(pItems, pItems + count);
+    }
+    if (pData != nullptr) {
+        XFree(pData);
+    }
+    return items;
+}
+
 }  // namespace orlune::test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Xlib's connection, named without pulling Xlib's macros into every test.
+struct _XDisplay;
+
 namespace orlune::test {
 
 // A child program of a test, talked to a line at a time over its standard
@@ -46,6 +49,11 @@ private:
 };
 
 class XvfbQtPlatform;
+
+// The 32-bit items of a window's property of the given type, read over the
+// connection (empty when the window has none). Windows and atoms are X ids.
+std::vector<unsigned long> WindowProperty32(::_XDisplay* pDisplay, unsigned long window, const char* pszName,
+                                            unsigned long type);
 
 // The managed X session of a window test: display started with one X screen
 // per entry and openbox on it (in upManager). Otherwise the display is left

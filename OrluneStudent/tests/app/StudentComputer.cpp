@@ -421,22 +421,7 @@ int CStudentComputer::CountNear(int x, int y, int nWidth, int nHeight, std::uint
 }
 
 std::vector<unsigned long> CStudentComputer::Property(XWindow window, const char* pszName, XAtom type) {
-    std::vector<unsigned long> values;
-    Atom actual = None;
-    int nFormat = 0;
-    unsigned long nItems = 0;
-    unsigned long nAfter = 0;
-    unsigned char* pData = nullptr;
-    if (XGetWindowProperty(m_spX->Get(), window, XInternAtom(m_spX->Get(), pszName, False), 0, 1024, False, type,
-                           &actual, &nFormat, &nItems, &nAfter, &pData) == Success &&
-        pData != nullptr && nFormat == 32) {
-        const auto* pItems = reinterpret_cast<unsigned long*>(pData);
-        values.assign(pItems, pItems + nItems);
-    }
-    if (pData != nullptr) {
-        XFree(pData);
-    }
-    return values;
+    return WindowProperty32(m_spX->Get(), window, pszName, type);
 }
 
 std::optional<CStudentComputer::CRect> CStudentComputer::Geometry(XWindow window) {

@@ -52,22 +52,7 @@ protected:
 
     // 32-bit items of a property (empty when it is not there).
     std::vector<unsigned long> Property(::Window window, const char* pszName, ::Atom type) {
-        std::vector<unsigned long> items;
-        ::Atom actual = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* pData = nullptr;
-        if (XGetWindowProperty(m_x.Get(), window, AtomOf(pszName), 0, 1024, False, type, &actual, &format, &count,
-                               &after, &pData) == Success &&
-            pData != nullptr) {
-            if (format == 32) {
-                const auto* pItems = reinterpret_cast<const unsigned long*>(pData);
-                items.assign(pItems, pItems + count);
-            }
-            XFree(pData);
-        }
-        return items;
+        return orlune::test::WindowProperty32(m_x.Get(), window, pszName, type);
     }
     ::Atom AtomOf(const char* pszName) { return XInternAtom(m_x.Get(), pszName, False); }
     ::Window ActiveWindow() {
