@@ -51,9 +51,9 @@
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneLogCapture.h"
-#include "StudentAppDelegate.h"
-#include "StudentClassroomEvents.h"
-#include "StudentClassroomManager.h"
+#include "app/StudentAppDelegate.h"
+#include "hub/StudentClassroomEvents.h"
+#include "hub/StudentClassroomManager.h"
 #include "XvfbServer.h"
 
 namespace {

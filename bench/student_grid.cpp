@@ -23,9 +23,9 @@
 
 #include "BenchSupport.h"
 #include "OrluneMemoryBuffer.h"
-#include "StudentCollectionController.h"
-#include "TeacherClassroomEventsImpl.h"
-#include "TeacherNotifications.h"
+#include "grid/StudentCollectionController.h"
+#include "hub/TeacherClassroomEventsImpl.h"
+#include "hub/TeacherNotifications.h"
 #include "XvfbServer.h"
 
 namespace {

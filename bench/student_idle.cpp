@@ -66,7 +66,7 @@
 #include "OrluneLogCapture.h"
 #include "OrluneNetnsLab.h"
 #include "PrivateX11SocketFolder.h"
-#include "StudentScriptService.h"
+#include "scripting/StudentScriptService.h"
 #include "XvfbServer.h"
 
 // Last: Xlib's macros (None, Status...) would clash with the headers above.

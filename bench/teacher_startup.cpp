@@ -23,10 +23,10 @@
 
 #include "OrluneChildProcess.h"
 #include "OrluneLogCapture.h"
-#include "OrlunePlistDictionary.h"
-#include "TeacherClassroomManager.h"
+#include "settings/OrlunePlistDictionary.h"
+#include "hub/TeacherClassroomManager.h"
 #include "TeacherManager.h"
-#include "TeacherPreferences.h"
+#include "app/TeacherPreferences.h"
 #include "XvfbServer.h"
 
 namespace {

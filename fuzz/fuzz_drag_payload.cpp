@@ -6,7 +6,7 @@
 
 #include <QVariantMap>
 
-#include "NetworkMachineDragPayload.h"
+#include "browser/NetworkMachineDragPayload.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     using orlune::NetworkMachineDragPayload;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "OrluneIPCFrame.h"
+#include "ipc/OrluneIPCFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     COrlunePlistDictionary dict = COrluneMachineFile::Parse(reinterpret_cast<const char*>(data), size, "fuzz-input");

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "OrluneMemoryBuffer.h"
-#include "TeacherClassroomEventsImpl.h"
+#include "hub/TeacherClassroomEventsImpl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
     auto spBuffer = std::make_shared<COrluneMemoryBuffer>();

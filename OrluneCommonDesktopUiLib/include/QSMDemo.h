@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "QSMFeature.h"
+#include "queue/QSMFeature.h"
 
 class IOrluneImage;
 class QTimer;

@@ -13,7 +13,7 @@
 
 #include "IDisplayLayout.h"
 #include "OrluneGuard.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "QSMDemoView.h"
 #include "QSMDemoWindow.h"
 #include "QtDisplayLayout.h"

@@ -10,7 +10,7 @@
 #include "DemoUiTestSupport.h"
 #include "FakeDisplayLayout.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
 #include "QSMDemo.h"
 #include "QSMDemoView.h"

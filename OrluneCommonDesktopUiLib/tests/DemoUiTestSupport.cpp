@@ -4,7 +4,7 @@
 
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 
 namespace orlune::test {
 

@@ -15,8 +15,8 @@
 
 #include <cstdio>
 
-#include "OrluneScriptAnswer.h"
-#include "StudentScriptService.h"
+#include "conversions/OrluneScriptAnswer.h"
+#include "scripting/StudentScriptService.h"
 
 using orlune::CStudentScriptService;
 

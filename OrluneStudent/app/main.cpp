@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "OrluneIPCSettings.h"
+#include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
-#include "StudentAppDelegate.h"
-#include "StudentInstanceLock.h"
+#include "settings/OrluneMachineFile.h"
+#include "app/StudentAppDelegate.h"
+#include "system/StudentInstanceLock.h"
 #include "StudentManager.h"
-#include "StudentScriptService.h"
+#include "scripting/StudentScriptService.h"
 
 using namespace orlune;
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CScreenTileGrid.h"
+#include "capture/CScreenTileGrid.h"
 #include "QSMBrowserDefinition.h"
 
 namespace Platform {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "CWakeableThread.h"
+#include "capture/CWakeableThread.h"
 
 namespace orlune {
 

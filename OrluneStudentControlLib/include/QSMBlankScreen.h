@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "QSMFeature.h"
+#include "queue/QSMFeature.h"
 
 class QScreen;
 

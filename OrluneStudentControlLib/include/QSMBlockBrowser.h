@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "CScreenTileGrid.h"
+#include "capture/CScreenTileGrid.h"
 #include "QSMBlockBrowserSettings.h"
 #include "QSMBrowserWindowProp.h"
-#include "QSMFeature.h"
+#include "queue/QSMFeature.h"
 
 namespace orlune {
 

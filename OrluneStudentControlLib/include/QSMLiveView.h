@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "QSMFeature.h"
+#include "queue/QSMFeature.h"
 
 namespace orlune {
 

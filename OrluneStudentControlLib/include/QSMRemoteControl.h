@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "QSMFeature.h"
+#include "queue/QSMFeature.h"
 #include "QSMUtilsKeyboard.h"
 #include "QSMUtilsMouse.h"
 

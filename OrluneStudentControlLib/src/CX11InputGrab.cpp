@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 
 #include "OrluneGuard.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "X11Connection.h"
 
 namespace orlune {

@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 
 #include "OrluneGuard.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "X11Connection.h"
 
 namespace orlune {

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "OrluneGuard.h"
-#include "OrluneMainDisplay.h"
-#include "OrluneMainQueue.h"
+#include "capture/OrluneMainDisplay.h"
+#include "queue/OrluneMainQueue.h"
 #include "QSMBrowserBlockingThread.h"
 #include "QSMCheckBrowserWindows.h"
 #include "QSMInformationView.h"

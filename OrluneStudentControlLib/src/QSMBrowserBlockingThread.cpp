@@ -1,7 +1,7 @@
 #include "QSMBrowserBlockingThread.h"
 
 #include "OrluneGuard.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "QSMCheckBrowserWindows.h"
 #include "X11Connection.h"
 

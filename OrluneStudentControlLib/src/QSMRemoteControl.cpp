@@ -1,7 +1,7 @@
 #include "QSMRemoteControl.h"
 
 #include "OrluneGuard.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 
 namespace orlune {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "DisplaySynthetic.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "PlatformBackends.h"
 #include "QSMBlankScreen.h"
 #include "QSMInformationView.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CX11InputInjector.h"
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "QSMBlockInput.h"
 #include "QSMRemoteControl.h"
 #include "TestXSession.h"

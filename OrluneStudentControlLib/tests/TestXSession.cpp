@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 #include "XvfbServer.h"
 
 namespace orlune::test {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "OrluneMainQueue.h"
+#include "queue/OrluneMainQueue.h"
 #include "QSMBlockBrowser.h"
 #include "TestProcess.h"
 #include "X11Connection.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "IConsoleUserSource.h"
+#include "machine/IConsoleUserSource.h"
 #include "RestartPacing.h"
 
 class QSocketNotifier;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "IOrlunePeerAuthority.h"
-#include "OrluneLogRateLimit.h"
-#include "XPCManager.h"
+#include "ipc/IOrlunePeerAuthority.h"
+#include "logging/OrluneLogRateLimit.h"
+#include "ipc/XPCManager.h"
 
 class AppTracker;
 class IPowerControl;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "IConsoleUserSource.h"
+#include "machine/IConsoleUserSource.h"
 #include "IPowerControl.h"
 
 // The power commands: 0 shut down, 1 restart, 2 log off (ends the console

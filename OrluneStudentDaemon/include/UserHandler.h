@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "IConsoleUserSource.h"
+#include "machine/IConsoleUserSource.h"
 
 class AppTracker;
 

@@ -4,11 +4,11 @@
 
 #include <QSocketNotifier>
 
-#include "AppManager.h"
-#include "OrluneMachineFile.h"
-#include "OrluneMainQueue.h"
-#include "OrluneSystemLog.h"
-#include "ProcessHandler.h"
+#include "processes/AppManager.h"
+#include "settings/OrluneMachineFile.h"
+#include "queue/OrluneMainQueue.h"
+#include "logging/OrluneSystemLog.h"
+#include "processes/ProcessHandler.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "CStudentDaemonService.h"
 
-#include "AppManager.h"
+#include "processes/AppManager.h"
 #include "CommandHandler.h"
 #include "IPowerControl.h"
 #include "OrluneLogger.h"
-#include "OrluneMainQueue.h"
-#include "ProcessHandler.h"
+#include "queue/OrluneMainQueue.h"
+#include "processes/ProcessHandler.h"
 #include "UserHandler.h"
 
 CStudentDaemonService::CStudentDaemonService(UserHandler& users, std::shared_ptr<IPowerControl> pPower,

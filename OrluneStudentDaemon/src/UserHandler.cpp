@@ -1,7 +1,7 @@
 #include "UserHandler.h"
 
 #include "AppTracker.h"
-#include "OrluneSystemLog.h"
+#include "logging/OrluneSystemLog.h"
 
 UserHandler::UserHandler(IConsoleUserSource& source, AppTracker& tracker) : m_source(source), m_tracker(tracker) {
     orlune::WriteSystemLog("Creating UserHandler instance");

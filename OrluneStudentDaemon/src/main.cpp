@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "AppManager.h"
+#include "processes/AppManager.h"
 #include "AppTracker.h"
-#include "CLogindConsoleUser.h"
+#include "machine/CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
-#include "COrlunePolkitAuthority.h"
+#include "ipc/COrlunePolkitAuthority.h"
 #include "CStudentDaemonService.h"
 #include "OrluneCommandLineOption.h"
-#include "OrluneIPCSettings.h"
-#include "OrluneInstalledPaths.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "processes/OrluneInstalledPaths.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
-#include "OrluneSystemLog.h"
+#include "settings/OrluneMachineFile.h"
+#include "logging/OrluneSystemLog.h"
 #include "UserHandler.h"
 
 int main(int argc, char** argv) {

@@ -15,23 +15,23 @@
 #include <string>
 #include <vector>
 
-#include "AppManager.h"
+#include "processes/AppManager.h"
 #include "AppTracker.h"
-#include "CLogindConsoleUser.h"
+#include "machine/CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
-#include "COrlunePolkitAuthority.h"
+#include "ipc/COrlunePolkitAuthority.h"
 #include "CStudentDaemonService.h"
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
-#include "OrluneIPCSettings.h"
+#include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogCapture.h"
-#include "OrluneInstalledPaths.h"
-#include "OrluneMachineFile.h"
+#include "processes/OrluneInstalledPaths.h"
+#include "settings/OrluneMachineFile.h"
 #include "OrluneQtTestLoop.h"
-#include "OrluneSystemLog.h"
-#include "ProcessHandler.h"
+#include "logging/OrluneSystemLog.h"
+#include "processes/ProcessHandler.h"
 #include "UserHandler.h"
-#include "XPCManager.h"
+#include "ipc/XPCManager.h"
 
 using namespace std::chrono_literals;
 using orlune::test::CChildProcess;

@@ -11,10 +11,10 @@
 
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
-#include "OrluneIPCSettings.h"
-#include "OrluneInstalledPaths.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "processes/OrluneInstalledPaths.h"
 #include "OrluneLogCapture.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneSystemdUserManager.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AppManager.h"
+#include "processes/AppManager.h"
 #include "CLogindPowerControl.h"
 #include "CStudentDaemonService.h"
 #include "CommandHandler.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "IOrlunePeerAuthority.h"
-#include "XPCManager.h"
+#include "ipc/IOrlunePeerAuthority.h"
+#include "ipc/XPCManager.h"
 
 // The student helper's own messages: it writes the machine-wide preference
 // file for the student application, which ordinary users may not change.

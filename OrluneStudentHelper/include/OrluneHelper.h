@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "OrluneInstalledPaths.h"
-#include "OrluneLogRateLimit.h"
-#include "XPCManager.h"
+#include "processes/OrluneInstalledPaths.h"
+#include "logging/OrluneLogRateLimit.h"
+#include "ipc/XPCManager.h"
 
 namespace orlune {
 class COrluneMainQueueTimer;

@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "OrluneGuard.h"
-#include "OrluneIPCSocket.h"
+#include "ipc/OrluneIPCSocket.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 
 CStudentHelperTool::CStudentHelperTool(std::shared_ptr<IOrlunePeerAuthority> pAuthority, std::string strMachineFilePath)
     : m_pAuthority(std::move(pAuthority)), m_strMachineFilePath(std::move(strMachineFilePath)) {}

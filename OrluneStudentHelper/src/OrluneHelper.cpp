@@ -6,8 +6,8 @@
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
-#include "OrluneMainQueue.h"
-#include "OrluneSystemLog.h"
+#include "queue/OrluneMainQueue.h"
+#include "logging/OrluneSystemLog.h"
 
 std::shared_ptr<OrluneHelper> OrluneHelper::Create(const std::string& strServiceIdentifier, PeerCheck peerCheck,
                                                    XPCManager::Handler handler, Terminate terminate,

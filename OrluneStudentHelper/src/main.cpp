@@ -9,15 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "CLogindConsoleUser.h"
-#include "COrlunePolkitAuthority.h"
+#include "machine/CLogindConsoleUser.h"
+#include "ipc/COrlunePolkitAuthority.h"
 #include "CStudentHelperTool.h"
 #include "OrluneHelper.h"
 #include "OrluneCommandLineOption.h"
-#include "OrluneIPCSettings.h"
-#include "OrluneInstalledPaths.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "processes/OrluneInstalledPaths.h"
 #include "OrluneLogger.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 
 int main(int argc, char** argv) {
     using Option = orlune::COrluneCommandLineOption;

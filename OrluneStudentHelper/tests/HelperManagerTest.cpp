@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "OrluneHelperManager.h"
-#include "OrluneInstalledPaths.h"
-#include "OrluneMainQueue.h"
-#include "OrluneSystemLog.h"
+#include "helper/OrluneHelperManager.h"
+#include "processes/OrluneInstalledPaths.h"
+#include "queue/OrluneMainQueue.h"
+#include "logging/OrluneSystemLog.h"
 #include "StudentHelperTestSupport.h"
 
 using namespace std::chrono_literals;

@@ -11,8 +11,8 @@
 
 #include "CStudentHelperTool.h"
 #include "OrluneDBusMock.h"
-#include "OrluneInstalledPaths.h"
-#include "OrluneMachineFile.h"
+#include "processes/OrluneInstalledPaths.h"
+#include "settings/OrluneMachineFile.h"
 #include "StudentHelperTestSupport.h"
 
 using namespace std::chrono_literals;

@@ -14,10 +14,10 @@
 
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
-#include "OrluneIPCSettings.h"
+#include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogCapture.h"
 #include "OrluneQtTestLoop.h"
-#include "XPCManager.h"
+#include "ipc/XPCManager.h"
 
 // A temporary run folder and machine file for one test.
 class CHelperFolderTest : public testing::Test {

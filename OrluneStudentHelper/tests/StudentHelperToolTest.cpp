@@ -9,9 +9,9 @@
 
 #include "CStudentHelperTool.h"
 #include "OrluneHelper.h"
-#include "OrluneInstalledPaths.h"
-#include "OrluneMachineFile.h"
-#include "OrluneMainQueue.h"
+#include "processes/OrluneInstalledPaths.h"
+#include "settings/OrluneMachineFile.h"
+#include "queue/OrluneMainQueue.h"
 #include "StudentHelperTestSupport.h"
 
 using namespace std::chrono_literals;

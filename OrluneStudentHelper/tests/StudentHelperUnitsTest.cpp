@@ -9,8 +9,8 @@
 
 #include "CStudentHelperTool.h"
 #include "OrluneDBusMock.h"
-#include "OrluneInstalledPaths.h"
-#include "OrluneMachineFile.h"
+#include "processes/OrluneInstalledPaths.h"
+#include "settings/OrluneMachineFile.h"
 #include "OrluneSystemdUserManager.h"
 #include "StudentHelperTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "OrlunePlistDictionary.h"
+#include "settings/OrlunePlistDictionary.h"
 
 // Where the options page reads the machine's preferences and where it puts
 // the chosen ones: the whole machine dictionary, with "StartupType" and

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 
 COptionsStore::COptionsStore(std::string strMachineFile, std::string strHomeFolder)
     : m_strMachineFile(std::move(strMachineFile)), m_strHomeFolder(std::move(strHomeFolder)) {}

@@ -15,7 +15,7 @@
 #include "CMessageBoxPresenter.h"
 #include "OptionsCommandLine.h"
 #include "OptionsPane.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 
 int main(int argc, char** argv) {
     if (argc > 1) {

@@ -8,7 +8,7 @@
 #include "OptionsCommandLine.h"
 #include "OptionsPane.h"
 #include "OptionsTexts.h"
-#include "OrluneMachineFile.h"
+#include "settings/OrluneMachineFile.h"
 #include "OrluneTempFolderTest.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include <cstdio>
 
-#include "OrluneScriptAnswer.h"
-#include "TeacherScriptService.h"
+#include "conversions/OrluneScriptAnswer.h"
+#include "scripting/TeacherScriptService.h"
 
 using orlune::TeacherScriptService;
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "OrluneLogger.h"
-#include "TeacherAppDelegate.h"
-#include "TeacherMainWindowController.h"
+#include "app/TeacherAppDelegate.h"
+#include "mainwindow/TeacherMainWindowController.h"
 #include "TeacherManager.h"
 
 using namespace orlune;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "machine/IConsoleUserSource.h"
+
+class QSocketNotifier;
+struct sd_bus;
+struct sd_bus_slot;
+
+// The console user from logind on the system bus: seat0's ActiveSession, and
+// that session's Name and User, counted only when its Class is "user" and
+// its Type "x11". Follows PropertiesChanged of logind's objects on the main
+// thread's event loop.
+class CLogindConsoleUser : public IConsoleUserSource {
+public:
+    static std::unique_ptr<CLogindConsoleUser> Create();
+    ~CLogindConsoleUser() override;
+
+    std::optional<CConsoleUser> GetCurrentUser() override { return m_current; }
+    void SetChangeHandler(ChangeHandler handler) override { m_handler = std::move(handler); }
+
+    // Reads the state again now.
+    std::optional<CConsoleUser> Read();
+
+private:
+    CLogindConsoleUser() = default;
+    void OnReadable();
+    void Refresh();
+
+    sd_bus* m_pBus = nullptr;
+    sd_bus_slot* m_pMatch = nullptr;
+    std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pNotifier{nullptr, nullptr};
+    std::optional<CConsoleUser> m_current;
+    ChangeHandler m_handler;
+    bool m_bDirty = false;
+};

@@ -1,0 +1,206 @@
+#include "ipc/OrluneIPCConnection.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+#include "ipc/OrluneIPCListener.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "OrluneLogger.h"
+#include "ipc/OrluneQtObjectLater.h"
+
+namespace {
+
+// Reads per wake-up before other peers get their turn.
+constexpr int kReadsPerWakeup = 8;
+constexpr std::size_t kReadChunk = 16 * 1024;
+
+}  // namespace
+
+COrluneIPCConnection::COrluneIPCConnection(orlune::ipc::CUniqueFd socket, std::shared_ptr<COrluneIPCPeer> pPeer,
+                                           std::string strService, std::weak_ptr<COrluneIPCListener> listener)
+    : m_socket(std::move(socket)),
+      m_pPeer(std::move(pPeer)),
+      m_strService(std::move(strService)),
+      m_listener(std::move(listener)),
+      m_pReadNotifier(nullptr, &DeleteQtObjectLater<QSocketNotifier>),
+      m_pWriteNotifier(nullptr, &DeleteQtObjectLater<QSocketNotifier>),
+      m_pIdleTimer(nullptr, &DeleteQtObjectLater<QTimer>),
+      m_pFrameTimer(nullptr, &DeleteQtObjectLater<QTimer>) {}
+
+COrluneIPCConnection::~COrluneIPCConnection() = default;
+
+std::string COrluneIPCConnection::Describe() const {
+    return m_strService + " peer pid " + std::to_string(m_pPeer->GetPid()) + " uid " +
+           std::to_string(m_pPeer->GetUid());
+}
+
+void COrluneIPCConnection::Start() {
+    std::weak_ptr<COrluneIPCConnection> weak = weak_from_this();
+    m_pReadNotifier.reset(new QSocketNotifier(m_socket.Get(), QSocketNotifier::Read));
+    QObject::connect(m_pReadNotifier.get(), &QSocketNotifier::activated, [weak] {
+        if (auto self = weak.lock()) {
+            self->OnReadable();
+        }
+    });
+    m_pWriteNotifier.reset(new QSocketNotifier(m_socket.Get(), QSocketNotifier::Write));
+    m_pWriteNotifier->setEnabled(false);
+    QObject::connect(m_pWriteNotifier.get(), &QSocketNotifier::activated, [weak] {
+        if (auto self = weak.lock()) {
+            self->OnWritable();
+        }
+    });
+    m_pIdleTimer.reset(new QTimer());
+    m_pIdleTimer->setSingleShot(true);
+    QObject::connect(m_pIdleTimer.get(), &QTimer::timeout, [weak] {
+        if (auto self = weak.lock()) {
+            self->OnIdle();
+        }
+    });
+    m_pIdleTimer->start(COrluneIPCSettings::GetPeerIdleTimeout());
+    // Started by a frame's first byte and not again until that frame is
+    // whole: a peer that trickles a frame in holds its connection no longer.
+    m_pFrameTimer.reset(new QTimer());
+    m_pFrameTimer->setSingleShot(true);
+    QObject::connect(m_pFrameTimer.get(), &QTimer::timeout, [weak] {
+        if (auto self = weak.lock()) {
+            self->OnFrameTimeout();
+        }
+    });
+}
+
+void COrluneIPCConnection::OnReadable() {
+    const auto self = shared_from_this();
+    for (int nRead = 0; nRead < kReadsPerWakeup && !m_bEnded; ++nRead) {
+        char buffer[kReadChunk];
+        const ssize_t nGot = ::recv(m_socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (nGot < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                End(std::string("read failed: ") + std::strerror(errno), true);
+            }
+            return;
+        }
+        if (nGot == 0) {
+            if (m_reader.Pending() != 0) {
+                End("the stream ended inside a frame", true);
+            } else {
+                End("", false);
+            }
+            return;
+        }
+        m_pIdleTimer->start(COrluneIPCSettings::GetPeerIdleTimeout());
+        m_reader.Append(buffer, static_cast<std::size_t>(nGot));
+        orlune::ipc::CFrame frame;
+        std::string strError;
+        bool bFrameEnded = false;
+        for (;;) {
+            const auto result = m_reader.Next(frame, strError);
+            if (result == orlune::ipc::CFrameReader::EResult::NeedMore) {
+                if (m_reader.Pending() == 0) {
+                    m_pFrameTimer->stop();
+                } else if (bFrameEnded || !m_pFrameTimer->isActive()) {
+                    m_pFrameTimer->start(COrluneIPCSettings::GetFrameTimeout());
+                }
+                break;
+            }
+            bFrameEnded = true;
+            if (result == orlune::ipc::CFrameReader::EResult::Error) {
+                End("broken frame: " + strError, true);
+                return;
+            }
+            if (auto pListener = m_listener.lock()) {
+                pListener->OnMessage(self, frame.nSerial, frame.message);
+            }
+            if (m_bEnded) {
+                return;
+            }
+        }
+    }
+}
+
+bool COrluneIPCConnection::Write(const std::string& strFrame) {
+    if (m_bEnded) {
+        return false;
+    }
+    if (m_strOutput.size() + strFrame.size() > kMaxPendingOutput) {
+        End("the peer does not read its replies", true);
+        return false;
+    }
+    m_strOutput += strFrame;
+    Flush();
+    return !m_bEnded;
+}
+
+void COrluneIPCConnection::Flush() {
+    while (!m_strOutput.empty()) {
+        const ssize_t nSent =
+            ::send(m_socket.Get(), m_strOutput.data(), m_strOutput.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (nSent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                m_pWriteNotifier->setEnabled(true);
+                return;
+            }
+            End(std::string("write failed: ") + std::strerror(errno), false);
+            return;
+        }
+        m_strOutput.erase(0, static_cast<std::size_t>(nSent));
+    }
+    m_pWriteNotifier->setEnabled(false);
+}
+
+void COrluneIPCConnection::OnWritable() {
+    const auto self = shared_from_this();
+    Flush();
+}
+
+void COrluneIPCConnection::OnIdle() {
+    const auto self = shared_from_this();
+    orlune::LogInfo("COrluneIPCConnection - " + Describe() + ": idle too long; disconnected.");
+    End("", false);
+}
+
+void COrluneIPCConnection::OnFrameTimeout() {
+    const auto self = shared_from_this();
+    End("a frame did not arrive whole within " + std::to_string(COrluneIPCSettings::GetFrameTimeout().count()) + " ms",
+        false);
+}
+
+void COrluneIPCConnection::Disconnect() {
+    const auto self = shared_from_this();
+    End("", false);
+}
+
+void COrluneIPCConnection::Shutdown() {
+    m_bEnded = true;
+    m_pReadNotifier.reset();
+    m_pWriteNotifier.reset();
+    m_pIdleTimer.reset();
+    m_pFrameTimer.reset();
+    m_socket.Reset();
+}
+
+void COrluneIPCConnection::End(const std::string& strWhy, bool bError) {
+    if (m_bEnded) {
+        return;
+    }
+    if (bError) {
+        orlune::LogError("COrluneIPCConnection - " + Describe() + ": " + strWhy + "; connection closed.");
+    } else if (!strWhy.empty()) {
+        orlune::LogWarning("COrluneIPCConnection - " + Describe() + ": " + strWhy + "; connection closed.");
+    }
+    Shutdown();
+    if (auto pListener = m_listener.lock()) {
+        pListener->OnConnectionEnded(this);
+    }
+}

@@ -1,0 +1,144 @@
+#include "ipc/OrluneIPCListener.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+
+#include "OrluneGuard.h"
+#include "ipc/OrluneIPCConnection.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "OrluneLogger.h"
+#include "ipc/OrluneQtObjectLater.h"
+
+std::shared_ptr<COrluneIPCListener> COrluneIPCListener::Open(const std::string& strService, Handler handler,
+                                                             ErrorHandler errorHandler, PreferredUid preferredUid) {
+    orlune::ipc::CListenSocket socket;
+    if (!orlune::ipc::OpenListenSocket(strService, socket)) {
+        return nullptr;
+    }
+    std::shared_ptr<COrluneIPCListener> pListener(new COrluneIPCListener(
+        strService, std::move(handler), std::move(errorHandler), std::move(preferredUid), std::move(socket)));
+    pListener->Start();
+    return pListener;
+}
+
+COrluneIPCListener::COrluneIPCListener(std::string strService, Handler handler, ErrorHandler errorHandler,
+                                       PreferredUid preferredUid, orlune::ipc::CListenSocket socket)
+    : m_strService(std::move(strService)),
+      m_handler(std::move(handler)),
+      m_errorHandler(std::move(errorHandler)),
+      m_preferredUid(std::move(preferredUid)),
+      m_socket(std::move(socket)),
+      m_pNotifier(nullptr, &DeleteQtObjectLater<QSocketNotifier>) {}
+
+COrluneIPCListener::~COrluneIPCListener() {
+    Close();
+}
+
+void COrluneIPCListener::Start() {
+    std::weak_ptr<COrluneIPCListener> weak = weak_from_this();
+    m_pNotifier.reset(new QSocketNotifier(m_socket.socket.Get(), QSocketNotifier::Read));
+    QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, [weak] {
+        if (auto self = weak.lock()) {
+            self->OnAcceptable();
+        }
+    });
+}
+
+void COrluneIPCListener::Close() {
+    m_pNotifier.reset();
+    auto connections = std::move(m_connections);
+    m_connections.clear();
+    for (auto& [pRaw, pConnection] : connections) {
+        pConnection->Shutdown();
+    }
+    if (m_socket.socket.Valid() && !m_socket.bActivated) {
+        // The file goes while the lock is still held, so no new server's socket is removed.
+        ::unlink((COrluneIPCSettings::GetRunDirectory() + "/" + m_strService).c_str());
+    }
+    m_socket.socket.Reset();
+    m_socket.lock.Reset();
+}
+
+void COrluneIPCListener::OnAcceptable() {
+    const auto self = shared_from_this();
+    for (;;) {
+        orlune::ipc::CUniqueFd peerSocket(
+            ::accept4(m_socket.socket.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!peerSocket.Valid()) {
+            if (errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                orlune::LogError("COrluneIPCListener - " + m_strService + ": accept failed: " + std::strerror(errno));
+            }
+            return;
+        }
+        auto pPeer = COrluneIPCPeer::FromSocket(peerSocket.Get());
+        if (!pPeer) {
+            orlune::LogWarning("COrluneIPCListener - " + m_strService + ": peer without credentials; closed.");
+            continue;
+        }
+        if (const std::string strWhy = WhyRefused(pPeer->GetUid()); !strWhy.empty()) {
+            // A user who loops on connecting would otherwise write a line per try.
+            if (const auto line =
+                    m_refusalLog.Pass("COrluneIPCListener - " + m_strService + ": " + strWhy +
+                                      "; new connection of uid " + std::to_string(pPeer->GetUid()) + " closed.")) {
+                orlune::LogWarning(*line);
+            }
+            continue;
+        }
+        auto pConnection = std::make_shared<COrluneIPCConnection>(std::move(peerSocket), std::move(pPeer), m_strService,
+                                                                  weak_from_this());
+        m_connections.emplace(pConnection.get(), pConnection);
+        pConnection->Start();
+    }
+}
+
+bool COrluneIPCListener::IsPreferred(uid_t nUid) const {
+    return m_preferredUid && ORLUNE_GUARDED(false, [&] { return m_preferredUid(nUid); });
+}
+
+std::string COrluneIPCListener::WhyRefused(uid_t nUid) const {
+    const bool bPreferred = IsPreferred(nUid);
+    std::size_t nSameUser = 0;
+    std::size_t nSamePool = 0;
+    for (const auto& [pRaw, pConnection] : m_connections) {
+        const uid_t nOther = pConnection->GetPeer().GetUid();
+        nSameUser += nOther == nUid ? 1 : 0;
+        nSamePool += IsPreferred(nOther) == bPreferred ? 1 : 0;
+    }
+    if (!bPreferred && nSameUser >= COrluneIPCSettings::GetMaxPeersPerUid()) {
+        return std::to_string(nSameUser) + " peers of this user connected already";
+    }
+    if (nSamePool >= COrluneIPCSettings::GetMaxPeers()) {
+        return std::to_string(nSamePool) + " peers connected already";
+    }
+    return "";
+}
+
+void COrluneIPCListener::OnMessage(const std::shared_ptr<COrluneIPCConnection>& connection, std::uint32_t nSerial,
+                                   const COrluneIPCMessage& message) {
+    if (!m_handler) {
+        return;
+    }
+    auto pReply = std::make_shared<COrluneIPCReply>(connection, nSerial);
+    ORLUNE_GUARDED_VOID([&] { m_handler(message, pReply, connection->GetPeer()); });
+}
+
+void COrluneIPCListener::OnConnectionEnded(COrluneIPCConnection* pConnection) {
+    const auto it = m_connections.find(pConnection);
+    if (it == m_connections.end()) {
+        return;
+    }
+    // Kept until this call returns: the connection is still on the stack below.
+    const auto pKeep = it->second;
+    m_connections.erase(it);
+    if (m_errorHandler) {
+        ORLUNE_GUARDED_VOID([&] { m_errorHandler(); });
+    }
+}

@@ -1,0 +1,154 @@
+#include "settings/OrluneMachineFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "OrluneGuard.h"
+#include "OrluneLogger.h"
+
+namespace {
+
+std::mutex g_prefixLock;
+std::string g_strPrefix;
+
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int nFd) : m_nFd(nFd) {}
+    ~CFileDescriptor() {
+        if (m_nFd >= 0) {
+            ::close(m_nFd);
+        }
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int Get() const { return m_nFd; }
+    // Closes now, reporting whether the close went well.
+    bool Close() {
+        const int nFd = m_nFd;
+        m_nFd = -1;
+        return nFd < 0 || ::close(nFd) == 0;
+    }
+
+private:
+    int m_nFd;
+};
+
+bool WriteAll(int nFd, const std::string& strData) {
+    std::size_t nDone = 0;
+    while (nDone < strData.size()) {
+        const ssize_t nWritten = ::write(nFd, strData.data() + nDone, strData.size() - nDone);
+        if (nWritten < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        nDone += static_cast<std::size_t>(nWritten);
+    }
+    return true;
+}
+
+}  // namespace
+
+void COrluneMachineFile::SetPathPrefix(const std::string& strPrefix) {
+    std::lock_guard<std::mutex> lock(g_prefixLock);
+    g_strPrefix = strPrefix;
+}
+
+std::string COrluneMachineFile::GetPath() {
+    std::lock_guard<std::mutex> lock(g_prefixLock);
+    return g_strPrefix + kMachineFilePath;
+}
+
+COrlunePlistDictionary COrluneMachineFile::Load(const std::string& strPath) {
+    return ORLUNE_GUARDED(COrlunePlistDictionary(), [&] {
+        CFileDescriptor file(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.Get() < 0) {
+            if (errno != ENOENT) {
+                orlune::LogWarning("COrluneMachineFile::Load - cannot read " + strPath + ": " + std::strerror(errno));
+            }
+            return COrlunePlistDictionary();
+        }
+        // One byte more than allowed tells a too large file from a full one.
+        std::vector<char> vecData(kMaxFileSize + 1);
+        std::size_t nSize = 0;
+        while (nSize < vecData.size()) {
+            const ssize_t nRead = ::read(file.Get(), vecData.data() + nSize, vecData.size() - nSize);
+            if (nRead < 0 && errno == EINTR) {
+                continue;
+            }
+            if (nRead < 0) {
+                orlune::LogWarning("COrluneMachineFile::Load - cannot read " + strPath + ": " + std::strerror(errno));
+                return COrlunePlistDictionary();
+            }
+            if (nRead == 0) {
+                break;
+            }
+            nSize += static_cast<std::size_t>(nRead);
+        }
+        if (nSize > kMaxFileSize) {
+            orlune::LogWarning("COrluneMachineFile::Load - " + strPath + " is too large; using no settings.");
+            return COrlunePlistDictionary();
+        }
+        return Parse(vecData.data(), nSize, strPath);
+    });
+}
+
+COrlunePlistDictionary COrluneMachineFile::Parse(const char* pData, std::size_t nSize, const std::string& strPath) {
+    return ORLUNE_GUARDED(COrlunePlistDictionary(), [&] {
+        if (nSize > kMaxFileSize) {
+            orlune::LogWarning("COrluneMachineFile::Load - " + strPath + " is too large; using no settings.");
+            return COrlunePlistDictionary();
+        }
+        auto dict = COrlunePlistDictionary::FromBytes(pData, nSize);
+        if (!dict) {
+            orlune::LogWarning("COrluneMachineFile::Load - " + strPath +
+                               " is not a property-list dictionary; using no settings.");
+            return COrlunePlistDictionary();
+        }
+        return std::move(*dict);
+    });
+}
+
+bool COrluneMachineFile::Save(const std::string& strPath, const COrlunePlistDictionary& dict) {
+    return ORLUNE_GUARDED(false, [&] {
+        const std::string strXml = dict.ToXml();
+        if (strXml.empty()) {
+            orlune::LogError("COrluneMachineFile::Save - cannot encode the settings for " + strPath + ".");
+            return false;
+        }
+        const std::filesystem::path path(strPath);
+        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+        // Built by appending: g++ 12 at -O2 misreads a literal prefixed to a temporary as an overlapping copy.
+        std::string strLeaf(1, '.');
+        strLeaf += path.filename().string();
+        strLeaf += ".XXXXXX";
+        std::string strTemp = (folder / strLeaf).string();
+        CFileDescriptor file(::mkostemp(strTemp.data(), O_CLOEXEC));
+        if (file.Get() < 0) {
+            orlune::LogError("COrluneMachineFile::Save - cannot write " + strPath + ": " + std::strerror(errno));
+            return false;
+        }
+        const bool bWritten =
+            ::fchmod(file.Get(), 0644) == 0 && WriteAll(file.Get(), strXml) && ::fsync(file.Get()) == 0 && file.Close();
+        if (!bWritten || ::rename(strTemp.c_str(), strPath.c_str()) != 0) {
+            const int nError = errno;
+            ::unlink(strTemp.c_str());
+            orlune::LogError("COrluneMachineFile::Save - cannot write " + strPath + ": " + std::strerror(nError));
+            return false;
+        }
+        // The rename itself reaches the disk with the folder.
+        CFileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.Get() >= 0) {
+            ::fsync(dir.Get());
+        }
+        return true;
+    });
+}

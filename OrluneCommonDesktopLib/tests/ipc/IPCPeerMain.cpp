@@ -1,0 +1,280 @@
+// A second process for the local-IPC tests.
+//
+//   serve <run folder> <service>        serves the name; prints "ready" (or exits 3)
+//   send <run folder> <service> <key> <value> <timeout ms> <server uid> [<key 2> <value 2>]
+//                                       one synchronised send; prints "reply <response>" or "noreply"
+//   idle                                runs until a signal ends it (a running copy of an application)
+//   launch <user>                       becomes that user and runs "idle" (a launcher that needs root)
+//   masked <program> <path> <mode> ...  in a mount namespace of its own, binds <program> over <path>
+//                                       and runs <path> with the mode and its arguments: another
+//                                       executable under that path name (needs root; prints
+//                                       "unmasked" and exits 5 when that cannot be arranged)
+//   slow <run folder> <service> <count> <interval ms>
+//                                       keeps <count> connections that each announce a frame of 65536
+//                                       bytes and send one byte of it per interval, connecting again
+//                                       whenever one is closed; prints "ready" once all are made
+//   execafter <run folder> <service> <key> <value> <program>
+//                                       connects, then runs <program> "idle" in its place with the
+//                                       connection still open, while a child process sends one
+//                                       message on it once the program runs; the child prints
+//                                       "reply <response>" or "noreply"
+//
+// The server answers "whoami" with the peer's uid, "silent" not at all,
+// "late" only when the next message arrives (just before that one's answer),
+// "quit" and then ends; everything else with its own entries plus
+// "response" = "echo".
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ipc/OrluneIPCFrame.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "ipc/XPCManager.h"
+
+namespace {
+
+void PrintLine(const std::string& strLine) {
+    std::printf("%s\n", strLine.c_str());
+    std::fflush(stdout);
+}
+
+int Serve(const std::string& strService) {
+    std::shared_ptr<COrluneIPCReply> pLate;
+    const bool bListening = XPCManager::ListenForService(
+        strService,
+        [&](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& pReply,
+            const COrluneIPCPeer& peer) {
+            if (pLate) {
+                COrluneIPCMessage late;
+                late.Set("response", "late");
+                pLate->Send(late);
+                pLate.reset();
+            }
+            COrluneIPCMessage reply;
+            if (request.Has("silent")) {
+                return;
+            }
+            if (request.Has("late")) {
+                pLate = pReply;
+                return;
+            }
+            if (request.Has("whoami")) {
+                reply.Set("response", std::to_string(peer.GetUid()));
+            } else if (request.Has("quit")) {
+                reply.Set("response", "bye");
+                QCoreApplication::exit(0);
+            } else {
+                reply = request;
+                reply.Set("response", "echo");
+            }
+            pReply->Send(reply);
+        },
+        [] { PrintLine("peer-error"); });
+    if (!bListening) {
+        PrintLine("taken");
+        return 3;
+    }
+    PrintLine("ready");
+    const int nResult = QCoreApplication::exec();
+    XPCManager::CancelService(strService);
+    return nResult;
+}
+
+int Send(const std::string& strService, std::vector<std::string> keys, std::vector<std::string> values,
+         int nTimeoutMs) {
+    std::string strResponse;
+    bool bReplied = false;
+    XPCManager::SendMessage(
+        values, keys, strService, true,
+        [&](const COrluneIPCMessage& reply) {
+            bReplied = true;
+            strResponse = reply.Get("response").value_or("");
+        },
+        std::chrono::milliseconds(nTimeoutMs));
+    PrintLine(bReplied ? "reply " + strResponse : "noreply");
+    return 0;
+}
+
+int Launch(const char* pszUser) {
+    const passwd* pUser = ::getpwnam(pszUser);
+    if (pUser == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(pUser->pw_gid) != 0 ||
+        ::setuid(pUser->pw_uid) != 0) {
+        return 4;
+    }
+    char szSelf[4096] = {};
+    if (::readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1) <= 0) {
+        return 4;
+    }
+    char szIdle[] = "idle";
+    char* argv[] = {szSelf, szIdle, nullptr};
+    ::execv(szSelf, argv);
+    return 4;
+}
+
+int RunMasked(int argc, char** argv) {
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(argv[2], argv[3], nullptr, MS_BIND, nullptr) == 0) {
+        std::vector<char*> args{argv[3]};
+        for (int i = 4; i < argc; ++i) {
+            args.push_back(argv[i]);
+        }
+        args.push_back(nullptr);
+        ::execv(argv[3], args.data());
+    }
+    PrintLine("unmasked");
+    return 5;
+}
+
+int ConnectRaw(const std::string& strPath, bool bCloseOnExec) {
+    const int nFd = ::socket(AF_UNIX, SOCK_STREAM | (bCloseOnExec ? SOCK_CLOEXEC : 0), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", strPath.c_str());
+    if (nFd < 0 || ::connect(nFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        if (nFd >= 0) {
+            ::close(nFd);
+        }
+        return -1;
+    }
+    return nFd;
+}
+
+// A connection that has announced a frame of 65536 bytes and sent its first byte.
+int ConnectSlow(const std::string& strPath) {
+    const int nFd = ConnectRaw(strPath, true);
+    const char header[5] = {0, 1, 0, 0, 0};
+    if (nFd >= 0 && ::send(nFd, header, sizeof(header), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(header))) {
+        ::close(nFd);
+        return -1;
+    }
+    return nFd;
+}
+
+int Slow(const std::string& strPath, int nCount, int nIntervalMs) {
+    std::vector<int> fds(static_cast<std::size_t>(nCount), -1);
+    for (int& nFd : fds) {
+        nFd = ConnectSlow(strPath);
+    }
+    PrintLine("ready");
+    for (;;) {
+        ::poll(nullptr, 0, nIntervalMs);
+        for (int& nFd : fds) {
+            char byte = 0;
+            pollfd waiting{nFd, POLLIN, 0};
+            const bool bClosed = nFd < 0 || (::poll(&waiting, 1, 0) == 1 && ::recv(nFd, &byte, 1, MSG_DONTWAIT) <= 0) ||
+                                 ::send(nFd, &byte, 1, MSG_NOSIGNAL) != 1;
+            if (bClosed) {
+                if (nFd >= 0) {
+                    ::close(nFd);
+                }
+                nFd = ConnectSlow(strPath);
+            }
+        }
+    }
+}
+
+int ExecAfterConnect(const std::string& strPath, const std::string& strKey, const std::string& strValue,
+                     const std::string& strProgram) {
+    const int nFd = ConnectRaw(strPath, false);
+    if (nFd < 0) {
+        PrintLine("noconnect");
+        return 5;
+    }
+    const pid_t nParent = ::getpid();
+    if (::fork() == 0) {
+        // Waits for the parent to run the program, as the server will see it.
+        const std::string strExe = "/proc/" + std::to_string(nParent) + "/exe";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::error_code ec;
+        while (std::filesystem::read_symlink(strExe, ec) != std::filesystem::path(strProgram) &&
+               std::chrono::steady_clock::now() < deadline) {
+            ::poll(nullptr, 0, 5);
+        }
+        COrluneIPCMessage request;
+        request.Set(strKey, strValue);
+        const std::string strFrame = orlune::ipc::EncodeFrame(1, request);
+        ::send(nFd, strFrame.data(), strFrame.size(), MSG_NOSIGNAL);
+        orlune::ipc::CFrameReader reader;
+        orlune::ipc::CFrame frame;
+        std::string strError;
+        pollfd waiting{nFd, POLLIN, 0};
+        while (::poll(&waiting, 1, 5000) == 1) {
+            char buffer[4096];
+            const ssize_t nGot = ::recv(nFd, buffer, sizeof(buffer), 0);
+            if (nGot <= 0) {
+                break;
+            }
+            reader.Append(buffer, static_cast<std::size_t>(nGot));
+            if (reader.Next(frame, strError) == orlune::ipc::CFrameReader::EResult::Frame) {
+                PrintLine("reply " + frame.message.Get("response").value_or(""));
+                ::_exit(0);
+            }
+        }
+        PrintLine("noreply");
+        ::_exit(0);
+    }
+    char szIdle[] = "idle";
+    std::vector<char> program(strProgram.begin(), strProgram.end());
+    program.push_back('\0');
+    char* argv[] = {program.data(), szIdle, nullptr};
+    ::execv(program.data(), argv);
+    return 4;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string strFirst = argc > 1 ? argv[1] : "";
+    if (strFirst == "idle") {
+        for (;;) {
+            ::pause();
+        }
+    }
+    if (strFirst == "launch" && argc == 3) {
+        return Launch(argv[2]);
+    }
+    if (strFirst == "masked" && argc >= 5) {
+        return RunMasked(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    const std::string strMode = argc > 1 ? argv[1] : "";
+    if (argc >= 4) {
+        COrluneIPCSettings::SetRunDirectory(argv[2]);
+    }
+    if (strMode == "serve" && argc == 4) {
+        return Serve(argv[3]);
+    }
+    if (strMode == "slow" && argc == 6) {
+        return Slow(std::string(argv[2]) + "/" + argv[3], std::stoi(argv[4]), std::stoi(argv[5]));
+    }
+    if (strMode == "execafter" && argc == 7) {
+        return ExecAfterConnect(std::string(argv[2]) + "/" + argv[3], argv[4], argv[5], argv[6]);
+    }
+    if (strMode == "send" && (argc == 8 || argc == 10)) {
+        COrluneIPCSettings::SetServerUid(static_cast<uid_t>(std::stoul(argv[7])));
+        std::vector<std::string> keys{argv[4]};
+        std::vector<std::string> values{argv[5]};
+        if (argc == 10) {
+            keys.push_back(argv[8]);
+            values.push_back(argv[9]);
+        }
+        return Send(argv[3], keys, values, std::stoi(argv[6]));
+    }
+    std::fprintf(stderr, "usage: serve|send ...\n");
+    return 2;
+}

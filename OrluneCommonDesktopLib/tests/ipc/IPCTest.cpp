@@ -1,0 +1,621 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrluneChildProcess.h"
+#include "ipc/OrluneIPCFrame.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "OrluneLogCapture.h"
+#include "logging/OrluneLogRateLimit.h"
+#include "queue/OrluneMainQueue.h"
+#include "logging/OrluneSystemLog.h"
+#include "OrluneQtTestLoop.h"
+#include "ipc/XPCManager.h"
+
+using namespace std::chrono_literals;
+using orlune::test::CChildProcess;
+
+namespace {
+
+const char* const kService = "com.zelto.ipctest";
+
+// A client that speaks raw bytes to a service, to send what no sender would.
+class CRawClient {
+public:
+    explicit CRawClient(const std::string& strPath) {
+        m_nFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", strPath.c_str());
+        m_bConnected = ::connect(m_nFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~CRawClient() { ::close(m_nFd); }
+    bool Connected() const { return m_bConnected; }
+    void Send(const std::string& strBytes) const {
+        ASSERT_EQ(::send(m_nFd, strBytes.data(), strBytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(strBytes.size()));
+    }
+    void EndWriting() const { ::shutdown(m_nFd, SHUT_WR); }
+    // Reads until the server closes (true) or the watchdog; what arrived is
+    // kept. With trickle, one byte of it is sent per period meanwhile.
+    bool WaitForClose(std::chrono::milliseconds watchdog = 10s, const std::string& strTrickle = "",
+                      std::chrono::milliseconds period = 50ms) {
+        const auto deadline = std::chrono::steady_clock::now() + watchdog;
+        auto nextByte = std::chrono::steady_clock::now();
+        std::size_t nTrickled = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (nTrickled < strTrickle.size() && std::chrono::steady_clock::now() >= nextByte) {
+                ::send(m_nFd, strTrickle.data() + nTrickled++, 1, MSG_NOSIGNAL);
+                nextByte += period;
+            }
+            // The server runs on this test's main thread: keep it turning.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            pollfd waiting{m_nFd, POLLIN, 0};
+            if (::poll(&waiting, 1, 10) == 1) {
+                char buffer[4096];
+                const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
+                if (nGot <= 0) {
+                    return true;
+                }
+                m_strReceived.append(buffer, static_cast<std::size_t>(nGot));
+            }
+        }
+        return false;
+    }
+    // Waits until one whole frame has arrived and decodes it.
+    std::optional<orlune::ipc::CFrame> ReadFrame(std::chrono::milliseconds watchdog = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + watchdog;
+        orlune::ipc::CFrameReader reader;
+        reader.Append(m_strReceived.data(), m_strReceived.size());
+        m_strReceived.clear();
+        while (std::chrono::steady_clock::now() < deadline) {
+            orlune::ipc::CFrame frame;
+            std::string strError;
+            if (reader.Next(frame, strError) == orlune::ipc::CFrameReader::EResult::Frame) {
+                return frame;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            pollfd waiting{m_nFd, POLLIN, 0};
+            if (::poll(&waiting, 1, 10) == 1) {
+                char buffer[4096];
+                const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
+                if (nGot <= 0) {
+                    return std::nullopt;
+                }
+                reader.Append(buffer, static_cast<std::size_t>(nGot));
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    int m_nFd = -1;
+    bool m_bConnected = false;
+    std::string m_strReceived;
+};
+
+// Whether a process of another user may pass every folder on the way to
+// path (search permission for others on each of them).
+bool OthersMayEnter(const std::filesystem::path& path) {
+    std::filesystem::path walked;
+    for (const auto& part : path) {
+        walked /= part;
+        struct stat info {};
+        if (::stat(walked.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A folder another user can enter, holding a copy of the peer program: the
+// build folder may lie under a folder only its owner may enter. Removed with
+// the object. Problem() says why it could not be made.
+// A frame of 65 whole entries, one more than a frame may hold, far inside
+// the size limit.
+std::string SixtyFiveEntries() {
+    const auto u32 = [](std::size_t n) {
+        std::string strBytes;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            strBytes += static_cast<char>((n >> shift) & 0xFF);
+        }
+        return strBytes;
+    };
+    std::string strBody = u32(1) + u32(65);
+    for (int i = 0; i < 65; ++i) {
+        const std::string strKey = "k" + std::to_string(i);
+        strBody += u32(strKey.size()) + strKey + u32(0);
+    }
+    return u32(strBody.size()) + strBody;
+}
+
+class COtherUserFolder {
+public:
+    COtherUserFolder() {
+        std::error_code ec;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+        for (const std::filesystem::path& base :
+             {temp, std::filesystem::path("/tmp"), std::filesystem::path("/var/tmp")}) {
+            if (base.empty() || !base.is_absolute() || !OthersMayEnter(base)) {
+                continue;
+            }
+            std::string strTemplate = (base / "orlune-ipc-other-XXXXXX").string();
+            if (::mkdtemp(strTemplate.data()) != nullptr) {
+                m_folder = strTemplate;
+                break;
+            }
+        }
+        if (m_folder.empty()) {
+            m_strProblem = "no temporary folder that other users may enter";
+            return;
+        }
+        if (::chmod(m_folder.c_str(), 0755) != 0 || !std::filesystem::copy_file(ORLUNE_IPC_PEER, PeerProgram(), ec) ||
+            ::chmod(PeerProgram().c_str(), 0755) != 0) {
+            m_strProblem = "could not copy the peer program into " + m_folder.string();
+        }
+    }
+    ~COtherUserFolder() {
+        std::error_code ec;
+        if (!m_folder.empty()) {
+            std::filesystem::remove_all(m_folder, ec);
+        }
+    }
+    COtherUserFolder(const COtherUserFolder&) = delete;
+    COtherUserFolder& operator=(const COtherUserFolder&) = delete;
+
+    const std::string& Problem() const { return m_strProblem; }
+    const std::filesystem::path& Path() const { return m_folder; }
+    std::filesystem::path PeerProgram() const { return m_folder / "peer"; }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_strProblem;
+};
+
+class IPCTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = orlune::test::MakeTempFolder("orlune-ipc-");
+        ASSERT_FALSE(m_folder.empty());
+        // Other users (the tests' uid 65534 client) must reach the socket.
+        ::chmod(m_folder.c_str(), 0755);
+        COrluneIPCSettings::SetRunDirectory(m_folder.string());
+        COrluneIPCSettings::SetServerUid(::getuid());
+    }
+    void TearDown() override {
+        XPCManager::CancelService(kService);
+        COrluneIPCSettings::Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+
+    std::string SocketPath() const { return (m_folder / kService).string(); }
+
+    // Serves kService in this process: answers "whoami" with the peer's uid,
+    // "silent" not at all, "refuse" by closing the connection, anything else
+    // with "response" = "echo".
+    bool ServeHere(XPCManager::PreferredUid preferredUid = nullptr) {
+        return XPCManager::ListenForService(
+            kService,
+            [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& pReply,
+                   const COrluneIPCPeer& peer) {
+                m_requests.push_back(request);
+                if (request.Has("silent")) {
+                    return;
+                }
+                if (request.Has("refuse")) {
+                    pReply->Refuse();
+                    return;
+                }
+                COrluneIPCMessage reply;
+                reply.Set("response", request.Has("whoami") ? std::to_string(peer.GetUid()) : "echo");
+                pReply->Send(reply);
+            },
+            [this] { ++m_nPeerErrors; }, std::move(preferredUid));
+    }
+
+    bool StartServer(CChildProcess& child) {
+        if (!child.Start({ORLUNE_IPC_PEER, "serve", m_folder.string(), kService})) {
+            return false;
+        }
+        return child.ReadLine() == std::optional<std::string>("ready");
+    }
+
+    // A synchronised send from another thread while the main loop turns; the
+    // response text, or none when no reply callback came.
+    std::optional<std::string> SendSync(const std::string& strKey, const std::string& strValue,
+                                        std::chrono::milliseconds timeout = 5s) {
+        auto result = std::async(std::launch::async, [=] {
+            std::optional<std::string> response;
+            XPCManager::SendMessage(
+                strValue, strKey, kService, true,
+                [&](const COrluneIPCMessage& reply) { response = reply.Get("response").value_or(""); }, timeout);
+            return response;
+        });
+        EXPECT_TRUE(RunMainLoopUntil([&] { return result.wait_for(0s) == std::future_status::ready; }, 30s));
+        return result.get();
+    }
+
+    std::filesystem::path m_folder;
+    // Outlives TearDown, so the service is cancelled before its socket goes.
+    std::optional<COtherUserFolder> m_otherUser;
+    std::vector<COrluneIPCMessage> m_requests;
+    int m_nPeerErrors = 0;
+};
+
+}  // namespace
+
+TEST_F(IPCTest, ClientProcessGetsSyncReplyAndHandlerSeesItsUid) {
+    ASSERT_TRUE(ServeHere());
+    CChildProcess client;
+    ASSERT_TRUE(client.Start(
+        {ORLUNE_IPC_PEER, "send", m_folder.string(), kService, "whoami", "", "5000", std::to_string(::getuid())}));
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(10ms)).has_value(); }));
+    EXPECT_EQ(*line, "reply " + std::to_string(::getuid()));
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_EQ(m_requests[0].Get("whoami"), std::optional<std::string>(""));  // empty value, still present
+    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 1; }));
+}
+
+TEST_F(IPCTest, HandlerSeesTheRealUidOfAnotherUser) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run the client as uid 65534";
+    }
+    // The client and the socket live where uid 65534 can reach them,
+    // wherever this build lies.
+    m_otherUser.emplace();
+    if (!m_otherUser->Problem().empty()) {
+        GTEST_SKIP() << "no place for the client of uid 65534: " << m_otherUser->Problem();
+    }
+    COrluneIPCSettings::SetRunDirectory(m_otherUser->Path().string());
+    ASSERT_TRUE(ServeHere());
+    CChildProcess client;
+    ASSERT_TRUE(client.Start({m_otherUser->PeerProgram().string(), "send", m_otherUser->Path().string(), kService,
+                              "whoami", "", "5000", "0"},
+                             65534));
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(10ms)).has_value(); }));
+    EXPECT_EQ(*line, "reply 65534");
+}
+
+TEST_F(IPCTest, SyncAndAsyncSendsToAnotherProcessShareOneConnection) {
+    CChildProcess server;
+    ASSERT_TRUE(StartServer(server));
+    EXPECT_EQ(SendSync("ping", "1"), std::optional<std::string>("echo"));
+    EXPECT_TRUE(XPCManager::HasSender(kService));
+
+    std::optional<std::string> asyncResponse;
+    bool bOnMainThread = false;
+    ASSERT_TRUE(XPCManager::SendMessage(std::vector<std::string>{"a", "b"}, std::vector<std::string>{"first", "second"},
+                                        kService, false, [&](const COrluneIPCMessage& reply) {
+                                            bOnMainThread = orlune::COrluneMainQueue::IsMainThread();
+                                            asyncResponse = reply.Get("second");
+                                        }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return asyncResponse.has_value(); }));
+    EXPECT_EQ(*asyncResponse, "b");
+    EXPECT_TRUE(bOnMainThread);
+    // One connection for both sends: closing it ends the server's only peer.
+    XPCManager::CancelService(kService);
+    EXPECT_FALSE(XPCManager::HasSender(kService));
+    EXPECT_EQ(server.ReadLine(), std::optional<std::string>("peer-error"));
+    EXPECT_EQ(SendSync("quit", ""), std::optional<std::string>("bye"));
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST_F(IPCTest, SendToMissingServiceCallsNothingAndReturnsWithinItsTimeout) {
+    bool bCalled = false;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(XPCManager::SendMessage(
+        "x", "isAppRunning", kService, true, [&](const auto&) { bCalled = true; }, 2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_TRUE(
+        XPCManager::SendMessage("x", "isAppRunning", "com.zelto.missing", false, [&](const auto&) { bCalled = true; }));
+    // Asynchronous sends run in order: once a later one's reply is in, the
+    // first has failed, without a callback.
+    ASSERT_TRUE(ServeHere());
+    bool bMarker = false;
+    ASSERT_TRUE(XPCManager::SendMessage("", "marker", kService, false, [&](const auto&) { bMarker = true; }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return bMarker; }));
+    EXPECT_FALSE(bCalled);
+}
+
+TEST_F(IPCTest, SyncSendToSilentServerWaitsAtMostItsTimeout) {
+    CChildProcess server;
+    ASSERT_TRUE(StartServer(server));
+    bool bCalled = false;
+    auto result = std::async(std::launch::async, [&] {
+        return XPCManager::SendMessage(
+            "", "silent", kService, true, [&](const auto&) { bCalled = true; }, 300ms);
+    });
+    ASSERT_EQ(result.wait_for(20s), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+    EXPECT_FALSE(bCalled);
+    // The connection stays usable.
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, LateReplyIsNotTakenForTheNextRequestsAnswer) {
+    CChildProcess server;
+    ASSERT_TRUE(StartServer(server));
+    EXPECT_EQ(SendSync("late", "", 300ms), std::nullopt);
+    // The server now sends the late answer first, then this one's.
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, NextSendReconnectsAfterTheServerRestarted) {
+    {
+        CChildProcess server;
+        ASSERT_TRUE(StartServer(server));
+        EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+        server.Kill();
+    }
+    CChildProcess server;
+    ASSERT_TRUE(StartServer(server));
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, SecondProcessOnALiveNameFailsWhileTheFirstKeepsServing) {
+    ASSERT_TRUE(ServeHere());
+    EXPECT_TRUE(ServeHere());  // twice in one process: still one listener
+    CChildProcess second;
+    ASSERT_TRUE(second.Start({ORLUNE_IPC_PEER, "serve", m_folder.string(), kService}));
+    EXPECT_EQ(second.ReadLine(), std::optional<std::string>("taken"));
+    EXPECT_EQ(second.Wait(), 3);
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, StaleSocketOfADeadServerIsReplaced) {
+    {
+        CChildProcess server;
+        ASSERT_TRUE(StartServer(server));
+        server.Kill();
+    }
+    ASSERT_TRUE(std::filesystem::exists(SocketPath()));
+    ASSERT_TRUE(ServeHere());
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, ServerOfAnotherUserIsNotUsed) {
+    ASSERT_TRUE(ServeHere());
+    COrluneIPCSettings::SetServerUid(::getuid() + 1);
+    EXPECT_EQ(SendSync("ping", ""), std::nullopt);
+    EXPECT_TRUE(m_requests.empty());
+}
+
+TEST_F(IPCTest, BrokenFrameClosesOnlyItsConnection) {
+    const std::string strHead = std::string("\x00\x00\x00\x01", 4);
+    const struct {
+        const char* pszName;
+        std::string strBytes;
+        bool bEndWriting;
+    } kCases[] = {
+        {"length 0xFFFFFFFF", std::string("\xFF\xFF\xFF\xFF", 4), false},
+        {"100000 entries", std::string("\x00\x00\x00\x08", 4) + strHead + std::string("\x00\x01\x86\xA0", 4), false},
+        {"bad UTF-8",
+         std::string("\x00\x00\x00\x12", 4) + strHead + std::string("\x00\x00\x00\x01", 4) +
+             std::string("\x00\x00\x00\x01", 4) + "\xFF" + std::string("\x00\x00\x00\x01", 4) + "v",
+         false},
+        {"cut frame", std::string("\x00\x00\x00\x40", 4) + strHead, true},
+        {"65 entries", SixtyFiveEntries(), false},
+    };
+    ASSERT_TRUE(ServeHere());
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        COrluneLogCapture capture;
+        CRawClient good(SocketPath());
+        CRawClient bad(SocketPath());
+        ASSERT_TRUE(good.Connected() && bad.Connected());
+        bad.Send(testCase.strBytes);
+        if (testCase.bEndWriting) {
+            bad.EndWriting();
+        }
+        EXPECT_TRUE(bad.WaitForClose());
+        COrluneIPCMessage ping;
+        ping.Set("ping", "");
+        good.Send(orlune::ipc::EncodeFrame(9, ping));
+        const auto reply = good.ReadFrame();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->nSerial, 9u);
+        EXPECT_EQ(capture.CountContaining("ERROR", "connection closed."), 1u);
+    }
+}
+
+TEST_F(IPCTest, IdlePeerIsDisconnectedAndPeerCountIsCapped) {
+    COrluneIPCSettings::SetPeerIdleTimeout(200ms);
+    COrluneIPCSettings::SetMaxPeers(2);
+    ASSERT_TRUE(ServeHere());
+    CRawClient first(SocketPath());
+    CRawClient second(SocketPath());
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 0 && first.Connected() && second.Connected(); }));
+    CRawClient third(SocketPath());
+    EXPECT_TRUE(third.WaitForClose());
+    // The two admitted peers say nothing and are dropped after the time-out.
+    EXPECT_TRUE(first.WaitForClose());
+    EXPECT_TRUE(second.WaitForClose());
+    EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 2; }));
+}
+
+TEST_F(IPCTest, MismatchedKeysAndValuesSendNothing) {
+    std::vector<std::string> lines;
+    orlune::SetSystemLogSinkForTesting([&](const std::string& strLine) { lines.push_back(strLine); });
+    EXPECT_FALSE(XPCManager::SendMessage(std::vector<std::string>{"a"}, std::vector<std::string>{"k1", "k2"}, kService,
+                                         true, nullptr));
+    orlune::SetSystemLogSinkForTesting(nullptr);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"\n!!!!!!!!!!!!!! key value pairs aren't properly defined !!!!!!!!!!!!!!\n"}));
+    EXPECT_FALSE(XPCManager::SendMessage("v", "k", "../etc/passwd", true, nullptr));
+}
+
+// Connections each user may hold, and those of the user the service is for.
+TEST_F(IPCTest, ConnectionsAreCappedPerUserExceptForThePreferredUser) {
+    COrluneIPCSettings::SetMaxPeersPerUid(2);
+    COrluneIPCSettings::SetMaxPeers(3);
+    const struct {
+        const char* pszName;
+        bool bPreferred;
+        std::size_t nAdmitted;
+    } kCases[] = {{"another user", false, 2}, {"the preferred user", true, 3}};
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        const uid_t nSelf = ::getuid();
+        ASSERT_TRUE(ServeHere([&](uid_t nUid) { return testCase.bPreferred && nUid == nSelf; }));
+        std::vector<std::unique_ptr<CRawClient>> clients;
+        for (int i = 0; i < 4; ++i) {
+            clients.push_back(std::make_unique<CRawClient>(SocketPath()));
+            ASSERT_TRUE(clients.back()->Connected());
+        }
+        // The refused are closed at once; the admitted stay and are answered.
+        for (std::size_t i = testCase.nAdmitted; i < clients.size(); ++i) {
+            EXPECT_TRUE(clients[i]->WaitForClose()) << i;
+        }
+        COrluneIPCMessage ping;
+        ping.Set("ping", "");
+        for (std::size_t i = 0; i < testCase.nAdmitted; ++i) {
+            clients[i]->Send(orlune::ipc::EncodeFrame(1, ping));
+            EXPECT_TRUE(clients[i]->ReadFrame().has_value()) << i;
+        }
+        XPCManager::CancelService(kService);
+    }
+}
+
+// The attack on a small scale: another user's slow peers fill the
+// listener, and the preferred user is answered within its time-out.
+TEST_F(IPCTest, AnotherUsersSlowPeersDoNotCrowdOutThePreferredUser) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run the slow peers as uid 65534";
+    }
+    COrluneIPCSettings::SetMaxPeers(8);
+    const uid_t nSelf = ::getuid();
+    ASSERT_TRUE(ServeHere([nSelf](uid_t nUid) { return nUid == nSelf; }));
+    CChildProcess slow;
+    ASSERT_TRUE(slow.Start({ORLUNE_IPC_PEER, "slow", m_folder.string(), kService, "8", "100"}, 65534));
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil([&] { return (line = slow.ReadLine(5ms)).has_value(); }));
+    ASSERT_EQ(*line, "ready");
+    EXPECT_EQ(SendSync("ping", "", 5s), std::optional<std::string>("echo"));
+}
+
+TEST_F(IPCTest, FrameTrickledInIsCutOffAtTheFrameTimeoutButSlowWholeFramesAreNot) {
+    COrluneIPCSettings::SetPeerIdleTimeout(20s);
+    COrluneIPCSettings::SetFrameTimeout(300ms);
+    ASSERT_TRUE(ServeHere());
+    COrluneIPCMessage ping;
+    ping.Set("ping", "");
+    const std::string strFrame = orlune::ipc::EncodeFrame(1, ping);
+    // Whole frames further apart than the frame time-out: each is answered.
+    CRawClient patient(SocketPath());
+    for (int i = 0; i < 2; ++i) {
+        patient.Send(strFrame);
+        ASSERT_TRUE(patient.ReadFrame().has_value()) << i;
+        const auto until = std::chrono::steady_clock::now() + 500ms;
+        RunMainLoopUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    }
+    // A frame announced as 64 KiB, one byte per 50 ms: closed long before it
+    // is whole or the peer is idle.
+    COrluneLogCapture capture;
+    CRawClient trickle(SocketPath());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(trickle.WaitForClose(15s, std::string("\x00\x01\x00\x00", 4) + std::string(400, 'x'), 50ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(capture.CountContaining("WARNING", "a frame did not arrive whole within 300 ms"), 1u);
+    patient.Send(strFrame);
+    EXPECT_TRUE(patient.ReadFrame().has_value());
+}
+
+TEST_F(IPCTest, RefusedPeerIsDisconnectedAndItsLaterMessagesAreNotHandled) {
+    ASSERT_TRUE(ServeHere());
+    COrluneIPCMessage refuse;
+    refuse.Set("refuse", "");
+    COrluneIPCMessage ping;
+    ping.Set("ping", "");
+    CRawClient client(SocketPath());
+    client.Send(orlune::ipc::EncodeFrame(1, refuse) + orlune::ipc::EncodeFrame(2, ping));
+    EXPECT_TRUE(client.WaitForClose());
+    EXPECT_FALSE(client.ReadFrame(1s).has_value());
+    EXPECT_EQ(m_requests.size(), 1u);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 1; }));
+}
+
+TEST_F(IPCTest, RefusedConnectionsAreLoggedAFewAtATime) {
+    COrluneIPCSettings::SetMaxPeersPerUid(1);
+    ASSERT_TRUE(ServeHere());
+    COrluneLogCapture capture;
+    CRawClient admitted(SocketPath());
+    for (int i = 0; i < 30; ++i) {
+        CRawClient refused(SocketPath());
+        EXPECT_TRUE(refused.WaitForClose()) << i;
+    }
+    EXPECT_EQ(capture.CountContaining("WARNING", "new connection of uid"), COrluneLogRateLimit::kDefaultLines);
+}
+
+// A run folder that others may change is refused before anything is made in
+// it: a link planted where the socket goes never makes root change its target.
+TEST_F(IPCTest, RunFolderThatOthersMayChangeIsRefused) {
+    const std::filesystem::path target = m_folder / "root-only";
+    std::ofstream(target) << "secret";
+    ::chmod(target.c_str(), 0600);
+    struct CCase {
+        const char* pszName;
+        mode_t nMode;
+        bool bLinkToFolder;
+        std::optional<uid_t> owner;
+    };
+    std::vector<CCase> cases{{"group-writable", 0775, false, std::nullopt},
+                             {"writable by others", 0757, false, std::nullopt},
+                             {"sticky and world-writable", 01777, false, std::nullopt},
+                             {"a link to a sound folder", 0755, true, std::nullopt}};
+    if (::getuid() == 0) {
+        cases.push_back({"owned by another user", 0755, false, 65534});
+    }
+    int nCase = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.pszName);
+        const std::filesystem::path folder = m_folder / ("run" + std::to_string(nCase++));
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), testCase.nMode);
+        if (testCase.owner) {
+            ASSERT_EQ(::chown(folder.c_str(), *testCase.owner, *testCase.owner), 0);
+        }
+        std::filesystem::path runDir = folder;
+        if (testCase.bLinkToFolder) {
+            ::chmod(folder.c_str(), 0755);
+            runDir = folder.string() + "-link";
+            std::filesystem::create_directory_symlink(folder, runDir);
+        } else {
+            std::filesystem::create_symlink(target, folder / kService);
+        }
+        COrluneIPCSettings::SetRunDirectory(runDir.string());
+        COrluneLogCapture capture;
+        EXPECT_FALSE(ServeHere());
+        EXPECT_EQ(capture.CountContaining("ERROR", "refused"), 1u);
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    // A sound folder: the socket is made there, open to every user.
+    const std::filesystem::path sound = m_folder / "sound";
+    std::filesystem::create_directory(sound);
+    ::chmod(sound.c_str(), 0755);
+    COrluneIPCSettings::SetRunDirectory(sound.string());
+    ASSERT_TRUE(ServeHere());
+    struct stat info {};
+    ASSERT_EQ(::lstat((sound / kService).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}

@@ -1,0 +1,279 @@
+#include "app/StudentAppDelegate.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdlib>
+
+#include "OrluneGuard.h"
+#include "ipc/OrluneIPCSettings.h"
+#include "OrluneLogger.h"
+#include "settings/OrluneMachineFile.h"
+#include "queue/OrluneNotificationCenter.h"
+#include "logging/OrluneSystemLog.h"
+#include "app/StudentLaunchSettings.h"
+#include "windows/StudentMainWindowController.h"
+#include "windows/StudentPictures.h"
+#include "system/StudentPowerWatcher.h"
+#include "app/StudentPreferences.h"
+#include "windows/StudentPreferencesWindowController.h"
+#include "scripting/StudentScriptService.h"
+#include "system/StudentSignalRelay.h"
+
+namespace orlune {
+
+namespace {
+
+constexpr std::uint32_t kLogRotationSize = 10485760;
+constexpr std::uint32_t kLogMaxSize = 52428800;
+constexpr std::uint32_t kLogMinFreeSpace = 104857600;
+
+std::string DefaultLogFolder() {
+    const char* pHome = std::getenv("HOME");
+    const std::string strHome = (pHome != nullptr && pHome[0] == '/') ? pHome : ".";
+    return strHome + "/Documents/OrluneLog/Student";
+}
+
+}  // namespace
+
+void CStudentAppDelegate::ConfigureProcess() {
+    if (COrluneIPCSettings::GetAsyncReplyTimeout() < kHelperReplyTimeout) {
+        COrluneIPCSettings::SetAsyncReplyTimeout(kHelperReplyTimeout);
+    }
+}
+
+CStudentAppDelegate::CStudentAppDelegate(CStudentAppSetup setup) : m_setup(std::move(setup)) {
+    if (m_setup.strUserPreferencesPath.empty()) {
+        m_setup.strUserPreferencesPath = CStudentPreferences::DefaultPath();
+    }
+    if (m_setup.strMachinePath.empty()) {
+        m_setup.strMachinePath = COrluneMachineFile::GetPath();
+    }
+    if (m_setup.strLogFolder.empty()) {
+        m_setup.strLogFolder = DefaultLogFolder();
+    }
+    m_spCenter = m_setup.hubSetup.spCenter ? m_setup.hubSetup.spCenter : COrluneNotificationCenter::defaultCenter();
+    m_setup.hubSetup.spCenter = m_spCenter;
+    if (!m_setup.hubSetup.spPreferences) {
+        m_setup.hubSetup.spPreferences = std::make_shared<const CStudentPreferences>(m_setup.strUserPreferencesPath);
+    }
+    if (!m_setup.quitApplication) {
+        m_setup.quitApplication = [] { QCoreApplication::quit(); };
+    }
+}
+
+CStudentAppDelegate::~CStudentAppDelegate() {
+    // A delegate dropped without quitting still stops the core.
+    if (!m_bTerminated && m_spClassroomManager) {
+        m_spClassroomManager->uninit();
+    }
+    m_pScriptService.reset();
+    m_pStatusItem.reset();
+}
+
+void CStudentAppDelegate::init() {
+    ORLUNE_GUARDED_VOID([&] {
+        if (!CStudentLaunchSettings::RepairPreferences(m_setup.strUserPreferencesPath)) {
+            LogWarning("StudentAppDelegate: the preferences could not be repaired in " +
+                       m_setup.strUserPreferencesPath);
+        }
+        if (m_setup.bFileLogging) {
+            const auto nLevel = CStudentLaunchSettings::LoggingLevel(m_setup.strUserPreferencesPath);
+            m_bFileLoggingStarted = GetOrluneLogger()->StartFileLogging(static_cast<orlune::log_severity_level>(nLevel),
+                                                                        m_setup.strLogFolder, kLogRotationSize,
+                                                                        kLogMaxSize, kLogMinFreeSpace);
+        }
+        m_vecObservers.push_back(
+            m_spCenter->addObserver(CStudentClassroomManager::kClassroomConnected, nullptr,
+                                    [this](const COrluneNotification&) { setIconConnected(true); }));
+        m_vecObservers.push_back(
+            m_spCenter->addObserver(CStudentClassroomManager::kClassroomDisconnected, nullptr,
+                                    [this](const COrluneNotification&) { setIconConnected(false); }));
+        m_pScriptController = std::make_unique<CStudentScriptController>(
+            m_spCenter, [this] { return m_pMainWindow.get(); },
+            m_setup.featureStates.value_or(CStudentFeatureStates::FromSingletons()));
+        m_pSignalRelay = std::make_unique<CStudentSignalRelay>([this](int nSignal) { onSignal(nSignal); });
+        makeStatusItem();
+    });
+}
+
+void CStudentAppDelegate::makeStatusItem() {
+    m_strStatusItemImage = kDisconnectedImage;
+    if (!m_setup.bTrayIcon) {
+        return;
+    }
+    m_pStatusMenu = std::make_unique<QMenu>();
+    m_pStatusMenu->addAction(QStringLiteral("Preferences…"), this, [this] { showPreferences(); });
+    m_pStatusItem = std::make_unique<QSystemTrayIcon>();
+    m_pStatusItem->setContextMenu(m_pStatusMenu.get());
+    m_pStatusItem->setToolTip(QStringLiteral("Orlune Student"));
+    connect(m_pStatusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason eReason) {
+        if (eReason == QSystemTrayIcon::Trigger || eReason == QSystemTrayIcon::DoubleClick) {
+            bringToFront();
+        }
+    });
+    setIconConnected(false);
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        LogWarning("StudentAppDelegate: no system tray yet; the status icon appears when one does");
+    }
+    m_pStatusItem->show();
+}
+
+void CStudentAppDelegate::applicationWillFinishLaunching() {
+    ORLUNE_GUARDED_VOID([&] {
+        if (!AllowMainWindow()) {
+            m_pMainWindow.reset();
+            return;
+        }
+        m_pMainWindow = std::make_unique<CStudentMainWindowController>(m_spCenter);
+        if (m_pStatusMenu) {
+            m_pStatusMenu->addAction(QStringLiteral("Show classrooms"), this, [this] { reopen(); });
+        }
+    });
+}
+
+void CStudentAppDelegate::applicationDidFinishLaunching() {
+    ORLUNE_GUARDED_VOID([&] {
+        m_bShuttingDown = false;
+        if (m_setup.bFollowPower) {
+            m_pPowerWatcher = std::make_unique<CStudentPowerWatcher>([this] { willShutDown(); });
+            m_pPowerWatcher->Start(m_setup.strDisplay.value_or(qEnvironmentVariable("DISPLAY")));
+        }
+        if (m_pStatusMenu) {
+            m_pStatusMenu->addSeparator();
+            m_pStatusMenu->addAction(QStringLiteral("Quit"), this, [this] { requestQuit(); });
+        }
+        m_spClassroomManager = CStudentClassroomManager::Create(m_setup.hubSetup);
+        if (m_pMainWindow) {
+            m_pMainWindow->setAutoFillBackground(true);
+            QPalette palette = m_pMainWindow->palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            m_pMainWindow->setPalette(palette);
+            m_pMainWindow->show();
+        }
+        configureIgnoringSignals();
+    });
+}
+
+bool CStudentAppDelegate::registerScripting(const QDBusConnection& bus) {
+    m_pScriptService = std::make_unique<CStudentScriptService>(
+        [this](const QString& strCode, const QString& strArgument) {
+            return m_pScriptController ? m_pScriptController->performCommand(strCode, strArgument)
+                                       : QVariant(QString());
+        },
+        [this] { reopen(); }, [this] { bringToFront(); });
+    return m_pScriptService->Register(bus);
+}
+
+bool CStudentAppDelegate::applicationShouldTerminate() {
+    const auto nType = CStudentLaunchSettings::StartupType(m_setup.strMachinePath);
+    if (nType != 0) {
+        return true;
+    }
+    return m_bShuttingDown;
+}
+
+void CStudentAppDelegate::applicationWillTerminate() {
+    if (m_bTerminated) {
+        return;
+    }
+    m_bTerminated = true;
+    ORLUNE_GUARDED_VOID([&] {
+        // The power watcher stays: termination may run inside its own slot.
+        if (m_pPrefController) {
+            m_pPrefController->appWillTerminate();
+        }
+        if (m_spClassroomManager) {
+            m_spClassroomManager->uninit();
+        }
+        LogInfo("StudentAppDelegate: terminated");
+        if (m_bFileLoggingStarted) {
+            GetOrluneLogger()->StopFileLogging();
+            m_bFileLoggingStarted = false;
+        }
+    });
+}
+
+bool CStudentAppDelegate::requestQuit() {
+    if (m_bTerminated) {
+        return true;
+    }
+    if (!applicationShouldTerminate()) {
+        LogInfo("StudentAppDelegate: quit refused; with startup type 0 the application runs until log-out");
+        return false;
+    }
+    applicationWillTerminate();
+    m_setup.quitApplication();
+    return true;
+}
+
+void CStudentAppDelegate::reopen() {
+    if (m_pMainWindow) {
+        m_pMainWindow->setVisible(true);
+    }
+    bringToFront();
+}
+
+void CStudentAppDelegate::bringToFront() {
+    if (!m_pMainWindow) {
+        return;
+    }
+    m_pMainWindow->show();
+    m_pMainWindow->raise();
+    m_pMainWindow->activateWindow();
+}
+
+void CStudentAppDelegate::showPreferences() {
+    ORLUNE_GUARDED_VOID([&] {
+        if (!m_pPrefController) {
+            m_pPrefController = std::make_unique<CStudentPreferencesWindowController>();
+            m_pPrefController->setStartupTypeChangedCallback([this] { configureIgnoringSignals(); });
+        }
+        if (m_pPrefController->isVisible()) {
+            return;
+        }
+        m_pPrefController->show();
+        m_pPrefController->windowDidPresent();
+    });
+}
+
+void CStudentAppDelegate::setIconConnected(bool bConnected) {
+    m_strStatusItemImage = bConnected ? kConnectedImage : kDisconnectedImage;
+    if (m_pStatusItem) {
+        m_pStatusItem->setIcon(QIcon(CStudentPictures::picture(bConnected ? QStringLiteral("user_connected")
+                                                                          : QStringLiteral("user_not_connected"))));
+    }
+}
+
+void CStudentAppDelegate::willShutDown() {
+    WriteSystemLog("will shut down");
+    m_bShuttingDown = true;
+    requestQuit();
+}
+
+void CStudentAppDelegate::configureIgnoringSignals() {
+    if (!m_pSignalRelay) {
+        return;
+    }
+    if (CStudentLaunchSettings::StartupType(m_setup.strMachinePath) == 0) {
+        m_pSignalRelay->Catch();
+    } else {
+        m_pSignalRelay->Release();
+    }
+}
+
+void CStudentAppDelegate::onSignal(int nSignal) {
+    if (m_bShuttingDown) {
+        LogInfo("StudentAppDelegate: signal " + std::to_string(nSignal) + " while shutting down; quitting");
+        requestQuit();
+        return;
+    }
+    LogWarning("StudentAppDelegate: signal " + std::to_string(nSignal) +
+               " ignored; with startup type 0 the application runs until log-out");
+}
+
+bool CStudentAppDelegate::AllowOpenEnrollmentConnection() const {
+    return CStudentLaunchSettings::AllowOpenEnrollment(m_setup.strMachinePath);
+}
+
+}  // namespace orlune

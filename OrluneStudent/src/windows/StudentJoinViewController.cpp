@@ -1,0 +1,60 @@
+#include "windows/StudentJoinViewController.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "hub/StudentClassroomManager.h"
+#include "windows/StudentLocalizedText.h"
+#include "windows/StudentPictures.h"
+
+namespace orlune {
+
+CStudentJoinViewController::CStudentJoinViewController(const QString& strClassroomId,
+                                                       std::shared_ptr<COrluneNotificationCenter> spCenter,
+                                                       QWidget* pParent)
+    : QWidget(pParent), m_strClassroommId(strClassroomId), m_spCenter(std::move(spCenter)) {
+    m_pTFClassName = new CElidingLabel(this);
+    m_pTFTeacherName = new CElidingLabel(this);
+    QFont classFont = m_pTFClassName->font();
+    classFont.setBold(true);
+    m_pTFClassName->setFont(classFont);
+    m_pJoinButton = new CButtonWithHoverState(this);
+    m_pJoinButton->setFixedSize(80, 28);
+    m_pJoinButton->setImage(CStudentPictures::picture(QStringLiteral("connect_button_normal_state")),
+                            CStudentPictures::picture(QStringLiteral("connect_button_click_state")),
+                            CStudentPictures::picture(QStringLiteral("connect_button_hover_state")));
+    m_pJoinButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Connect")),
+                            QColor::fromRgbF(0.38f, 0.67f, 0.34f), Qt::white);
+    connect(m_pJoinButton, &QPushButton::clicked, this, [this] { joinButtonClicked(); });
+
+    auto* pNames = new QVBoxLayout;
+    pNames->addWidget(m_pTFClassName);
+    pNames->addWidget(m_pTFTeacherName);
+    auto* pRow = new QHBoxLayout(this);
+    pRow->addLayout(pNames, 1);
+    pRow->addWidget(m_pJoinButton);
+}
+
+void CStudentJoinViewController::setClassName(const QString& strClassName, const QString& strTeacherName) {
+    m_szClassNameText = strClassName;
+    m_szTeacherText = strTeacherName;
+    m_pTFClassName->setFullText(strClassName);
+    m_pTFClassName->setToolTip(strClassName);
+    m_pTFTeacherName->setFullText(strTeacherName);
+    m_pTFTeacherName->setToolTip(strTeacherName);
+}
+
+void CStudentJoinViewController::enableJoinButton(bool bEnable) {
+    m_pJoinButton->setEnabled(bEnable);
+}
+
+bool CStudentJoinViewController::lessThan(const CStudentJoinViewController& other) const {
+    return m_szClassNameText.compare(other.m_szClassNameText, Qt::CaseInsensitive) < 0;
+}
+
+void CStudentJoinViewController::joinButtonClicked() {
+    m_spCenter->post(CStudentClassroomManager::kStudentJoinRequest, this,
+                     {{CStudentClassroomManager::kClassroomId, m_strClassroommId}});
+}
+
+}  // namespace orlune

@@ -1,0 +1,29 @@
+#include "controls/CMessageBoxAlertPresenter.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+namespace orlune {
+
+int CMessageBoxAlertPresenter::runModal(const QString& strMessage, const QStringList& buttons) {
+    QMessageBox box(m_pParent);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(strMessage);
+    std::vector<QPushButton*> vecButtons;
+    for (const QString& strButton : buttons)
+        vecButtons.push_back(box.addButton(strButton, QMessageBox::ActionRole));
+    if (!vecButtons.empty()) {
+        box.setDefaultButton(vecButtons.front());
+        box.setEscapeButton(vecButtons.front());
+    }
+    box.exec();
+    for (std::size_t i = 0; i < vecButtons.size(); ++i) {
+        if (box.clickedButton() == vecButtons[i])
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace orlune

@@ -1,0 +1,312 @@
+// The teacher application end to end: its start-up runs in this process, on
+// a computer (network namespace) of its own and a private X server, with two
+// lab students on computers of their own on the same network. The teacher
+// works it as a teacher would: through the X server's pointer and the
+// scripting client.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hub/FakeTeacherCore.h"
+#include "LabProcess.h"
+#include "app/LoopbackTeacherCore.h"
+#include "OrluneCollectionView.h"
+#include "OrluneLogCapture.h"
+#include "OrluneNetnsLab.h"
+#include "settings/OrlunePlistDictionary.h"
+#include "OrluneQtTestLoop.h"
+#include "OrluneRunChildServing.h"
+#include "OrluneSavedEnvironment.h"
+#include "OrluneSessionBus.h"
+#include "PrivateX11SocketFolder.h"
+#include "grid/StudentCollectionController.h"
+#include "app/TeacherAppDelegate.h"
+#include "app/TeacherComputer.h"
+#include "mainwindow/TeacherMainWindowController.h"
+#include "app/TeacherPreferences.h"
+#include "XvfbQtPlatform.h"
+
+#ifndef ORLUNE_LAB_PROGRAM
+#error "ORLUNE_LAB_PROGRAM names the orlune-lab program"
+#endif
+#ifndef ORLUNE_TEACHER_SCRIPT
+#error "ORLUNE_TEACHER_SCRIPT names the orlune-teacher-script program"
+#endif
+
+using namespace orlune;
+
+namespace {
+
+// Why the suite cannot run here (empty: it can), found before the tests.
+std::string g_strSetUpError;
+
+constexpr auto kWatchdog = std::chrono::seconds(30);
+constexpr unsigned kTeacherHost = 0;
+constexpr unsigned kStudents = 2;
+
+// What each student's screen shows, as the lab's fill command takes it and
+// as red, green and blue.
+struct CScreenColour {
+    const char* pszHex;
+    std::array<int, 3> rgb;
+};
+constexpr std::array<CScreenColour, kStudents> kScreens{CScreenColour{"c83228", {0xc8, 0x32, 0x28}},
+                                                        CScreenColour{"2850c8", {0x28, 0x50, 0xc8}}};
+// JPEG and scaling may move a flat colour's channels by a few values.
+constexpr int kTolerance = 12;
+
+std::string MachineId(unsigned n) {
+    return "E2E-S" + std::to_string(n);
+}
+
+bool NearScreen(const std::array<double, 3>& mean, const std::array<int, 3>& expected) {
+    return test::CTeacherComputer::CloseTo(mean, expected, kTolerance);
+}
+
+class TeacherEndToEndTest : public testing::Test, protected test::CTeacherComputer {
+protected:
+    void SetUp() override {
+        if (!g_strSetUpError.empty())
+            GTEST_SKIP() << g_strSetUpError;
+        ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS();
+        m_folder = test::MakeTempFolder("orlune-teacher-e2e-");
+        ASSERT_FALSE(m_folder.empty());
+        m_environment.Save({"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"});
+        ::setenv("HOME", (m_folder / "home").c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        std::filesystem::create_directories(m_folder / "home/.config/zelto");
+        std::filesystem::create_directories(m_folder / "bus");
+        // A socket file, so that the client reaches the bus from the
+        // teacher's computer as well.
+        ASSERT_TRUE(m_bus.Start("unix:dir=" + (m_folder / "bus").string())) << "no dbus-daemon";
+
+        m_spLab = std::make_unique<COrluneNetnsLab>(1 + kStudents);
+        if (!m_spLab->IsReady())
+            GTEST_SKIP() << m_spLab->GetReason();
+        // The pointer that clicks, as the teacher's hand: its connection is
+        // opened here, before this thread leaves the X server's network
+        // namespace.
+        SetUpTeacherComputer();
+        ASSERT_FALSE(HasFatalFailure());
+
+        StoreTheDefaultClassroom();
+        const std::string strProgram = ORLUNE_LAB_PROGRAM;
+        for (unsigned n = 1; n <= kStudents; ++n) {
+            m_vecStudents.push_back(std::make_unique<CLabProcess>(
+                "student " + std::to_string(n), m_spLab->GetNamespaceFd(n),
+                std::vector<std::string>{strProgram, "student", "--name", "e2e-pc" + std::to_string(n), "--machine-id",
+                                         MachineId(n), "--user", "pupil" + std::to_string(n), "--log-level", "info"},
+                (m_folder / ("student" + std::to_string(n) + ".log")).string()));
+        }
+        for (unsigned n = 1; n <= kStudents; ++n) {
+            ASSERT_TRUE(Student(n).WaitFor("ready")) << Student(n).LogTail();
+            ASSERT_TRUE(Student(n).Do(std::string("fill ") + kScreens[n - 1].pszHex));
+        }
+
+        // From here on this thread, and every thread it starts (the core's),
+        // is on the teacher's computer.
+        EnterTeacherHost(m_spLab->GetNamespaceFd(kTeacherHost));
+    }
+
+    void TearDown() override {
+        const bool bFailed = HasFailure();
+        TearDownTeacherComputer();
+        for (auto& upStudent : m_vecStudents) {
+            EXPECT_TRUE(upStudent->Finish()) << upStudent->GetName() << " did not end";
+            if (bFailed) {
+                std::string strLines;
+                for (const std::string& strLine : upStudent->Lines())
+                    strLines += "  " + strLine + "\n";
+                ADD_FAILURE() << upStudent->GetName() << " printed:\n" << strLines << upStudent->LogTail();
+            }
+        }
+        m_vecStudents.clear();
+        m_spLab.reset();
+        m_environment.Restore();
+        if (!bFailed && !m_folder.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(m_folder, error);
+        }
+    }
+
+    // Analytics off, and an open-enrolment default classroom made the way
+    // the application makes one.
+    void StoreTheDefaultClassroom() {
+        COrlunePlistDictionary dict;
+        dict.SetBool(CTeacherPreferences::kAnalyticsDisabled, true);
+        std::ofstream(CTeacherPreferences::DefaultPath(), std::ios::binary) << dict.ToXml();
+        CFakeCore core;
+        auto spHub = TeacherClassroomManager::Create(core.Dependencies(CTeacherPreferences::DefaultPath()));
+        m_strClassroomId = spHub->newClassroom(QStringLiteral("Lab 3"), false, {}, {}, true, false, true);
+        spHub->uninit();
+        ASSERT_FALSE(m_strClassroomId.isEmpty());
+    }
+
+    // The teacher's start-up as the program runs it, with its quit on SIGTERM.
+    void Launch() {
+        TeacherAppDelegate::CSettings settings = MakeLoopbackTeacherSettings();
+        settings.scriptBus = m_bus.Connection();
+        // Nothing is asked at this start.
+        LaunchTeacher(std::move(settings));
+    }
+
+    CLabProcess& Student(unsigned n) { return *m_vecStudents.at(n - 1); }
+
+    // Waits, serving this thread's loop, until the student printed a line
+    // starting with strPrefix at or after line nFrom.
+    bool StudentSays(unsigned n, const std::string& strPrefix, std::size_t nFrom = 0) {
+        return RunMainLoopUntil([&] { return !Student(n).Matching(strPrefix, {}, nFrom).empty(); }, kWatchdog);
+    }
+
+    // The lab student (1 or 2) a grid row shows, 0 when none.
+    unsigned StudentOfRow(int nRow) const {
+        const QString strMachine = Grid()->info(nRow).value(QStringLiteral("StudentMachineId")).toString();
+        for (unsigned n = 1; n <= kStudents; ++n) {
+            if (strMachine == QString::fromStdString(MachineId(n)))
+                return n;
+        }
+        return 0;
+    }
+
+    std::pair<std::string, int> Script(const std::vector<std::string>& args) {
+        std::vector<std::string> command{ORLUNE_TEACHER_SCRIPT};
+        command.insert(command.end(), args.begin(), args.end());
+        return test::RunChildServingLoop(command);
+    }
+
+    std::filesystem::path m_folder;
+    orlune::test::CSavedEnvironment m_environment;
+    CPrivateSessionBus m_bus;
+    std::unique_ptr<COrluneNetnsLab> m_spLab;
+    std::vector<std::unique_ptr<CLabProcess>> m_vecStudents;
+    QString m_strClassroomId;
+};
+
+TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm) {
+    Launch();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Window()->IsClassroomStarted(); }, kWatchdog))
+        << Window()->windowTitle().toStdString();
+    EXPECT_TRUE(Window()->windowTitle().contains(QStringLiteral("Lab 3"))) << Window()->windowTitle().toStdString();
+
+    // The students find the open classroom and join it.
+    for (unsigned n = 1; n <= kStudents; ++n) {
+        ASSERT_TRUE(RunMainLoopUntil(
+            [&] {
+                return !Student(n).Matching("available", {"id=" + m_strClassroomId.toStdString(), "open=1"}).empty();
+            },
+            kWatchdog))
+            << n;
+        ASSERT_TRUE(Student(n).Do("join " + m_strClassroomId.toStdString()));
+    }
+    for (unsigned n = 1; n <= kStudents; ++n)
+        ASSERT_TRUE(StudentSays(n, "state Connected")) << n;
+
+    // Both cells, each picture the colour of its student's screen.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == static_cast<int>(kStudents); }, kWatchdog))
+        << Grid()->model()->rowCount();
+    std::array<unsigned, kStudents> rowStudent{StudentOfRow(0), StudentOfRow(1)};
+    ASSERT_NE(rowStudent[0], 0u);
+    ASSERT_NE(rowStudent[1], 0u);
+    ASSERT_NE(rowStudent[0], rowStudent[1]);
+    std::array<std::array<double, 3>, kStudents> colours{};
+    auto lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const bool bPicturesShown = RunMainLoopUntil(
+        [&] {
+            // A look at the screen now and then, not on every turn of the loop.
+            if (std::chrono::steady_clock::now() - lastLook < std::chrono::milliseconds(250))
+                return false;
+            lastLook = std::chrono::steady_clock::now();
+            const QImage screen = Screen();
+            bool bAll = true;
+            for (int nRow = 0; nRow < static_cast<int>(kStudents); ++nRow) {
+                colours[nRow] = PictureColour(screen, nRow);
+                bAll = bAll && NearScreen(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb);
+            }
+            return bAll;
+        },
+        kWatchdog);
+    EXPECT_TRUE(bPicturesShown);
+    for (int nRow = 0; nRow < static_cast<int>(kStudents); ++nRow) {
+        EXPECT_TRUE(NearScreen(colours[nRow], kScreens[rowStudent[nRow] - 1].rgb))
+            << "row " << nRow << ": " << colours[nRow][0] << " " << colours[nRow][1] << " " << colours[nRow][2];
+    }
+
+    // The attention button, clicked through the X server: on, then off.
+    QWidget* pAttention = Window()->toolbarButton(ToolbarItemId::eAttention);
+    ASSERT_NE(pAttention, nullptr);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return pAttention->isVisible() && pAttention->isEnabled(); }, kWatchdog));
+    std::array<std::size_t, kStudents> from{Student(1).LineCount(), Student(2).LineCount()};
+    Click(pAttention);
+    for (unsigned n = 1; n <= kStudents; ++n)
+        EXPECT_TRUE(StudentSays(n, "attention ", from[n - 1])) << n;
+    for (unsigned n = 1; n <= kStudents; ++n)
+        from[n - 1] = Student(n).LineCount();
+    Click(pAttention);
+    for (unsigned n = 1; n <= kStudents; ++n)
+        EXPECT_TRUE(StudentSays(n, "attentionstop", from[n - 1])) << n;
+
+    // Web blocking for the grid's first item alone, through the client.
+    for (unsigned n = 1; n <= kStudents; ++n)
+        from[n - 1] = Student(n).LineCount();
+    EXPECT_EQ(Script({"SELI", "0"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"LWON"}), (std::pair<std::string, int>{"true", 0}));
+    const unsigned nFirst = rowStudent[0];
+    const unsigned nOther = rowStudent[1];
+    EXPECT_TRUE(StudentSays(nFirst, "lockweb start", from[nFirst - 1]));
+    // What the teacher sends to a student arrives in order: once the other
+    // student has the attention screen that follows, no web blocking can
+    // still be on its way to it.
+    EXPECT_EQ(Script({"SELA"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"ATON"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_TRUE(StudentSays(nOther, "attention ", from[nOther - 1]));
+    EXPECT_TRUE(Student(nOther).Matching("lockweb start", {}, from[nOther - 1]).empty());
+    EXPECT_EQ(Student(nFirst).Matching("lockweb start", {}, from[nFirst - 1]).size(), 1u);
+
+    // SIGTERM ends the program's classroom: both students are let go.
+    for (unsigned n = 1; n <= kStudents; ++n)
+        from[n - 1] = Student(n).LineCount();
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return IsTeacherTerminated(); }, kWatchdog));
+    for (unsigned n = 1; n <= kStudents; ++n)
+        EXPECT_TRUE(StudentSays(n, "state Disconnected", from[n - 1])) << n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // First, while this is the only thread: the X server started next puts
+    // its socket file into this process's own folder.
+    g_strSetUpError = test::MakePrivateX11SocketFolder();
+    auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
+    if (g_strSetUpError.empty() && !upDisplay->Start({"1600x1000x24"}))
+        g_strSetUpError = "no X server: " + upDisplay->Why();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        result = RUN_ALL_TESTS();
+    }
+    upDisplay.reset();
+    return result;
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <QDBusConnectionInterface>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hub/FakeTeacherCore.h"
+#include "OrluneRunChildServing.h"
+#include "OrluneSavedEnvironment.h"
+#include "OrluneChildProcess.h"
+#include "OrluneLogCapture.h"
+#include "settings/OrlunePlistDictionary.h"
+#include "OrluneQtTestLoop.h"
+#include "OrluneSessionBus.h"
+#include "app/TeacherPreferences.h"
+#include "scripting/TeacherScriptService.h"
+
+using namespace orlune;
+using orlune::test::CChildProcess;
+
+namespace {
+
+// The program as its own process: a private session bus, a home of its own
+// and the offscreen platform; the real core, with analytics off.
+class TeacherProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_bus.Start())
+            GTEST_SKIP() << "no dbus-daemon";
+        m_folder = orlune::test::MakeTempFolder("orlune-teacher-program-");
+        ASSERT_FALSE(m_folder.empty());
+        m_environment.Save({"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORM"});
+        ::setenv("HOME", (m_folder / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_folder / "home/.config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_folder / "home/.local/share").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::filesystem::create_directories(m_folder / "home/.config/zelto");
+    }
+    void TearDown() override {
+        m_environment.Restore();
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+
+    // Written before the start, as an administrator or an older copy left it.
+    void WritePreferences(const std::vector<std::pair<std::string, std::string>>& texts) {
+        COrlunePlistDictionary dict;
+        dict.SetBool(CTeacherPreferences::kAnalyticsDisabled, true);
+        for (const auto& [strKey, strValue] : texts)
+            dict.SetString(strKey, strValue);
+        std::ofstream(CTeacherPreferences::DefaultPath(), std::ios::binary) << dict.ToXml();
+    }
+
+    bool ServiceRegistered() {
+        return m_bus.Connection().interface()->isServiceRegistered(TeacherScriptService::kServiceName).value();
+    }
+
+    // Runs a program to its end while this loop keeps going; its first line.
+    std::pair<std::string, int> Run(const std::vector<std::string>& args) {
+        return orlune::test::RunChildServingLoop(args);
+    }
+
+    CPrivateSessionBus m_bus;
+    std::filesystem::path m_folder;
+    orlune::test::CSavedEnvironment m_environment;
+};
+
+}  // namespace
+
+// Bad preference values are repaired to integers at launch; SIGTERM (here
+// while the program may still be asking for a first classroom) ends it with
+// status 0 through the two-phase quit.
+TEST_F(TeacherProgramTest, SigtermEndsTheProgramWithStatusZeroAndPortsStayIntegers) {
+    WritePreferences({{"ConnectorPort", "60010"}, {"DemoPort", "70000"}});
+    CChildProcess program;
+    ASSERT_TRUE(program.Start({ORLUNE_TEACHER_PROGRAM}));
+    CTeacherPreferences preferences(CTeacherPreferences::DefaultPath());
+    // The repair comes after the signal handlers: once it is on disk, a
+    // SIGTERM is the program's to handle.
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return preferences.GetInteger("DemoPort") == 60003; }, std::chrono::seconds(30)));
+    ::kill(program.GetPid(), SIGTERM);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0);
+    struct CCase {
+        const char* pszKey;
+        std::int64_t nValue;
+    };
+    for (const CCase& entry :
+         {CCase{"ConnectorPort", 60000}, CCase{"DiscoveryPort", 60001}, CCase{"ThumbnailPort", 60002},
+          CCase{"DemoPort", 60003}, CCase{"FileTransferPort", 60005}, CCase{"TempDismissSeconds", 180}}) {
+        EXPECT_EQ(preferences.GetInteger(entry.pszKey), entry.nValue) << entry.pszKey;
+    }
+    EXPECT_EQ(preferences.GetBool(CTeacherPreferences::kAnalyticsDisabled), true);
+}
+
+// With a default classroom stored, start-up ends without asking anything:
+// the scripting name appears, the client reaches the program, and SIGTERM
+// ends it with status 0 and frees the name.
+TEST_F(TeacherProgramTest, AStartedProgramAnswersScriptsAndEndsOnSigterm) {
+    WritePreferences({});
+    {
+        // The classroom is made the way the application makes one.
+        CFakeCore core;
+        auto spHub = TeacherClassroomManager::Create(core.Dependencies(CTeacherPreferences::DefaultPath()));
+        ASSERT_FALSE(spHub->newClassroom(QStringLiteral("Maths"), false, {}, {}, true, false, true).isEmpty());
+        spHub->uninit();
+    }
+    CChildProcess program;
+    ASSERT_TRUE(program.Start({ORLUNE_TEACHER_PROGRAM}));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return ServiceRegistered(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(Run({ORLUNE_TEACHER_SCRIPT, "isAT"}), (std::pair<std::string, int>{"false", 0}));
+    EXPECT_EQ(Run({ORLUNE_TEACHER_SCRIPT, "XXXX"}), (std::pair<std::string, int>{"Test", 0}));
+    ::kill(program.GetPid(), SIGTERM);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0);
+    EXPECT_FALSE(ServiceRegistered());
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "controls/OrluneModelessAlerts.h"
+#include "queue/OrluneNotificationCenter.h"
+
+using orlune::COrluneNotification;
+using orlune::COrluneNotificationCenter;
+using orlune::OrluneModelessAlerts;
+
+namespace {
+
+class ModelessAlertsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_host.resize(600, 400);
+        m_token = m_spCenter->addObserver(OrluneModelessAlerts::kNotificationAlertDidClose, nullptr,
+                                          [this](const COrluneNotification& n) { m_closed.push_back(n.pSender); });
+    }
+    void TearDown() override {
+        m_token.reset();
+        m_spAlert.reset();
+        // views of released alerts go with the next turn of the loop
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void Show(const QString& strMessage, const QString& strFirst = QStringLiteral("Do it"),
+              OrluneModelessAlerts::Invocation first = nullptr) {
+        OrluneModelessAlerts::displayModelessAlert(m_spAlert, &m_host, strMessage, strFirst, std::move(first),
+                                                   m_spCenter);
+    }
+
+    std::shared_ptr<COrluneNotificationCenter> m_spCenter = COrluneNotificationCenter::Create();
+    std::unique_ptr<orlune::COrluneObserverToken> m_token;
+    std::vector<const void*> m_closed;
+    QWidget m_host;
+    std::shared_ptr<OrluneModelessAlerts> m_spAlert;
+};
+
+TEST_F(ModelessAlertsTest, TheStripFitsItsMessageUpToThreeLines) {
+    Show(QStringLiteral("One line"));
+    ASSERT_TRUE(m_spAlert);
+    const int nLine = m_spAlert->lineHeight();
+    const int nOneLine = m_spAlert->view()->height();
+    EXPECT_EQ(m_spAlert->textScrollView()->height(), nLine);
+
+    Show(QStringLiteral("Another line"));
+    EXPECT_EQ(m_spAlert->view()->height(), nOneLine);
+
+    // five lines show as three; the rest scrolls
+    Show(QStringLiteral("one\ntwo\nthree\nfour\nfive"));
+    EXPECT_EQ(m_spAlert->view()->height(), nOneLine + 2 * nLine);
+    EXPECT_EQ(m_spAlert->textScrollView()->height(), 3 * nLine);
+
+    Show(QStringLiteral("one\ntwo"));
+    EXPECT_EQ(m_spAlert->view()->height(), nOneLine + nLine);
+    Show(QStringLiteral("one"));
+    EXPECT_EQ(m_spAlert->view()->height(), nOneLine);
+    // the top edge never moves
+    EXPECT_EQ(m_spAlert->view()->y(), 0);
+}
+
+TEST_F(ModelessAlertsTest, ANarrowerHostWrapsTheMessageOntoMoreLines) {
+    m_host.resize(1200, 400);
+    m_host.show();
+    Show(QStringLiteral("A message long enough to need a second line once the window is made narrow"));
+    const int nOneLine = m_spAlert->view()->height();
+    EXPECT_EQ(m_spAlert->textScrollView()->height(), m_spAlert->lineHeight());
+    m_host.resize(260, 400);
+    EXPECT_EQ(m_spAlert->view()->width(), 260);
+    EXPECT_GT(m_spAlert->view()->height(), nOneLine);
+    m_host.resize(1200, 400);
+    EXPECT_EQ(m_spAlert->view()->width(), 1200);
+    EXPECT_EQ(m_spAlert->view()->height(), nOneLine);
+}
+
+TEST_F(ModelessAlertsTest, ItSitsAcrossTheTopOfTheHost) {
+    Show(QStringLiteral("Hello"));
+    QWidget* pView = m_spAlert->view();
+    EXPECT_EQ(pView->parentWidget(), &m_host);
+    EXPECT_EQ(pView->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(pView->width(), 600);
+    EXPECT_TRUE(m_spAlert->isShown());
+    EXPECT_FALSE(m_spAlert->imageView()->pixmap().isNull());
+    EXPECT_EQ(m_spAlert->textScrollView()->toPlainText(), QStringLiteral("Hello"));
+    EXPECT_EQ(m_spAlert->getAlertString(), QStringLiteral("Hello"));
+}
+
+TEST_F(ModelessAlertsTest, AButtonRunsItsActionThenClosesAsTheUser) {
+    int nRuns = 0;
+    bool bShownDuringAction = false;
+    Show(QStringLiteral("Hello"), QStringLiteral("Act"), [&] {
+        ++nRuns;
+        bShownDuringAction = m_spAlert->isShown();
+    });
+    EXPECT_EQ(m_spAlert->firstButton()->text(), QStringLiteral("Act"));
+    EXPECT_EQ(m_spAlert->secondButton()->text(), QStringLiteral("Close"));
+    m_spAlert->firstButton()->click();
+    EXPECT_EQ(nRuns, 1);
+    EXPECT_TRUE(bShownDuringAction);
+    EXPECT_TRUE(m_spAlert->isClosedByUser());
+    EXPECT_FALSE(m_spAlert->isShown());
+    EXPECT_EQ(m_spAlert->view()->parentWidget(), nullptr);
+    ASSERT_EQ(m_closed.size(), 1u);
+    EXPECT_EQ(m_closed[0], m_spAlert.get());
+}
+
+TEST_F(ModelessAlertsTest, WithoutAFirstTitleTheSecondButtonClosesAlone) {
+    Show(QStringLiteral("Hello"), QString());
+    EXPECT_TRUE(m_spAlert->firstButton()->isHidden());
+    EXPECT_FALSE(m_spAlert->secondButton()->isHidden());
+    m_spAlert->secondButton()->click();
+    EXPECT_TRUE(m_spAlert->isClosedByUser());
+    EXPECT_EQ(m_closed.size(), 1u);
+}
+
+TEST_F(ModelessAlertsTest, TheOwnersCloseIsNotTheUsers) {
+    Show(QStringLiteral("Hello"));
+    m_spAlert->close();
+    EXPECT_FALSE(m_spAlert->isClosedByUser());
+    EXPECT_FALSE(m_spAlert->isShown());
+    ASSERT_EQ(m_closed.size(), 1u);
+    EXPECT_EQ(m_closed[0], m_spAlert.get());
+}
+
+TEST_F(ModelessAlertsTest, ShowingAgainReusesTheAlert) {
+    Show(QStringLiteral("First"));
+    const OrluneModelessAlerts* pFirst = m_spAlert.get();
+    m_spAlert->close();
+    Show(QStringLiteral("Second"), QStringLiteral("Other"));
+    EXPECT_EQ(m_spAlert.get(), pFirst);
+    EXPECT_TRUE(m_spAlert->isShown());
+    EXPECT_EQ(m_spAlert->getAlertString(), QStringLiteral("Second"));
+    EXPECT_EQ(m_spAlert->firstButton()->text(), QStringLiteral("Other"));
+}
+
+TEST_F(ModelessAlertsTest, AutoHideClosesAfterTenSecondsNotAsTheUser) {
+    Show(QStringLiteral("Hello"));
+    EXPECT_FALSE(m_spAlert->isAutoHidePending());
+    OrluneModelessAlerts::displayModelessAlert(m_spAlert, &m_host, QStringLiteral("Brief"), QString(), nullptr,
+                                               QStringLiteral("OK"), nullptr, true, m_spCenter);
+    EXPECT_TRUE(m_spAlert->isAutoHidePending());
+    EXPECT_EQ(m_spAlert->autoHideInterval(), 10000);
+    m_spAlert->onAutoHideTimer();
+    EXPECT_FALSE(m_spAlert->isShown());
+    EXPECT_FALSE(m_spAlert->isClosedByUser());
+    EXPECT_EQ(m_closed.size(), 1u);
+    // a closed alert has nothing left to hide
+    EXPECT_FALSE(m_spAlert->isAutoHidePending());
+}
+
+TEST_F(ModelessAlertsTest, TheOwnerMayLetGoOfTheAlertWhenItCloses) {
+    // what the windows do: release the alert from the close notification,
+    // here while its own button is being clicked
+    auto token = m_spCenter->addObserver(OrluneModelessAlerts::kNotificationAlertDidClose, nullptr,
+                                         [this](const COrluneNotification&) { m_spAlert.reset(); });
+    Show(QStringLiteral("Hello"));
+    std::weak_ptr<OrluneModelessAlerts> wpAlert = m_spAlert;
+    m_spAlert->firstButton()->click();
+    EXPECT_FALSE(m_spAlert);
+    EXPECT_TRUE(wpAlert.expired());
+    EXPECT_EQ(m_host.findChildren<QTextEdit*>().size(), 0);
+}
+
+TEST_F(ModelessAlertsTest, AHostThatGoesFirstTakesTheStripWithIt) {
+    auto upHost = std::make_unique<QWidget>();
+    OrluneModelessAlerts::displayModelessAlert(m_spAlert, upHost.get(), QStringLiteral("Hello"), QString(), nullptr,
+                                               m_spCenter);
+    upHost.reset();
+    EXPECT_FALSE(m_spAlert->isShown());
+    m_spAlert.reset();
+}
+
+}  // namespace

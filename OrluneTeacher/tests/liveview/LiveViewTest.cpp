@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "liveview/TeacherLiveViewManager.h"
+#include "hub/TeacherNotifications.h"
+
+using namespace orlune;
+
+namespace {
+
+namespace tn = teacher_notifications;
+
+QImage Picture(int nWidth, int nHeight) {
+    QImage image(nWidth, nHeight, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+class LiveViewTest : public testing::Test {
+protected:
+    void SetUp() override { Make(); }
+    void TearDown() override {
+        m_spManager.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Make() {
+        m_spCenter = COrluneNotificationCenter::Create();
+        TeacherLiveViewManager::CDependencies deps;
+        deps.spCenter = m_spCenter;
+        deps.selectedMcsIds = [this] { return m_selected; };
+        // The hub's off path stops live view, as it does in the application.
+        deps.turnOff = [this] {
+            m_log.push_back("turnOff");
+            m_spManager->stopLiveView();
+        };
+        deps.validateVisibleItems = [this] { m_log.push_back("validate"); };
+        deps.screenFrame = [this] { return m_screen; };
+        deps.visibleFrame = [this] { return m_visible; };
+        m_spManager = TeacherLiveViewManager::Create(std::move(deps));
+    }
+
+    std::shared_ptr<COrluneNotificationCenter> m_spCenter;
+    std::shared_ptr<TeacherLiveViewManager> m_spManager;
+    std::vector<std::int16_t> m_selected{1, 2, 3};
+    std::vector<std::string> m_log;
+    QRect m_screen{0, 0, 1440, 900};
+    QRect m_visible{0, 23, 1440, 877};
+};
+
+TEST_F(LiveViewTest, FrameSizeFitsThePictureToTheScreen) {
+    struct Case {
+        QSize picture;
+        QRect visible;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{1600, 900}, {0, 23, 1440, 877}, {1024, 596}},
+        // Very tall: the usable height minus 60, the width keeping the ratio.
+        {{500, 4000}, {0, 23, 1440, 877}, {102, 837}},
+        // A narrow screen: its width.
+        {{1600, 900}, {0, 0, 800, 877}, {800, 470}},
+    };
+    for (const Case& c : cases) {
+        m_visible = c.visible;
+        EXPECT_EQ(m_spManager->defaultFillSizeForSize(c.picture), c.expected)
+            << c.picture.width() << "x" << c.picture.height();
+    }
+}
+
+TEST_F(LiveViewTest, WindowsCascadeAndTurnAtTheEdges) {
+    m_selected.clear();
+    for (std::int16_t i = 1; i <= 30; ++i)
+        m_selected.push_back(i);
+    m_spManager->startLiveView();
+    m_spManager->showImage(Picture(1600, 900), 1, "pc-1");
+    // The first is centred.
+    EXPECT_EQ(m_spManager->lastPosition(), QPoint((1440 - 1024) / 2, (900 - 596) / 2));
+    EXPECT_EQ(m_spManager->window(1)->pos(), QPoint(208, 152));
+    m_spManager->showImage(Picture(1600, 900), 2, "pc-2");
+    EXPECT_EQ(m_spManager->lastPosition(), QPoint(248, 192));
+    // x: 248 + 1024 + 40 > 1440 at the sixth step; y: 192 + 40 + 596 > 900 at the fourth.
+    std::vector<QPoint> positions;
+    for (std::int16_t i = 3; i <= 8; ++i) {
+        m_spManager->showImage(Picture(1600, 900), i, "pc");
+        positions.push_back(m_spManager->lastPosition());
+    }
+    EXPECT_EQ(positions, (std::vector<QPoint>{{288, 232}, {328, 272}, {368, 232}, {408, 192}, {368, 152}, {328, 112}}));
+    EXPECT_EQ(m_spManager->window(2)->windowTitle(), QStringLiteral("pc-2"));
+    EXPECT_EQ(m_spManager->window(2)->image().size(), QSize(1600, 900));
+}
+
+TEST_F(LiveViewTest, OnlyStartedStudentsGetWindowsAndOnlyWhileOn) {
+    m_spManager->showImage(Picture(160, 90), 1, "pc-1");  // off
+    m_selected = {1};
+    m_spManager->startLiveView();
+    m_spManager->showImage(Picture(160, 90), 2, "pc-2");  // not selected at start
+    m_spManager->showImage(QImage(), 1, "pc-1");          // no picture
+    EXPECT_EQ(m_spManager->windowCount(), 0u);
+    m_spManager->showImage(Picture(160, 90), 1, "pc-1");
+    EXPECT_EQ(m_spManager->windowCount(), 1u);
+    EXPECT_GE(m_spManager->window(1)->width(), 320);
+    EXPECT_GE(m_spManager->window(1)->height(), 180);
+
+    // Started with nobody selected: no window ever.
+    m_spManager->stopLiveView();
+    m_selected.clear();
+    m_spManager->startLiveView();
+    m_spManager->showImage(Picture(160, 90), 1, "pc-1");
+    EXPECT_EQ(m_spManager->windowCount(), 0u);
+}
+
+TEST_F(LiveViewTest, ClosingWindowsAndLeaves) {
+    m_spManager->startLiveView();
+    m_spManager->showImage(Picture(160, 90), 1, "pc-1");
+    m_spManager->showImage(Picture(160, 90), 2, "pc-2");
+    m_spManager->showImage(Picture(160, 90), 3, "pc-3");
+
+    // The teacher closes one: it stays closed while pictures come.
+    m_spManager->window(1)->close();
+    EXPECT_TRUE(m_spManager->window(1)->isClosed());
+    m_spManager->showImage(Picture(320, 180), 1, "pc-1");
+    EXPECT_TRUE(m_spManager->window(1)->isClosed());
+    EXPECT_EQ(m_spManager->window(1)->image().size(), QSize(160, 90));
+    EXPECT_FALSE(m_spManager->window(1)->isVisible());
+
+    // Another window of the application closing changes nothing.
+    QWidget other;
+    other.show();
+    other.close();
+    EXPECT_TRUE(m_spManager->isLiveViewStarted());
+    EXPECT_EQ(m_log, std::vector<std::string>{});
+
+    // A leave closes and forgets its window.
+    QPointer<TeacherLiveViewWindow> pTwo = m_spManager->window(2);
+    m_spCenter->post(tn::kStudentLeave, nullptr, {{tn::kStudentMCSId, 2}});
+    EXPECT_EQ(m_spManager->window(2), nullptr);
+    ASSERT_TRUE(pTwo);
+    EXPECT_FALSE(pTwo->isVisible());
+    EXPECT_EQ(m_log, std::vector<std::string>{});
+
+    // The last open one closing turns live view off; the hub's stop leaves no window.
+    m_spManager->window(3)->close();
+    EXPECT_EQ(m_log, (std::vector<std::string>{"turnOff", "validate"}));
+    EXPECT_FALSE(m_spManager->isLiveViewStarted());
+    EXPECT_EQ(m_spManager->windowCount(), 0u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pTwo);
+}
+
+TEST_F(LiveViewTest, StopClosesEveryWindowOnceAndNoneStays) {
+    // The hub reaches the manager through its interface.
+    std::shared_ptr<ITeacherLiveViewWindows> spHubsView = m_spManager;
+    spHubsView->startLiveView();
+    m_spManager->showImage(Picture(160, 90), 1, "pc-1");
+    m_spManager->showImage(Picture(160, 90), 2, "pc-2");
+    QPointer<TeacherLiveViewWindow> pOne = m_spManager->window(1);
+    QPointer<TeacherLiveViewWindow> pTwo = m_spManager->window(2);
+    // The last close asks the hub, whose off path stops again, nested.
+    m_spManager->stopLiveView();
+    EXPECT_EQ(m_log, (std::vector<std::string>{"turnOff", "validate"}));
+    EXPECT_EQ(m_spManager->windowCount(), 0u);
+    EXPECT_FALSE(m_spManager->isLiveViewStarted());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pOne);
+    EXPECT_FALSE(pTwo);
+
+    // Started again, a student's window comes back, centred.
+    m_spManager->startLiveView();
+    m_spManager->showImage(Picture(1600, 900), 1, "pc-1");
+    EXPECT_EQ(m_spManager->lastPosition(), QPoint(208, 152));
+}
+
+}  // namespace
