@@ -182,6 +182,9 @@ void TeacherMainWindowController::buildToolbar() {
     plain(ToolbarItemId::eStop, "Stop", &TeacherMainWindowController::onStop, false);
     plain(ToolbarItemId::eClassroomManager, "Classrooms", &TeacherMainWindowController::onClassroomManager, false);
     plain(ToolbarItemId::eAddStudents, "Add Students", &TeacherMainWindowController::onAddStudents, true);
+    // no rule pictures these two; with an icon their labels line up with the rest
+    toolbarItem(ToolbarItemId::eControl)->setIcon(CTeacherImages::icon(QStringLiteral("remote_control")));
+    toolbarItem(ToolbarItemId::eStop)->setIcon(CTeacherImages::icon(QStringLiteral("stop_all")));
 
     QMenu* pDemoMenu = m_pDemoBtn->menu();
     QAction* pFull = pDemoMenu->addAction(QStringLiteral("Full Screen"));

@@ -37,14 +37,15 @@ QVariantMap Student(const char* szId, bool bAddedByTeacher) {
             {QStringLiteral("StudentIsAddedByTeacher"), bAddedByTeacher}};
 }
 
-// The colour in the middle of an icon, to tell the images apart.
-QRgb IconColour(const QIcon& icon) {
-    const QImage image = icon.pixmap(CTeacherImages::kSize, CTeacherImages::kSize).toImage();
-    return image.isNull() ? 0 : image.pixel(CTeacherImages::kSize / 2, CTeacherImages::kSize / 2);
-}
-
-QRgb Colour(const char* szImage) {
-    return CTeacherImages::fillColour(QString::fromLatin1(szImage)).rgb();
+// Whether the icon draws as the image of that name.
+testing::AssertionResult ShowsImage(const QIcon& icon, const char* szImage) {
+    const QSize size(CTeacherImages::kSize, CTeacherImages::kSize);
+    const QImage shown = icon.pixmap(size).toImage();
+    if (shown.isNull())
+        return testing::AssertionFailure() << "no icon";
+    if (shown != CTeacherImages::icon(QString::fromLatin1(szImage)).pixmap(size).toImage())
+        return testing::AssertionFailure() << "not the image " << szImage;
+    return testing::AssertionSuccess();
 }
 
 class MainWindowTest : public testing::Test {
@@ -166,9 +167,9 @@ TEST_F(MainWindowTest, TheWindowShowsWhatTheRulesDecide) {
         EXPECT_EQ(W().demoBtn()->isEnabled(), c.bDemoEnabled);
         EXPECT_EQ(W().demoBtn()->state(), c.bDemo);
         // a running demo shows the button's alternate image
-        EXPECT_EQ(IconColour(W().demoBtn()->icon()), Colour(c.bDemo          ? "demo_selected"
-                                                            : c.bDemoEnabled ? "demo_active"
-                                                                             : "demo_inactive"));
+        EXPECT_TRUE(ShowsImage(W().demoBtn()->icon(), c.bDemo          ? "demo_selected"
+                                                      : c.bDemoEnabled ? "demo_active"
+                                                                       : "demo_inactive"));
         EXPECT_EQ(W().toolbarItem(ToolbarItemId::eShowcase)->isEnabled(), c.bShowcaseEnabled);
         EXPECT_EQ(W().toolbarItem(ToolbarItemId::eShowcase)->isChecked(), c.bShowcase);
         EXPECT_EQ(W().menuItem(MenuItemId::eShowcase)->isEnabled(), c.bShowcaseEnabled);
@@ -187,7 +188,7 @@ TEST_F(MainWindowTest, StartClassTextsAndFeatureImagesFollowTheState) {
     EXPECT_EQ(pStart->text(), QStringLiteral("Start Class"));
     EXPECT_EQ(pStart->toolTip(), QStringLiteral("Start the classroom"));
     EXPECT_EQ(W().startClassMenuItem()->text(), QStringLiteral("Start Class"));
-    EXPECT_EQ(IconColour(W().toolbarItem(ToolbarItemId::eAttention)->icon()), Colour("blank_screen_inactive"));
+    EXPECT_TRUE(ShowsImage(W().toolbarItem(ToolbarItemId::eAttention)->icon(), "blank_screen_inactive"));
 
     m_spGrid->nConnected = 1;
     m_spHub->bAttention = true;
@@ -197,7 +198,7 @@ TEST_F(MainWindowTest, StartClassTextsAndFeatureImagesFollowTheState) {
     EXPECT_EQ(pStart->toolTip(), QStringLiteral("Stop the classroom"));
     EXPECT_EQ(W().startClassMenuItem()->text(), QStringLiteral("Stop Class"));
     OrluneToolbarItem* pAttention = W().toolbarItem(ToolbarItemId::eAttention);
-    EXPECT_EQ(IconColour(pAttention->icon()), Colour("blank_screen_active"));
+    EXPECT_TRUE(ShowsImage(pAttention->icon(), "blank_screen_active"));
     EXPECT_TRUE(pAttention->isChecked());
     EXPECT_EQ(pAttention->toolTip(), QStringLiteral("Give the students their screens back"));
 }
@@ -220,7 +221,7 @@ TEST_F(MainWindowTest, StatusLineAndTitle) {
     W().numberOfSelectedStudentsChanged(1);
     EXPECT_EQ(W().numberOfStudentsTextField()->text(), QStringLiteral("1 of 2 students selected"));
     EXPECT_TRUE(W().toolbarItem(ToolbarItemId::eDismissUsers)->isEnabled());
-    EXPECT_EQ(IconColour(W().dismissUsersButton()->icon()), Colour("dismiss_active"));
+    EXPECT_TRUE(ShowsImage(W().dismissUsersButton()->icon(), "dismiss_active"));
 }
 
 TEST_F(MainWindowTest, ASelectionChangeRevalidatesEveryItem) {
@@ -231,7 +232,7 @@ TEST_F(MainWindowTest, ASelectionChangeRevalidatesEveryItem) {
     W().numberOfSelectedStudentsChanged(1);
     EXPECT_TRUE(W().toolbarItem(ToolbarItemId::eLiveView)->isEnabled());
     EXPECT_TRUE(W().toolbarItem(ToolbarItemId::eShowcase)->isEnabled());
-    EXPECT_EQ(IconColour(W().toolbarItem(ToolbarItemId::eShowcase)->icon()), Colour("showcase_active"));
+    EXPECT_TRUE(ShowsImage(W().toolbarItem(ToolbarItemId::eShowcase)->icon(), "showcase_active"));
     EXPECT_TRUE(W().menuItem(MenuItemId::eLiveView)->isEnabled());
     EXPECT_TRUE(W().menuItem(MenuItemId::eShutdown)->isEnabled());
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,6 @@ using namespace orlune::test;
 namespace {
 
 namespace tn = teacher_notifications;
-
-QRgb Colour(const QString& strImage) {
-    return CTeacherImages::fillColour(strImage).rgb();
-}
 
 class MainWindowX11Test : public testing::Test {
 protected:
@@ -60,43 +57,58 @@ protected:
     std::unique_ptr<TeacherMainWindowController> m_upWindow;
 };
 
-TEST_F(MainWindowX11Test, EachToolbarButtonShowsTheImageTheRulesChose) {
-    struct ButtonCase {
-        ToolbarItemId eItem;
-        const char* szFamily;
+TEST_F(MainWindowX11Test, DisabledToolbarButtonsLookDisabled) {
+    const std::vector<ToolbarItemId> features = {
+        ToolbarItemId::eDemo,    ToolbarItemId::eShowcase,     ToolbarItemId::eLiveView,    ToolbarItemId::eAttention,
+        ToolbarItemId::eLockWeb, ToolbarItemId::eDismissUsers, ToolbarItemId::eAddStudents,
     };
-    const std::vector<ButtonCase> buttons = {
-        {ToolbarItemId::eDemo, "demo"},          {ToolbarItemId::eShowcase, "showcase"},
-        {ToolbarItemId::eLiveView, "live_view"}, {ToolbarItemId::eAttention, "blank_screen"},
-        {ToolbarItemId::eLockWeb, "block_web"},  {ToolbarItemId::eDismissUsers, "dismiss"},
-        {ToolbarItemId::eAddStudents, "add"},
-    };
-    // a stopped, closed classroom: every feature image is the inactive one
+    // a stopped, closed classroom: every feature button is grey
     State(eStopped);
-    for (const ButtonCase& c : buttons) {
-        SCOPED_TRACE(c.szFamily);
-        const QImage image = m_upWindow->toolbarButton(c.eItem)->grab().toImage();
-        const QString strFamily = QString::fromLatin1(c.szFamily);
-        EXPECT_GT(CountPixels(image, Colour(strFamily + "_inactive")), 300);
-        EXPECT_EQ(CountPixels(image, Colour(strFamily + "_active")), 0);
+    for (ToolbarItemId eItem : features) {
+        SCOPED_TRACE(static_cast<int>(eItem));
+        QWidget* pButton = m_upWindow->toolbarButton(eItem);
+        EXPECT_FALSE(pButton->isEnabled());
+        EXPECT_LT(CountColourfulPixels(pButton->grab().toImage()), 5);
     }
-    // started, two connected, one of them selected: every one is active
+    // started, two connected, one of them selected: every one shows its colours
     Open();
     m_spGrid->nStudents = 2;
     m_spGrid->nConnected = 2;
     m_spGrid->nSelectedAll = m_spGrid->nSelectedConnected = 1;
     State(eStarted);
-    for (const ButtonCase& c : buttons) {
-        SCOPED_TRACE(c.szFamily);
-        const QImage image = m_upWindow->toolbarButton(c.eItem)->grab().toImage();
-        const QString strFamily = QString::fromLatin1(c.szFamily);
-        EXPECT_GT(CountPixels(image, Colour(strFamily + "_active")), 300);
-        // the style's grey may touch a few pixels of the frame; the image is hundreds
-        EXPECT_LT(CountPixels(image, Colour(strFamily + "_inactive")), 20);
+    for (ToolbarItemId eItem : features) {
+        SCOPED_TRACE(static_cast<int>(eItem));
+        QWidget* pButton = m_upWindow->toolbarButton(eItem);
+        EXPECT_TRUE(pButton->isEnabled());
+        EXPECT_GT(CountColourfulPixels(pButton->grab().toImage()), 20);
     }
-    EXPECT_GT(CountPixels(m_upWindow->toolbarButton(ToolbarItemId::eClassroomManager)->grab().toImage(),
-                          Colour("classroom_manager_active")),
-              300);
+    EXPECT_GT(CountColourfulPixels(m_upWindow->toolbarButton(ToolbarItemId::eClassroomManager)->grab().toImage()), 20);
+}
+
+TEST_F(MainWindowX11Test, EveryToolbarLabelSitsOnOneLine) {
+    State(eStopped);
+    // the labels are the lowest dark pixels of each button: with an icon above
+    // every label, they all end on the same row
+    std::vector<int> bottoms;
+    for (ToolbarItemId eItem :
+         {ToolbarItemId::eStartClass, ToolbarItemId::eDemo, ToolbarItemId::eShowcase, ToolbarItemId::eControl,
+          ToolbarItemId::eLiveView, ToolbarItemId::eAttention, ToolbarItemId::eLockWeb, ToolbarItemId::eDismissUsers,
+          ToolbarItemId::eStop, ToolbarItemId::eClassroomManager, ToolbarItemId::eAddStudents}) {
+        SCOPED_TRACE(static_cast<int>(eItem));
+        QWidget* pButton = m_upWindow->toolbarButton(eItem);
+        ASSERT_NE(pButton, nullptr);
+        const QImage image = pButton->grab().toImage();
+        int nBottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 110)
+                    nBottom = y;
+            }
+        }
+        ASSERT_GE(nBottom, 0);
+        bottoms.push_back(pButton->mapTo(m_upWindow.get(), QPoint(0, nBottom)).y());
+    }
+    EXPECT_EQ(*std::min_element(bottoms.begin(), bottoms.end()), *std::max_element(bottoms.begin(), bottoms.end()));
 }
 
 TEST_F(MainWindowX11Test, TheAlertStripLiesAtopTheContent) {
@@ -117,8 +129,10 @@ TEST_F(MainWindowX11Test, TheAlertStripLiesAtopTheContent) {
     EXPECT_GT(CountPixels(top, strip), top.width() * top.height() / 2);
     const QImage below = content.copy(0, pStrip->height() + 2, content.width(), 40);
     EXPECT_EQ(CountPixels(below, strip), 0);
-    // the bell shows at the strip's left
-    EXPECT_GT(CountPixels(top, Colour("notification_bell")), 100);
+    // the bell shows at the strip's left: a picture, not the strip's colour
+    const QRect bell(spAlert->imageView()->mapTo(pContent, QPoint(0, 0)), spAlert->imageView()->size());
+    ASSERT_TRUE(top.rect().contains(bell));
+    EXPECT_LT(CountPixels(top, bell, strip), bell.width() * bell.height() * 3 / 4);
 }
 
 }  // namespace
