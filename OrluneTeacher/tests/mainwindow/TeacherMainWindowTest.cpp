@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -73,6 +75,8 @@ protected:
         };
         deps.readDividerPosition = [this] { return m_storedDivider; };
         deps.writeDividerPosition = [this](double d) { m_writtenDivider = d; };
+        deps.quit = [this] { m_log.push_back("quit"); };
+        deps.strVersion = QStringLiteral("3.1 (207)");
         m_upWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
         m_upWindow->setClassroomActionsDelegate(m_spHub);
         m_upWindow->setClassroomManagerDelegate(m_spHub);
@@ -201,6 +205,38 @@ TEST_F(MainWindowTest, StartClassTextsAndFeatureImagesFollowTheState) {
     EXPECT_TRUE(ShowsImage(pAttention->icon(), "blank_screen_active"));
     EXPECT_TRUE(pAttention->isChecked());
     EXPECT_EQ(pAttention->toolTip(), QStringLiteral("Give the students their screens back"));
+}
+
+TEST_F(MainWindowTest, QuitAndAboutAreThereInEveryClassroomState) {
+    for (ClassroomState eState : {eStopped, eStarting, eStarted, eStopping}) {
+        SCOPED_TRACE(static_cast<int>(eState));
+        State(eState);
+        W().validateMenus();
+        ASSERT_TRUE(W().quitMenuItem()->isEnabled());
+        EXPECT_EQ(W().quitMenuItem()->shortcut(), QKeySequence(QKeySequence::Quit));
+        m_log.clear();
+        W().quitMenuItem()->trigger();
+        EXPECT_EQ(m_log, CallLog{"quit"});
+        EXPECT_TRUE(W().aboutMenuItem()->isEnabled());
+    }
+    EXPECT_EQ(W().menuItem(MenuItemId::eClassroomNew)->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_EQ(W().helpMenuItem()->shortcut(), QKeySequence(QKeySequence::HelpContents));
+}
+
+TEST_F(MainWindowTest, AboutNamesTheProgramAndItsVersion) {
+    ASSERT_EQ(W().aboutBox(), nullptr);
+    W().aboutMenuItem()->trigger();
+    auto* pBox = qobject_cast<QMessageBox*>(W().aboutBox());
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_TRUE(pBox->isVisible());
+    // modeless: the classroom's window stays usable beside it
+    EXPECT_FALSE(pBox->isModal());
+    EXPECT_EQ(pBox->text(), QStringLiteral("Orlune Teacher"));
+    EXPECT_EQ(pBox->informativeText(), QStringLiteral("Version 3.1 (207)"));
+    // asked again, the one box comes up
+    W().aboutMenuItem()->trigger();
+    EXPECT_EQ(W().aboutBox(), pBox);
+    pBox->close();
 }
 
 TEST_F(MainWindowTest, StatusLineAndTitle) {

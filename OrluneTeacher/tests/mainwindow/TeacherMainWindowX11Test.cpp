@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "mainwindow/TeacherMainWindowController.h"
 #include "hub/TeacherNotifications.h"
 #include "support/TeacherX11Pixels.h"
+#include "OrluneQtTestLoop.h"
 
 using namespace orlune;
 using namespace orlune::test;
@@ -34,6 +37,9 @@ protected:
         deps.spBrowser = std::make_shared<FakeBrowser>(m_log);
         deps.spDisplayChooser = std::make_shared<FakeDisplayChooser>(m_log);
         deps.spAlertPresenter = std::make_shared<ScriptedAlertPresenter>(m_log);
+        deps.makeAddClassroomWindow = [this] { return std::make_shared<FakeAddClassroomWindow>(m_log, nullptr); };
+        deps.showHelp = [this] { m_log.push_back("help"); };
+        deps.quit = [this] { m_log.push_back("quit"); };
         m_upWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
         m_upWindow->setClassroomActionsDelegate(m_spHub);
         m_upWindow->setClassroomManagerDelegate(m_spHub);
@@ -109,6 +115,23 @@ TEST_F(MainWindowX11Test, EveryToolbarLabelSitsOnOneLine) {
         bottoms.push_back(pButton->mapTo(m_upWindow.get(), QPoint(0, nBottom)).y());
     }
     EXPECT_EQ(*std::min_element(bottoms.begin(), bottoms.end()), *std::max_element(bottoms.begin(), bottoms.end()));
+}
+
+TEST_F(MainWindowX11Test, TheStandardShortcutsReachTheirMenuItems) {
+    m_upWindow->activateWindow();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return QApplication::activeWindow() == m_upWindow.get(); }));
+    struct ShortcutCase {
+        QKeyCombination key;
+        const char* szCall;
+    };
+    for (const ShortcutCase& c :
+         {ShortcutCase{Qt::ControlModifier | Qt::Key_Q, "quit"}, ShortcutCase{QKeyCombination(Qt::Key_F1), "help"},
+          ShortcutCase{Qt::ControlModifier | Qt::Key_N, "newClassroom.runModal"}}) {
+        SCOPED_TRACE(c.szCall);
+        m_log.clear();
+        QTest::keyClick(m_upWindow.get(), c.key.key(), c.key.keyboardModifiers());
+        EXPECT_EQ(m_log, CallLog{c.szCall});
+    }
 }
 
 TEST_F(MainWindowX11Test, TheAlertStripLiesAtopTheContent) {
