@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <array>
 
@@ -86,6 +88,20 @@ QIcon DisabledFace(const QIcon& icon) {
 }  // namespace
 
 void CTeacherImages::useFallbackIconTheme() {
+    // Only a desktop platform looks for themes in the system's data folders;
+    // without one (a bare session, the offscreen platform) Qt knows none.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList dataFolders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                              QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    bool bAdded = false;
+    for (const QString& strFolder : dataFolders) {
+        if (!paths.contains(strFolder)) {
+            paths.append(strFolder);
+            bAdded = true;
+        }
+    }
+    if (bAdded)
+        QIcon::setThemeSearchPaths(paths);
     const QString strFallback = QString::fromLatin1(kFallbackTheme);
     // names a desktop theme lacks come from the fallback
     QIcon::setFallbackThemeName(strFallback);

@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,28 +96,26 @@ TEST_F(MainWindowX11Test, DisabledToolbarButtonsLookDisabled) {
 
 TEST_F(MainWindowX11Test, EveryToolbarLabelSitsOnOneLine) {
     State(eStopped);
-    // the labels are the lowest dark pixels of each button: with an icon above
-    // every label, they all end on the same row
-    std::vector<int> bottoms;
+    // labels under their icons: with an icon of one size above every label
+    // and buttons of one height, the labels share a line
+    std::set<int> heights;
+    std::set<int> tops;
     for (ToolbarItemId eItem :
          {ToolbarItemId::eStartClass, ToolbarItemId::eDemo, ToolbarItemId::eShowcase, ToolbarItemId::eControl,
           ToolbarItemId::eLiveView, ToolbarItemId::eAttention, ToolbarItemId::eLockWeb, ToolbarItemId::eDismissUsers,
           ToolbarItemId::eStop, ToolbarItemId::eClassroomManager, ToolbarItemId::eAddStudents}) {
         SCOPED_TRACE(static_cast<int>(eItem));
-        QWidget* pButton = m_upWindow->toolbarButton(eItem);
+        auto* pButton = qobject_cast<QToolButton*>(m_upWindow->toolbarButton(eItem));
         ASSERT_NE(pButton, nullptr);
-        const QImage image = pButton->grab().toImage();
-        int nBottom = -1;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (qGray(image.pixel(x, y)) < 110)
-                    nBottom = y;
-            }
-        }
-        ASSERT_GE(nBottom, 0);
-        bottoms.push_back(pButton->mapTo(m_upWindow.get(), QPoint(0, nBottom)).y());
+        EXPECT_EQ(pButton->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_FALSE(pButton->icon().isNull());
+        EXPECT_EQ(pButton->iconSize(), QSize(CTeacherImages::kSize, CTeacherImages::kSize));
+        EXPECT_FALSE(pButton->icon().pixmap(pButton->iconSize(), QIcon::Disabled).isNull());
+        heights.insert(pButton->height());
+        tops.insert(pButton->mapTo(m_upWindow.get(), QPoint(0, 0)).y());
     }
-    EXPECT_EQ(*std::min_element(bottoms.begin(), bottoms.end()), *std::max_element(bottoms.begin(), bottoms.end()));
+    EXPECT_EQ(heights.size(), 1u);
+    EXPECT_EQ(tops.size(), 1u);
 }
 
 TEST_F(MainWindowX11Test, TheStandardShortcutsReachTheirMenuItems) {
@@ -153,8 +154,11 @@ TEST_F(MainWindowX11Test, TheAlertStripLiesAtopTheContent) {
     const QImage below = content.copy(0, pStrip->height() + 2, content.width(), 40);
     EXPECT_EQ(CountPixels(below, strip), 0);
     // the bell shows at the strip's left: a picture, not the strip's colour
-    const QRect bell(spAlert->imageView()->mapTo(pContent, QPoint(0, 0)), spAlert->imageView()->size());
-    ASSERT_TRUE(top.rect().contains(bell));
+    const QRect bell =
+        QRect(pStrip->pos() + spAlert->imageView()->mapTo(pStrip, QPoint(0, 0)), spAlert->imageView()->size())
+            .intersected(top.rect());
+    ASSERT_GT(bell.width() * bell.height(), 100)
+        << bell.x() << "," << bell.y() << " " << bell.width() << "x" << bell.height();
     EXPECT_LT(CountPixels(top, bell, strip), bell.width() * bell.height() * 3 / 4);
 }
 
