@@ -17,6 +17,8 @@ ORLUNE_TEST_PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format-14
   iproute2 util-linux
   xvfb openbox trayer
+  # the teacher's toolbar icons (a dependency of its package)
+  adwaita-icon-theme
   dbus-daemon python3-dbusmock systemd avahi-daemon fonts-dejavu-core
   # The package phase: lint the packages, make a clean Debian root, run it.
   dpkg-dev lintian mmdebstrap systemd-container
