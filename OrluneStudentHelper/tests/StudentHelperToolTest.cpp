@@ -218,11 +218,13 @@ TEST_F(StudentHelperToolTest, KillAfterTheMinimumLifetimeEndsAtOnce) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunMainLoopUntil([&] { return std::chrono::steady_clock::now() - started >= kLifetime; }, 60s));
     EXPECT_EQ(m_nTerminated, 0);
-    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
+    // The client's line comes 50 ms after its request went out (its own
+    // start, seconds on a busy machine, lies before): a kill that waited
+    // another lifetime would end far later than this.
+    const auto answered = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
-    // Not another lifetime after the kill.
-    EXPECT_LT(m_terminated - asked, kLifetime);
+    EXPECT_LT(m_terminated - answered, kLifetime / 2);
 }
 
 TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {
