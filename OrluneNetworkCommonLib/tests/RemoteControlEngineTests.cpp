@@ -179,9 +179,10 @@ TEST_F(RemoteControlEngineTest, NoFrameIsQueuedWhileThePreviousOneIsUnwritten) {
     // smaller than the first frame (every tile of the screen).
     auto stream = std::make_unique<COrluneTestTcpPeer>(2048);
     ASSERT_TRUE(stream->ConnectTo(m_nPort));
-    // Not a wait for an event: the time in which fifteen ticks would each
-    // queue a frame behind the stuck one.
-    std::this_thread::sleep_for(1500ms);
+    // Not a wait for an event: the time in which thirty ticks would each
+    // queue a frame behind the stuck one (the first, every tile of the
+    // screen, takes a good part of it to make on a busy machine).
+    std::this_thread::sleep_for(3000ms);
     ASSERT_TRUE(ReadFrame(*stream).complete);
     // Each further frame needs a tick of its own once the one before was
     // written; at most two could have followed the first before it was read.

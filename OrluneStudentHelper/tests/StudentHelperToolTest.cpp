@@ -224,7 +224,7 @@ TEST_F(StudentHelperToolTest, KillAfterTheMinimumLifetimeEndsAtOnce) {
     // another lifetime would end far later than this.
     const auto answered = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
-    EXPECT_LT(m_terminated - answered, kLifetime / 2);
+    EXPECT_LT(m_terminated - answered, kLifetime / 4);
 }
 
 TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {
