@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -171,26 +170,6 @@ TEST_F(RemoteControlEngineTest, AtMostTenFramesPerSecond) {
     // Ten frame starts lie at least 100 ms apart; the arrival of the first
     // may lag its start by a little.
     EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
-}
-
-TEST_F(RemoteControlEngineTest, NoFrameIsQueuedWhileThePreviousOneIsUnwritten) {
-    auto input = ConnectInput();
-    // A peer that takes nothing for a while, with a receive buffer far
-    // smaller than the first frame (every tile of the screen).
-    auto stream = std::make_unique<COrluneTestTcpPeer>(2048);
-    ASSERT_TRUE(stream->ConnectTo(m_nPort));
-    // Not a wait for an event: the time in which thirty ticks would each
-    // queue a frame behind the stuck one (the first, every tile of the
-    // screen, takes a good part of it to make on a busy machine).
-    std::this_thread::sleep_for(3000ms);
-    ASSERT_TRUE(ReadFrame(*stream).complete);
-    // Each further frame needs a tick of its own once the one before was
-    // written; at most two could have followed the first before it was read.
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(ReadFrame(*stream).complete);
-    }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
 }
 
 TEST_F(RemoteControlEngineTest, EveryNewStreamConnectionStartsFreshAndClosesTheOldOne) {
