@@ -513,6 +513,17 @@ protected:
         }
     }
 
+    // The ERROR lines of both logs since the last look, shown but not
+    // checked: a step outside normal use.
+    void ShowErrors(const char* pszStep) {
+        for (const auto& strLine : ErrorLines(ReadFolder(m_teacherLog), m_nTeacherLinesSeen)) {
+            std::cout << pszStep << ": teacher: " << strLine << "\n";
+        }
+        for (const auto& strLine : ErrorLines(AppLog(), m_nStudentLinesSeen)) {
+            std::cout << pszStep << ": student: " << strLine << "\n";
+        }
+    }
+
     // No ERROR line in either log since the last look.
     void ExpectNoErrors(const char* pszStep) {
         std::string strLines;
@@ -821,6 +832,9 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     Shot("11-barred", false, true);
     EXPECT_TRUE(ScriptSays("isCO", false));
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
+    // A join the teacher refuses is no normal use: the student's side may
+    // log the join it undoes as an error.
+    ShowErrors("the refused join");
 
     // Stop Class: the student's list no longer offers the classroom. (The
     // refused join took it off the list until the teacher's next
