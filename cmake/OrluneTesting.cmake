@@ -21,8 +21,11 @@ function(orlune_add_test name)
     set_property(GLOBAL APPEND PROPERTY ORLUNE_CONCURRENCY_TESTS ${name})
   endif()
   set_property(GLOBAL APPEND PROPERTY ORLUNE_ALL_TESTS ${name})
+  # Listing the cases starts a sanitized program, which on a busy machine
+  # takes far longer than CMake's default of five seconds.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS ${_label} TIMEOUT 300)
 endfunction()
 
