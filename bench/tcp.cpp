@@ -86,10 +86,15 @@ private:
         return bytes < header ? header - bytes : COrluneMessageFactory::GetMessageSize(buffer, bytes) - bytes;
     }
 
+    // Counts without a lock, so that the figure is the socket's and not
+    // this sink's; the lock is taken only to wake the waiter once the
+    // awaited count is reached. Either this sees the awaited count stored or
+    // the waiter sees this count before it sleeps (both are sequentially
+    // consistent), and the wake-up cannot fall between its check and its
+    // sleep.
     bool Count() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        // Woken once the awaited count is reached, not for every message.
         if (++m_nMessages == m_nAwaited) {
+            std::lock_guard<std::mutex> lock(m_lock);
             m_changed.notify_one();
         }
         return true;
@@ -97,8 +102,8 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::uint64_t m_nMessages = 0;
-    std::uint64_t m_nAwaited = 0;
+    std::atomic<std::uint64_t> m_nMessages{0};
+    std::atomic<std::uint64_t> m_nAwaited{0};
 };
 
 // Listens and attaches the counting sink to the one connection it accepts.

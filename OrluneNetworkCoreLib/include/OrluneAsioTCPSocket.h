@@ -45,6 +45,11 @@
 // messages, without the copy into a message of their own that other sinks
 // get.
 //
+// The sink is taken once per read completion and held to its end; within it
+// only a sink that AdviseListener put in place is taken again, as the next
+// message starts. A sink let go of by its owner alone is seen at the next
+// completion.
+//
 // Sends are queued and written first in, first out, one write in flight.
 // Consecutive small storages go out together in one gathered write (at most
 // kMaxGather storages and kMaxGatherBytes, a larger storage alone); each is
@@ -125,6 +130,14 @@ private:
         std::chrono::steady_clock::time_point m_started;
     };
 
+    // The sink as one read or write completion sees it, with the socket as
+    // the sink is handed it; both let go of as the completion ends.
+    struct SinkHold {
+        std::shared_ptr<IOrluneSocketEvents> m_spSink;
+        std::shared_ptr<COrluneBaseSocket> m_spSocket;
+        std::uint64_t m_nVersion = kNoSinkVersion;
+    };
+
     // One queued storage of the write in flight.
     struct WriteEntry {
         std::shared_ptr<COrluneBaseStorage> m_spStorage;
@@ -153,14 +166,16 @@ private:
     // bytes to the sink and answers whether more must be read; ReadMore
     // takes the socket lock. The completions run without it.
     bool StartReading();
-    bool Receive();
-    bool Frame();
-    void ReadMore();
+    bool Receive(SinkHold& hold);
+    bool Frame(SinkHold& hold);
+    void ReadMore(SinkHold& hold);
     void OnRead(const boost::system::error_code& error, std::size_t bytes);
-    std::uint32_t OnReceiveCompletion(const boost::system::error_code& error);
+    std::uint32_t OnReceiveCompletion(const boost::system::error_code& error, SinkHold& hold);
     // Ends the message: delivers it unless there is an error or the socket
     // closed, then starts the next one. True when reading goes on.
-    bool OnReceive(const boost::system::error_code& error);
+    bool OnReceive(const boost::system::error_code& error, SinkHold& hold);
+    // The sink for the next call, taken again only when it was replaced.
+    const std::shared_ptr<IOrluneSocketEvents>& Sink(SinkHold& hold) const;
     void OnFramingError(std::uint32_t needed);
     // The bytes of the message being framed so far.
     std::uint32_t Received() const;
@@ -179,14 +194,16 @@ private:
 
     void OnClose();
 
-    // The send queue, each under the queue lock. PushBack refuses the entry
-    // once a write failed; startWrite tells whether no write is in flight.
+    // The send queue, each under the queue lock, which the sending threads
+    // and the write chain take once per Send and once per batch. PushBack
+    // refuses the entry once a write failed; startWrite tells whether no
+    // write was in flight (the caller then starts one).
     bool Deque_PushBack(SendEntry entry, bool& startWrite);
-    // The next batch to write, from the front; its time-out in seconds.
+    // Takes the next batch to write off the front; its time-out in seconds.
+    // False, and the write chain ends, when nothing is queued.
     bool Deque_GetBatch(std::vector<WriteEntry>& batch, std::uint32_t& timeout);
-    // Drops the front entry. True when the queue is empty afterwards.
-    bool Deque_PopFront();
-    // Drops every entry; with failed set, later Sends are refused.
+    // Drops every entry and ends the write chain; with failed set, later
+    // Sends are refused.
     void Deque_Clear(bool failed);
 
     // A one-shot timer due in seconds whose expiry or cancellation runs
@@ -208,6 +225,9 @@ private:
     std::atomic<std::uint64_t> m_nReads{0};
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
     std::deque<SendEntry> m_deqSendQueue;
+    // Whether a write chain runs (it takes up what is queued); under the
+    // queue lock.
+    bool m_bWriting = false;
     std::mutex m_queueLock;
     // Mirrors whether m_socket holds a descriptor, for IsOpen without the lock.
     std::atomic<bool> m_bDescriptorOpen{false};

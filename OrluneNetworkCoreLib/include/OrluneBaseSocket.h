@@ -64,6 +64,13 @@ public:
     bool AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink);
     // The sink, or empty when none was set or it is gone.
     std::shared_ptr<IOrluneSocketEvents> GetSocketNotify() const;
+    // For a reader that holds the sink across many messages: takes the sink
+    // again (under the lock) only when AdviseListener replaced it since
+    // version was taken, and answers whether it did. Otherwise one atomic
+    // load, so that steady traffic takes no lock. A version of kNoSinkVersion
+    // always takes it.
+    static constexpr std::uint64_t kNoSinkVersion = ~std::uint64_t{0};
+    bool FollowSocketNotify(std::shared_ptr<IOrluneSocketEvents>& sink, std::uint64_t& version) const;
 
     // Whole seconds, 0 meaning none.
     void SetTimeout(std::uint32_t seconds);
@@ -89,6 +96,8 @@ private:
     // The sink may be replaced while completions read it.
     mutable std::mutex m_sinkLock;
     std::weak_ptr<IOrluneSocketEvents> m_spEvents;
+    // Counts the AdviseListener calls; changed under m_sinkLock.
+    std::atomic<std::uint64_t> m_nSinkVersion{0};
     std::atomic<std::uint32_t> m_nTimeout{0};
     std::atomic<std::int32_t> m_eState{eClosed};
 };

@@ -333,16 +333,22 @@ bool COrluneAsioTCPSocket::StartReading() {
     m_read.m_nInPlace = 0;
     CancelTimer(m_read.m_spTimer);
     m_read.m_spTimer.reset();
-    if (!Receive()) {
+    SinkHold hold;
+    if (!Receive(hold)) {
         return false;
     }
-    if (Frame()) {
-        ReadMore();
+    if (Frame(hold)) {
+        ReadMore(hold);
     }
     return true;
 }
 
-bool COrluneAsioTCPSocket::Receive() {
+const std::shared_ptr<IOrluneSocketEvents>& COrluneAsioTCPSocket::Sink(SinkHold& hold) const {
+    FollowSocketNotify(hold.m_spSink, hold.m_nVersion);
+    return hold.m_spSink;
+}
+
+bool COrluneAsioTCPSocket::Receive(SinkHold& hold) {
     if (!IsOpen()) {
         orlune::LogWarning("COrluneAsioTCPSocket::Receive - socket is closed.");
         return false;
@@ -350,9 +356,9 @@ bool COrluneAsioTCPSocket::Receive() {
     // The message before was delivered and let go of.
     m_read.m_vecMessage.clear();
     m_read.m_nInPlace = 0;
-    const auto sink = GetSocketNotify();
+    const auto& sink = Sink(hold);
     m_read.m_bViews = sink && sink->TakesViews();
-    const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code());
+    const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code(), hold);
     if (needed == 0) {
         // Nothing to wait for: a read would complete at once, forever.
         orlune::LogInfo("COrluneAsioTCPSocket::Receive - no bytes requested for the next message; reading stops.");
@@ -372,7 +378,7 @@ bool COrluneAsioTCPSocket::Receive() {
     return true;
 }
 
-bool COrluneAsioTCPSocket::Frame() {
+bool COrluneAsioTCPSocket::Frame(SinkHold& hold) {
     // Bytes framed in place stay in the buffer until their message is
     // delivered; only those behind them are new.
     while (m_readBuffer.Available() > m_read.m_nInPlace) {
@@ -383,9 +389,9 @@ bool COrluneAsioTCPSocket::Frame() {
             m_readBuffer.TakeInto(m_read.m_vecMessage, m_read.m_nNeeded);
         }
         const std::uint32_t received = Received();
-        const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code());
+        const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code(), hold);
         if (needed == 0) {
-            if (!OnReceive(boost::system::error_code())) {
+            if (!OnReceive(boost::system::error_code(), hold)) {
                 return false;
             }
             continue;
@@ -399,12 +405,12 @@ bool COrluneAsioTCPSocket::Frame() {
     return true;
 }
 
-void COrluneAsioTCPSocket::ReadMore() {
+void COrluneAsioTCPSocket::ReadMore(SinkHold& hold) {
     std::unique_lock<std::recursive_mutex> lock(m_lock);
     if (!IsOpen()) {
         // Closed (or reconnected) between two chunks: the message ends here.
         lock.unlock();
-        OnReceive(boost::system::error_code());
+        OnReceive(boost::system::error_code(), hold);
         return;
     }
     if (!m_read.m_spTimer && m_read.m_nTimeout != 0) {
@@ -431,20 +437,21 @@ void COrluneAsioTCPSocket::ReadMore() {
 
 void COrluneAsioTCPSocket::OnRead(const boost::system::error_code& error, std::size_t bytes) {
     ORLUNE_GUARDED_VOID([&] {
+        SinkHold hold;
         if (error || bytes == 0) {
             const boost::system::error_code failure = error ? error : boost::asio::error::eof;
-            OnReceiveCompletion(failure);
-            OnReceive(failure);
+            OnReceiveCompletion(failure, hold);
+            OnReceive(failure, hold);
             return;
         }
         m_readBuffer.Commit(bytes);
-        if (Frame()) {
-            ReadMore();
+        if (Frame(hold)) {
+            ReadMore(hold);
         }
     });
 }
 
-std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::error_code& error) {
+std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::error_code& error, SinkHold& hold) {
     if (IsCloseState()) {
         return 0;
     }
@@ -452,7 +459,7 @@ std::uint32_t COrluneAsioTCPSocket::OnReceiveCompletion(const boost::system::err
         HandleNetworkError(orlune::eReceiveCompletion, error);
         return 0;
     }
-    auto sink = GetSocketNotify();
+    const auto& sink = Sink(hold);
     if (!sink) {
         return 0;
     }
@@ -466,7 +473,7 @@ std::uint32_t COrluneAsioTCPSocket::Received() const {
     return m_read.m_bViews ? m_read.m_nInPlace : static_cast<std::uint32_t>(m_read.m_vecMessage.size());
 }
 
-bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error) {
+bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, SinkHold& hold) {
     CancelTimer(m_read.m_spTimer);
     m_read.m_spTimer.reset();
     if (IsCloseState()) {
@@ -485,18 +492,22 @@ bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error) {
         return false;
     }
     m_read.m_nLastSize = Received();
+    if (!hold.m_spSocket) {
+        hold.m_spSocket = shared_from_this();
+    }
+    const auto& sink = Sink(hold);
     if (m_read.m_bViews) {
-        if (auto sink = GetSocketNotify()) {
+        if (sink) {
             sink->OnDataReceivedView(std::span<const std::uint8_t>(m_readBuffer.Data(), m_read.m_nInPlace),
-                                     shared_from_this());
+                                     hold.m_spSocket);
         }
         m_readBuffer.Consume(m_read.m_nInPlace);
         m_read.m_nInPlace = 0;
-    } else if (auto sink = GetSocketNotify()) {
+    } else if (sink) {
         sink->OnDataReceived(static_cast<std::uint32_t>(m_read.m_vecMessage.size()), m_read.m_vecMessage,
-                             shared_from_this());
+                             hold.m_spSocket);
     }
-    return Receive();
+    return Receive(hold);
 }
 
 void COrluneAsioTCPSocket::OnFramingError(std::uint32_t needed) {
@@ -609,6 +620,7 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
             entry.m_nWritten = entry.m_nSize;
             ++finished;
         }
+        SinkHold hold;
         while (state.m_nDone < finished) {
             if (!IsOpen()) {
                 CancelTimer(state.m_spTimer);
@@ -620,13 +632,8 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
             if (state.m_nDone == entries.size()) {
                 CancelTimer(state.m_spTimer);
             }
-            if (auto sink = GetSocketNotify()) {
+            if (const auto& sink = Sink(hold)) {
                 sink->OnDataSent(entry.m_nWritten, entry.m_spStorage);
-            }
-            if (Deque_PopFront()) {
-                // Nothing queued behind: the chain ends here, and the next
-                // Send starts a new one.
-                return;
             }
         }
         if (state.m_nDone < entries.size()) {
@@ -640,6 +647,9 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
             return;
         }
         { const WriteState finishedWrite = std::move(state); }
+        hold = SinkHold();
+        // Takes up what was queued meanwhile, or ends the chain; the next
+        // Send then starts a new one.
         Write();
     });
 }
@@ -710,42 +720,38 @@ bool COrluneAsioTCPSocket::Deque_PushBack(SendEntry entry, bool& startWrite) {
         return false;
     }
     m_deqSendQueue.push_back(std::move(entry));
-    startWrite = m_deqSendQueue.size() == 1;
+    startWrite = !m_bWriting;
+    m_bWriting = true;
     return true;
 }
 
 bool COrluneAsioTCPSocket::Deque_GetBatch(std::vector<WriteEntry>& batch, std::uint32_t& timeout) {
     std::lock_guard<std::mutex> lock(m_queueLock);
     if (m_deqSendQueue.empty()) {
+        m_bWriting = false;
         return false;
     }
     timeout = m_deqSendQueue.front().second;
     std::size_t total = 0;
-    for (const auto& queued : m_deqSendQueue) {
-        WriteEntry entry{queued.first, nullptr, 0, 0};
-        if (!GetStorageBytes(*entry.m_spStorage, entry.m_pData, entry.m_nSize)) {
-            entry.m_nSize = 0;
+    while (!m_deqSendQueue.empty()) {
+        SendEntry& queued = m_deqSendQueue.front();
+        const std::uint8_t* data = nullptr;
+        std::uint32_t size = 0;
+        if (!GetStorageBytes(*queued.first, data, size)) {
+            size = 0;
         }
         // A large storage goes alone, so that small ones behind it are not
         // held back until it is through.
-        if (!batch.empty() && (batch.size() == kMaxGather || total + entry.m_nSize > kMaxGatherBytes)) {
+        if (!batch.empty() && (batch.size() == kMaxGather || total + size > kMaxGatherBytes)) {
             break;
         }
-        total += entry.m_nSize;
-        batch.push_back(std::move(entry));
-    }
-    return true;
-}
-
-bool COrluneAsioTCPSocket::Deque_PopFront() {
-    SendEntry removed;
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    if (!m_deqSendQueue.empty()) {
-        // Released once the lock is, so that no storage dies under it.
-        removed = std::move(m_deqSendQueue.front());
+        total += size;
+        // The write owns the storage from here: it is let go of with the
+        // write, never under this lock.
+        batch.push_back(WriteEntry{std::move(queued.first), data, size, 0});
         m_deqSendQueue.pop_front();
     }
-    return m_deqSendQueue.empty();
+    return true;
 }
 
 void COrluneAsioTCPSocket::Deque_Clear(bool failed) {
@@ -756,6 +762,7 @@ void COrluneAsioTCPSocket::Deque_Clear(bool failed) {
         m_bWriteFailed = true;
     }
     dropped.swap(m_deqSendQueue);
+    m_bWriting = false;
 }
 
 // ---------------------------------------------------------------- helpers

@@ -113,12 +113,23 @@ bool COrluneBaseSocket::WatchPeer(std::uint32_t) {
 bool COrluneBaseSocket::AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink) {
     std::lock_guard<std::mutex> lock(m_sinkLock);
     m_spEvents = sink;
+    m_nSinkVersion.fetch_add(1, std::memory_order_release);
     return true;
 }
 
 std::shared_ptr<IOrluneSocketEvents> COrluneBaseSocket::GetSocketNotify() const {
     std::lock_guard<std::mutex> lock(m_sinkLock);
     return m_spEvents.lock();
+}
+
+bool COrluneBaseSocket::FollowSocketNotify(std::shared_ptr<IOrluneSocketEvents>& sink, std::uint64_t& version) const {
+    if (m_nSinkVersion.load(std::memory_order_acquire) == version) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_sinkLock);
+    version = m_nSinkVersion.load(std::memory_order_relaxed);
+    sink = m_spEvents.lock();
+    return true;
 }
 
 void COrluneBaseSocket::SetTimeout(std::uint32_t seconds) {

@@ -203,6 +203,30 @@ TEST_F(TcpFraming, ASinkAskingForNothingStopsTheReading) {
     }
 }
 
+// The socket holds its sink across the messages of one read; a sink put in
+// place from inside a delivery still takes the very next message, even one
+// that arrived in the same read.
+TEST_F(TcpFraming, ASinkAdvisedDuringADeliveryTakesTheNextMessageOfTheSameRead) {
+    for (const bool views : {false, true}) {
+        SCOPED_TRACE(views ? "views" : "copies");
+        auto& connection = Add();
+        auto next = std::make_shared<Sink>();
+        connection.m_spSink->SetTakesViews(views);
+        next->SetTakesViews(views);
+        connection.m_spSink->SetOnData(
+            [next](const std::shared_ptr<COrluneBaseSocket>& socket) { socket->AdviseListener(next); });
+        ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
+        const auto first = OrluneFramedMessage(20, 1);
+        const auto second = OrluneFramedMessage(30, 2);
+        const auto third = OrluneFramedMessage(40, 3);
+        ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat({first, second, third})));
+        ASSERT_TRUE(next->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == 2; }));
+        EXPECT_EQ(connection.m_spSink->Messages(), std::vector<std::vector<std::uint8_t>>{first});
+        EXPECT_EQ(next->Messages(), (std::vector<std::vector<std::uint8_t>>{second, third}));
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
+    }
+}
+
 TEST_F(TcpFraming, ASinkThatIsGoneStopsTheReading) {
     COrluneLogCapture log;
     auto& connection = Add();
