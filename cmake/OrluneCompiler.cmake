@@ -8,6 +8,19 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# The linker. Each sanitized test program links the tree's static libraries
+# again; mold does that in about a quarter of ld.bfd's CPU time. Empty keeps
+# the compiler's default; a linker that is not installed falls back to it.
+set(ORLUNE_LINKER mold CACHE STRING "Linker to use when installed (mold, lld, gold); empty for the compiler's default")
+if(ORLUNE_LINKER)
+  find_program(ORLUNE_LINKER_${ORLUNE_LINKER} ld.${ORLUNE_LINKER})
+  if(ORLUNE_LINKER_${ORLUNE_LINKER})
+    add_link_options(-fuse-ld=${ORLUNE_LINKER})
+  else()
+    message(STATUS "ld.${ORLUNE_LINKER} not found: linking with the compiler's default linker")
+  endif()
+endif()
+
 # boost 1.74's asio uses std::exchange in awaitable.hpp without including
 # <utility>; under g++ 12 in C++20 mode that fails to compile. Forcing the
 # header into every C++ translation unit solves it once for the whole tree.

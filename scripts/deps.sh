@@ -3,20 +3,22 @@
 
 # The build dependencies are those of the Debian source package: listed once,
 # in debian/control's Build-Depends (versions and alternatives dropped; the
-# debhelper-compat level is provided by debhelper). The compiler and ccache
-# are what every build here uses besides.
+# debhelper-compat level is provided by debhelper). The compiler, ccache and
+# the mold linker are what every build here uses besides.
 orlune_control_build_depends() {  # <debian/control>
   sed -n '/^Build-Depends:/,/^[^ ]/{/^Build-Depends:/{s/^Build-Depends://;p;d};/^ /p}' "$1" \
     | tr ',' '\n' | sed -e 's/|.*//' -e 's/[[(<].*//' -e 's/[[:space:]]//g' -e '/^$/d' \
       -e 's/^debhelper-compat$/debhelper/'
 }
 mapfile -t ORLUNE_BUILD_PACKAGES < <(orlune_control_build_depends "$(dirname "${BASH_SOURCE[0]}")/../debian/control")
-ORLUNE_BUILD_PACKAGES+=(g++ ccache)
+ORLUNE_BUILD_PACKAGES+=(g++ ccache mold)
 ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   iproute2 util-linux
   xvfb openbox trayer
+  # the teacher's toolbar icons (a dependency of its package)
+  adwaita-icon-theme
   dbus-daemon python3-dbusmock systemd avahi-daemon fonts-dejavu-core
   # The package phase: lint the packages, make a clean Debian root, run it.
   dpkg-dev lintian mmdebstrap systemd-container

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -38,6 +39,11 @@ class QSMDemoWindow;
 // gives the main window the first display's whole rectangle and 4 enters full
 // screen before the decorations apply (which leave it again). A change while
 // stopped only sets the option for the next start.
+//
+// A regular window that opens at its default size (centred, no origin set)
+// takes, with the first frame, the largest size of the frame's aspect that
+// fits the first display's visible area, so the sender's screen is shown as
+// large as it can be; a frame the user moved or resized first is kept.
 //
 // Every step writes its "DEMO: ..." trace line to the system log. Everything
 // but start, stop and getState is called on the main thread. One instance per
@@ -90,6 +96,11 @@ public:
     bool isStopped() const { return getState() == 0; }
     void reconfigureDisplays();
 
+    // The client rectangle of the largest window showing a picture of that
+    // size whole, at its aspect, whose frame (decorations added) fits the
+    // area, centred in it. An empty picture or area gives an empty rectangle.
+    static QRect FitFrame(const QSize& picture, const QRect& area, const QMargins& decorations);
+
     // The windows while running (for the application's queries and tests).
     QSMDemoWindow* mainDemoWindow() const { return m_pMainDemoWindow.get(); }
     std::vector<const QSMDemoWindow*> blankWindows() const;
@@ -110,6 +121,10 @@ private:
     void removeCoverWindows();
     void removeWindow(QSMDemoWindow* pWindow);
     void OnDisplaysChanged();
+    // The main window's regular frame is the default one: the first picture
+    // may make it larger.
+    void markFrameUnfitted();
+    void fitFrameToPicture(const QSize& picture);
 
     std::shared_ptr<IDisplayLayout> m_pLayout;
 
@@ -128,6 +143,10 @@ private:
     QString m_strMessageFullScreenMode;
 
     std::unique_ptr<QSMDemoWindow> m_pMainDemoWindow;
+    // The default frame the main window was given, while no picture fitted it.
+    std::optional<QRect> m_rcUnfittedFrame;
+    static constexpr int kPicturesToWaitForDecorations = 5;
+    int m_nPicturesWithoutDecorations = 0;
     std::vector<std::unique_ptr<QSMDemoWindow>> m_vecBlankWindows;
     // Exists while running; its end means the displays have settled.
     std::unique_ptr<QTimer> m_pQuietTimer;

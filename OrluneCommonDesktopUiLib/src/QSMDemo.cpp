@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "IDisplayLayout.h"
+#include "IOrluneImage.h"
 #include "OrluneGuard.h"
 #include "logging/OrluneSystemLog.h"
 #include "QSMDemoView.h"
@@ -189,6 +190,13 @@ std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRec
         pWindow->setDemoView(std::move(pView));
 
         if (nType == kMainWindow) {
+            if (nOption == 1) {
+                m_rcUnfittedFrame.reset();
+                m_nPicturesWithoutDecorations = 0;
+                if (!m_wndOrigin) {
+                    m_rcUnfittedFrame = rcContent;
+                }
+            }
             if (nOption == 3) {
                 pWindow->setFrame(rcDisplay);
             } else if (nOption == 2) {
@@ -257,6 +265,7 @@ void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
                 WriteSystemLog(szLine);
                 const QRect rcVisible = m_pLayout ? m_pLayout->PrimaryVisibleArea() : QRect();
                 pWindow->setLatestRectRegularWindow(firstRegularFrame(rcVisible));
+                markFrameUnfitted();
             }
             pWindow->setFrame(pWindow->latestRectRegularWindow());
             pWindow->setContentView();
@@ -309,8 +318,62 @@ void QSMDemo::setFullScreenOf(QSMDemoWindow* pWindow, bool bFullScreen) {
 
 void QSMDemo::updateImage(const std::shared_ptr<IOrluneImage>& pImage) {
     if (m_pMainDemoWindow && m_pMainDemoWindow->demoView() != nullptr) {
+        if (m_rcUnfittedFrame && pImage) {
+            fitFrameToPicture(QSize(pImage->GetWidth(), pImage->GetHeight()));
+        }
         m_pMainDemoWindow->demoView()->updateImage(pImage);
     }
+}
+
+void QSMDemo::markFrameUnfitted() {
+    m_rcUnfittedFrame.reset();
+    m_nPicturesWithoutDecorations = 0;
+    if (m_pMainDemoWindow && !m_wndOrigin) {
+        m_rcUnfittedFrame = m_pMainDemoWindow->latestRectRegularWindow();
+    }
+}
+
+QRect QSMDemo::FitFrame(const QSize& picture, const QRect& area, const QMargins& decorations) {
+    const int nRoomWidth = area.width() - decorations.left() - decorations.right();
+    const int nRoomHeight = area.height() - decorations.top() - decorations.bottom();
+    if (picture.isEmpty() || nRoomWidth <= 0 || nRoomHeight <= 0) {
+        return {};
+    }
+    const QSize client = picture.scaled(nRoomWidth, nRoomHeight, Qt::KeepAspectRatio);
+    const int nFrameWidth = client.width() + decorations.left() + decorations.right();
+    const int nFrameHeight = client.height() + decorations.top() + decorations.bottom();
+    return QRect(area.left() + (area.width() - nFrameWidth) / 2 + decorations.left(),
+                 area.top() + (area.height() - nFrameHeight) / 2 + decorations.top(), client.width(), client.height());
+}
+
+void QSMDemo::fitFrameToPicture(const QSize& picture) {
+    QSMDemoWindow* pWindow = m_pMainDemoWindow.get();
+    if (picture.isEmpty() || startDemoOption() != 1 || pWindow->isMiniaturized()) {
+        return;
+    }
+    // the user moved or resized the window before the first picture came
+    if (pWindow->frame() != *m_rcUnfittedFrame) {
+        m_rcUnfittedFrame.reset();
+        return;
+    }
+    const QRect rcFrame = pWindow->frameGeometry();
+    const QRect rcClient = pWindow->geometry();
+    // A window manager adds the title bar a moment after the window shows;
+    // the fit waits a few pictures for it, so the title bar stays on screen.
+    if (rcFrame == rcClient && pWindow->isVisible() &&
+        ++m_nPicturesWithoutDecorations < kPicturesToWaitForDecorations) {
+        return;
+    }
+    m_rcUnfittedFrame.reset();
+    m_nPicturesWithoutDecorations = 0;
+    const QMargins decorations(rcClient.left() - rcFrame.left(), rcClient.top() - rcFrame.top(),
+                               rcFrame.right() - rcClient.right(), rcFrame.bottom() - rcClient.bottom());
+    const QRect rcFitted = FitFrame(picture, m_pLayout ? m_pLayout->PrimaryVisibleArea() : QRect(), decorations);
+    if (rcFitted.isEmpty()) {
+        return;
+    }
+    pWindow->setFrame(rcFitted);
+    pWindow->setLatestRectRegularWindow(rcFitted);
 }
 
 void QSMDemo::updateMousePosition(int x, int y) {
@@ -335,6 +398,7 @@ void QSMDemo::removeAllWindows() {
         }
         m_pMainDemoWindow->clearDemoView();
         m_pMainDemoWindow.reset();
+        m_rcUnfittedFrame.reset();
     }
     removeCoverWindows();
     recordMessage("DEMO: removed all windows");

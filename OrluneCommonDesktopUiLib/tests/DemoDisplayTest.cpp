@@ -228,6 +228,71 @@ TEST_F(DemoDisplayTest, TheFirstSwitchToAWindowMakesTheDefaultFrame) {
     EXPECT_EQ(log.Count("Generated default window size to 800 x 600"), 1u);
 }
 
+TEST(DemoFitTest, TheLargestFrameOfThePicturesAspectCentredInTheArea) {
+    struct Case {
+        QSize picture;
+        QRect area;
+        QMargins decorations;
+        QRect client;
+    };
+    const Case cases[] = {
+        // the teacher's 1600 x 1000 on a 1920 x 1040 visible area: full height
+        {{1600, 1000}, {0, 0, 1920, 1040}, {}, {128, 0, 1664, 1040}},
+        // a title bar of 24 and borders of 1 come off the room
+        {{1600, 1000}, {0, 0, 1920, 1040}, {1, 24, 1, 1}, {148, 24, 1624, 1015}},
+        // a wide picture on a tall area: full width
+        {{1920, 1080}, {100, 50, 1000, 1000}, {}, {100, 269, 1000, 562}},
+        {{0, 1080}, {0, 0, 1920, 1040}, {}, {}},
+        {{1600, 1000}, {0, 0, 10, 10}, {8, 8, 8, 8}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QSMDemo::FitFrame(c.picture, c.area, c.decorations), c.client)
+            << c.picture.width() << "x" << c.picture.height();
+    }
+}
+
+TEST_F(DemoDisplayTest, AWindowAtItsDefaultSizeGrowsToTheFirstPicture) {
+    m_pManager->startDemo(DemoData(1));
+    ASSERT_EQ(Main()->frame(), kCentred);
+    // frames until the fit, as long as a window manager might take to frame it
+    ASSERT_TRUE(RunMainLoopUntil([&] {
+        m_pManager->updateFrame(MakeSolidFrame(1600, 1000, Qt::red));
+        return Main()->frame() != kCentred;
+    }));
+    const QRect fitted = QSMDemo::FitFrame(QSize(1600, 1000), kFirstVisible,
+                                           QMargins(Main()->geometry().left() - Main()->frameGeometry().left(),
+                                                    Main()->geometry().top() - Main()->frameGeometry().top(), 0, 0));
+    EXPECT_EQ(Main()->frame().size(), fitted.size());
+    EXPECT_EQ(Main()->latestRectRegularWindow(), Main()->frame());
+    // the teacher's aspect
+    EXPECT_EQ(Main()->frame().width() * 1000, Main()->frame().height() * 1600);
+
+    // the teacher's screen changes size later: the student's frame stays
+    const QRect chosen = Main()->frame();
+    m_pManager->updateFrame(MakeSolidFrame(1280, 1024, Qt::red));
+    EXPECT_EQ(Main()->frame(), chosen);
+}
+
+TEST_F(DemoDisplayTest, AFrameTheUserChoseOrAShowcaseOriginIsKept) {
+    m_pManager->startDemo(DemoData(1));
+    const QRect moved(100, 50, 640, 480);
+    Main()->setFrame(moved);
+    for (int i = 0; i < 10; ++i)
+        m_pManager->updateFrame(MakeSolidFrame(1600, 1000, Qt::red));
+    EXPECT_EQ(Main()->frame(), moved);
+    m_pManager->stopDemo();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_pManager->isDemoStopped(); }));
+
+    // a window opened at a place of its own (the teacher's showcase)
+    m_pDemo->setWndOrigin(QPoint(40, 120));
+    m_pManager->startDemo(DemoData(1));
+    const QRect opened = Main()->frame();
+    EXPECT_EQ(opened.size(), QSize(800, 600));
+    for (int i = 0; i < 10; ++i)
+        m_pManager->updateFrame(MakeSolidFrame(1600, 1000, Qt::red));
+    EXPECT_EQ(Main()->frame(), opened);
+}
+
 TEST_F(DemoDisplayTest, AStartInAWindowStoresItsCentredFrame) {
     CSystemLogLines log;
     m_pManager->startDemo(DemoData(1));

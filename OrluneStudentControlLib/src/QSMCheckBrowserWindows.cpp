@@ -88,6 +88,9 @@ std::shared_ptr<QSMInformationView> QSMCheckBrowserWindows::createCoverWindowFor
     pCover->setBgColor(settings.getBackgroundColor());
     pCover->setTextColor(settings.getTextColor());
     pCover->setAlignment(1);
+    // The view's own size rule (a twentieth of its height): the notice stays
+    // readable on a browser of any size, not the desktop's small default font.
+    pCover->setFontSize(0);
     pCover->setWindowOpacity(settings.getBackgroundColor().alphaF());
     pCover->setGeometry(rect.x, rect.y, rect.width, rect.height);
     pCover->show();

@@ -162,8 +162,10 @@ QSMInformationView::Caption QSMInformationView::TitleCaption(const QSize& view) 
 QSMInformationView::Caption QSMInformationView::MessageCaption(const QSize& view) {
     const float w = static_cast<float>(view.width());
     const float h = static_cast<float>(view.height());
+    // As wide as the screen less the left margin on both sides: a sentence
+    // stays on one line instead of wrapping in the left half.
     return Caption{QRect(static_cast<int>(w * 98.0F / 1920.0F), static_cast<int>(h * 332.0F / 1080.0F),
-                         static_cast<int>(w * 925.0F / 1920.0F), static_cast<int>(h * 790.0F / 1080.0F)),
+                         static_cast<int>(w * 1724.0F / 1920.0F), static_cast<int>(h * 790.0F / 1080.0F)),
                    static_cast<int>(h * 51.0F / 1080.0F)};
 }
 

@@ -170,14 +170,27 @@ TEST(InformationViewTest, CaptionRectangles) {
     const auto message = QSMInformationView::MessageCaption(QSize(1920, 1080));
     EXPECT_EQ(title.rect, QRect(108, 140, 1875, 310));
     EXPECT_EQ(title.fontSize, 131);
-    EXPECT_EQ(message.rect, QRect(98, 332, 925, 790));
+    EXPECT_EQ(message.rect, QRect(98, 332, 1724, 790));
     EXPECT_EQ(message.fontSize, 51);
     const Caption smallTitle = QSMInformationView::TitleCaption(QSize(1280, 720));
     const Caption smallMessage = QSMInformationView::MessageCaption(QSize(1280, 720));
     EXPECT_EQ(smallTitle.rect, QRect(72, 93, 1250, 206));
     EXPECT_EQ(smallTitle.fontSize, 87);
-    EXPECT_EQ(smallMessage.rect, QRect(65, 221, 616, 526));
+    EXPECT_EQ(smallMessage.rect, QRect(65, 221, 1149, 526));
     EXPECT_EQ(smallMessage.fontSize, 34);
+}
+
+TEST(InformationViewTest, TheAttentionMessageStaysOnOneLine) {
+    const QString strMessage = QSMBlankScreen::LocalizedText(QStringLiteral("ID_ATTENTION_MESSAGE"));
+    ASSERT_FALSE(strMessage.isEmpty());
+    for (const QSize& screen : {QSize(1920, 1080), QSize(1280, 720), QSize(1600, 1000)}) {
+        SCOPED_TRACE(screen.width());
+        const auto caption = QSMInformationView::MessageCaption(screen);
+        QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setPixelSize(caption.fontSize);
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(strMessage), caption.rect.width());
+        EXPECT_LE(caption.rect.right(), screen.width());
+    }
 }
 
 TEST(InformationViewTest, CaptionsAreDrawnInTheirRectanglesAndOnlyWithText) {

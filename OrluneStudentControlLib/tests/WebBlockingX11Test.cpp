@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "queue/OrluneMainQueue.h"
 #include "QSMBlockBrowser.h"
@@ -132,6 +134,28 @@ protected:
         return pixel;
     }
 
+    // How many rows of the rectangle on the screen hold a nearly white pixel
+    // (the notice's white text, smoothed at its edges).
+    int WhiteRows(const ScreenRect& rect) {
+        XImage* pImage =
+            XGetImage(m_connection.Get(), m_connection.Root(), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                      static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+        if (pImage == nullptr) {
+            return -1;
+        }
+        int nRows = 0;
+        for (int y = 0; y < rect.height; ++y) {
+            bool bFound = false;
+            for (int x = 0; x < rect.width && !bFound; ++x) {
+                const auto pixel = static_cast<std::uint32_t>(XGetPixel(pImage, x, y));
+                bFound = ((pixel >> 16) & 0xFF) >= 0xD0 && ((pixel >> 8) & 0xFF) >= 0xD0 && (pixel & 0xFF) >= 0xD0;
+            }
+            nRows += bFound ? 1 : 0;
+        }
+        XDestroyImage(pImage);
+        return nRows;
+    }
+
     // The root's child directly above window, 0 when it is the top one.
     std::uint32_t WindowAbove(std::uint32_t window) {
         ::Window root = 0;
@@ -214,6 +238,34 @@ TEST_F(WebBlockingX11Test, ABrowserWindowIsCoveredBelowItsTitleBarWithinTwoScans
     ASSERT_GT(top, 0);
     EXPECT_NE(Pixel(bounds.x + bounds.width / 2, bounds.y + top / 2), kCoverColour);
     EXPECT_EQ(Pixel(bounds.x + 3, bounds.y + bounds.height - 3), kCoverColour);
+}
+
+TEST_F(WebBlockingX11Test, TheCoversTextGrowsWithTheCoveredWindow) {
+    Browser browser("firefox");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    // the text's height on screen, for a browser of each size
+    std::vector<int> heights;
+    for (const auto& [width, height] : {std::pair{380, 230}, std::pair{760, 460}}) {
+        const std::uint32_t client = browser.New(40, 40, width, height);
+        ASSERT_NE(client, 0U);
+        const std::uint32_t topLevel = TopLevelOf(client);
+        ASSERT_TRUE(WaitCovered(client, topLevel));
+        const auto cover = CoverOf(topLevel);
+        ASSERT_TRUE(cover);
+        int nRows = 0;
+        ASSERT_TRUE(RunMainLoopUntil([&] {
+            nRows = WhiteRows(cover->rect);
+            return nRows > 0;
+        }));
+        heights.push_back(nRows);
+        ASSERT_TRUE(browser.Do("destroy " + std::to_string(client)));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return !CoverOf(topLevel); }));
+    }
+    // a twentieth of the cover's height: some 23 pixels on 460, not the
+    // desktop's 9-pixel default; and it scales with the window
+    EXPECT_GE(heights[1], 16);
+    EXPECT_GE(heights[1] * 10, heights[0] * 16);
 }
 
 TEST_F(WebBlockingX11Test, TheCoverFollowsMovesAndResizes) {

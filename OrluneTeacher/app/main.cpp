@@ -16,6 +16,7 @@
 
 #include "OrluneLogger.h"
 #include "app/TeacherAppDelegate.h"
+#include "app/TeacherImages.h"
 #include "mainwindow/TeacherMainWindowController.h"
 #include "TeacherManager.h"
 
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orlune Teacher"));
+    // before any window asks for an icon
+    CTeacherImages::useFallbackIconTheme();
     // The quit runs in two phases of its own, whatever ended the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     CFirstPaintReporter reporter;

@@ -79,6 +79,14 @@ public:
     static constexpr const char* kClassroomConnected = "ClassroomConnected";
     static constexpr const char* kClassroomDisconnecting = "ClassroomDisconnecting";
     static constexpr const char* kClassroomDisconnected = "ClassroomDisconnected";
+    // A temporary dismissal from the classroom the window shows as joined,
+    // with kBarSeconds; posted before the window hears of the disconnection.
+    static constexpr const char* kClassroomBarred = "ClassroomBarred";
+    static constexpr const char* kBarSeconds = "BarSeconds";
+    // The teacher's bar lasts as the teacher's settings say, and the length
+    // does not travel with the dismissal: the student counts the teacher's
+    // default.
+    static constexpr int kTeacherDefaultBarSeconds = 180;
     static constexpr const char* kStudentJoinRequest = "StudentJoinRequest";
     static constexpr const char* kStudentLeaveRequest = "StudentLeaveRequest";
     static constexpr const char* kClassroomId = "ClassroomId";

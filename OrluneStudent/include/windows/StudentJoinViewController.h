@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QLabel>
+#include <QDeadlineTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -14,6 +16,9 @@ namespace orlune {
 
 // One row of the classroom list: class name, teacher name and a Join button
 // that posts "StudentJoinRequest" with the row as sender and the classroom id.
+// While the student is barred from the classroom the button's title counts
+// the time down ("Join in 2:59"); it stays usable, since the bar's real length
+// is the teacher's.
 class CStudentJoinViewController : public QWidget {
 public:
     CStudentJoinViewController(const QString& strClassroomId, std::shared_ptr<COrluneNotificationCenter> spCenter,
@@ -28,6 +33,11 @@ public:
     // Case-insensitive order of the class names.
     bool lessThan(const CStudentJoinViewController& other) const;
     void joinButtonClicked();
+    // Counts down from nSeconds; 0 or less ends a count.
+    void setBarredFor(int nSeconds);
+    bool isBarred() const { return m_barTick.isActive(); }
+    // The title while barred, as "m:ss" of the time left (rounded up).
+    static QString BarredTitle(qint64 nMillisecondsLeft);
 
 private:
     QString m_strClassroommId;
@@ -37,6 +47,10 @@ private:
     CElidingLabel* m_pTFClassName = nullptr;
     CElidingLabel* m_pTFTeacherName = nullptr;
     CButtonWithHoverState* m_pJoinButton = nullptr;
+    QDeadlineTimer m_barEnd;
+    QTimer m_barTick;
+
+    void showBarTitle();
 };
 
 }  // namespace orlune

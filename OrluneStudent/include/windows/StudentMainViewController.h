@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,7 @@ private:
     void classroomConnected(const COrluneNotification& note);
     void classroomDisconnecting(const COrluneNotification& note);
     void classroomDisconnected(const COrluneNotification& note);
+    void classroomBarred(const COrluneNotification& note);
     bool applyConnection(const COrluneNotification& note, bool bConnected);
     void removeJoinView(const QString& strId);
     void enableClassroomJoin(bool bEnable);
@@ -59,6 +62,8 @@ private:
     QVBoxLayout* m_pRowsLayout = nullptr;
     QString m_strAvailableClassesKey;
     bool m_bJoinEnabled = true;
+    // The end of each bar by classroom id, for rows made while it runs.
+    std::map<QString, QDeadlineTimer> m_mapBarEnds;
 };
 
 }  // namespace orlune

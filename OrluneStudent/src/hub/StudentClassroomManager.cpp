@@ -190,6 +190,7 @@ void CStudentClassroomManager::studentDismissedForReason(orlune::DismissReason e
     QString strText;
     if (eReason == eDismissTemporary) {
         strText = LocalizedText(kDismissTextKey);
+        post(kClassroomBarred, {{kBarSeconds, kTeacherDefaultBarSeconds}});
     }
     disconnectGUIFromClassroom();
     if (eReason == eDismissTemporary) {

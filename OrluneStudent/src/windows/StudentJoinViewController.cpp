@@ -3,11 +3,22 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+
 #include "hub/StudentClassroomManager.h"
 #include "windows/StudentLocalizedText.h"
 #include "windows/StudentPictures.h"
 
 namespace orlune {
+
+namespace {
+
+QColor JoinTitleColour() {
+    return QColor::fromRgbF(0.38f, 0.67f, 0.34f);
+}
+
+}  // namespace
 
 CStudentJoinViewController::CStudentJoinViewController(const QString& strClassroomId,
                                                        std::shared_ptr<COrluneNotificationCenter> spCenter,
@@ -23,9 +34,11 @@ CStudentJoinViewController::CStudentJoinViewController(const QString& strClassro
     m_pJoinButton->setImage(CStudentPictures::picture(QStringLiteral("connect_button_normal_state")),
                             CStudentPictures::picture(QStringLiteral("connect_button_click_state")),
                             CStudentPictures::picture(QStringLiteral("connect_button_hover_state")));
-    m_pJoinButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Connect")),
-                            QColor::fromRgbF(0.38f, 0.67f, 0.34f), Qt::white);
+    m_pJoinButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Connect")), JoinTitleColour(),
+                            Qt::white);
     connect(m_pJoinButton, &QPushButton::clicked, this, [this] { joinButtonClicked(); });
+    m_barTick.setInterval(250);
+    connect(&m_barTick, &QTimer::timeout, this, [this] { showBarTitle(); });
 
     auto* pNames = new QVBoxLayout;
     pNames->addWidget(m_pTFClassName);
@@ -50,6 +63,28 @@ void CStudentJoinViewController::enableJoinButton(bool bEnable) {
 
 bool CStudentJoinViewController::lessThan(const CStudentJoinViewController& other) const {
     return m_szClassNameText.compare(other.m_szClassNameText, Qt::CaseInsensitive) < 0;
+}
+
+QString CStudentJoinViewController::BarredTitle(qint64 nMillisecondsLeft) {
+    const qint64 nSeconds = (std::max<qint64>(nMillisecondsLeft, 0) + 999) / 1000;
+    const QString strLeft = QStringLiteral("%1:%2").arg(nSeconds / 60).arg(nSeconds % 60, 2, 10, QLatin1Char('0'));
+    return CStudentLocalizedText::text(QStringLiteral("ID_Button_Connect_Barred")).arg(strLeft);
+}
+
+void CStudentJoinViewController::setBarredFor(int nSeconds) {
+    m_barEnd = QDeadlineTimer(std::chrono::seconds(std::max(nSeconds, 0)));
+    m_barTick.start();
+    showBarTitle();
+}
+
+void CStudentJoinViewController::showBarTitle() {
+    if (m_barEnd.hasExpired()) {
+        m_barTick.stop();
+        m_pJoinButton->setTitle(CStudentLocalizedText::text(QStringLiteral("ID_Button_Connect")), JoinTitleColour(),
+                                Qt::white);
+        return;
+    }
+    m_pJoinButton->setTitle(BarredTitle(m_barEnd.remainingTime()), JoinTitleColour(), Qt::white);
 }
 
 void CStudentJoinViewController::joinButtonClicked() {

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <chrono>
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
@@ -61,6 +62,7 @@ CStudentMainViewController::CStudentMainViewController(std::shared_ptr<COrluneNo
     observe(Hub::kClassroomConnected, &CStudentMainViewController::classroomConnected);
     observe(Hub::kClassroomDisconnected, &CStudentMainViewController::classroomDisconnected);
     observe(Hub::kClassroomDisconnecting, &CStudentMainViewController::classroomDisconnecting);
+    observe(Hub::kClassroomBarred, &CStudentMainViewController::classroomBarred);
 
     setStatusDisconnected();
     updateAvailableClassroomsTextField();
@@ -92,6 +94,12 @@ void CStudentMainViewController::notificationAddClassroom(const COrluneNotificat
     }
     auto* pRow = new CStudentJoinViewController(strId, m_spCenter);
     pRow->setClassName(strClassName, strTeacherName);
+    if (const auto bar = m_mapBarEnds.find(strId); bar != m_mapBarEnds.end()) {
+        if (bar->second.hasExpired())
+            m_mapBarEnds.erase(bar);
+        else
+            pRow->setBarredFor(static_cast<int>((bar->second.remainingTime() + 999) / 1000));
+    }
     // While connecting or disconnecting no row may be joined; a row added then
     // follows the others.
     pRow->enableJoinButton(m_bJoinEnabled);
@@ -161,6 +169,16 @@ void CStudentMainViewController::classroomDisconnected(const COrluneNotification
     setStatusDisconnected();
     enableClassroomJoin(true);
     updateAvailableClassroomsTextField();
+}
+
+void CStudentMainViewController::classroomBarred(const COrluneNotification& note) {
+    const std::optional<QString> strId = m_pStatusViewController->classroomId();
+    if (!strId)
+        return;
+    const int nSeconds = note.mapInfo.value(QString::fromLatin1(Hub::kBarSeconds)).toInt();
+    m_mapBarEnds[*strId] = QDeadlineTimer(std::chrono::seconds(nSeconds));
+    if (auto* pRow = findJoinViewControllerWithId(*strId))
+        pRow->setBarredFor(nSeconds);
 }
 
 void CStudentMainViewController::removeJoinView(const QString& strId) {

@@ -59,8 +59,8 @@ void CStudentStatusViewController::setImageName(const QString& strName) {
 
 void CStudentStatusViewController::displayButtons(bool bConnected, bool bOpenEnrollment) {
     // setHidden rather than setVisible: the state holds also before the view
-    // is first shown.
-    m_pConnectingLabel->setHidden(bConnected);
+    // is first shown. The line says in words what the picture's colour says.
+    m_pConnectingLabel->setHidden(m_szStatus.isEmpty());
     m_pLeaveButton->setHidden(!(bConnected && bOpenEnrollment));
     setImageName(bConnected ? QStringLiteral("user_connected") : QStringLiteral("user_not_connected"));
 }
@@ -74,7 +74,8 @@ void CStudentStatusViewController::setStatusConnecting(const QString& strId, con
 
 void CStudentStatusViewController::setStatusConnected(const QString& strId, const QString& strClassName,
                                                       const QString& strTeacherName, bool bOpenEnrollment) {
-    setTexts(strClassName, strTeacherName, QString());
+    setTexts(strClassName, strTeacherName,
+             CStudentLocalizedText::text(QStringLiteral("ID_Connected_To")).arg(strClassName));
     m_strClassroomId = strId;
     displayButtons(true, bOpenEnrollment);
 }

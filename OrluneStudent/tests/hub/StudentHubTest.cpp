@@ -141,7 +141,7 @@ public:
              {CStudentClassroomManager::kAddClassroom, CStudentClassroomManager::kRemoveClassroom,
               CStudentClassroomManager::kClassroomConnecting, CStudentClassroomManager::kClassroomConnected,
               CStudentClassroomManager::kClassroomDisconnecting, CStudentClassroomManager::kClassroomDisconnected,
-              CStudentClassroomManager::kStudentLeaveRequest}) {
+              CStudentClassroomManager::kClassroomBarred, CStudentClassroomManager::kStudentLeaveRequest}) {
             m_vecObservers.push_back(m_spCenter->addObserver(pszName, nullptr, [this](const COrluneNotification& note) {
                 std::string strEntry = "post " + note.strName.toStdString();
                 if (note.pSender != m_spHub.get()) {
@@ -333,9 +333,10 @@ TEST_F(StudentHubTest, EdgeCases) {
                kStopAll,
                {"post ClassroomDisconnected", "core.Join C"}}),
          false},
-        {"dismissed with a bar: alert after the disconnect",
+        {"dismissed with a bar: the bar first, the alert after the disconnect",
          [](StudentHubTest& t) { t.m_spHub->studentDismissedForReason(eDismissTemporary); },
-         Join({kStopAll,
+         Join({{"post ClassroomBarred BarSeconds=180"},
+               kStopAll,
                {"post ClassroomDisconnected", "alert Your teacher has sent you out of the classroom for a while."}}),
          false},
         {"dismissed for good: no alert",

@@ -154,10 +154,10 @@ TEST_F(MainViewTest, StatusFaces) {
     };
     const Case cases[] = {
         {"connecting", true, Hub::kClassroomConnecting, true, false, "user_not_connected", false, false},
-        {"connected open", true, Hub::kClassroomConnected, false, true, "user_connected", true, false},
-        {"connected closed", false, Hub::kClassroomConnected, false, false, "user_connected", true, false},
-        {"disconnecting", std::nullopt, Hub::kClassroomDisconnecting, false, false, "user_connected", false, false},
-        {"disconnected", std::nullopt, Hub::kClassroomDisconnected, true, false, "user_not_connected", true, true},
+        {"connected open", true, Hub::kClassroomConnected, true, true, "user_connected", true, false},
+        {"connected closed", false, Hub::kClassroomConnected, true, false, "user_connected", true, false},
+        {"disconnecting", std::nullopt, Hub::kClassroomDisconnecting, true, false, "user_connected", false, false},
+        {"disconnected", std::nullopt, Hub::kClassroomDisconnected, false, false, "user_not_connected", true, true},
     };
     Add(QStringLiteral("1"), QStringLiteral("Physics"));
     Add(QStringLiteral("2"), QStringLiteral("Art"));
@@ -184,6 +184,48 @@ TEST_F(MainViewTest, ConnectingShowsNamesAndConnectingText) {
     EXPECT_EQ(pStatus->teacherName(), QStringLiteral("Mr. Ode"));
     EXPECT_EQ(pStatus->statusText(), CStudentLocalizedText::text(QStringLiteral("ID_Connecting")));
     ExpectFace(kNoneConnected);
+}
+
+TEST_F(MainViewTest, ConnectedSaysSoInWords) {
+    Post(Hub::kClassroomConnected, Connection(QStringLiteral("7"), false));
+    const auto* pStatus = m_spView->statusViewController();
+    EXPECT_EQ(pStatus->statusText(), QStringLiteral("Connected to Physics"));
+    EXPECT_FALSE(pStatus->connectingLabel()->isHidden());
+    Post(Hub::kClassroomDisconnected);
+    EXPECT_TRUE(pStatus->statusText().isEmpty());
+}
+
+TEST(JoinRowTest, TheBarredTitleCountsWholeSecondsUp) {
+    const std::pair<qint64, const char*> cases[] = {
+        {180000, "Join in 3:00"}, {179001, "Join in 3:00"}, {61000, "Join in 1:01"},
+        {59999, "Join in 1:00"},  {1, "Join in 0:01"},      {-5, "Join in 0:00"},
+    };
+    for (const auto& [nMilliseconds, szTitle] : cases) {
+        SCOPED_TRACE(nMilliseconds);
+        EXPECT_EQ(CStudentJoinViewController::BarredTitle(nMilliseconds), QString::fromLatin1(szTitle));
+    }
+}
+
+TEST_F(MainViewTest, ABarCountsDownOnTheJoinButtonOfItsClassroomOnly) {
+    Add(QStringLiteral("2"), QStringLiteral("Art"));
+    Post(Hub::kClassroomConnected, Connection(QStringLiteral("1"), false));
+    Post(Hub::kClassroomBarred, {{Hub::kBarSeconds, 2}});
+    Post(Hub::kClassroomDisconnected);
+    // the teacher announces the classroom again while the bar runs
+    Add(QStringLiteral("1"), QStringLiteral("Physics"));
+    ASSERT_EQ(Names(), (QStringList{QStringLiteral("Art"), QStringLiteral("Physics")}));
+    const CStudentJoinViewController* pArt = m_spView->tableContents()[0];
+    const CStudentJoinViewController* pPhysics = m_spView->tableContents()[1];
+    EXPECT_TRUE(pPhysics->isBarred());
+    EXPECT_TRUE(pPhysics->joinButton()->text().startsWith(QStringLiteral("Join in 0:0")))
+        << pPhysics->joinButton()->text().toStdString();
+    // the whole title shows in the button, and the student may still try
+    EXPECT_EQ(pPhysics->joinButton()->displayedTitle(), pPhysics->joinButton()->text());
+    EXPECT_TRUE(pPhysics->joinButton()->isEnabled());
+    EXPECT_FALSE(pArt->isBarred());
+    EXPECT_EQ(pArt->joinButton()->text(), QStringLiteral("Join"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pPhysics->isBarred(); }, 10000));
+    EXPECT_EQ(pPhysics->joinButton()->text(), QStringLiteral("Join"));
 }
 
 TEST_F(MainViewTest, RowAddedWhileConnectingCannotBeJoined) {

@@ -19,7 +19,8 @@ namespace orlune {
 
 // Shows and changes one classroom: name, comments, default, open enrolment
 // and the global flag. In its own window (the new-classroom window) it
-// creates a classroom when Done is pressed; in the classroom manager's
+// creates a classroom when Done is pressed, and Cancel closes it with
+// nothing stored and the fields emptied; in the classroom manager's
 // right-hand pane it edits the classroom chosen there and saves each change
 // at once. It keeps nothing: everything is read from and written through
 // the hub. The password controls are hidden for good: a save keeps the
@@ -57,6 +58,7 @@ public:
 
     // Actions and the text fields' end of editing.
     void onDone();
+    void onCancel();
     void onDefaultCheck();
     void onOpenEnrollmentCheck();
     void controlTextDidEndEditing(QObject* pField);
@@ -71,6 +73,7 @@ public:
     QString imageName() const { return m_strImageName; }
     QLabel* classroomInitialsLabel() const { return m_pClassroomInitialsLabel; }
     QPushButton* doneBtn() const { return m_pDoneBtn; }
+    QPushButton* cancelBtn() const { return m_pCancelBtn; }
     QCheckBox* passwordBtn() const { return m_pPasswordBtn; }
     QLineEdit* passwordFirstField() const { return m_pPasswordFirstField; }
     QLineEdit* passwordSecondField() const { return m_pPasswordSecondField; }
@@ -103,6 +106,7 @@ private:
     QLabel* m_pImageView = nullptr;
     QLabel* m_pClassroomInitialsLabel = nullptr;
     QPushButton* m_pDoneBtn = nullptr;
+    QPushButton* m_pCancelBtn = nullptr;
     QCheckBox* m_pPasswordBtn = nullptr;
     QLineEdit* m_pPasswordFirstField = nullptr;
     QLineEdit* m_pPasswordSecondField = nullptr;

@@ -85,9 +85,11 @@ public:
     ThumbnailZoomWindowController* zoomWindow() const { return m_pThumbnailZoomWindow; }
     OrluneThumbnailHover* thumbnailHover() const { return m_pHover; }
     // Where the zoom window goes: centred over the cell's thumbnail (cell at
-    // cellTopLeft on the screen, thumbnail inside it), kept on the screen.
+    // cellTopLeft on the screen, thumbnail inside it), kept inside the area
+    // (the grid's visible part on the screen); an area smaller than the
+    // window keeps its left and top edges.
     static QPoint placeZoomWindow(const QPoint& cellTopLeft, const QRect& thumbnail, const QSize& zoomWindow,
-                                  const QRect& screen);
+                                  const QRect& area);
 
     // For tests and the zoom window.
     OrluneCollectionView* thumbnailsColView() const { return m_pThumbnailsColView; }

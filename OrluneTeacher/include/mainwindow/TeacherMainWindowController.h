@@ -77,6 +77,11 @@ public:
         std::function<void()> activateApplication;
         // The Help menu item's action: the application's online help.
         std::function<void()> showHelp;
+        // The Quit menu item's action: the application's quit, in its two
+        // steps (the classroom and a shown demo stop first).
+        std::function<void()> quit;
+        // The version the About box shows.
+        QString strVersion;
     };
 
     // A split-view resize: the panes' widths after the split went from
@@ -206,6 +211,10 @@ public:
     QAction* menuItem(MenuItemId eItem) const;
     QAction* startClassMenuItem() const { return m_pStartClassMenuItem; }
     QAction* helpMenuItem() const { return m_pHelpMenuItem; }
+    QAction* quitMenuItem() const { return m_pQuitMenuItem; }
+    QAction* aboutMenuItem() const { return m_pAboutMenuItem; }
+    // The About box once shown, else null.
+    QWidget* aboutBox() const { return m_pAboutBox; }
     OrlunePopUpButton* demoBtn() const { return m_pDemoBtn; }
     OrlunePopUpButton* dismissUsersButton() const { return m_pDismissUsersButton; }
     OrluneSnapToIntSliderCell* zoomSlider() const { return m_pZoomSlider; }
@@ -234,6 +243,7 @@ protected:
 private:
     void buildToolbar();
     void buildMenus();
+    void showAbout();
     void buildContent();
     void awakeFromNib();
     void observeNotifications();
@@ -283,6 +293,9 @@ private:
     std::map<MenuItemId, QAction*> m_mapMenuItems;
     QAction* m_pStartClassMenuItem = nullptr;
     QAction* m_pHelpMenuItem = nullptr;
+    QAction* m_pQuitMenuItem = nullptr;
+    QAction* m_pAboutMenuItem = nullptr;
+    QPointer<QWidget> m_pAboutBox;
     std::vector<QMenu*> m_vecMenus;
     OrlunePopUpButton* m_pDemoBtn = nullptr;
     OrlunePopUpButton* m_pDismissUsersButton = nullptr;

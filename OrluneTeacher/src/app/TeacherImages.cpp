@@ -3,79 +3,138 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <array>
 
 namespace orlune {
 
 namespace {
 
-// One colour per family of images; the state suffixes pick the face.
-const QHash<QString, QColor>& FamilyColours() {
-    static const QHash<QString, QColor> s_colours = {
-        {QStringLiteral("demo"), QColor(0x1e, 0x88, 0xe5)},
-        {QStringLiteral("showcase"), QColor(0x8e, 0x24, 0xaa)},
-        {QStringLiteral("live_view"), QColor(0x00, 0x89, 0x7b)},
-        {QStringLiteral("blank_screen"), QColor(0xf4, 0x51, 0x1e)},
-        {QStringLiteral("block_web"), QColor(0xe5, 0x39, 0x35)},
-        {QStringLiteral("dismiss"), QColor(0xfb, 0x8c, 0x00)},
-        {QStringLiteral("add"), QColor(0x43, 0xa0, 0x47)},
-        {QStringLiteral("classroom_manager"), QColor(0x3f, 0x51, 0xb5)},
-        {QStringLiteral("notification_bell"), QColor(0xfd, 0xd8, 0x35)},
-        {QStringLiteral("open"), QColor(0x00, 0x97, 0xa7)},
-        {QStringLiteral("edit"), QColor(0x5e, 0x35, 0xb1)},
-        {QStringLiteral("delete"), QColor(0xc6, 0x28, 0x28)},
-        {QStringLiteral("new_classroom"), QColor(0x7c, 0xb3, 0x42)},
-        {QStringLiteral("classroom_item"), QColor(0x03, 0x9b, 0xe5)},
+const QHash<QString, QString>& ThemeNames() {
+    static const QHash<QString, QString> s_names = {
+        {QStringLiteral("start_class"), QStringLiteral("media-playback-start")},
+        {QStringLiteral("stop_class"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("demo"), QStringLiteral("x-office-presentation")},
+        {QStringLiteral("showcase"), QStringLiteral("user-desktop")},
+        {QStringLiteral("remote_control"), QStringLiteral("preferences-desktop-remote-desktop")},
+        {QStringLiteral("live_view"), QStringLiteral("view-fullscreen")},
+        {QStringLiteral("blank_screen"), QStringLiteral("system-lock-screen")},
+        {QStringLiteral("block_web"), QStringLiteral("web-browser")},
+        {QStringLiteral("dismiss"), QStringLiteral("system-log-out")},
+        {QStringLiteral("stop_all"), QStringLiteral("process-stop")},
+        {QStringLiteral("add"), QStringLiteral("list-add")},
+        {QStringLiteral("classroom_manager"), QStringLiteral("network-workgroup")},
+        {QStringLiteral("notification_bell"), QStringLiteral("dialog-information")},
+        {QStringLiteral("open"), QStringLiteral("document-open")},
+        {QStringLiteral("edit"), QStringLiteral("document-properties")},
+        {QStringLiteral("delete"), QStringLiteral("edit-delete")},
+        {QStringLiteral("new_classroom"), QStringLiteral("document-new")},
     };
-    return s_colours;
+    return s_names;
 }
 
-const QColor kInactive(0x9e, 0x9e, 0x9e);
+const QString kClassroomItem = QStringLiteral("classroom_item");
+const QColor kClassroomItemColour(0x03, 0x9b, 0xe5);
+const QString kInactive = QStringLiteral("_inactive");
 
-}  // namespace
-
-QColor CTeacherImages::fillColour(const QString& strName) {
-    const auto& colours = FamilyColours();
-    if (colours.contains(strName))
-        return colours.value(strName);
+// The family of a name and whether it asks for the disabled face; the other
+// state faces (running, hovered) show the same icon, the button's own
+// pressed and hover looks tell them apart.
+bool SplitName(const QString& strName, QString& rstrFamily, bool& rbInactive) {
+    rbInactive = false;
+    if (ThemeNames().contains(strName)) {
+        rstrFamily = strName;
+        return true;
+    }
     for (const char* szSuffix :
          {"_active_hover", "_selected_hover", "_active_arrow", "_selected", "_active", "_inactive"}) {
         const QString strSuffix = QString::fromLatin1(szSuffix);
         if (!strName.endsWith(strSuffix))
             continue;
-        const QString strFamily = strName.left(strName.size() - strSuffix.size());
-        if (!colours.contains(strFamily))
-            return {};
-        if (strSuffix == QLatin1String("_inactive"))
-            return kInactive;
-        // the hover faces are a little lighter than the resting one, the
-        // face of a running feature darker
-        if (strSuffix.endsWith(QLatin1String("_hover")))
-            return colours.value(strFamily).lighter(125);
-        if (strSuffix == QLatin1String("_selected"))
-            return colours.value(strFamily).darker(140);
-        return colours.value(strFamily);
+        rstrFamily = strName.left(strName.size() - strSuffix.size());
+        rbInactive = strSuffix == kInactive;
+        return ThemeNames().contains(rstrFamily);
     }
-    return {};
+    return false;
 }
 
-QIcon CTeacherImages::icon(const QString& strName) {
-    const QColor colour = fillColour(strName);
-    if (!colour.isValid())
-        return {};
-    QPixmap pixmap(kSize, kSize);
+QIcon DrawnClassroomItem() {
+    QPixmap pixmap(CTeacherImages::kSize, CTeacherImages::kSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(2, 2, kSize - 4, kSize - 4), 6, 6);
+    painter.setBrush(kClassroomItemColour);
+    painter.drawRoundedRect(QRectF(2, 2, CTeacherImages::kSize - 4, CTeacherImages::kSize - 4), 6, 6);
     painter.end();
-    // an "_inactive" image is the disabled face already: the style must not
-    // fade it a second time
-    QIcon icon;
-    icon.addPixmap(pixmap, QIcon::Normal);
-    icon.addPixmap(pixmap, QIcon::Disabled);
-    return icon;
+    return QIcon(pixmap);
+}
+
+// The style's greyed-out face at every size the windows use, for both modes,
+// so that the style does not fade it a second time.
+QIcon DisabledFace(const QIcon& icon) {
+    static constexpr std::array<int, 5> kSizes = {16, 24, CTeacherImages::kSize, 48, 64};
+    QIcon face;
+    for (int nSize : kSizes) {
+        const QPixmap pixmap = icon.pixmap(QSize(nSize, nSize), QIcon::Disabled);
+        face.addPixmap(pixmap, QIcon::Normal);
+        face.addPixmap(pixmap, QIcon::Disabled);
+    }
+    return face;
+}
+
+}  // namespace
+
+void CTeacherImages::useFallbackIconTheme() {
+    // Only a desktop platform looks for themes in the system's data folders;
+    // without one (a bare session, the offscreen platform) Qt knows none.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QStringList dataFolders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                              QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+    bool bAdded = false;
+    for (const QString& strFolder : dataFolders) {
+        if (!paths.contains(strFolder)) {
+            paths.append(strFolder);
+            bAdded = true;
+        }
+    }
+    if (bAdded)
+        QIcon::setThemeSearchPaths(paths);
+    const QString strFallback = QString::fromLatin1(kFallbackTheme);
+    // names a desktop theme lacks come from the fallback
+    QIcon::setFallbackThemeName(strFallback);
+    // hicolor is where programs put their own icons, not a desktop's theme
+    const QString strTheme = QIcon::themeName();
+    if (strTheme.isEmpty() || strTheme == QLatin1String("hicolor"))
+        QIcon::setThemeName(strFallback);
+}
+
+QString CTeacherImages::themeIconName(const QString& strName) {
+    QString strFamily;
+    bool bInactive = false;
+    return SplitName(strName, strFamily, bInactive) ? ThemeNames().value(strFamily) : QString();
+}
+
+QColor CTeacherImages::fillColour(const QString& strName) {
+    return strName == kClassroomItem ? kClassroomItemColour : QColor();
+}
+
+QIcon CTeacherImages::icon(const QString& strName) {
+    static const bool s_bThemeSet = [] {
+        useFallbackIconTheme();
+        return true;
+    }();
+    (void)s_bThemeSet;
+    if (strName == kClassroomItem)
+        return DrawnClassroomItem();
+    QString strFamily;
+    bool bInactive = false;
+    if (!SplitName(strName, strFamily, bInactive))
+        return {};
+    const QIcon themed = QIcon::fromTheme(ThemeNames().value(strFamily));
+    return bInactive && !themed.isNull() ? DisabledFace(themed) : themed;
 }
 
 }  // namespace orlune

@@ -103,12 +103,15 @@ void EditClassroomViewController::buildView() {
 
     auto* pButtons = new QHBoxLayout();
     pButtons->addStretch(1);
+    m_pCancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    pButtons->addWidget(m_pCancelBtn);
     m_pDoneBtn = new QPushButton(QStringLiteral("Done"), this);
     m_pDoneBtn->setDefault(true);
     pButtons->addWidget(m_pDoneBtn);
     pLayout->addLayout(pButtons);
 
     connect(m_pDoneBtn, &QPushButton::clicked, this, [this] { onDone(); });
+    connect(m_pCancelBtn, &QPushButton::clicked, this, [this] { onCancel(); });
     connect(m_pDefaultBtn, &QCheckBox::clicked, this, [this] { onDefaultCheck(); });
     connect(m_pOpenEnrollmentBtn, &QCheckBox::clicked, this, [this] { onOpenEnrollmentCheck(); });
     connect(m_pClassroomNameTxt, &QLineEdit::editingFinished, this,
@@ -128,8 +131,11 @@ void EditClassroomViewController::setClassroomManagerDelegate(std::shared_ptr<Te
 
 void EditClassroomViewController::setIndependentWindow(bool bIndependent) {
     m_bIndependentWindow = bIndependent;
-    m_pDoneBtn->setVisible(bIndependent);
-    m_pDoneBtn->setEnabled(bIndependent);
+    // the embedded editor saves each change at once: nothing to confirm or cancel
+    for (QPushButton* pButton : {m_pDoneBtn, m_pCancelBtn}) {
+        pButton->setVisible(bIndependent);
+        pButton->setEnabled(bIndependent);
+    }
     m_strImageName = bIndependent ? QStringLiteral("new_classroom") : QStringLiteral("classroom_item");
     m_pImageView->setPixmap(CTeacherImages::icon(m_strImageName).pixmap(kPictureSize, kPictureSize));
     m_pImageView->setScaledContents(true);
@@ -292,6 +298,17 @@ void EditClassroomViewController::onDone() {
         if (m_pParentController)
             m_pParentController->close();
     });
+}
+
+void EditClassroomViewController::onCancel() {
+    if (!m_bNewClassroom)
+        return;
+    m_pClassroomNameTxt->clear();
+    m_pCommentsTxt->clear();
+    m_pGlobalBtn->setChecked(false);
+    loadClassroomData();
+    if (m_pParentController)
+        m_pParentController->close();
 }
 
 }  // namespace orlune

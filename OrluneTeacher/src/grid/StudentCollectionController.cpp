@@ -515,13 +515,11 @@ void StudentCollectionController::notificationStudentItemMoved(const COrluneNoti
 }
 
 QPoint StudentCollectionController::placeZoomWindow(const QPoint& cellTopLeft, const QRect& thumbnail,
-                                                    const QSize& zoomWindow, const QRect& screen) {
-    int x = std::max(screen.left(), cellTopLeft.x() + thumbnail.x() - (zoomWindow.width() - thumbnail.width()) / 2);
-    if (x + zoomWindow.width() > screen.left() + screen.width())
-        x = screen.left() + screen.width() - zoomWindow.width();
-    int y = std::max(screen.top(), cellTopLeft.y() + thumbnail.y() - (zoomWindow.height() - thumbnail.height()) / 2);
-    if (y + zoomWindow.height() > screen.top() + screen.height())
-        y = screen.top() + screen.height() - zoomWindow.height();
+                                                    const QSize& zoomWindow, const QRect& area) {
+    int x = cellTopLeft.x() + thumbnail.x() - (zoomWindow.width() - thumbnail.width()) / 2;
+    x = std::max(area.left(), std::min(x, area.left() + area.width() - zoomWindow.width()));
+    int y = cellTopLeft.y() + thumbnail.y() - (zoomWindow.height() - thumbnail.height()) / 2;
+    y = std::max(area.top(), std::min(y, area.top() + area.height() - zoomWindow.height()));
     return {x, y};
 }
 
@@ -546,8 +544,14 @@ void StudentCollectionController::displayZoomWindow(int nRow) {
     const QPoint cellTopLeft = m_pThumbnailsColView->viewport()->mapToGlobal(m_zoomedCellRect.topLeft());
     QScreen* pScreen = pMainWindow->screen() ? pMainWindow->screen() : QGuiApplication::primaryScreen();
     const QRect screen = pScreen ? pScreen->geometry() : QRect(0, 0, 1 << 16, 1 << 16);
+    // The zoom stays over the grid: the sidebar, the toolbar and the other
+    // programs' windows stay in view.
+    QWidget* pViewport = m_pThumbnailsColView->viewport();
+    QRect area = QRect(pViewport->mapToGlobal(QPoint(0, 0)), pViewport->size()).intersected(screen);
+    if (area.isEmpty())
+        area = screen;
     const QRect thumbnail = StudentItemController::thumbnailRect(m_pItemDelegate ? m_pItemDelegate->zoomLevel() : 2);
-    const QPoint windowAt = placeZoomWindow(cellTopLeft, thumbnail, m_pThumbnailZoomWindow->size(), screen);
+    const QPoint windowAt = placeZoomWindow(cellTopLeft, thumbnail, m_pThumbnailZoomWindow->size(), area);
     m_pThumbnailZoomWindow->move(windowAt);
     m_pThumbnailZoomWindow->show();
     m_pThumbnailZoomWindow->raise();

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QKeySequence>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -182,6 +184,9 @@ void TeacherMainWindowController::buildToolbar() {
     plain(ToolbarItemId::eStop, "Stop", &TeacherMainWindowController::onStop, false);
     plain(ToolbarItemId::eClassroomManager, "Classrooms", &TeacherMainWindowController::onClassroomManager, false);
     plain(ToolbarItemId::eAddStudents, "Add Students", &TeacherMainWindowController::onAddStudents, true);
+    // no rule pictures these two; with an icon their labels line up with the rest
+    toolbarItem(ToolbarItemId::eControl)->setIcon(CTeacherImages::icon(QStringLiteral("remote_control")));
+    toolbarItem(ToolbarItemId::eStop)->setIcon(CTeacherImages::icon(QStringLiteral("stop_all")));
 
     QMenu* pDemoMenu = m_pDemoBtn->menu();
     QAction* pFull = pDemoMenu->addAction(QStringLiteral("Full Screen"));
@@ -211,13 +216,24 @@ QAction* TeacherMainWindowController::addMenuItem(QMenu* pMenu, MenuItemId eItem
 
 void TeacherMainWindowController::buildMenus() {
     QMenu* pClassroom = menuBar()->addMenu(QStringLiteral("&Classroom"));
-    addMenuItem(pClassroom, MenuItemId::eClassroomNew, QStringLiteral("New Classroom..."),
-                [this] { onNewClassroom(); });
+    addMenuItem(pClassroom, MenuItemId::eClassroomNew, QStringLiteral("New Classroom..."), [this] {
+        onNewClassroom();
+    })->setShortcut(QKeySequence::New);
     addMenuItem(pClassroom, MenuItemId::eClassroomManager, QStringLiteral("Classrooms..."),
                 [this] { onMenuClassroomManager(); });
     m_pStartClassMenuItem = pClassroom->addAction(localized(QStringLiteral("ID_BUTTON_START_CLASSROOM")));
     connect(m_pStartClassMenuItem, &QAction::triggered, this, [this] { onStartStopClass(); });
     addMenuItem(pClassroom, MenuItemId::eAddStudents, QStringLiteral("Add Students"), [this] { onAddStudentsMenu(); });
+    // Quit is there whatever the classroom does: the quit stops a started
+    // classroom itself.
+    pClassroom->addSeparator();
+    m_pQuitMenuItem = pClassroom->addAction(QStringLiteral("&Quit"));
+    m_pQuitMenuItem->setShortcut(QKeySequence::Quit);
+    m_pQuitMenuItem->setMenuRole(QAction::QuitRole);
+    connect(m_pQuitMenuItem, &QAction::triggered, this, [this] {
+        if (m_deps.quit)
+            m_deps.quit();
+    });
 
     QMenu* pStudents = menuBar()->addMenu(QStringLiteral("&Students"));
     addMenuItem(pStudents, MenuItemId::eDismissUsers, QStringLiteral("Dismiss"), [this] { onDismissUsersMenuItem(); });
@@ -247,10 +263,31 @@ void TeacherMainWindowController::buildMenus() {
     // Help is there whatever the classroom does, so no rule turns it off.
     QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     m_pHelpMenuItem = pHelp->addAction(QStringLiteral("Orlune Teacher Help"));
+    m_pHelpMenuItem->setShortcut(QKeySequence::HelpContents);
     connect(m_pHelpMenuItem, &QAction::triggered, this, [this] {
         if (m_deps.showHelp)
             m_deps.showHelp();
     });
+    pHelp->addSeparator();
+    m_pAboutMenuItem = pHelp->addAction(QStringLiteral("About Orlune Teacher"));
+    m_pAboutMenuItem->setMenuRole(QAction::AboutRole);
+    connect(m_pAboutMenuItem, &QAction::triggered, this, [this] { showAbout(); });
+}
+
+void TeacherMainWindowController::showAbout() {
+    // Modeless: the classroom goes on while it is open.
+    if (!m_pAboutBox) {
+        auto* pBox = new QMessageBox(QMessageBox::Information, QStringLiteral("About Orlune Teacher"),
+                                     QStringLiteral("Orlune Teacher"), QMessageBox::Ok, this);
+        pBox->setInformativeText(QStringLiteral("Version %1").arg(m_deps.strVersion));
+        pBox->setIconPixmap(CTeacherImages::icon(QStringLiteral("classroom_manager_active")).pixmap(64, 64));
+        pBox->setAttribute(Qt::WA_DeleteOnClose);
+        pBox->setModal(false);
+        m_pAboutBox = pBox;
+    }
+    m_pAboutBox->show();
+    m_pAboutBox->raise();
+    m_pAboutBox->activateWindow();
 }
 
 void TeacherMainWindowController::awakeFromNib() {

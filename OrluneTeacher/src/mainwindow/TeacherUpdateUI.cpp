@@ -81,6 +81,7 @@ ToolbarItemUI TeacherUpdateUI::UpdateCommandUI(const TeacherUIInputs& in, Toolba
             const bool bStarted = in.eClassroomState == eStarted;
             ui.bEnabled = true;
             ui.bOn = bStarted;
+            ui.strImage = QString::fromLatin1(bStarted ? "stop_class" : "start_class");
             ui.strLabel = QString::fromLatin1(bStarted ? "ID_BUTTON_STOP_CLASSROOM" : "ID_BUTTON_START_CLASSROOM");
             ui.strTooltip = QString::fromLatin1(bStarted ? "ID_TOOLTIP_STOP_CLASS" : "ID_TOOLTIP_START_CLASS");
             return ui;

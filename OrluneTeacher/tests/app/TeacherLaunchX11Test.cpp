@@ -101,6 +101,10 @@ TEST_F(TeacherLaunchTest, ANewUserNamesTheFirstClassroomWhichThenOpens) {
     EXPECT_TRUE(std::filesystem::exists(CTeacherPreferences::DefaultPath()));
     EXPECT_NE(m_upDelegate->getScriptController(), nullptr);
 
-    m_upDelegate->applicationShouldTerminate();
+    // Quit from the keyboard takes the application's own way out
+    pWindow->activateWindow();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return QApplication::activeWindow() == pWindow; }));
+    QTest::keyClick(pWindow, Qt::Key_Q, Qt::ControlModifier);
     ASSERT_TRUE(RunMainLoopUntil([&] { return bTerminated; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(pWindow->isVisible());
 }

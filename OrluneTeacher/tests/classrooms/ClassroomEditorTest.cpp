@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,6 +202,46 @@ TEST_F(ClassroomEditorTest, TheModalRunEndsByDoneOrByClosingAndOnlyDoneCreates) 
         EXPECT_FALSE(m_upWindow->isVisible());
         EXPECT_EQ(Take(), bDone ? CallLog{"new 'Music' 0 '' '' 1 0 0"} : CallLog{});
     }
+}
+
+TEST_F(ClassroomEditorTest, CancelEndsTheRunAndDiscardsTheEdits) {
+    for (bool bEscape : {false, true}) {
+        SCOPED_TRACE(bEscape);
+        m_spHub->strDefault = "";
+        m_upWindow = std::make_unique<AddClassroomWindowController>(Deps());
+        m_upWindow->setClassroomManagerDelegate(m_spHub);
+        AddClassroomWindowController* pWindow = m_upWindow.get();
+        bool bRan = false;
+        QTimer::singleShot(0, pWindow, [pWindow, bEscape, &bRan] {
+            bRan = true;
+            EditClassroomViewController* pEditor = pWindow->editClassroomController();
+            pEditor->classroomNameTxt()->setText("Music");
+            pEditor->commentsTxt()->setText("choir");
+            pEditor->openEnrollmentBtn()->setChecked(true);
+            pEditor->globalBtn()->setChecked(true);
+            ASSERT_TRUE(pEditor->cancelBtn()->isVisible());
+            if (bEscape) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(pWindow, &escape);
+            } else {
+                pEditor->cancelBtn()->click();
+            }
+        });
+        m_upWindow->runModal();  // returns once the window closed
+        EXPECT_TRUE(bRan);
+        EXPECT_FALSE(m_upWindow->isVisible());
+        EXPECT_EQ(Take(), CallLog{});
+        if (!bEscape) {
+            // the window shown again starts empty
+            const EditClassroomViewController* pEditor = m_upWindow->editClassroomController();
+            EXPECT_TRUE(pEditor->classroomNameTxt()->text().isEmpty());
+            EXPECT_TRUE(pEditor->commentsTxt()->text().isEmpty());
+            EXPECT_FALSE(pEditor->openEnrollmentBtn()->isChecked());
+            EXPECT_FALSE(pEditor->globalBtn()->isChecked());
+        }
+    }
+    // the classroom manager's pane saves each change at once: no Cancel there
+    EXPECT_TRUE(Embedded("A").cancelBtn()->isHidden());
 }
 
 TEST_F(ClassroomEditorTest, DoneWithoutAHubLogsAndStaysOpen) {

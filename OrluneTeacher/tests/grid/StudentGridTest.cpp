@@ -525,7 +525,7 @@ TEST_F(ZoomTest, HoverRequestsAZoomAfterItsTimeOnceAndASecondClosesIt) {
     EXPECT_EQ(m_spHost->log.back(), SizeOf(StudentItemController::cellSize(2)));
 }
 
-TEST_F(ZoomTest, ZoomWindowIsKeptOnTheScreen) {
+TEST_F(ZoomTest, ZoomWindowIsKeptInsideTheArea) {
     const QRect screen(0, 0, 1440, 900);
     const QRect thumb(6, 6, 208, 117);
     const QSize zoom(496, 304);
@@ -545,6 +545,31 @@ TEST_F(ZoomTest, ZoomWindowIsKeptOnTheScreen) {
     // A screen that does not start at 0.
     EXPECT_EQ(StudentCollectionController::placeZoomWindow({1500, 10}, thumb, zoom, QRect(1440, 0, 1920, 1080)),
               QPoint(1440, 0));
+    // An area smaller than the window keeps its left and top edges.
+    EXPECT_EQ(StudentCollectionController::placeZoomWindow({300, 250}, thumb, zoom, QRect(200, 150, 300, 200)),
+              QPoint(200, 150));
+}
+
+TEST_F(ZoomTest, TheZoomWindowStaysInsideTheGrid) {
+    // a grid a little larger than the zoom window, away from the screen's corner
+    m_upMainWindow->move(40, 30);
+    OrluneCollectionView* pView = m_spGrid->thumbnailsColView();
+    pView->setParent(m_upMainWindow.get());
+    pView->setGeometry(150, 60, 600, 400);
+    pView->doItemsLayout();
+    const QRect grid(pView->viewport()->mapToGlobal(QPoint(0, 0)), pView->viewport()->size());
+    for (const char* szId : {"1", "2", "3"}) {
+        SCOPED_TRACE(szId);
+        Zoom(szId);
+        ASSERT_NE(m_spGrid->zoomWindow(), nullptr);
+        const QRect zoom(m_spGrid->zoomWindow()->pos(), m_spGrid->zoomWindow()->size());
+        EXPECT_TRUE(grid.contains(zoom)) << zoom.x() << "," << zoom.y() << " " << zoom.width() << "x" << zoom.height()
+                                         << " in " << grid.x() << "," << grid.y() << " " << grid.width() << "x"
+                                         << grid.height();
+        m_spGrid->closeZoomWindow();
+    }
+    // the grid owns its view
+    pView->setParent(nullptr);
 }
 
 TEST_F(ZoomTest, ZoomRequestsAndClosingEvents) {

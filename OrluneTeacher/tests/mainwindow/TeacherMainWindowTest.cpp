@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -37,14 +39,15 @@ QVariantMap Student(const char* szId, bool bAddedByTeacher) {
             {QStringLiteral("StudentIsAddedByTeacher"), bAddedByTeacher}};
 }
 
-// The colour in the middle of an icon, to tell the images apart.
-QRgb IconColour(const QIcon& icon) {
-    const QImage image = icon.pixmap(CTeacherImages::kSize, CTeacherImages::kSize).toImage();
-    return image.isNull() ? 0 : image.pixel(CTeacherImages::kSize / 2, CTeacherImages::kSize / 2);
-}
-
-QRgb Colour(const char* szImage) {
-    return CTeacherImages::fillColour(QString::fromLatin1(szImage)).rgb();
+// Whether the icon draws as the image of that name.
+testing::AssertionResult ShowsImage(const QIcon& icon, const char* szImage) {
+    const QSize size(CTeacherImages::kSize, CTeacherImages::kSize);
+    const QImage shown = icon.pixmap(size).toImage();
+    if (shown.isNull())
+        return testing::AssertionFailure() << "no icon";
+    if (shown != CTeacherImages::icon(QString::fromLatin1(szImage)).pixmap(size).toImage())
+        return testing::AssertionFailure() << "not the image " << szImage;
+    return testing::AssertionSuccess();
 }
 
 class MainWindowTest : public testing::Test {
@@ -72,6 +75,8 @@ protected:
         };
         deps.readDividerPosition = [this] { return m_storedDivider; };
         deps.writeDividerPosition = [this](double d) { m_writtenDivider = d; };
+        deps.quit = [this] { m_log.push_back("quit"); };
+        deps.strVersion = QStringLiteral("3.1 (207)");
         m_upWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
         m_upWindow->setClassroomActionsDelegate(m_spHub);
         m_upWindow->setClassroomManagerDelegate(m_spHub);
@@ -166,9 +171,9 @@ TEST_F(MainWindowTest, TheWindowShowsWhatTheRulesDecide) {
         EXPECT_EQ(W().demoBtn()->isEnabled(), c.bDemoEnabled);
         EXPECT_EQ(W().demoBtn()->state(), c.bDemo);
         // a running demo shows the button's alternate image
-        EXPECT_EQ(IconColour(W().demoBtn()->icon()), Colour(c.bDemo          ? "demo_selected"
-                                                            : c.bDemoEnabled ? "demo_active"
-                                                                             : "demo_inactive"));
+        EXPECT_TRUE(ShowsImage(W().demoBtn()->icon(), c.bDemo          ? "demo_selected"
+                                                      : c.bDemoEnabled ? "demo_active"
+                                                                       : "demo_inactive"));
         EXPECT_EQ(W().toolbarItem(ToolbarItemId::eShowcase)->isEnabled(), c.bShowcaseEnabled);
         EXPECT_EQ(W().toolbarItem(ToolbarItemId::eShowcase)->isChecked(), c.bShowcase);
         EXPECT_EQ(W().menuItem(MenuItemId::eShowcase)->isEnabled(), c.bShowcaseEnabled);
@@ -187,7 +192,7 @@ TEST_F(MainWindowTest, StartClassTextsAndFeatureImagesFollowTheState) {
     EXPECT_EQ(pStart->text(), QStringLiteral("Start Class"));
     EXPECT_EQ(pStart->toolTip(), QStringLiteral("Start the classroom"));
     EXPECT_EQ(W().startClassMenuItem()->text(), QStringLiteral("Start Class"));
-    EXPECT_EQ(IconColour(W().toolbarItem(ToolbarItemId::eAttention)->icon()), Colour("blank_screen_inactive"));
+    EXPECT_TRUE(ShowsImage(W().toolbarItem(ToolbarItemId::eAttention)->icon(), "blank_screen_inactive"));
 
     m_spGrid->nConnected = 1;
     m_spHub->bAttention = true;
@@ -197,9 +202,41 @@ TEST_F(MainWindowTest, StartClassTextsAndFeatureImagesFollowTheState) {
     EXPECT_EQ(pStart->toolTip(), QStringLiteral("Stop the classroom"));
     EXPECT_EQ(W().startClassMenuItem()->text(), QStringLiteral("Stop Class"));
     OrluneToolbarItem* pAttention = W().toolbarItem(ToolbarItemId::eAttention);
-    EXPECT_EQ(IconColour(pAttention->icon()), Colour("blank_screen_active"));
+    EXPECT_TRUE(ShowsImage(pAttention->icon(), "blank_screen_active"));
     EXPECT_TRUE(pAttention->isChecked());
     EXPECT_EQ(pAttention->toolTip(), QStringLiteral("Give the students their screens back"));
+}
+
+TEST_F(MainWindowTest, QuitAndAboutAreThereInEveryClassroomState) {
+    for (ClassroomState eState : {eStopped, eStarting, eStarted, eStopping}) {
+        SCOPED_TRACE(static_cast<int>(eState));
+        State(eState);
+        W().validateMenus();
+        ASSERT_TRUE(W().quitMenuItem()->isEnabled());
+        EXPECT_EQ(W().quitMenuItem()->shortcut(), QKeySequence(QKeySequence::Quit));
+        m_log.clear();
+        W().quitMenuItem()->trigger();
+        EXPECT_EQ(m_log, CallLog{"quit"});
+        EXPECT_TRUE(W().aboutMenuItem()->isEnabled());
+    }
+    EXPECT_EQ(W().menuItem(MenuItemId::eClassroomNew)->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_EQ(W().helpMenuItem()->shortcut(), QKeySequence(QKeySequence::HelpContents));
+}
+
+TEST_F(MainWindowTest, AboutNamesTheProgramAndItsVersion) {
+    ASSERT_EQ(W().aboutBox(), nullptr);
+    W().aboutMenuItem()->trigger();
+    auto* pBox = qobject_cast<QMessageBox*>(W().aboutBox());
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_TRUE(pBox->isVisible());
+    // modeless: the classroom's window stays usable beside it
+    EXPECT_FALSE(pBox->isModal());
+    EXPECT_EQ(pBox->text(), QStringLiteral("Orlune Teacher"));
+    EXPECT_EQ(pBox->informativeText(), QStringLiteral("Version 3.1 (207)"));
+    // asked again, the one box comes up
+    W().aboutMenuItem()->trigger();
+    EXPECT_EQ(W().aboutBox(), pBox);
+    pBox->close();
 }
 
 TEST_F(MainWindowTest, StatusLineAndTitle) {
@@ -220,7 +257,7 @@ TEST_F(MainWindowTest, StatusLineAndTitle) {
     W().numberOfSelectedStudentsChanged(1);
     EXPECT_EQ(W().numberOfStudentsTextField()->text(), QStringLiteral("1 of 2 students selected"));
     EXPECT_TRUE(W().toolbarItem(ToolbarItemId::eDismissUsers)->isEnabled());
-    EXPECT_EQ(IconColour(W().dismissUsersButton()->icon()), Colour("dismiss_active"));
+    EXPECT_TRUE(ShowsImage(W().dismissUsersButton()->icon(), "dismiss_active"));
 }
 
 TEST_F(MainWindowTest, ASelectionChangeRevalidatesEveryItem) {
@@ -231,7 +268,7 @@ TEST_F(MainWindowTest, ASelectionChangeRevalidatesEveryItem) {
     W().numberOfSelectedStudentsChanged(1);
     EXPECT_TRUE(W().toolbarItem(ToolbarItemId::eLiveView)->isEnabled());
     EXPECT_TRUE(W().toolbarItem(ToolbarItemId::eShowcase)->isEnabled());
-    EXPECT_EQ(IconColour(W().toolbarItem(ToolbarItemId::eShowcase)->icon()), Colour("showcase_active"));
+    EXPECT_TRUE(ShowsImage(W().toolbarItem(ToolbarItemId::eShowcase)->icon(), "showcase_active"));
     EXPECT_TRUE(W().menuItem(MenuItemId::eLiveView)->isEnabled());
     EXPECT_TRUE(W().menuItem(MenuItemId::eShutdown)->isEnabled());
 

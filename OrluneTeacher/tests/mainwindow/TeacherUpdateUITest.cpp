@@ -159,11 +159,13 @@ TEST(TeacherUpdateUITest, StartClassShowsWhatAClickWouldDo) {
     EXPECT_EQ(started.bOn, true);
     EXPECT_EQ(started.strLabel, QStringLiteral("ID_BUTTON_STOP_CLASSROOM"));
     EXPECT_EQ(started.strTooltip, QStringLiteral("ID_TOOLTIP_STOP_CLASS"));
+    EXPECT_EQ(started.strImage, QStringLiteral("stop_class"));
     const auto stopped =
         TeacherUpdateUI::UpdateCommandUI(Inputs(orlune::eStopped, Selection::eNone), ToolbarItemId::eStartClass);
     EXPECT_EQ(stopped.bOn, false);
     EXPECT_EQ(stopped.strLabel, QStringLiteral("ID_BUTTON_START_CLASSROOM"));
     EXPECT_EQ(stopped.strTooltip, QStringLiteral("ID_TOOLTIP_START_CLASS"));
+    EXPECT_EQ(stopped.strImage, QStringLiteral("start_class"));
 
     EXPECT_EQ(TeacherUpdateUI::ValidateMenuItem(Inputs(orlune::eStarted, Selection::eNone), MenuItemId::eOther,
                                                 QStringLiteral("onStartStopClass:"))

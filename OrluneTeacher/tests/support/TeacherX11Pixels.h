@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 
@@ -20,6 +21,19 @@ inline int CountPixels(const QImage& image, const QRect& area, QRgb colour) {
 
 inline int CountPixels(const QImage& image, QRgb colour) {
     return CountPixels(image, image.rect(), colour);
+}
+
+// How many pixels are of a clear colour: a greyed-out (disabled) picture and
+// the style's grey frames have none.
+inline int CountColourfulPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y));
+            n += colour.hsvSaturation() > 80 && colour.value() > 50 ? 1 : 0;
+        }
+    }
+    return n;
 }
 
 }  // namespace orlune::test
