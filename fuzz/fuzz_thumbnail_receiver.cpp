@@ -2,7 +2,9 @@
 // connection delivers them: the engine's framing decides how many bytes each
 // read takes, every complete frame is handed to the engine, and a frame the
 // framing refuses ends the connection with a socket error, as the socket
-// reports it. Two connections share the engine, so binding is exercised too.
+// reports it. Two connections share the engine, so binding is exercised too,
+// under a claim check that the first byte of the input sets up: it takes
+// the ids of one parity only, so both a taken and a refused claim occur.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +51,8 @@ std::size_t FeedConnection(const std::shared_ptr<COrluneTransportObject>& object
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto engine = std::make_shared<COrluneThumbnailReceiverEngine>(1001, 1, std::uint8_t{3});
+    const unsigned parity = size > 0 ? data[0] & 1u : 0u;
+    engine->SetClaimCheck([parity](std::uint16_t mcsId, std::uint32_t) { return (mcsId & 1u) == parity; });
     auto first = std::make_shared<COrluneTransportObject>(engine, std::make_shared<COrluneMockSocket>());
     auto second = std::make_shared<COrluneTransportObject>(engine, std::make_shared<COrluneMockSocket>());
     engine->AddTransportObject(orlune::eTransportObjectSend, first);

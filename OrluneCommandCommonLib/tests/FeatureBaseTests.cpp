@@ -105,6 +105,21 @@ TEST_F(FeatureTest, AddUserSkipsDisconnectedDuplicatesAndNullWithoutFailing) {
     EXPECT_EQ(m_spTeacher->Count(), 0u);
 }
 
+TEST_F(FeatureTest, StudentsAddedWhileStartingAreHeldForTheStartWithoutTheHook) {
+    SetClassroom({{kA, true, true}, {kB, false, true}});
+    auto spFeature = Make(orlune::eFeatureBlockWeb);
+    COrluneFeatureBase::UserList vecUsers;
+    ASSERT_TRUE(spFeature->SetupUsers(vecUsers));
+    ASSERT_EQ(spFeature->GetRunningState(), static_cast<std::uint32_t>(orlune::eStarting));
+    COrluneLogCapture log;
+    EXPECT_TRUE(spFeature->AddUser(Student(kB)));
+    EXPECT_EQ(HeldIds(*spFeature), (Ids{kA, kB}));
+    // The start still to come reaches them; nothing goes out before it.
+    EXPECT_EQ(m_spTeacher->Count(), 0u);
+    EXPECT_TRUE(log.Records().empty());
+    EXPECT_EQ(spFeature->GetRunningState(), static_cast<std::uint32_t>(orlune::eStarting));
+}
+
 TEST_F(FeatureTest, GetUsersAppendsAfterExistingEntries) {
     SetClassroom({{kB, false, true}, {kA, false, true}});
     auto spFeature = Make(orlune::eFeatureLiveView);

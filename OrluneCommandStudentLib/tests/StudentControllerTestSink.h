@@ -34,6 +34,10 @@ public:
         AddAndHold("Dismissed:" + std::to_string(eReason), m_bHoldDismissed);
     }
     void OnAttentionStart(std::shared_ptr<IBlankScreenData> sp) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_spAttention = sp;
+        }
         Add("AttentionStart:" + std::to_string(sp->GetAlignment()));
     }
     void OnAttentionStop() override { Add("AttentionStop"); }
@@ -83,6 +87,11 @@ public:
             return false;
         });
     }
+    // What the last OnAttentionStart handed over.
+    std::shared_ptr<IBlankScreenData> LastAttention() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_spAttention;
+    }
     // The events recorded since the last Take, and forgets them.
     Events Take() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -127,4 +136,5 @@ private:
     bool m_bHoldDemoStart = false;
     bool m_bHoldDismissed = false;
     bool m_bHoldDemoFrame = false;
+    std::shared_ptr<IBlankScreenData> m_spAttention;
 };

@@ -25,6 +25,7 @@
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneLogCapture.h"
+#include "OrluneMessageBlankScreenImage.h"
 #include "OrluneMessageBlankScreenText.h"
 #include "OrluneMessageControl.h"
 #include "OrluneMessageDemoStart.h"
@@ -52,8 +53,10 @@ class CStudentData : public COrluneFakeStudentData {
 public:
     std::uint16_t GetRejoinTimeout() const override { return m_nRejoin; }
     std::uint16_t GetRejoinNoInternetTimeout() const override { return m_nNoInternet; }
+    bool IsInternetAvailable() const override { return m_bInternet.load(); }
     std::uint16_t m_nRejoin = 180;
     std::uint16_t m_nNoInternet = 600;
+    std::atomic<bool> m_bInternet{true};
 };
 
 // A transient classroom whose age the test sets.
@@ -355,6 +358,13 @@ TEST_F(StudentControllerTest, StateSequences) {
     JoinedClassroom("again", false);
     Classroom(ConnectionState(orlune::eDisconnected));
     EXPECT_EQ(ClassroomDone(), Events{});
+
+    // A frame request completes only a join: a late one after the leave
+    // makes nobody connected.
+    m_spController->SetConnectionState(orlune::eDisconnected);
+    m_spSink->Take();
+    Classroom(COrluneMessageFactory::CreateMessage(orlune::eFrameRequest));
+    EXPECT_EQ(ClassroomDone(), Events{});
 }
 
 // A leave or a dismissal waits on the classroom queue (held here in the
@@ -404,6 +414,41 @@ TEST_F(StudentControllerTest, DismissalWithBar) {
     Classroom(dismissed);
     ASSERT_TRUE(m_spSink->WaitFor("State:2"));
     EXPECT_EQ(m_spSink->Take(), (Events{"Dismissed:4", "Unavailable:mine", "State:2"}));
+}
+
+TEST_F(StudentControllerTest, BlankScreenCommandsHandOnEveryField) {
+    JoinedClassroom("mine", false);
+    auto image = std::make_shared<COrluneMessageBlankScreenImage>();
+    image->m_strFileName = u"/srv/pictures/quiet.png";
+    Classroom(image);
+    ASSERT_TRUE(m_spSink->WaitFor("AttentionStart:1"));
+    auto data = m_spSink->LastAttention();
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(data->IsTextMode());
+    EXPECT_TRUE(data->UseDefaultImage());
+    EXPECT_EQ(data->GetImagePath(), u"/srv/pictures/quiet.png");
+    m_spSink->Take();
+
+    auto text = std::make_shared<COrluneMessageBlankScreenText>();
+    text->m_strText = u"Eyes up";
+    text->m_strFontName = u"Serif";
+    text->m_nFontSize = 48;
+    text->m_nTextColor = 0x123456;
+    text->m_nBackColor = 0x654321;
+    text->m_eTextAlign = static_cast<orlune::eHorizontalAlign>(2);
+    text->m_bUnderline = true;
+    Classroom(text);
+    ASSERT_TRUE(m_spSink->WaitFor("AttentionStart:2"));
+    data = m_spSink->LastAttention();
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->IsTextMode());
+    EXPECT_EQ(data->GetText(), u"Eyes up");
+    EXPECT_EQ(data->GetFontName(), u"Serif");
+    EXPECT_EQ(data->GetFontSize(), 48);
+    EXPECT_EQ(data->GetFontColor(), 0x123456u);
+    EXPECT_EQ(data->GetBkgColor(), 0x654321u);
+    EXPECT_TRUE(data->IsUnderline());
+    EXPECT_FALSE(data->IsBold() || data->IsItalic());
 }
 
 TEST_F(StudentControllerTest, HandlerGatingTable) {
@@ -582,6 +627,37 @@ TEST_F(StudentControllerTest, RejoinPeriodTimesOut) {
     Request("mine", "STUDENT-ID", u"", kSpoofIp);
     ASSERT_TRUE(m_spSink->WaitFor("State:2"));
     EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "Unavailable:mine", "State:2"}));
+}
+
+// The period lasts the rejoin time and a grace of two seconds when the
+// internet is there, else the no-internet time. Only the least length can
+// be told apart from a slow machine.
+TEST_F(StudentControllerTest, RejoinPeriodLengthFollowsTheInternet) {
+    struct Case {
+        const char* name;
+        bool internet;
+        std::uint16_t rejoin;
+        std::uint16_t noInternet;
+        std::chrono::seconds least;
+    };
+    const Case cases[] = {
+        {"internet: rejoin time and grace", true, 1, 8, std::chrono::seconds(3)},
+        {"no internet: the no-internet time", false, 1, 5, std::chrono::seconds(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_spData->m_nRejoin = c.rejoin;
+        m_spData->m_nNoInternet = c.noInternet;
+        m_spData->m_bInternet = c.internet;
+        JoinedClassroom("mine-" + std::string(c.internet ? "on" : "off"), false);
+        // As a real join reports it: it also ends the last case's period.
+        Classroom(ConnectionState(orlune::eConnected));
+        const auto start = std::chrono::steady_clock::now();
+        Classroom(NetworkError(orlune::eClassConnectorEngine));
+        ASSERT_TRUE(m_spSink->WaitFor("State:2", std::chrono::seconds(60)));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, c.least);
+        m_spSink->Take();
+    }
 }
 
 // The teacher's request at the same address has the connector join again;

@@ -82,6 +82,21 @@ TEST(TilesJoinerTest, TheClipRectangleChoosesWhatACopyShows) {
     EXPECT_EQ(corner->GetHeight(), 88);
 }
 
+TEST(TilesJoinerTest, TheOriginMovesTheClipRectangleOverTheFrame) {
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(128, 128, 32, 16, 32, orlune::Rect{0, 0, 64, 64}));
+    const auto tile = MakeTile(0, 0);
+    ASSERT_TRUE(joiner.UpdateTile(tile));
+    const auto copy = joiner.GetFrameCopy();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetWidth(), 64);
+    EXPECT_EQ(copy->GetHeight(), 64);
+    const OrluneImage expected = Decoded(tile);
+    EXPECT_EQ(PixelAt(*copy, 0, 0), PixelAt(expected, 32, 16));
+    EXPECT_EQ(PixelAt(*copy, 31, 47), PixelAt(expected, 63, 63));
+    EXPECT_EQ(PixelAt(*copy, 32, 48), 0u);
+}
+
 TEST(TilesJoinerTest, OriginPacksBothValuesCutToSixteenBits) {
     CTilesJoiner joiner;
     ASSERT_TRUE(joiner.Init(64, 64, 70000, 5, 32, orlune::Rect{}));
@@ -104,6 +119,18 @@ TEST(TilesJoinerTest, TheSameGeometryKeepsThePixelsAndARefusedOneKeepsTheFrame) 
     EXPECT_TRUE(joiner.Reset());
     EXPECT_FALSE(joiner.GetFrameCopy());
     EXPECT_FALSE(joiner.UpdateTile(tile));
+}
+
+// A tile reaching past the frame's edges is decoded on its own first, into
+// a picture of the tile's own size: the side limit bounds that picture,
+// whatever the frame's size.
+TEST(TilesJoinerTest, ATileLargerThanTheSideLimitIsRefusedEvenWhenItsStreamMatches) {
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(1000, 1000, 0, 0, 32, orlune::Rect{}));
+    EXPECT_TRUE(joiner.UpdateTile(MakeTile(0, 0, CTilesJoiner::kMaxTileSide)));
+    const std::vector<std::uint8_t> before = UsedBytes(*joiner.GetFrameCopy());
+    EXPECT_FALSE(joiner.UpdateTile(MakeTile(0, 0, CTilesJoiner::kMaxTileSide + 1, 3)));
+    EXPECT_EQ(UsedBytes(*joiner.GetFrameCopy()), before);
 }
 
 struct InitCase {

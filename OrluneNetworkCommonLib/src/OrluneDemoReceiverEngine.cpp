@@ -201,10 +201,20 @@ void COrluneDemoReceiverEngine::OnProcessMessage(const std::shared_ptr<COrluneMe
         return;
     }
     if (IsDemoChannelMessage(message->GetMsgType())) {
-        std::lock_guard<std::mutex> lock(m_backlogLock);
-        if (!m_deqBacklog.empty()) {
-            m_nBacklogBytes -= m_deqBacklog.front();
-            m_deqBacklog.pop_front();
+        {
+            std::lock_guard<std::mutex> lock(m_backlogLock);
+            if (!m_deqBacklog.empty()) {
+                m_nBacklogBytes -= m_deqBacklog.front();
+                m_deqBacklog.pop_front();
+            }
+        }
+        // Once a stop is asked for nothing of the picture reaches a sink
+        // again, and the stop's own event waits behind whatever the sender
+        // sent before it: decoding tiles and copying whole frames for
+        // nobody would keep the stopping owner waiting for all of it.
+        const auto state = m_eConnectionState.load();
+        if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
+            return;
         }
     }
     switch (message->GetMsgType()) {

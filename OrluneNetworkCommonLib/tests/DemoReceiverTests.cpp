@@ -164,6 +164,33 @@ protected:
     std::vector<std::shared_ptr<COrluneDemoReceiverEngine>> m_vecReceivers;
 };
 
+// Keeps the engine's queue worker inside its first dispatch until Release.
+class CHoldingSink : public IOrluneGlobalEvents {
+public:
+    bool OnGlobalEventReceived(const std::shared_ptr<COrluneMessageBase>& /*message*/) override {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_bHolding = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, 60s, [this] { return m_bReleased; });
+        return true;
+    }
+    bool WaitHolding() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, 60s, [this] { return m_bHolding; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bReleased = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bHolding = false;
+    bool m_bReleased = false;
+};
+
 // A sender played by the test: accepts one receiver and sends what the test
 // says.
 struct FakeSender {
@@ -477,6 +504,40 @@ TEST_F(DemoReceiverTest, StopWhileTheConnectionIsPendingStopsAndShowsTheCursor) 
     EXPECT_EQ(receiver->GetConnectionState(), orlune::eDisconnected);
     EXPECT_TRUE(m_spScreen->IsPointerShown());
     EXPECT_EQ(receiver->GetTransportObjectCount(orlune::eTransportObjectReceive), 0u);
+}
+
+// The stop's event waits behind everything the sender sent before it; a
+// receiver slower than its sender has a long queue, so none of it is
+// worked on once the stop is asked for (each would leave a log line here).
+TEST_F(DemoReceiverTest, WhatWaitsInTheQueueWhenAStopIsAskedForIsNotWorkedOn) {
+    FakeSender sender;
+    auto sink = std::make_shared<CHoldingSink>();
+    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(1005, kLoopback, sender.peer.Port(), kDemoId);
+    receiver->Advise(sink);
+    ASSERT_TRUE(receiver->Start());
+    m_vecReceivers.push_back(receiver);
+    ASSERT_TRUE(sender.peer.Accept());
+    ASSERT_TRUE(sender.Send(COrluneMessageDemoMoveCursor()));
+    ASSERT_TRUE(sink->WaitHolding());
+    COrluneLogCapture log;
+    // Queued behind the held cursor as the network thread queues what
+    // arrives: geometries the joiner refuses, and frame ends without a frame.
+    for (int i = 0; i < 20; ++i) {
+        auto activate = std::make_shared<COrluneMessageDemoActivate>();
+        activate->m_nDesktopWidth = 100;
+        activate->m_nDesktopHeight = 100;
+        activate->m_nBitsPerPixel = 24;
+        ASSERT_TRUE(receiver->AddMessage(activate));
+        ASSERT_TRUE(receiver->AddMessage(std::make_shared<COrluneMessageDemoFrameEnd>()));
+    }
+    std::thread stopper([&] { receiver->Stop(); });
+    const bool stopping = OrluneWaitUntil([&] { return receiver->GetConnectionState() == orlune::eDisconnecting; });
+    sink->Release();
+    stopper.join();
+    ASSERT_TRUE(stopping);
+    EXPECT_EQ(receiver->GetConnectionState(), orlune::eDisconnected);
+    EXPECT_EQ(log.CountContaining("WARNING", "COrluneDemoReceiverEngine::ProcessDemoActivated - geometry"), 0u);
+    EXPECT_EQ(log.Count("DEBUG", "COrluneDemoReceiverEngine::ProcessDemoFrameEnd - no frame to hand on."), 0u);
 }
 
 TEST_F(DemoReceiverTest, ASenderThatOutrunsTheBacklogLimitIsCutOffAndReported) {

@@ -68,14 +68,15 @@ protected:
         SyntheticScreenFixture::TearDown();
     }
 
-    // A started sender on a free loopback port at 30 frames a second, with
+    // A started sender on a free loopback port at fps frames a second, with
     // that socket time-out in seconds (0: none).
-    void StartSender(const std::shared_ptr<COrluneMessageBase>& startMessage = nullptr, std::uint32_t timeout = 0) {
+    void StartSender(const std::shared_ptr<COrluneMessageBase>& startMessage = nullptr, std::uint32_t timeout = 0,
+                     std::uint8_t fps = 30) {
         for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
             auto candidate =
                 std::make_shared<COrluneDemoSenderEngine>(kTeacherId, OrluneFreeTcpPort(), kDemoId, startMessage);
             candidate->Advise(m_spSink);
-            candidate->SetFPS(30);
+            candidate->SetFPS(fps);
             candidate->SetSocketTimeout(timeout);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
@@ -220,6 +221,20 @@ TEST_F(DemoSenderTest, StopWhileConnectingStopsWithoutListeningOrAnnouncing) {
 }
 
 // ---------------------------------------------------------------- the channel
+
+TEST_F(DemoSenderTest, TheFramePeriodFollowsSetFPS) {
+    StartSender(nullptr, 0, 1);
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    }
+    // Three more ticks, a second apart; the first frame may have come late
+    // within its own second. Only the least time is a machine's speed apart.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
+}
 
 TEST_F(DemoSenderTest, AReceiverGetsTheEmptyActivationThenTheWholeScreenCursorAndFrameEnd) {
     StartSender();

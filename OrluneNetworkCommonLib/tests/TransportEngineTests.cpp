@@ -174,6 +174,27 @@ TEST(TransportEngineLists, RemoveForMCSIdClosesOnlyTheFirstMatch) {
     EXPECT_EQ(engine->GetTransportObjectCount(orlune::eTransportObjectSend), 0u);
 }
 
+TEST(TransportEngineLists, ASendEngineWithItsConnectionsRefusesASecondStart) {
+    auto engine = std::make_shared<CPlainEngine>();
+    auto connected = MakeConnection(engine, 7);
+    ASSERT_TRUE(engine->AddTransportObject(orlune::eTransportObjectSend, connected.object));
+    COrluneLogCapture log;
+    EXPECT_FALSE(engine->StartSendDataEngine(0, false));
+    EXPECT_EQ(log.Count("WARNING", "COrluneTransportEngine::StartSendDataEngine - engine already connected"), 1u);
+    EXPECT_TRUE(connected.socket->IsOpen());
+    engine->StopSendDataEngine(true);
+}
+
+TEST(TransportEngineLists, AConnectionAcceptedWhileStoppingIsClosedAndNotListed) {
+    auto engine = std::make_shared<CPlainEngine>();
+    ASSERT_TRUE(engine->StopSendDataEngine(true));
+    auto socket = std::make_shared<CCountingSocket>();
+    socket->Connect(0x0100007F, 5000);
+    engine->OnAccept(socket);
+    EXPECT_FALSE(socket->IsOpen());
+    EXPECT_EQ(engine->GetTransportObjectCount(orlune::eTransportObjectSend), 0u);
+}
+
 TEST(TransportEngineLists, UnusedObjectIsTheFirstNotYetAdmittedOneWithThatId) {
     auto engine = std::make_shared<CPlainEngine>();
     auto admitted = MakeConnection(engine, 7);

@@ -218,6 +218,24 @@ TEST_F(ClassroomFileSafety, SaveThatWouldNotLoadIsRefusedAndKeepsTheFiles) {
     EXPECT_EQ(TreeOf(m_pathFolder), (std::set<std::string>{kClassroomId + ".xml", kClassroomId + ".xml.bak"}));
 }
 
+// The backup is replaced as a whole, never rewritten in place: a save cut
+// short in place would leave neither the old nor the new backup. A second
+// name of the old backup shows which happened.
+TEST_F(ClassroomFileSafety, TheBackupIsReplacedNotRewrittenInPlace) {
+    auto spManager = MakeManager();
+    auto spClassroom = StoreTwice(*spManager);
+    const fs::path oldBackup = m_temp.Path() / "old-backup";
+    fs::create_hard_link(FileOf(kClassroomId, ".xml.bak"), oldBackup);
+    const std::string strOldBackup = ReadWholeFile(oldBackup);
+    ASSERT_EQ(DescriptionIn(oldBackup), std::optional<std::string>("first"));
+
+    spClassroom->SetDescription(u"third");
+    ASSERT_TRUE(spManager->UpdateClassroom(spClassroom));
+    EXPECT_EQ(ReadWholeFile(oldBackup), strOldBackup);
+    EXPECT_EQ(DescriptionIn(FileOf(kClassroomId, ".xml.bak")), std::optional<std::string>("second"));
+    EXPECT_EQ(DescriptionIn(FileOf(kClassroomId)), std::optional<std::string>("third"));
+}
+
 TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsLoggedAndItsBackupLoaded) {
     struct Case {
         const char* szName;

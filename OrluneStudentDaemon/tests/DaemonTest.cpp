@@ -127,12 +127,13 @@ protected:
                                "ssv", "org.freedesktop.login1.Seat", "ActiveSession", "(so)", "", "/"));
     }
 
-    void StartDaemon() {
+    // The real poll interval unless given: a start slower than the polls
+    // (ASan, a loaded machine) would make the tracker decide, and start, a
+    // second time.
+    void StartDaemon(std::chrono::milliseconds pollInterval = AppTracker::kDefaultPollInterval) {
         m_pConsole = CLogindConsoleUser::Create();
         ASSERT_TRUE(m_pConsole);
-        // The real poll interval: a start slower than the polls (ASan, a loaded
-        // machine) would make the tracker decide, and start, a second time.
-        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, AppTracker::kDefaultPollInterval, m_pacing);
+        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, pollInterval, m_pacing);
         m_pUsers = std::make_unique<UserHandler>(*m_pConsole, *m_pTracker);
         m_pAuthority = std::make_shared<COrlunePolkitAuthority>(10s);
         m_pService =
@@ -280,6 +281,19 @@ TEST_F(DaemonTest, StartupTypeDecidesTheStartWhenTheApplicationIsAbsent) {
         StopDaemon();
         KillAllCopies();
     }
+}
+
+// A start that never shows up as the application (here the launcher runs
+// something else) is given up after the polls, and the tracker decides, and
+// starts, again.
+TEST_F(DaemonTest, AStartThatNeverAppearsIsDecidedAgainOnceThePollsRunOut) {
+    AppManager::SetLaunchCommand({"/bin/true"});
+    WriteStartupType(0);
+    Login(kA);
+    StartDaemon(20ms);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return TraceCount("preference is 0") >= 3; }, 60s));
+    EXPECT_TRUE(Copies(kA).empty());
+    EXPECT_FALSE(Watching());
 }
 
 TEST_F(DaemonTest, StartupTypeDecidesTheRestartWhenARunningApplicationEnds) {

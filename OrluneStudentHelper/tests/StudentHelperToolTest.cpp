@@ -63,9 +63,19 @@ protected:
 
     // One request from the student application; its response, or "noreply".
     std::string Ask(const std::string& strKey, const std::string& strValue, int nTimeoutMs = 5000) {
+        return AskAs({ORLUNE_IPC_PEER}, strKey, strValue, nTimeoutMs);
+    }
+    // The same from the client that program starts ("unmasked" when the
+    // masked client could not be arranged).
+    std::string AskAs(std::vector<std::string> program, const std::string& strKey, const std::string& strValue,
+                      int nTimeoutMs) {
+        for (const std::string& strArg :
+             {std::string("send"), m_folder.string(), std::string(orlune::kStudentHelperService), strKey, strValue,
+              std::to_string(nTimeoutMs), std::to_string(::getuid())}) {
+            program.push_back(strArg);
+        }
         CChildProcess client;
-        EXPECT_TRUE(client.Start({ORLUNE_IPC_PEER, "send", m_folder.string(), orlune::kStudentHelperService, strKey,
-                                  strValue, std::to_string(nTimeoutMs), std::to_string(::getuid())}));
+        EXPECT_TRUE(client.Start(program));
         std::optional<std::string> line;
         EXPECT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(5ms)).has_value(); }, 30s));
         client.Wait();
@@ -161,6 +171,33 @@ TEST_F(StudentHelperToolTest, AnotherExecutableGetsNoReplyAndChangesNothing) {
     EXPECT_TRUE(m_pAuthority->asked.empty());
 }
 
+// Only the installed file itself is served: the same bytes elsewhere, or
+// another file under the installed path name (bound over it in a mount
+// namespace of the client's own), are refused.
+TEST_F(StudentHelperToolTest, AnotherFileThanTheInstalledApplicationIsRefused) {
+    const std::string strCopy = (m_folder / "copy-of-the-application").string();
+    ASSERT_TRUE(std::filesystem::copy_file(ORLUNE_IPC_PEER, strCopy));
+    StartHelper();
+    {
+        COrluneLogCapture capture;
+        EXPECT_EQ(AskAs({strCopy}, "changeStartupPreferences", "1", 500), "noreply");
+        EXPECT_EQ(capture.CountContaining("WARNING", "refused a message from pid"), 1u);
+    }
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to bind another file over the installed path";
+    }
+    COrluneLogCapture capture;
+    const std::string strAnswer =
+        AskAs({ORLUNE_IPC_PEER, "masked", strCopy, ORLUNE_IPC_PEER}, "changeStartupPreferences", "1", 500);
+    if (strAnswer == "unmasked") {
+        GTEST_SKIP() << "no mount namespace for the client";
+    }
+    EXPECT_EQ(strAnswer, "noreply");
+    EXPECT_EQ(capture.CountContaining("WARNING", "refused a message from pid"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_strMachineFile));
+    EXPECT_TRUE(m_pAuthority->asked.empty());
+}
+
 TEST_F(StudentHelperToolTest, KillWaitsForTheMinimumLifetimeAndAMessageCancelsIt) {
     // The real lifetime: two client programs must start within it, on a busy machine.
     StartHelper(OrluneHelper::kMinimumLifetime);
@@ -173,6 +210,21 @@ TEST_F(StudentHelperToolTest, KillWaitsForTheMinimumLifetimeAndAMessageCancelsIt
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
     EXPECT_GE(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
     EXPECT_FALSE(XPCManager::IsListening(orlune::kStudentHelperService));
+}
+
+TEST_F(StudentHelperToolTest, KillAfterTheMinimumLifetimeEndsAtOnce) {
+    constexpr auto kLifetime = 4s;
+    StartHelper(kLifetime);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return std::chrono::steady_clock::now() - started >= kLifetime; }, 60s));
+    EXPECT_EQ(m_nTerminated, 0);
+    EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
+    // The client's line comes 50 ms after its request went out (its own
+    // start, seconds on a busy machine, lies before): a kill that waited
+    // another lifetime would end far later than this.
+    const auto answered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
+    EXPECT_LT(m_terminated - answered, kLifetime / 4);
 }
 
 TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {

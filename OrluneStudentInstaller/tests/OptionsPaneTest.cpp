@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -72,6 +76,29 @@ TEST_F(OptionsPaneTest, FirstInstallationShowsRowZeroAndSavesExactlyTheTwoKeys) 
     EXPECT_EQ(saved.GetInteger("StartupType"), 0);
     EXPECT_EQ(saved.GetBool("AllowOpenEnrollment"), false);
     EXPECT_TRUE(m_pPresenter->m_vecMessages.empty());
+}
+
+TEST_F(OptionsPaneTest, EveryControlShowsItsOwnText) {
+    auto pPane = MakePane();
+    pPane->willEnterPane(OptionsPane::Direction::Forward);
+    // Children come in the order the pane made them: the question, the
+    // three choices, their explanations, the open-enrollment box.
+    const auto labels = pPane->findChildren<QLabel*>();
+    const auto choices = pPane->findChildren<QRadioButton*>();
+    const auto boxes = pPane->findChildren<QCheckBox*>();
+    ASSERT_EQ(labels.size(), 4);
+    ASSERT_EQ(choices.size(), 3);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(labels[0]->text(), OptionsText("ID_startup_type"));
+    const char* const kChoices[][2] = {
+        {"ID_before_login", "ID_cannot_exit"}, {"ID_at_login", "ID_can_exit"}, {"ID_manually", "ID_can_start_exit"}};
+    for (int nRow = 0; nRow < 3; ++nRow) {
+        EXPECT_EQ(choices[nRow]->text(), OptionsText(kChoices[nRow][0])) << nRow;
+        EXPECT_EQ(labels[nRow + 1]->text(), OptionsText(kChoices[nRow][1])) << nRow;
+        EXPECT_FALSE(choices[nRow]->text().isEmpty()) << nRow;
+    }
+    EXPECT_EQ(boxes[0]->text(), OptionsText("ID_can_attend_OE"));
+    EXPECT_FALSE(boxes[0]->text().isEmpty());
 }
 
 TEST_F(OptionsPaneTest, InstalledValuesAreShownAndOtherKeysKept) {

@@ -305,6 +305,18 @@ TEST_F(TeacherHubTest, AJoiningStudentIsPostedThenAddedToRunningFeatures) {
                                                    "StartCommand 6 " + spUser->GetId()}));
 }
 
+TEST_F(TeacherHubTest, StopEndsTheRunningFeatureAndTheLiveViewWindows) {
+    MakeHub();
+    const QString strId = MakeClassroom("Room", {"a"}, true);
+    m_spHub->startClassroom(strId);
+    m_spHub->setBlockWebActive(true);
+    ASSERT_TRUE(m_spHub->IsLockWebActive());
+    m_core.spJournal->Clear();
+    m_spHub->stop();
+    EXPECT_FALSE(m_spHub->IsLockWebActive());
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"StopCommand 6", "live view windows stop"}));
+}
+
 TEST_F(TeacherHubTest, ThumbnailSizeOnlyWhileStarted) {
     MakeHub();
     m_spHub->setThumbnailSize(300, 170);
