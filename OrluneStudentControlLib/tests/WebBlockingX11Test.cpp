@@ -134,8 +134,9 @@ protected:
         return pixel;
     }
 
-    // How many rows of the rectangle on the screen hold a pixel of the colour.
-    int RowsWith(const ScreenRect& rect, std::uint32_t colour) {
+    // How many rows of the rectangle on the screen hold a nearly white pixel
+    // (the notice's white text, smoothed at its edges).
+    int WhiteRows(const ScreenRect& rect) {
         XImage* pImage =
             XGetImage(m_connection.Get(), m_connection.Root(), rect.x, rect.y, static_cast<unsigned>(rect.width),
                       static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
@@ -146,7 +147,8 @@ protected:
         for (int y = 0; y < rect.height; ++y) {
             bool bFound = false;
             for (int x = 0; x < rect.width && !bFound; ++x) {
-                bFound = (static_cast<std::uint32_t>(XGetPixel(pImage, x, y)) & 0xFFFFFF) == colour;
+                const auto pixel = static_cast<std::uint32_t>(XGetPixel(pImage, x, y));
+                bFound = ((pixel >> 16) & 0xFF) >= 0xD0 && ((pixel >> 8) & 0xFF) >= 0xD0 && (pixel & 0xFF) >= 0xD0;
             }
             nRows += bFound ? 1 : 0;
         }
@@ -253,7 +255,7 @@ TEST_F(WebBlockingX11Test, TheCoversTextGrowsWithTheCoveredWindow) {
         ASSERT_TRUE(cover);
         int nRows = 0;
         ASSERT_TRUE(RunMainLoopUntil([&] {
-            nRows = RowsWith(cover->rect, 0xFFFFFF);
+            nRows = WhiteRows(cover->rect);
             return nRows > 0;
         }));
         heights.push_back(nRows);
