@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "BenchSummary.h"
 #include "X11Connection.h"
 #include "XvfbServer.h"
 
@@ -150,8 +151,16 @@ int main(int argc, char** argv) {
         g_pConnection = std::make_unique<Platform::X11Connection>(server.Name());
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    for (const char* variant : {"0", "1"}) {
+        CBenchSummary::Get().RecordCounters(
+            std::string("shields_") + variant,
+            {std::string("attention shields painted from the start (") + variant + ")",
+             std::string("BM_ShieldsPainted/") + variant, "start_to_painted_ms", "one plain window mapped", "",
+             "ratio_to_plain_window", "ms", CBenchSummary::Aim::eNone, 0, false});
+    }
+    CBenchSummary::RunSpecified();
     benchmark::Shutdown();
     g_pConnection.reset();
+    CBenchSummary::Get().Print("bench_attention");
     return 0;
 }

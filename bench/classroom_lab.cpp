@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "LabProcess.h"
 #include "OrluneNetnsLab.h"
@@ -533,30 +535,41 @@ void BM_DemoToThirtyStudentsOneFrozen(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoToThirtyStudentsOneFrozen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void PrintSummary() {
+void RecordSummary() {
     const CResults& r = g_results;
-    const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
-    std::printf("\nclassroom lab, %u cores, demo screen %s:\n", Cores(), DemoScreen());
+    using Aim = CBenchSummary::Aim;
+    auto& summary = CBenchSummary::Get();
+    summary.SetTitle(std::to_string(Cores()) + " cores, demo screen " + DemoScreen());
     if (r.dHundredJoinMs >= 0) {
-        std::printf(
-            "  %u students joined %.0f ms after the start (one student alone: %.0f ms, ratio %.1f); aim %.0f ms: "
-            "%s\n",
-            kJoinStudents, r.dHundredJoinMs, r.dOneJoinMs, r.dOneJoinMs > 0 ? r.dHundredJoinMs / r.dOneJoinMs : 0.0,
-            kJoinAimMs, verdict(r.dHundredJoinMs < kJoinAimMs));
+        summary.RecordValue("join",
+                            std::to_string(kJoinStudents) +
+                                " students joined after the start: " + CBenchSummary::Value(r.dHundredJoinMs, "ms"),
+                            "one student alone: " + CBenchSummary::Value(r.dOneJoinMs, "ms"),
+                            r.dOneJoinMs > 0 ? r.dHundredJoinMs / r.dOneJoinMs : std::nan(""), r.dHundredJoinMs, "ms",
+                            Aim::eAtMost, kJoinAimMs);
     }
     if (r.dThumbnailCpuPercent >= 0) {
-        std::printf(
-            "  teacher serving %u students' thumbnails (%.1f a second): %.2f %% of a core (idle classroom: "
-            "%.2f %%); aim under %.0f %%: %s; one student process: %.1f MiB resident\n",
-            kJoinStudents, r.dThumbnailsPerSecond, r.dThumbnailCpuPercent, r.dIdleCpuPercent, kCpuAimPercent,
-            verdict(r.dThumbnailCpuPercent < kCpuAimPercent), r.dStudentRssMb);
+        summary.RecordValue("thumbnail_cpu",
+                            "teacher serving " + std::to_string(kJoinStudents) + " students' thumbnails (" +
+                                CBenchSummary::Decimal(r.dThumbnailsPerSecond) +
+                                " a second): " + CBenchSummary::Value(r.dThumbnailCpuPercent, "% of a core") +
+                                "; one student process: " + CBenchSummary::Value(r.dStudentRssMb, "MiB resident"),
+                            "idle classroom: " + CBenchSummary::Value(r.dIdleCpuPercent, "%"),
+                            r.dIdleCpuPercent > 0 ? r.dThumbnailCpuPercent / r.dIdleCpuPercent : std::nan(""),
+                            r.dThumbnailCpuPercent, "%", Aim::eAtMost, kCpuAimPercent);
     }
     if (r.dMinFps >= 0) {
-        std::printf(
-            "  demo to %u students: slowest %.2f frames/s, %.2f with one frozen (one student alone: %.2f); "
-            "aim %.1f: %s\n",
-            kDemoStudents, r.dMinFps, r.dMinFpsFrozen, r.dOneFps, kFpsAim,
-            verdict(r.dMinFps >= kFpsAim && r.dMinFpsFrozen >= kFpsAim));
+        summary.RecordValue("demo_fps",
+                            "demo to " + std::to_string(kDemoStudents) +
+                                " students, slowest frames per second: " + CBenchSummary::Decimal(r.dMinFps),
+                            "one student alone: " + CBenchSummary::Decimal(r.dOneFps),
+                            r.dOneFps > 0 ? r.dMinFps / r.dOneFps : std::nan(""), r.dMinFps, "frames/s", Aim::eAtLeast,
+                            kFpsAim);
+        summary.RecordValue("demo_fps_frozen",
+                            "the same with one student frozen: " + CBenchSummary::Decimal(r.dMinFpsFrozen),
+                            "one student alone: " + CBenchSummary::Decimal(r.dOneFps),
+                            r.dOneFps > 0 ? r.dMinFpsFrozen / r.dOneFps : std::nan(""), r.dMinFpsFrozen, "frames/s",
+                            Aim::eAtLeast, kFpsAim);
     }
 }
 
@@ -587,7 +600,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_pHundred.reset();
-    PrintSummary();
+    RecordSummary();
+    CBenchSummary::Get().Print("bench_classroom_lab");
     g_pNetwork.reset();
     if (g_bFailed) {
         std::fprintf(stderr, "bench_classroom_lab: the processes' logs are in %s\n", g_strFolder.c_str());

@@ -22,6 +22,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "IOrluneClassroomEvents.h"
 #include "IOrluneEntityInfo.h"
@@ -204,4 +205,11 @@ BENCHMARK(BM_BlankScreenForAClass)->UseManualTime()->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using Aim = CBenchSummary::Aim;
+    auto& summary = CBenchSummary::Get();
+    summary.RecordCounters("blank_screen", {"blank screen to every node by command", "BM_BlankScreenForAClass",
+                                            "command_ms", "the same parameters sent to each node directly", "direct_ms",
+                                            "command_over_direct", "ms", Aim::eNone, 0, false});
+    return CBenchSummary::RunAndPrint(argc, argv, "bench_connector", "the classroom connector with 100 nodes");
+}

@@ -22,7 +22,7 @@
 // Then the teacher's CPU per 1280 x 720 frame with every tile changing, to
 // one receiver, against the CPU one thread spends encoding the same tiles
 // with TurboJPEG, measured in the same run right after ("ratio_to_encode",
-// aim: at most 1.5); a summary of that aim closes the output.
+// aim: at most 1.5). A summary of the aims closes the output.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +35,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "ICursorBackend.h"
 #include "IDisplayBackend.h"
@@ -362,6 +364,16 @@ void DemoStream(benchmark::State& state) {
         state.counters["loopback_share"] =
             plain.seconds > 0 ? (static_cast<double>(bytes) / seconds) / (static_cast<double>(bytes) / plain.seconds)
                               : 0;
+        // The frame rate has an aim for a 5 % change to every receiver count
+        // and for a full change to up to 10 receivers.
+        const bool aimed = !full || receiversCount <= 10;
+        const std::string variant =
+            std::string(full ? "full change" : "5 % change") + ", " + std::to_string(receiversCount) + " receivers";
+        CBenchSummary::Get().RecordValue(
+            std::string("fps_min_") + (full ? "full_" : "5pct_") + std::to_string(receiversCount),
+            "slowest receiver's frames per second, " + variant + ": " + CBenchSummary::Decimal(fpsMin),
+            "the tick rate: " + CBenchSummary::Decimal(kTickRate), fpsMin / kTickRate, fpsMin, "frames/s",
+            aimed ? CBenchSummary::Aim::eAtLeast : CBenchSummary::Aim::eNone, 10.0);
     }
     Platform::InstallBackends(nullptr, nullptr);
 }
@@ -428,16 +440,14 @@ void DemoCpuPerFrame(benchmark::State& state) {
     Platform::InstallBackends(nullptr, nullptr);
 }
 
-void PrintSummary() {
+void RecordSummary() {
     if (g_dSenderMsPerFrame < 0 || g_dEncodeMsPerFrame <= 0) {
         return;
     }
-    const double ratio = g_dSenderMsPerFrame / g_dEncodeMsPerFrame;
-    std::printf("\ndemo sender, %ux%u, every tile changing, one receiver:\n", kSmallScreen.width, kSmallScreen.height);
-    std::printf(
-        "  teacher CPU per frame: %.2f ms (one thread encoding its tiles: %.2f ms), ratio %.2f; aim at most "
-        "1.5: %s\n",
-        g_dSenderMsPerFrame, g_dEncodeMsPerFrame, ratio, ratio <= 1.5 ? "met" : "NOT met");
+    CBenchSummary::Get().RecordRatio(
+        "cpu_per_frame", "teacher CPU per frame: " + CBenchSummary::Value(g_dSenderMsPerFrame, "ms"),
+        "one thread encoding its tiles: " + CBenchSummary::Value(g_dEncodeMsPerFrame, "ms"),
+        g_dSenderMsPerFrame / g_dEncodeMsPerFrame, CBenchSummary::Aim::eAtMost, 1.5);
 }
 
 }  // namespace
@@ -454,6 +464,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSummary();
+    RecordSummary();
+    CBenchSummary::Get().SetTitle(std::to_string(kSmallScreen.width) + "x" + std::to_string(kSmallScreen.height) +
+                                  " demo sender, every tile changing, one receiver");
+    CBenchSummary::Get().Print("bench_demo");
     return 0;
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
@@ -157,8 +158,17 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     {
         QApplication app(argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
+        using Aim = CBenchSummary::Aim;
+        for (const char* size : {"1280/720", "1920/1080"}) {
+            CBenchSummary::Get().RecordCounters(
+                std::string("scaled_") + size,
+                {std::string("scaled drawing into a ") + size + " window, CPU as a share of one core at 10 frames/s",
+                 std::string("Scaled/") + size, "core_share_at_10fps", "the same window drawn unscaled", "",
+                 "ratio_to_unscaled", "of a core", Aim::eAtMost, 0.10, true});
+        }
+        CBenchSummary::RunSpecified();
     }
     benchmark::Shutdown();
+    CBenchSummary::Get().Print("bench_demo_display");
     return 0;
 }

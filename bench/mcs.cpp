@@ -26,6 +26,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneMCSIndicationEvents.h"
@@ -533,4 +534,17 @@ BENCHMARK(BM_UnjoinedConnectionsMemory)->Arg(1000)->Iterations(1)->Unit(benchmar
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using Aim = CBenchSummary::Aim;
+    auto& summary = CBenchSummary::Get();
+    summary.RecordCounters("fan_out", {"channel data to 30 nodes through the layer, share of the plain byte rate",
+                                       "BM_ChannelFanOutOverPlain/1024", "", "the same bytes to 30 plain sockets", "",
+                                       "layer_over_plain", "", Aim::eNone, 0, false});
+    summary.RecordCounters(
+        "join", {"100 nodes joining the domain", "BM_JoinOverConnect", "join_ms", "the same nodes only connecting",
+                 "connect_ms", "join_over_connect", "ms", Aim::eNone, 0, false});
+    summary.RecordCounters("unjoined_memory",
+                           {"resident memory with 1000 connections open, not joined", "BM_UnjoinedConnectionsMemory",
+                            "rss_open_MiB", "at the start", "rss_start_MiB", "", "MiB", Aim::eNone, 0, false});
+    return CBenchSummary::RunAndPrint(argc, argv, "bench_mcs", "the multipoint layer on loopback");
+}

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMessageChannelSend.h"
@@ -124,7 +126,7 @@ void Memcpy(benchmark::State& state, const std::function<MessagePtr()>& make) {
 
 // Times the real save and the single-pass save alternately and reports their
 // ratio, so that both see the same caches and clock.
-void SaveTwiceOverOnce(benchmark::State& state, const std::function<MessagePtr()>& make) {
+void SaveTwiceOverOnce(benchmark::State& state, const std::function<MessagePtr()>& make, const std::string& name) {
     using Clock = std::chrono::steady_clock;
     const MessagePtr message = make();
     Clock::duration twoPass{};
@@ -144,8 +146,15 @@ void SaveTwiceOverOnce(benchmark::State& state, const std::function<MessagePtr()
         twoPass += middle - start;
         onePass += end - middle;
     }
-    state.counters["two_pass_over_one"] =
-        std::chrono::duration<double>(twoPass).count() / std::chrono::duration<double>(onePass).count();
+    const double twoPassSeconds = std::chrono::duration<double>(twoPass).count();
+    const double onePassSeconds = std::chrono::duration<double>(onePass).count();
+    state.counters["two_pass_over_one"] = twoPassSeconds / onePassSeconds;
+    const double iterations = static_cast<double>(state.iterations());
+    CBenchSummary::Get().RecordRatio(
+        "two_pass_" + name,
+        name + " saved with its measuring pass: " + CBenchSummary::Value(twoPassSeconds / iterations * 1e6, "us"),
+        "saved in one pass: " + CBenchSummary::Value(onePassSeconds / iterations * 1e6, "us"),
+        twoPassSeconds / onePassSeconds, CBenchSummary::Aim::eAtMost, 2.0);
 }
 
 }  // namespace
@@ -154,18 +163,28 @@ BENCHMARK_CAPTURE(Save, ChannelSend64K, ChannelSend64K);
 BENCHMARK_CAPTURE(SaveSinglePass, ChannelSend64K, ChannelSend64K);
 BENCHMARK_CAPTURE(Load, ChannelSend64K, ChannelSend64K);
 BENCHMARK_CAPTURE(Memcpy, ChannelSend64K, ChannelSend64K);
-BENCHMARK_CAPTURE(SaveTwiceOverOnce, ChannelSend64K, ChannelSend64K);
+BENCHMARK_CAPTURE(SaveTwiceOverOnce, ChannelSend64K, ChannelSend64K, "ChannelSend64K");
 
 BENCHMARK_CAPTURE(Save, Tile, Tile);
 BENCHMARK_CAPTURE(SaveSinglePass, Tile, Tile);
 BENCHMARK_CAPTURE(Load, Tile, Tile);
 BENCHMARK_CAPTURE(Memcpy, Tile, Tile);
-BENCHMARK_CAPTURE(SaveTwiceOverOnce, Tile, Tile);
+BENCHMARK_CAPTURE(SaveTwiceOverOnce, Tile, Tile, "Tile");
 
 BENCHMARK_CAPTURE(Save, TeacherAnnounce, TeacherAnnounce);
 BENCHMARK_CAPTURE(SaveSinglePass, TeacherAnnounce, TeacherAnnounce);
 BENCHMARK_CAPTURE(Load, TeacherAnnounce, TeacherAnnounce);
 BENCHMARK_CAPTURE(Memcpy, TeacherAnnounce, TeacherAnnounce);
-BENCHMARK_CAPTURE(SaveTwiceOverOnce, TeacherAnnounce, TeacherAnnounce);
+BENCHMARK_CAPTURE(SaveTwiceOverOnce, TeacherAnnounce, TeacherAnnounce, "TeacherAnnounce");
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using Aim = CBenchSummary::Aim;
+    for (const char* name : {"ChannelSend64K", "Tile", "TeacherAnnounce"}) {
+        const std::string message(name);
+        CBenchSummary::Get().RecordTimes("save_" + message, "saving " + message, "Save/" + message,
+                                         "memcpy of the same bytes", "Memcpy/" + message, Aim::eNone, 0);
+        CBenchSummary::Get().RecordTimes("load_" + message, "loading " + message, "Load/" + message,
+                                         "memcpy of the same bytes", "Memcpy/" + message, Aim::eNone, 0);
+    }
+    return CBenchSummary::RunAndPrint(argc, argv, "bench_messages", "saving and loading messages");
+}

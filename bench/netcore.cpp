@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include "BenchSummary.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneMemStorage.h"
 #include "OrluneSocketEvents.h"
@@ -105,4 +107,9 @@ BENCHMARK(BM_PlainUdpRoundTrip)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    CBenchSummary::Get().RecordTimes("udp_round_trip", "datagram round trip through the UDP socket",
+                                     "BM_OrluneUdpRoundTrip/real_time", "plain blocking sockets on one thread",
+                                     "BM_PlainUdpRoundTrip/real_time", CBenchSummary::Aim::eNone, 0);
+    return CBenchSummary::RunAndPrint(argc, argv, "bench_netcore", "UDP round trips on loopback");
+}

@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSummary.h"
 #include "IOrluneEntityInfo.h"
 #include "OrluneGuid.h"
 #include "OrluneStringHelpers.h"
@@ -223,4 +224,12 @@ BENCHMARK(BM_WriteFlushRenameBytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using Aim = CBenchSummary::Aim;
+    auto& summary = CBenchSummary::Get();
+    summary.RecordTimes("load_folder", "loading the classroom folder", "BM_LoadClassroomFolder",
+                        "plain reads of the same bytes", "BM_ReadFolderBytes", Aim::eNone, 0);
+    summary.RecordTimes("save_classroom", "saving one classroom", "BM_SaveClassroom",
+                        "a plain write, flush and rename of the same bytes", "BM_WriteFlushRenameBytes", Aim::eNone, 0);
+    return CBenchSummary::RunAndPrint(argc, argv, "bench_repository", "the teacher's classroom files");
+}

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSummary.h"
 #include "OrluneMemStorage.h"
 #include "OrluneReadOnlyMemStorage.h"
 
@@ -110,4 +111,12 @@ BENCHMARK(BM_MemcpySameBytes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using Aim = CBenchSummary::Aim;
+    auto& summary = CBenchSummary::Get();
+    summary.RecordTimes("write", "writing a message body", "BM_MemStorageWrite", "memcpy of the same bytes",
+                        "BM_MemcpySameBytes", Aim::eNone, 0);
+    summary.RecordTimes("read", "reading it back", "BM_MemStorageRead", "memcpy of the same bytes",
+                        "BM_MemcpySameBytes", Aim::eNone, 0);
+    return CBenchSummary::RunAndPrint(argc, argv, "bench_storage", "the wire encoding of a message body");
+}

@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "OrluneDemoData.h"
 #include "OrluneImage.h"
@@ -435,10 +436,19 @@ int main(int argc, char** argv) {
     orlune::CStudentAppDelegate::ConfigureProcess();
     {
         QApplication app(argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
+        CBenchSummary::Get().RecordCounters(
+            "shown", {"demo frames shown per second", "BM_StudentDemoDisplay", "shown_per_s",
+                      "a bare widget showing the same frames", "", "ratio_shown_to_bare", "frames/s",
+                      CBenchSummary::Aim::eNone, 0, false});
+        CBenchSummary::Get().RecordCounters(
+            "delay", {"mean delay from frame to screen", "BM_StudentDemoDisplay", "delay_ms_mean",
+                      "a bare widget showing the same frames", "", "ratio_delay_to_bare", "ms",
+                      CBenchSummary::Aim::eNone, 0, false});
+        CBenchSummary::RunSpecified();
     }
     benchmark::Shutdown();
     std::error_code error;
     std::filesystem::remove_all(home, error);
+    CBenchSummary::Get().Print("bench_student_demo");
     return 0;
 }

@@ -25,12 +25,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "BenchSummary.h"
 #include "BgraResampler.h"
 #include "DisplayCommon.h"
 #include "DisplaySynthetic.h"
@@ -283,40 +286,42 @@ void Thumbnail(benchmark::State& state) {
     Platform::InstallBackends(nullptr, nullptr);
 }
 
-void PrintSummary() {
+void RecordSummary() {
     const CFigures& f = g_figures;
-    const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
-    std::printf("\nstudent engines, %ux%u synthetic screen:\n", kWidth, kHeight);
+    using Aim = CBenchSummary::Aim;
+    auto& summary = CBenchSummary::Get();
+    const auto ms = [](double value) { return CBenchSummary::Value(value, "ms"); };
+    char title[64];
+    std::snprintf(title, sizeof title, "%ux%u synthetic screen", kWidth, kHeight);
+    summary.SetTitle(title);
     if (f.dUnchangedMs >= 0 && f.dMemcmpMs > 0) {
-        const double ratio = f.dUnchangedMs / f.dMemcmpMs;
-        const double beyond = (f.dUnchangedMs - f.dCaptureMs) / f.dMemcmpMs;
-        std::printf(
-            "  unchanged remote-control frame, capture included: %.2f ms (one memcmp of the frame: %.2f ms), "
-            "ratio %.2f; aim at most 3: %s\n",
-            f.dUnchangedMs, f.dMemcmpMs, ratio, verdict(ratio <= 3.0));
-        std::printf(
-            "  the same frame beyond its capture: %.2f ms (one memcmp of the frame: %.2f ms), ratio %.2f; "
-            "aim at most 2: %s\n",
-            f.dUnchangedMs - f.dCaptureMs, f.dMemcmpMs, beyond, verdict(beyond <= 2.0));
-        std::printf(
-            "  heap blocks asked for by the capture and search of an unchanged frame after the first: %.2f "
-            "(the whole frame with its frame-end message: %.2f); aim 0: %s\n",
-            f.dSearchAllocs, f.dAllocsPerFrame, verdict(f.dSearchAllocs == 0.0));
+        summary.RecordRatio(
+            "unchanged_frame", "unchanged remote-control frame, capture included: " + ms(f.dUnchangedMs),
+            "one memcmp of the frame: " + ms(f.dMemcmpMs), f.dUnchangedMs / f.dMemcmpMs, Aim::eAtMost, 3.0);
+        summary.RecordRatio("unchanged_beyond_capture",
+                            "the same frame beyond its capture: " + ms(f.dUnchangedMs - f.dCaptureMs),
+                            "one memcmp of the frame: " + ms(f.dMemcmpMs),
+                            (f.dUnchangedMs - f.dCaptureMs) / f.dMemcmpMs, Aim::eAtMost, 2.0);
+        summary.RecordValue("unchanged_allocations",
+                            "heap blocks asked for by the capture and search of an unchanged frame after the first: " +
+                                CBenchSummary::Decimal(f.dSearchAllocs),
+                            "the whole frame with its frame-end message: " + CBenchSummary::Decimal(f.dAllocsPerFrame),
+                            std::nan(""), f.dSearchAllocs, "blocks", Aim::eAtMost, 0.0);
     }
     if (f.dFullMs > 0 && f.nThreads > 0) {
-        const double ratio = f.dEncodeOneThreadMs / (f.nThreads * f.dFullMs);
-        std::printf(
-            "  fully changed remote-control frame on %u workers: %.2f ms (one thread encoding its tiles: %.2f "
-            "ms, over %u: %.2f ms), ratio %.2f; aim at least 0.5: %s\n",
-            f.nThreads, f.dFullMs, f.dEncodeOneThreadMs, f.nThreads, f.dEncodeOneThreadMs / f.nThreads, ratio,
-            verdict(ratio >= 0.5));
+        summary.RecordRatio(
+            "full_change_on_workers",
+            "fully changed remote-control frame on " + std::to_string(f.nThreads) + " workers: " + ms(f.dFullMs),
+            "one thread encoding its tiles: " + ms(f.dEncodeOneThreadMs) + ", over " + std::to_string(f.nThreads) +
+                ": " + ms(f.dEncodeOneThreadMs / f.nThreads),
+            f.dEncodeOneThreadMs / (f.nThreads * f.dFullMs), Aim::eAtLeast, 0.5);
     }
     if (f.dThumbnailMs >= 0 && f.dThumbnailBoundMs > 0) {
-        const double ratio = f.dThumbnailMs / f.dThumbnailBoundMs;
-        std::printf(
-            "  %ux%u thumbnail: %.2f ms (copy, area average and encode by hand: %.2f ms), ratio %.2f; aim at "
-            "most 1.5: %s\n",
-            kThumbWidth, kThumbHeight, f.dThumbnailMs, f.dThumbnailBoundMs, ratio, verdict(ratio <= 1.5));
+        summary.RecordRatio(
+            "thumbnail",
+            std::to_string(kThumbWidth) + "x" + std::to_string(kThumbHeight) + " thumbnail: " + ms(f.dThumbnailMs),
+            "copy, area average and encode by hand: " + ms(f.dThumbnailBoundMs), f.dThumbnailMs / f.dThumbnailBoundMs,
+            Aim::eAtMost, 1.5);
     }
 }
 
@@ -330,6 +335,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSummary();
+    RecordSummary();
+    CBenchSummary::Get().Print("bench_student_engines");
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "OrluneMemoryBuffer.h"
 #include "grid/StudentCollectionController.h"
@@ -173,8 +174,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     {
         QApplication app(argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
+        CBenchSummary::Get().RecordCounters(
+            "grid_cpu", {"the student grid's CPU, as a share of one core at the steady rate", "DecodePostAndPaint",
+                         "core_percent_at_rate", "decoding the pictures alone", "", "ratio_to_decode", "%",
+                         CBenchSummary::Aim::eAtMost, 5, true});
+        CBenchSummary::RunSpecified();
     }
     benchmark::Shutdown();
+    CBenchSummary::Get().Print("bench_student_grid");
     return 0;
 }

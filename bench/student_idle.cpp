@@ -61,6 +61,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "LabProcess.h"
 #include "OrluneLogCapture.h"
@@ -784,8 +785,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_strSelf = std::filesystem::canonical("/proc/self/exe").string();
-    benchmark::RunSpecifiedBenchmarks();
+    CBenchSummary::Get().RecordCounters(
+        "idle_pss", {"the student application's proportional memory after start", "BM_AfterStart", "student_pss_mib",
+                     "an empty Qt window program", "empty_pss_mib", "ratio_pss_to_empty", "MiB",
+                     CBenchSummary::Aim::eNone, 0, false});
+    CBenchSummary::Get().RecordCounters(
+        "idle_cpu", {"the student application's CPU at rest", "BM_Idle", "student_cpu_pct",
+                     "an empty Qt window program", "empty_cpu_pct", "", "%", CBenchSummary::Aim::eNone, 0, false});
+    CBenchSummary::RunSpecified();
     Finish();
     benchmark::Shutdown();
+    CBenchSummary::Get().Print("bench_student_idle");
     return 0;
 }

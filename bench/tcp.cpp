@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "OrluneAcceptorEvents.h"
 #include "OrluneBaseListenerEngine.h"
@@ -317,6 +319,14 @@ void BM_FramedOverRaw(benchmark::State& state) {
     state.counters["framed_MBps"] = framedRate / 1e6;
     state.counters["raw_MBps"] = rawRate / 1e6;
     state.counters["framed_over_raw"] = framedRate / rawRate;
+    // The aims are for small messages, where the per-message path is what
+    // counts; large ones are reported beside them.
+    const double aim = size == 100 ? 0.10 : size == 1024 ? 0.40 : 0;
+    CBenchSummary::Get().RecordRatio(
+        "framed_over_raw_" + std::to_string(size),
+        "framed " + std::to_string(size) + " B messages: " + CBenchSummary::Value(framedRate / 1e6, "MB/s"),
+        "raw loopback bytes: " + CBenchSummary::Value(rawRate / 1e6, "MB/s"), framedRate / rawRate,
+        aim > 0 ? CBenchSummary::Aim::eAtLeast : CBenchSummary::Aim::eNone, aim);
     sender->Close();
     receiver->StopListening();
 }
@@ -324,4 +334,6 @@ BENCHMARK(BM_FramedOverRaw)->Arg(100)->Arg(1024)->Arg(65536)->UseRealTime()->Uni
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return CBenchSummary::RunAndPrint(argc, argv, "bench_tcp", "framed messages over loopback");
+}

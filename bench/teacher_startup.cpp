@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "OrluneChildProcess.h"
 #include "OrluneLogCapture.h"
 #include "settings/OrlunePlistDictionary.h"
@@ -170,10 +171,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_teacher_startup: the classrooms could not be stored\n");
             return 1;
         }
-        benchmark::RunSpecifiedBenchmarks();
+        CBenchSummary::Get().RecordCounters(
+            "first_paint", {"the teacher program's first paint with 50 classrooms", "BM_TeacherProgram50Classrooms",
+                            "ms_to_first_paint", "an empty main window the same way", "", "ratio_to_empty_window", "ms",
+                            CBenchSummary::Aim::eNone, 0, false});
+        CBenchSummary::RunSpecified();
     }
     benchmark::Shutdown();
     std::error_code error;
     std::filesystem::remove_all(home, error);
+    CBenchSummary::Get().Print("bench_teacher_startup");
     return 0;
 }

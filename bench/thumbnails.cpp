@@ -26,6 +26,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 
+#include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "IOrluneGlobalEvents.h"
 #include "OrluneMemoryBuffer.h"
@@ -250,4 +251,12 @@ void PlainReadBurst(benchmark::State& state) {
 
 BENCHMARK(PlainReadBurst)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ThumbnailReceiverBurst)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using Aim = CBenchSummary::Aim;
+    auto& summary = CBenchSummary::Get();
+    summary.RecordCounters(
+        "receiver_cpu", {"teacher CPU per thumbnail received, as a share of one core at the steady rate",
+                         "ThumbnailReceiverBurst", "core_pct_steady_rate", "plain blocking reads of the same bytes", "",
+                         "ratio_to_plain_read", "%", Aim::eAtMost, 5, true});
+    return CBenchSummary::RunAndPrint(argc, argv, "bench_thumbnails", "the teacher's thumbnail receiver");
+}

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "DisplaySynthetic.h"
 #include "OrluneImage.h"
 #include "OrluneJpegHandle.h"
@@ -219,7 +220,29 @@ BENCHMARK(Joiner)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::AddCustomContext("hardware_threads", std::to_string(Platform::System::GetMaxHWThreads()));
-    benchmark::RunSpecifiedBenchmarks();
+    using Aim = CBenchSummary::Aim;
+    auto& summary = CBenchSummary::Get();
+    const std::string all = std::to_string(Platform::System::GetMaxHWThreads());
+    for (int resolution = 0; resolution < 2; ++resolution) {
+        const std::string size =
+            std::to_string(kResolutions[resolution].width) + "x" + std::to_string(kResolutions[resolution].height);
+        const std::string index = std::to_string(resolution);
+        summary.RecordCounters("search_none_" + size,
+                               {"tile search of an unchanged " + size + " frame on " + all + " threads",
+                                "TileSearch/" + index + "/" + std::to_string(eNone) + "/" + all, "search_ms",
+                                "one memcmp of the frame", "memcmp_ms", "ratio_to_bound", "ms", Aim::eAtMost, 2});
+        summary.RecordCounters(
+            "search_full_" + size,
+            {"tile search and encode of a fully changed " + size + " frame on " + all + " threads",
+             "TileSearch/" + index + "/" + std::to_string(eFull) + "/" + all, "search_ms",
+             "one thread's encode time over the threads", "bound_ms", "ratio_to_bound", "ms", Aim::eAtLeast, 0.8});
+        summary.RecordCounters("joiner_" + size, {"joining a " + size + " frame of tiles", "Joiner/" + index,
+                                                  "frame_ms", "decoding its tiles alone", "raw_decode_ms",
+                                                  "ratio_to_bound", "ms", Aim::eAtLeast, 0.8});
+    }
+    CBenchSummary::RunSpecified();
     benchmark::Shutdown();
+    summary.SetTitle("the tile search and the joiner");
+    summary.Print("bench_tiles");
     return 0;
 }

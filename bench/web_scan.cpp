@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSummary.h"
 #include "CX11BrowserWindowScanner.h"
 #include "TestProcess.h"
 #include "X11Connection.h"
@@ -136,8 +137,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X session: %s\n", pSession->error.c_str());
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        using Aim = CBenchSummary::Aim;
+        auto& summary = CBenchSummary::Get();
+        summary.RecordCounters(
+            "scan_cpu", {"the window scan's CPU, as a share of one core at 20 scans a second", "BM_WindowScan",
+                         "core_percent_at_20Hz", "a bare read of the window tree (wall time)", "", "ratio_to_tree_read",
+                         "%", Aim::eAtMost, 2, true});
+    }
+    CBenchSummary::RunSpecified();
     benchmark::Shutdown();
     g_pSession = nullptr;
+    CBenchSummary::Get().Print("bench_web_scan");
     return 0;
 }

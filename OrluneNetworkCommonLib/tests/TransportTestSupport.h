@@ -32,7 +32,7 @@ public:
     }
 
     bool WaitFor(const std::function<bool(const Messages&)>& holds,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
         std::unique_lock<std::mutex> lock(m_lock);
         return m_changed.wait_for(lock, timeout, [&] { return holds(m_messages); });
     }

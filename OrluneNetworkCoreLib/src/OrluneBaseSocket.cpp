@@ -184,9 +184,17 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
 
         auto sink = GetSocketNotify();
         if (!sink) {
-            orlune::LogError(prefix + " socket state [" + GetStateText(m_eState.load()) +
-                             "] get invalid events handler for " + categoryText + " and " + codeText + " [" + text +
-                             "].");
+            const auto eState = static_cast<SocketState>(m_eState.load());
+            const std::string line = prefix + " socket state [" + GetStateText(eState) +
+                                     "] get invalid events handler for " + categoryText + " and " + codeText + " [" +
+                                     text + "].";
+            // A socket being closed has been let go by its owner: the end
+            // of its last read is the close itself, not a failure.
+            if (eState == eClosing) {
+                orlune::LogInfo(line);
+            } else {
+                orlune::LogError(line);
+            }
             return;
         }
         const bool handled = sink->OnNetworkError(category, code, text);

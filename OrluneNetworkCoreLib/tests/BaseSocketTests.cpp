@@ -101,4 +101,17 @@ TEST(BaseSocket, ErrorWithoutSinkOnlyLogs) {
     EXPECT_EQ(log.Records().size(), 1u) << "reported nowhere else";
 }
 
+TEST(BaseSocket, EndOfAClosingSocketWithoutSinkLogsAtInfo) {
+    CReportingSocket socket;
+    socket.SetSocketState(COrluneBaseSocket::eClosing);
+    COrluneLogCapture log;
+    socket.HandleNetworkError(orlune::eReceiveCompletion, "TCP socket", orlune::eEOF, "End of file");
+    EXPECT_EQ(log.Count("INFO",
+                        "COrluneBaseSocket::HandleNetworkError on TCP socket socket state [eClosing] get "
+                        "invalid events handler for NetworkErrorCategory::eReceiveCompletion and "
+                        "ErrorCode::eEOF [End of file]."),
+              1u);
+    EXPECT_EQ(log.Records().size(), 1u);
+}
+
 }  // namespace

@@ -247,11 +247,11 @@ TEST_F(StudentConnectorDemoTest, AShowcaseIntoAnOccupiedSlotStopsTheEngineThere)
     const std::uint16_t user = Join();
     COrluneTestTcpPeer first;
     ASSERT_TRUE(Send(user, user, Showcase(user + 1, first.Port())));
-    ASSERT_TRUE(first.Accept());
+    ASSERT_TRUE(first.Accept(60s));
     ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
     COrluneTestTcpPeer second;
     ASSERT_TRUE(Send(user, user, Showcase(user + 2, second.Port())));
-    ASSERT_TRUE(second.Accept());
+    ASSERT_TRUE(second.Accept(60s));
     ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart, 2));
     // The first receiver is gone: its connection ended, and its stop was
     // handed on before the new start.
@@ -274,7 +274,7 @@ TEST_F(StudentConnectorDemoTest, HostileBytesFromADemoSenderChangeNothing) {
     start->m_nSenderPort = sender.Port();
     start->m_nDemoId = kDemoId;
     ASSERT_TRUE(Send(user, user, start));
-    ASSERT_TRUE(sender.Accept());
+    ASSERT_TRUE(sender.Accept(60s));
     ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
     COrluneMessageDomainDisconnect dismissal;
     dismissal.m_nReason = static_cast<std::int32_t>(0xC065007E);

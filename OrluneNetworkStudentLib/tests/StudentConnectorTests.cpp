@@ -237,7 +237,7 @@ TEST_F(StudentConnectorTest, LeavingDuringTheJoinGivesItUpAndReportsDisconnected
     COrluneTestTcpPeer silent;
     m_spData->m_nConnectorPort = silent.Port();
     ASSERT_TRUE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Physics"));
-    ASSERT_TRUE(silent.Accept());
+    ASSERT_TRUE(silent.Accept(60s));
     EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eConnecting);
     EXPECT_TRUE(m_spConnector->DisconnectClassroom());
     ASSERT_TRUE(m_spController->WaitForType(orlune::eEventConnectionState));

@@ -365,8 +365,15 @@ QVariant CStudentComputer::Script(const char* pszCode, const QString& strArgumen
 }
 
 bool CStudentComputer::ScriptSays(const char* pszCode, bool bAnswer) {
+    // Asked now and then, not on every turn of this loop: each question
+    // takes a turn of the student's own loop, which has its work to do.
+    auto lastAsked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     return RunMainLoopUntil(
         [&] {
+            if (std::chrono::steady_clock::now() - lastAsked < std::chrono::milliseconds(100)) {
+                return false;
+            }
+            lastAsked = std::chrono::steady_clock::now();
             const QVariant answer = Script(pszCode);
             return answer.userType() == qMetaTypeId<bool>() && answer.toBool() == bAnswer;
         },

@@ -71,9 +71,12 @@ protected:
         XStoreName(m_x.Get(), m_nOther, "another program");
         XMapWindow(m_x.Get(), m_nOther);
         XSync(m_x.Get(), False);
-        ASSERT_TRUE(RunMainLoopUntil([&] { return !Property(m_nOther, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty(); }));
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(m_x.Get(), m_nOther, &attributes);
+        // Shown, not only managed: openbox frames and places a window before
+        // it maps it, and a click before the map lands on the desktop.
+        ASSERT_TRUE(RunMainLoopUntil([&] {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(m_x.Get(), m_nOther, &attributes) != 0 && attributes.map_state == IsViewable;
+        }));
         int x = 0;
         int y = 0;
         ::Window child = 0;
@@ -101,10 +104,7 @@ protected:
     std::shared_ptr<CStudentClassroomManager> m_spHub;
 };
 
-// Off for now: under openbox's distribution settings, which the shared window
-// manager helper now starts with, the click into the other program does not
-// make it the active window, so the case never reaches the notice.
-TEST_F(StudentNoticeX11Test, DISABLED_TheDismissalNoticeComesAboveTheProgramTheStudentWorksIn) {
+TEST_F(StudentNoticeX11Test, TheDismissalNoticeComesAboveTheProgramTheStudentWorksIn) {
     WorkInAnotherProgram();
     m_spHub = MakeHub();
     m_spHub->studentDismissedForReason(eDismissTemporary);

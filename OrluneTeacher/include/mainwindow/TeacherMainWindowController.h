@@ -196,8 +196,9 @@ public:
 
     // Toolbar and menu rules.
     void validateVisibleItems();
-    // Where a window shown beside the main window opens: its top-left corner
-    // just below the toolbar, in global coordinates.
+    // Where a window shown beside the main window opens: the top-left corner
+    // of its content, its title bar just below the toolbar, in global
+    // coordinates.
     QPoint showcaseWindowOrigin() const;
     void validateMenus();
     void updateMainWindowTitleBar();

@@ -1175,7 +1175,12 @@ TeacherUIInputs TeacherMainWindowController::uiInputs() const {
 }
 
 QPoint TeacherMainWindowController::showcaseWindowOrigin() const {
-    return mapToGlobal(QPoint(0, m_pToolbar->geometry().bottom() + 1));
+    // The point names where the window's content goes; the window manager
+    // puts its title bar above that. The title bar of the new window is
+    // taken to be as high as this one's, so that it too stays off the
+    // toolbar.
+    const int nTitleBar = std::max(0, geometry().top() - frameGeometry().top());
+    return mapToGlobal(QPoint(0, m_pToolbar->mapTo(this, QPoint(0, m_pToolbar->height())).y() + nTitleBar));
 }
 
 void TeacherMainWindowController::validateVisibleItems() {

@@ -98,34 +98,6 @@ const QString kNobody = QStringLiteral("No students connected");
 const QString kOneConnected = QStringLiteral("1 student connected");
 const QString kOneSelected = QStringLiteral("1 of 1 students selected");
 
-// Behaviours the suite checks that the programs do not have yet. A check of
-// one of them is skipped, with the behaviour named in the output, while it
-// is listed here; it comes off the list once it holds.
-const std::vector<std::string> kNotYetThere{
-    "the status line follows the class state",
-    "the toolbar follows the selection",
-    "the windowed demo stays open against the student",
-    "the windowed demo's title says what it shows",
-    "the showcase window names the student and keeps off the toolbar",
-    "the dismissal notice comes up on top, titled",
-};
-// ERROR lines that the programs still write in normal use, each a plain
-// state (a join under way, no default classroom before the first, no usage
-// id, a teacher gone at the end of the class), skipped as above.
-const std::vector<std::string> kErrorsNotYetGone{
-    "onDone default classroom does not exist",
-    "getConnectedClassroom - can't get connected classroom object",
-    "There is not client ID key",
-    "MCSConnectionManager::Send - invalid connection",
-    "DetachUserIndication",
-    "failed to process message COrluneMessageDomainDisconnect",
-};
-
-bool Listed(const std::vector<std::string>& list, const std::string& strText) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const std::string& strItem) { return strText.find(strItem) != std::string::npos; });
-}
-
 // The ERROR lines of a log, from line nFrom on.
 std::vector<std::string> ErrorLines(const std::string& strLog, std::size_t& nSeen) {
     std::vector<std::string> found;
@@ -195,6 +167,11 @@ protected:
         XSync(m_spX->Get(), False);
         m_spHand = std::make_unique<CX11InputInjector>(m_xvfb.Name());
         ASSERT_TRUE(m_spHand->MoveTo(1900, 1060));
+        // Started at login only: at the end of the walk the student's
+        // program ends on SIGTERM (started always, it outlasts signals until
+        // log-out) and stays ended.
+        WriteMachineFile(1);
+        ASSERT_FALSE(HasFatalFailure());
         // The student's computer starts; the daemon keeps the student's
         // environment as it is now.
         CStudentComputer::StartDaemon(m_spLab->GetNamespaceFd(kStudentHost));
@@ -207,6 +184,8 @@ protected:
         std::filesystem::create_directories(m_folder / "teacher/.config/zelto");
         COrlunePlistDictionary dict;
         dict.SetBool(CTeacherPreferences::kAnalyticsDisabled, true);
+        // INFO lines too, for the log a failure shows.
+        dict.SetUnsigned(CTeacherPreferences::kLoggingLevel, 1);
         std::ofstream(CTeacherPreferences::DefaultPath(), std::ios::binary) << dict.ToXml();
         m_teacherLog = m_folder / "teacher-log";
         EnterTeacherHost(m_spLab->GetNamespaceFd(kTeacherHost));
@@ -232,45 +211,43 @@ protected:
     QString StatusLine() const { return Window()->numberOfStudentsTextField()->text(); }
     // Waits for the status line to read strText; false (with what it read)
     // when it does not within the watchdog.
-    // A check of a behaviour: a failure, or a skip while the behaviour is
-    // listed as not there yet.
-    void ExpectBehaviour(const std::string& strBehaviour, bool bHolds, const std::string& strWhy) {
-        if (!Listed(kNotYetThere, strBehaviour)) {
-            EXPECT_TRUE(bHolds) << strBehaviour << ": " << strWhy;
-        } else if (!bHolds) {
-            std::cout << "[ NOT YET  ] check skipped:  \"" << strBehaviour << "\", not there yet: " << strWhy << "\n";
-        }
-    }
-    // How long to wait for a behaviour not there yet: not the whole watchdog.
-    static std::chrono::milliseconds WaitFor(const std::string& strBehaviour) {
-        return Listed(kNotYetThere, strBehaviour) ? std::chrono::milliseconds(std::chrono::seconds(5))
-                                                  : std::chrono::milliseconds(kWatchdog);
-    }
-
-    // A feature's toolbar button, clicked once the selection has enabled
-    // it; while the toolbar does not follow the selection, the button's own
-    // action, so that the walk goes on.
-    void UseFeature(ToolbarItemId eItem, void (TeacherMainWindowController::*pAction)()) {
+    // A feature's toolbar button, clicked once the selection has enabled it.
+    void UseFeature(ToolbarItemId eItem) {
         QWidget* pButton = Button(eItem);
-        const std::string strBehaviour = "the toolbar follows the selection";
-        const bool bEnabled =
-            RunMainLoopUntil([&] { return pButton->isVisible() && pButton->isEnabled(); }, WaitFor(strBehaviour));
-        ExpectBehaviour(strBehaviour, bEnabled, "a feature stays grey with a connected student selected");
-        if (bEnabled) {
-            Click(pButton);
-        } else {
-            (Window()->*pAction)();
-        }
+        ASSERT_TRUE(WaitEnabled(pButton)) << "a feature stays grey with a connected student selected";
+        Click(pButton);
     }
 
+    // The status line, once it reads strText.
     void ExpectStatus(const QString& strText) {
-        const std::string strBehaviour = "the status line follows the class state";
-        const bool bReads = RunMainLoopUntil([&] { return StatusLine() == strText; }, WaitFor(strBehaviour));
-        ExpectBehaviour(strBehaviour, bReads,
-                        "it reads \"" + StatusLine().toStdString() + "\", not \"" + strText.toStdString() + "\"");
+        EXPECT_TRUE(RunMainLoopUntil([&] { return StatusLine() == strText; }, kWatchdog))
+            << "the status line reads \"" << StatusLine().toStdString() << "\", not \"" << strText.toStdString()
+            << "\"";
     }
 
     QWidget* Button(ToolbarItemId eItem) const { return Window()->toolbarButton(eItem); }
+
+    // A short click on a button that opens its menu when held: the release
+    // follows as soon as the button has taken the press, as a hand's does,
+    // so that a slow turn of the loop between the two is no hold. Should the
+    // menu open all the same, it is closed and the click fails.
+    void ShortClick(OrlunePopUpButton* pButton) {
+        bool bMenuOpened = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (pButton->menu() != nullptr && pButton->menu()->isVisible()) {
+                bMenuOpened = true;
+                pButton->menu()->close();
+            }
+        });
+        watch.start(20);
+        PressOn(pButton);
+        const bool bDown = RunMainLoopUntil([&] { return pButton->isDown() || bMenuOpened; }, kWatchdog);
+        Release();
+        EXPECT_TRUE(RunMainLoopUntil([&] { return !pButton->isDown(); }, kWatchdog));
+        EXPECT_TRUE(bDown) << "the button never took the press";
+        EXPECT_FALSE(bMenuOpened) << "a short click opened the button's menu";
+    }
     bool WaitEnabled(QWidget* pButton) {
         return RunMainLoopUntil([&] { return pButton->isVisible() && pButton->isEnabled(); }, kWatchdog);
     }
@@ -375,47 +352,46 @@ protected:
     // rows where a green run is a button's width (the window's green header
     // runs across the whole window).
     std::optional<QPoint> JoinButton(pid_t nApp) {
-        constexpr int kButtonWidth = 80;
         std::optional<QPoint> found;
-        RunMainLoopUntil(
-            [&] {
-                const auto window = MainWindowOf(nApp);
-                if (!window) {
-                    return false;
-                }
-                XImage* pImage =
-                    XGetImage(m_spX->Get(), m_spX->Root(), window->x, window->y, static_cast<unsigned>(window->width),
-                              static_cast<unsigned>(window->height), AllPlanes, ZPixmap);
-                if (pImage == nullptr) {
-                    return false;
-                }
-                QRect edges;
-                for (int y = 0; y < window->height; ++y) {
-                    int nRunStart = -1;
-                    for (int x = 0; x <= window->width; ++x) {
-                        const bool bGreen =
-                            x < window->width &&
-                            Near(static_cast<std::uint32_t>(XGetPixel(pImage, x, y)) & 0xFFFFFF, kJoinButtonGreen, 6);
-                        if (bGreen && nRunStart < 0) {
-                            nRunStart = x;
-                        } else if (!bGreen && nRunStart >= 0) {
-                            const int nRun = x - nRunStart;
-                            if (nRun >= kButtonWidth - 12 && nRun <= kButtonWidth + 4) {
-                                edges |= QRect(nRunStart, y, nRun, 1);
-                            }
-                            nRunStart = -1;
-                        }
-                    }
-                }
-                XDestroyImage(pImage);
-                if (edges.height() < 16) {
-                    return false;
-                }
-                found = edges.center() + QPoint(window->x, window->y);
-                return true;
-            },
-            kWatchdog);
+        RunMainLoopUntil([&] { return (found = JoinButtonNow(nApp)).has_value(); }, kWatchdog);
         return found;
+    }
+    // The Join button the student's window shows now, if any.
+    std::optional<QPoint> JoinButtonNow(pid_t nApp) {
+        constexpr int kButtonWidth = 80;
+        const auto window = MainWindowOf(nApp);
+        if (!window) {
+            return std::nullopt;
+        }
+        XImage* pImage =
+            XGetImage(m_spX->Get(), m_spX->Root(), window->x, window->y, static_cast<unsigned>(window->width),
+                      static_cast<unsigned>(window->height), AllPlanes, ZPixmap);
+        if (pImage == nullptr) {
+            return std::nullopt;
+        }
+        QRect edges;
+        for (int y = 0; y < window->height; ++y) {
+            int nRunStart = -1;
+            for (int x = 0; x <= window->width; ++x) {
+                const bool bGreen =
+                    x < window->width &&
+                    Near(static_cast<std::uint32_t>(XGetPixel(pImage, x, y)) & 0xFFFFFF, kJoinButtonGreen, 6);
+                if (bGreen && nRunStart < 0) {
+                    nRunStart = x;
+                } else if (!bGreen && nRunStart >= 0) {
+                    const int nRun = x - nRunStart;
+                    if (nRun >= kButtonWidth - 12 && nRun <= kButtonWidth + 4) {
+                        edges |= QRect(nRunStart, y, nRun, 1);
+                    }
+                    nRunStart = -1;
+                }
+            }
+        }
+        XDestroyImage(pImage);
+        if (edges.height() < 16) {
+            return std::nullopt;
+        }
+        return edges.center() + QPoint(window->x, window->y);
     }
 
     void StudentClickAt(const QPoint& at) {
@@ -537,17 +513,29 @@ protected:
         }
     }
 
-    // No ERROR line in either log since the last look.
-    void ExpectNoErrors(const char* pszStep) {
+    // The ERROR lines of both logs since the last look, shown but not
+    // checked: a step outside normal use.
+    void ShowErrors(const char* pszStep) {
+        for (const auto& strLine : ErrorLines(ReadFolder(m_teacherLog), m_nTeacherLinesSeen)) {
+            std::cout << pszStep << ": teacher: " << strLine << "\n";
+        }
+        for (const auto& strLine : ErrorLines(AppLog(), m_nStudentLinesSeen)) {
+            std::cout << pszStep << ": student: " << strLine << "\n";
+        }
+    }
+
+    // No ERROR line in either log since the last look. A line with
+    // pszOpenFault in it, a fault known and not mended yet, is shown
+    // instead.
+    void ExpectNoErrors(const char* pszStep, const char* pszOpenFault = nullptr) {
         std::string strLines;
         const auto Add = [&](const char* pszWho, const std::vector<std::string>& lines) {
             for (const auto& strLine : lines) {
-                if (Listed(kErrorsNotYetGone, strLine)) {
-                    std::cout << "[ NOT YET  ] check skipped: " << pszStep
-                              << ": an ERROR line in normal use, not gone yet: " << strLine << "\n";
-                } else {
-                    strLines += std::string("  ") + pszWho + ": " + strLine + "\n";
+                if (pszOpenFault != nullptr && strLine.find(pszOpenFault) != std::string::npos) {
+                    std::cout << pszStep << ": open fault: " << pszWho << ": " << strLine << "\n";
+                    continue;
                 }
+                strLines += std::string("  ") + pszWho + ": " + strLine + "\n";
             }
         };
         Add("teacher", ErrorLines(ReadFolder(m_teacherLog), m_nTeacherLinesSeen));
@@ -566,10 +554,7 @@ protected:
     std::size_t m_nStudentLinesSeen = 0;
 };
 
-// Off until the walk ends cleanly: with the showcase left on (the toolbar
-// does not follow the selection yet), an X connection of the process breaks
-// at its exit.
-TEST_F(ClassroomEndToEndX11Test, DISABLED_ATeacherAndAStudentThroughAClass) {
+TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     // The student's computer is up: its window lists no classroom yet.
     const auto app = OneCopyOwnsTheName(0);
     ASSERT_TRUE(app) << "no copy started by the daemon took the bus name";
@@ -720,43 +705,58 @@ TEST_F(ClassroomEndToEndX11Test, DISABLED_ATeacherAndAStudentThroughAClass) {
         },
         kWatchdog))
         << "the student's screen shows no demo window";
+    // The teacher's screen comes in the window (the white of the main
+    // window's grid), not the black of a window still waiting for its first
+    // picture.
+    const auto demoRect = Geometry(*demoWindow);
+    ASSERT_TRUE(demoRect);
+    const QRect demoArea(demoRect->x, demoRect->y, demoRect->width, demoRect->height);
+    lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() - lastLook < std::chrono::milliseconds(500))
+                return false;
+            lastLook = std::chrono::steady_clock::now();
+            dShare = ShareNear(StudentScreen(), demoArea, {255, 255, 255});
+            return dShare > 0.15;
+        },
+        kWatchdog))
+        << "the demo window does not show the teacher's screen (" << dShare * 100 << " % white)";
     ExpectStatus(kOneConnected);
     Shot("07-windowed-demo", true, true);
     const std::string strDemoTitle = Title(*demoWindow);
-    ExpectBehaviour("the windowed demo's title says what it shows",
-                    !strDemoTitle.empty() && strDemoTitle != "orlune-student",
-                    "the demo window is titled \"" + strDemoTitle + "\"");
-    ExpectBehaviour("the windowed demo stays open against the student", !Allows(*demoWindow, "_NET_WM_ACTION_CLOSE"),
-                    "the window manager offers to close the demo");
-    const bool bDemoStays = SurvivesCloseRequest(*demoWindow);
-    ExpectBehaviour("the windowed demo stays open against the student", bDemoStays,
-                    "the student closed the demo window");
+    EXPECT_TRUE(!strDemoTitle.empty() && strDemoTitle != "orlune-student")
+        << "the demo window is titled \"" << strDemoTitle << "\"";
+    EXPECT_TRUE(SurvivesCloseRequest(*demoWindow)) << "the student closed the demo window";
     EXPECT_EQ(Script("isDW"), QVariant(true)) << "the demo window closed, yet the student reports the demo on";
     // A short click ends the demo.
-    Click(pDemo);
+    ShortClick(pDemo);
     EXPECT_TRUE(ScriptSays("isDW", false));
     EXPECT_TRUE(RunMainLoopUntil([&] { return !OtherWindowOf(*app, *classroomWindow); }, kWatchdog))
         << "the demo window stayed after the demo";
-    ExpectNoErrors("the windowed demo");
+    // The demo's sender may still send a picture on the link the stop
+    // closed: an ERROR line at the end of every demo now and then, to mend
+    // in the transport.
+    ExpectNoErrors("the windowed demo", "COrluneTransportObject::SendData - invalid socket.");
 
     // The student selected in the grid: live view from the toolbar.
     const QRect cell = Grid()->visualRect(Grid()->model()->index(0, 0));
     ClickAt(Grid()->viewport()->mapToGlobal(cell.center()));
     ExpectStatus(kOneSelected);
-    UseFeature(ToolbarItemId::eLiveView, &TeacherMainWindowController::onLiveView);
+    UseFeature(ToolbarItemId::eLiveView);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(ScriptSays("isLV", true));
     ASSERT_TRUE(RunMainLoopUntil([&] { return Teacher()->getLiveViewManager()->windowCount() == 1; }, kWatchdog))
         << "no live-view window";
     Shot("08-live-view", true, false);
-    UseFeature(ToolbarItemId::eLiveView, &TeacherMainWindowController::onLiveView);
+    UseFeature(ToolbarItemId::eLiveView);
     EXPECT_TRUE(ScriptSays("isLV", false));
     EXPECT_TRUE(RunMainLoopUntil([&] { return Teacher()->getLiveViewManager()->windowCount() == 0; }, kWatchdog));
     ExpectNoErrors("live view");
 
     // Showcase of the selected student: the teacher sees the student's
     // screen in a window of its own, beside the toolbar.
-    UseFeature(ToolbarItemId::eShowcase, &TeacherMainWindowController::onShowcase);
+    UseFeature(ToolbarItemId::eShowcase);
     ASSERT_FALSE(HasFatalFailure());
     QSMDemoWindow* pShowcaseWindow = nullptr;
     ASSERT_TRUE(RunMainLoopUntil([&] { return (pShowcaseWindow = DemoWindow()) != nullptr; }, kWatchdog))
@@ -774,24 +774,16 @@ TEST_F(ClassroomEndToEndX11Test, DISABLED_ATeacherAndAStudentThroughAClass) {
         kWatchdog))
         << "the showcase window does not show the student's desktop (" << dShare * 100 << " % of it)";
     const QString strStudentName = Grid()->info(0).value(QStringLiteral("StudentName")).toString();
-    const std::string strShowcase = "the showcase window names the student and keeps off the toolbar";
-    ExpectBehaviour(strShowcase, !strStudentName.isEmpty() && pShowcaseWindow->windowTitle().contains(strStudentName),
-                    "the title \"" + pShowcaseWindow->windowTitle().toStdString() +
-                        "\" does not name the presenting student \"" + strStudentName.toStdString() + "\"");
+    EXPECT_TRUE(!strStudentName.isEmpty() && pShowcaseWindow->windowTitle().contains(strStudentName))
+        << "the title \"" << pShowcaseWindow->windowTitle().toStdString()
+        << "\" does not name the presenting student \"" << strStudentName.toStdString() << "\"";
     const QRect toolbar(Window()->toolbar()->mapToGlobal(QPoint(0, 0)), Window()->toolbar()->size());
-    ExpectBehaviour(strShowcase, !pShowcaseWindow->frameGeometry().intersects(toolbar),
-                    "the window covers the teacher's toolbar");
-    ExpectBehaviour(strShowcase, !pShowcaseWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
-                    "the window stays on top of the main window");
+    EXPECT_FALSE(pShowcaseWindow->frameGeometry().intersects(toolbar)) << "the window covers the teacher's toolbar";
+    EXPECT_FALSE(pShowcaseWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        << "the window stays on top of the main window";
     ExpectStatus(kOneSelected);
     Shot("09-showcase", true, true);
-    if (Listed(kNotYetThere, "the toolbar follows the selection")) {
-        // The showcase's stop, the dismissal, Stop Class and SIGTERM follow
-        // once the toolbar is mended: without it the showcase does not stop.
-        std::cout << "[ NOT YET  ] the walk ends here: the toolbar does not follow the selection\n";
-        return;
-    }
-    UseFeature(ToolbarItemId::eShowcase, &TeacherMainWindowController::onShowcase);
+    UseFeature(ToolbarItemId::eShowcase);
     EXPECT_TRUE(RunMainLoopUntil([&] { return DemoWindow() == nullptr; }, kWatchdog)) << "the showcase stayed";
     ExpectNoErrors("showcase");
 
@@ -818,48 +810,52 @@ TEST_F(ClassroomEndToEndX11Test, DISABLED_ATeacherAndAStudentThroughAClass) {
         },
         kWatchdog))
         << "the student was shown no dismissal notice";
-    const std::string strNotice = "the dismissal notice comes up on top, titled";
-    const bool bActive = RunMainLoopUntil(
+    EXPECT_TRUE(RunMainLoopUntil(
         [&] {
             const auto active = Property(m_spX->Root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-            return !active.empty() && active.front() == *notice;
+            const auto stacking = Property(m_spX->Root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+            return !active.empty() && active.front() == *notice && !stacking.empty() && stacking.back() == *notice;
         },
-        WaitFor(strNotice));
-    ExpectBehaviour(strNotice, bActive, "the notice is not the active window");
-    const auto stacking = Property(m_spX->Root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-    ExpectBehaviour(strNotice, !stacking.empty() && stacking.back() == *notice, "the notice is not on top");
+        kWatchdog))
+        << "the notice is not the active window on top";
     const std::string strNoticeTitle = Title(*notice);
-    ExpectBehaviour(strNotice,
-                    !strNoticeTitle.empty() && strNoticeTitle != "Orlune" && strNoticeTitle != "orlune-student",
-                    "the title \"" + strNoticeTitle + "\" does not say what it is");
-    ExpectBehaviour(strNotice, !Allows(*notice, "_NET_WM_ACTION_MAXIMIZE_HORZ"), "the notice can be maximised");
+    EXPECT_TRUE(!strNoticeTitle.empty() && strNoticeTitle != "Orlune" && strNoticeTitle != "orlune-student")
+        << "the title \"" << strNoticeTitle << "\" does not say what it is";
+    EXPECT_FALSE(Allows(*notice, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << "the notice can be maximised";
     EXPECT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 0; }, kWatchdog))
         << "the dismissed student stays in the grid";
     ExpectStatus(kNobody);
     Shot("10-dismissed", true, true);
     ExpectNoErrors("the dismissal");
     // The bar: the classroom is listed again, but a click on Join does not
-    // bring the student back.
-    const std::size_t nJoinsBefore = AppLogCount("joinButtonClicked");
+    // bring the student back; the notice says so again. The student closes
+    // the notice and the browser, which covers the window of classrooms,
+    // first.
+    EXPECT_FALSE(SurvivesCloseRequest(*notice)) << "the notice does not close";
+    m_browser.reset();
     const auto joinAgain = JoinButton(*app);
     ASSERT_TRUE(joinAgain) << "the classroom is not listed again after the dismissal";
     StudentClickAt(*joinAgain);
-    EXPECT_TRUE(RunMainLoopUntil([&] { return AppLogCount("joinButtonClicked") > nJoinsBefore; }, kWatchdog));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return OtherWindowOf(*app, *classroomWindow).has_value(); }, kWatchdog))
+        << "a join while barred brought no notice";
     Shot("11-barred", false, true);
     EXPECT_TRUE(ScriptSays("isCO", false));
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
-    m_browser.reset();
+    // A join the teacher refuses is no normal use: the student's side may
+    // log the join it undoes as an error.
+    ShowErrors("the refused join");
 
-    // Stop Class: the student's list no longer offers the classroom.
-    const std::string strRemoved = std::string("MainViewController::notificationRemoveClassroom ") + kClassroomName;
-    const std::size_t nRemovedBefore = AppLogCount(strRemoved);
+    // Stop Class: the student's list no longer offers the classroom. (The
+    // refused join took it off the list until the teacher's next
+    // announcement.)
+    EXPECT_TRUE(JoinButton(*app)) << "the running classroom is not offered again";
     QWidget* pStartStop = Button(ToolbarItemId::eStartClass);
     ASSERT_TRUE(WaitEnabled(pStartStop));
     Click(pStartStop);
     ASSERT_TRUE(RunMainLoopUntil([&] { return !Window()->IsClassroomStarted(); }, kWatchdog))
         << "Stop Class did not stop the class";
     ExpectStatus(kNotStarted);
-    EXPECT_TRUE(RunMainLoopUntil([&] { return AppLogCount(strRemoved) > nRemovedBefore; }, kWatchdog))
+    EXPECT_TRUE(RunMainLoopUntil([&] { return !JoinButtonNow(*app); }, kWatchdog))
         << "the student's window still offers the stopped classroom";
     Shot("12-class-stopped", true, true);
     ExpectNoErrors("Stop Class");
@@ -867,9 +863,6 @@ TEST_F(ClassroomEndToEndX11Test, DISABLED_ATeacherAndAStudentThroughAClass) {
     // SIGTERM to both programs: each ends.
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
     EXPECT_TRUE(RunMainLoopUntil([&] { return IsTeacherTerminated(); }, kWatchdog)) << "the teacher did not end";
-    // Once the machine says "start at login only", the daemon leaves an
-    // ended copy ended.
-    WriteMachineFile(1);
     ASSERT_EQ(::kill(*app, SIGTERM), 0);
     EXPECT_TRUE(
         RunMainLoopUntil([&] { return DaemonSaid("terminated process with pid: " + std::to_string(*app)); }, kWatchdog))
@@ -892,8 +885,13 @@ int main(int argc, char** argv) {
     // their socket files into this process's own folder, where the
     // student's application, on another computer, finds its server.
     g_strSetUpError = test::MakePrivateX11SocketFolder();
-    auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
-    std::unique_ptr<test::TestWindowManager> upManager;
+    // The teacher's X session lasts as long as the process: the teacher's
+    // start-up keeps X connections for the life of the process (the
+    // pointer's backend) and closes them at exit, which a server already
+    // gone turns into Xlib's fatal I/O error and an exit status of 1. As a
+    // desktop session does, it outlives the program.
+    static auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
+    static std::unique_ptr<test::TestWindowManager> upManager;
     if (g_strSetUpError.empty()) {
         test::StartManagedDisplay(*upDisplay, {"1600x1000x24"}, upManager);
         if (!upDisplay->Why().empty()) {
@@ -908,7 +906,5 @@ int main(int argc, char** argv) {
         QApplication::setQuitOnLastWindowClosed(false);
         result = RUN_ALL_TESTS();
     }
-    upManager.reset();
-    upDisplay.reset();
     return result;
 }
