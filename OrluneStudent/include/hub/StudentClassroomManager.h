@@ -188,6 +188,8 @@ private:
     // What holds the input lock.
     bool m_bAttentionShown = false;
     bool m_bFullScreenDemo = false;
+    // Set by a dismissal until the next join starts.
+    bool m_bJoinEndedByTeacher = false;
     std::atomic<bool> m_bRemoteInputNoticeLogged{false};
 };
 

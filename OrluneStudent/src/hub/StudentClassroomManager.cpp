@@ -130,6 +130,14 @@ void CStudentClassroomManager::connectionStateChanged(orlune::ConnectionState eS
     }
     switch (eState) {
         case eConnected: {
+            if (m_bJoinEndedByTeacher && !getCurrentClassroomInformation()) {
+                // The teacher refused or ended this join, and the core's
+                // report that it completed came after the refusal undid it.
+                LogInfo(
+                    "StudentClassroomManager-connectionStateChanged:orlune::ConnectionState::eConnected after the "
+                    "teacher ended the join; nothing to show");
+                return;
+            }
             classroomJoined();
             const auto info = getCurrentClassroomInformation();
             if (!info) {
@@ -142,6 +150,7 @@ void CStudentClassroomManager::connectionStateChanged(orlune::ConnectionState eS
             break;
         }
         case eConnecting: {
+            m_bJoinEndedByTeacher = false;
             const auto info = getCurrentClassroomInformation();
             if (!info) {
                 LogError(
@@ -187,6 +196,7 @@ void CStudentClassroomManager::removeClassroom(const std::shared_ptr<IOrluneEnti
 }
 
 void CStudentClassroomManager::studentDismissedForReason(orlune::DismissReason eReason) {
+    m_bJoinEndedByTeacher = true;
     QString strText;
     if (eReason == eDismissTemporary) {
         strText = LocalizedText(kDismissTextKey);
