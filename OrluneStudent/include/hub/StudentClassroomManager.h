@@ -137,6 +137,8 @@ public:
     void checkAndJoinPendingClassroom();
     void classroomJoined();
     static QColor colorFromColorref(std::uint32_t nColorref);
+    // Wide enough for the title the window manager draws in the frame.
+    static int dismissNoticeTitleWidth(const QString& strTitle);
     // Empty when no classroom is connected.
     std::string getConnectedClassroom();
     std::optional<QVariantMap> getCurrentClassroomInformation();
