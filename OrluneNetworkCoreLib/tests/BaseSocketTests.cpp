@@ -114,4 +114,28 @@ TEST(BaseSocket, EndOfAClosingSocketWithoutSinkLogsAtInfo) {
     EXPECT_EQ(log.Records().size(), 1u);
 }
 
+TEST(BaseSocket, OnlyTheCloseOfAClosedSocketWithoutSinkLogsAtInfo) {
+    struct Case {
+        orlune::ErrorCode code;
+        const char* codeText;
+        const char* severity;
+    };
+    // A connect still pending when the owner closed the socket ends
+    // cancelled; any other error on a closed socket is still a fault.
+    for (const Case& c : {Case{orlune::eOperationAborted, "ErrorCode::eOperationAborted", "INFO"},
+                          Case{orlune::eConnectionRefused, "ErrorCode::eConnectionRefused", "ERROR"}}) {
+        SCOPED_TRACE(c.codeText);
+        CReportingSocket socket;
+        socket.SetSocketState(COrluneBaseSocket::eClosed);
+        COrluneLogCapture log;
+        socket.HandleNetworkError(orlune::eConnect, "TCP socket", c.code, "text");
+        EXPECT_EQ(log.Count(c.severity, std::string("COrluneBaseSocket::HandleNetworkError on TCP socket socket state "
+                                                    "[eClosed] get invalid events handler for "
+                                                    "NetworkErrorCategory::eConnect and ") +
+                                            c.codeText + " [text]."),
+                  1u);
+        EXPECT_EQ(log.Records().size(), 1u);
+    }
+}
+
 }  // namespace
