@@ -190,8 +190,10 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
                                      text + "].";
             // A socket being closed has been let go by its owner: the end
             // of its last read is the close itself, not a failure; so is the
-            // cancellation of what was pending when it closed.
-            if (eState == eClosing || (eState == eClosed && code == orlune::eOperationAborted)) {
+            // cancellation of what was pending when it closed, and the
+            // sends it still held, dropped by the close.
+            if (eState == eClosing ||
+                (eState == eClosed && (code == orlune::eOperationAborted || category == orlune::eSend))) {
                 orlune::LogInfo(line);
             } else {
                 orlune::LogError(line);

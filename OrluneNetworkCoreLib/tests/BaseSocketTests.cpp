@@ -116,23 +116,29 @@ TEST(BaseSocket, EndOfAClosingSocketWithoutSinkLogsAtInfo) {
 
 TEST(BaseSocket, OnlyTheCloseOfAClosedSocketWithoutSinkLogsAtInfo) {
     struct Case {
+        orlune::NetworkErrorCategory category;
         orlune::ErrorCode code;
-        const char* codeText;
+        const char* text;
         const char* severity;
     };
-    // A connect still pending when the owner closed the socket ends
-    // cancelled; any other error on a closed socket is still a fault.
-    for (const Case& c : {Case{orlune::eOperationAborted, "ErrorCode::eOperationAborted", "INFO"},
-                          Case{orlune::eConnectionRefused, "ErrorCode::eConnectionRefused", "ERROR"}}) {
-        SCOPED_TRACE(c.codeText);
+    // A connect still pending or sends still queued when the owner closed
+    // the socket end with the close; any other error is still a fault.
+    const Case cases[] = {
+        {orlune::eConnect, orlune::eOperationAborted,
+         "NetworkErrorCategory::eConnect and ErrorCode::eOperationAborted [text].", "INFO"},
+        {orlune::eSend, orlune::eSuccess, "NetworkErrorCategory::eSend and ErrorCode::eSuccess [text].", "INFO"},
+        {orlune::eConnect, orlune::eConnectionRefused,
+         "NetworkErrorCategory::eConnect and ErrorCode::eConnectionRefused [text].", "ERROR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         CReportingSocket socket;
         socket.SetSocketState(COrluneBaseSocket::eClosed);
         COrluneLogCapture log;
-        socket.HandleNetworkError(orlune::eConnect, "TCP socket", c.code, "text");
+        socket.HandleNetworkError(c.category, "TCP socket", c.code, "text");
         EXPECT_EQ(log.Count(c.severity, std::string("COrluneBaseSocket::HandleNetworkError on TCP socket socket state "
-                                                    "[eClosed] get invalid events handler for "
-                                                    "NetworkErrorCategory::eConnect and ") +
-                                            c.codeText + " [text]."),
+                                                    "[eClosed] get invalid events handler for ") +
+                                            c.text),
                   1u);
         EXPECT_EQ(log.Records().size(), 1u);
     }
