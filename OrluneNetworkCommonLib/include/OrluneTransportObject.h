@@ -97,10 +97,13 @@ private:
                  const std::shared_ptr<COrluneBaseSocket>& socket);
     // Queues storage on socket and counts its bytes as pending until sent.
     bool QueueOnSocket(COrluneBaseSocket& socket, const std::shared_ptr<COrluneMemStorage>& storage);
+    // A send found no open socket: INFO after our own Close, ERROR otherwise.
+    void LogNoSocket() const;
 
     std::weak_ptr<IOrluneTransportEvents> m_wpEngine;
-    mutable std::mutex m_socketLock;  // guards m_spSocket
+    mutable std::mutex m_socketLock;  // guards m_spSocket and m_bClosedByUs
     std::shared_ptr<COrluneBaseSocket> m_spSocket;
+    bool m_bClosedByUs = false;  // guarded by m_socketLock
     std::atomic<std::uint16_t> m_nMCSId{0};
     std::atomic<std::uint32_t> m_nAdmissionState{orlune::eTransportObjectNew};
     std::atomic<std::uint32_t> m_nRemoteAddress{0};

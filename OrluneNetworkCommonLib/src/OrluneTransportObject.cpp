@@ -34,6 +34,7 @@ void COrluneTransportObject::Close() {
         std::shared_ptr<COrluneBaseSocket> socket;
         {
             std::lock_guard<std::mutex> lock(m_socketLock);
+            m_bClosedByUs = true;
             socket.swap(m_spSocket);
         }
         // Closed outside the lock: a close may report to this object.
@@ -52,7 +53,7 @@ bool COrluneTransportObject::SendData(const std::shared_ptr<COrluneMessageBase>&
         }
         const auto socket = GetSocket();
         if (!socket || !socket->IsOpen()) {
-            orlune::LogError("COrluneTransportObject::SendData - invalid socket.");
+            LogNoSocket();
             return false;
         }
         auto storage = std::make_shared<COrluneMemStorage>(kSendGrowStep);
@@ -72,11 +73,26 @@ bool COrluneTransportObject::SendData(const std::shared_ptr<COrluneMemStorage>& 
         }
         const auto socket = GetSocket();
         if (!socket || !socket->IsOpen()) {
-            orlune::LogError("COrluneTransportObject::SendData - invalid socket.");
+            LogNoSocket();
             return false;
         }
         return QueueOnSocket(*socket, storage);
     });
+}
+
+void COrluneTransportObject::LogNoSocket() const {
+    bool bClosedByUs = false;
+    {
+        std::lock_guard<std::mutex> lock(m_socketLock);
+        bClosedByUs = m_bClosedByUs;
+    }
+    // A sender still holding this object when its link was closed on our
+    // side (a stop, or the peer's close handled) sends into the normal end.
+    if (bClosedByUs) {
+        orlune::LogInfo("COrluneTransportObject::SendData - the connection was closed; nothing sent.");
+    } else {
+        orlune::LogError("COrluneTransportObject::SendData - invalid socket.");
+    }
 }
 
 bool COrluneTransportObject::QueueOnSocket(COrluneBaseSocket& socket,

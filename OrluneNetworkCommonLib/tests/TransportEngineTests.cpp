@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "OrluneEventNetworkError.h"
 #include "OrluneLogCapture.h"
+#include "OrluneMemStorage.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMockSocket.h"
@@ -247,8 +249,43 @@ TEST(TransportObject, SendRefusalsAndCloseFollowTheContract) {
     EXPECT_FALSE(connection.object->SendData(message, false));
     EXPECT_FALSE(connection.object->SendData(nullptr, false));
     connection.object->Close();  // nothing left to close
-    EXPECT_EQ(log.Count("ERROR", "COrluneTransportObject::SendData - invalid socket."), 1u);
+    // A sender that still held the object when we closed it sends into the
+    // normal end of the link.
+    EXPECT_EQ(log.Count("INFO", "COrluneTransportObject::SendData - the connection was closed; nothing sent."), 1u);
+    EXPECT_EQ(log.Count("ERROR", "COrluneTransportObject::SendData - invalid socket."), 0u);
     EXPECT_EQ(log.Count("ERROR", "COrluneTransportObject::SendData - invalid data."), 1u);
+}
+
+TEST(TransportObject, ASendOnASocketWeDidNotCloseIsAnError) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<COrluneTransportObject>(const std::shared_ptr<CPlainEngine>&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"no socket", [](const auto& engine) { return std::make_shared<COrluneTransportObject>(engine, nullptr); }},
+        {"a socket never connected",
+         [](const auto& engine) {
+             return std::make_shared<COrluneTransportObject>(engine, std::make_shared<CCountingSocket>());
+         }},
+        {"a socket closed under the object",
+         [](const auto& engine) {
+             auto connection = MakeConnection(engine);
+             connection.socket->Close();
+             return connection.object;
+         }},
+    };
+    auto message = COrluneMessageFactory::CreateMessage(orlune::eFrameRequest);
+    auto storage = std::make_shared<COrluneMemStorage>(64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        COrluneLogCapture log;
+        auto engine = std::make_shared<CPlainEngine>();
+        auto object = c.make(engine);
+        EXPECT_FALSE(object->SendData(message, false));
+        EXPECT_FALSE(object->SendData(storage));
+        EXPECT_EQ(log.Count("ERROR", "COrluneTransportObject::SendData - invalid socket."), 2u);
+        EXPECT_EQ(log.CountContaining("INFO", "COrluneTransportObject::SendData"), 0u);
+    }
 }
 
 TEST(TransportObject, CallbacksWithoutEngineDoNothing) {

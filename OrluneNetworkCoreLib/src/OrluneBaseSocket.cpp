@@ -189,8 +189,11 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
                                      "] get invalid events handler for " + categoryText + " and " + codeText + " [" +
                                      text + "].";
             // A socket being closed has been let go by its owner: the end
-            // of its last read is the close itself, not a failure.
-            if (eState == eClosing) {
+            // of its last read is the close itself, not a failure; so is the
+            // cancellation of what was pending when it closed, and the
+            // sends it still held, dropped by the close.
+            if (eState == eClosing ||
+                (eState == eClosed && (code == orlune::eOperationAborted || category == orlune::eSend))) {
                 orlune::LogInfo(line);
             } else {
                 orlune::LogError(line);

@@ -114,4 +114,34 @@ TEST(BaseSocket, EndOfAClosingSocketWithoutSinkLogsAtInfo) {
     EXPECT_EQ(log.Records().size(), 1u);
 }
 
+TEST(BaseSocket, OnlyTheCloseOfAClosedSocketWithoutSinkLogsAtInfo) {
+    struct Case {
+        orlune::NetworkErrorCategory category;
+        orlune::ErrorCode code;
+        const char* text;
+        const char* severity;
+    };
+    // A connect still pending or sends still queued when the owner closed
+    // the socket end with the close; any other error is still a fault.
+    const Case cases[] = {
+        {orlune::eConnect, orlune::eOperationAborted,
+         "NetworkErrorCategory::eConnect and ErrorCode::eOperationAborted [text].", "INFO"},
+        {orlune::eSend, orlune::eSuccess, "NetworkErrorCategory::eSend and ErrorCode::eSuccess [text].", "INFO"},
+        {orlune::eConnect, orlune::eConnectionRefused,
+         "NetworkErrorCategory::eConnect and ErrorCode::eConnectionRefused [text].", "ERROR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CReportingSocket socket;
+        socket.SetSocketState(COrluneBaseSocket::eClosed);
+        COrluneLogCapture log;
+        socket.HandleNetworkError(c.category, "TCP socket", c.code, "text");
+        EXPECT_EQ(log.Count(c.severity, std::string("COrluneBaseSocket::HandleNetworkError on TCP socket socket state "
+                                                    "[eClosed] get invalid events handler for ") +
+                                            c.text),
+                  1u);
+        EXPECT_EQ(log.Records().size(), 1u);
+    }
+}
+
 }  // namespace

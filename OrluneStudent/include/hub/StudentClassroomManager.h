@@ -137,6 +137,8 @@ public:
     void checkAndJoinPendingClassroom();
     void classroomJoined();
     static QColor colorFromColorref(std::uint32_t nColorref);
+    // Wide enough for the title the window manager draws in the frame.
+    static int dismissNoticeTitleWidth(const QString& strTitle);
     // Empty when no classroom is connected.
     std::string getConnectedClassroom();
     std::optional<QVariantMap> getCurrentClassroomInformation();
@@ -188,6 +190,8 @@ private:
     // What holds the input lock.
     bool m_bAttentionShown = false;
     bool m_bFullScreenDemo = false;
+    // Set by a dismissal until the next join starts.
+    bool m_bJoinEndedByTeacher = false;
     std::atomic<bool> m_bRemoteInputNoticeLogged{false};
 };
 

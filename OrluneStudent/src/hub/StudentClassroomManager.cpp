@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -130,6 +132,14 @@ void CStudentClassroomManager::connectionStateChanged(orlune::ConnectionState eS
     }
     switch (eState) {
         case eConnected: {
+            if (m_bJoinEndedByTeacher && !getCurrentClassroomInformation()) {
+                // The teacher refused or ended this join, and the core's
+                // report that it completed came after the refusal undid it.
+                LogInfo(
+                    "StudentClassroomManager-connectionStateChanged:orlune::ConnectionState::eConnected after the "
+                    "teacher ended the join; nothing to show");
+                return;
+            }
             classroomJoined();
             const auto info = getCurrentClassroomInformation();
             if (!info) {
@@ -142,6 +152,7 @@ void CStudentClassroomManager::connectionStateChanged(orlune::ConnectionState eS
             break;
         }
         case eConnecting: {
+            m_bJoinEndedByTeacher = false;
             const auto info = getCurrentClassroomInformation();
             if (!info) {
                 LogError(
@@ -187,6 +198,7 @@ void CStudentClassroomManager::removeClassroom(const std::shared_ptr<IOrluneEnti
 }
 
 void CStudentClassroomManager::studentDismissedForReason(orlune::DismissReason eReason) {
+    m_bJoinEndedByTeacher = true;
     QString strText;
     if (eReason == eDismissTemporary) {
         strText = LocalizedText(kDismissTextKey);
@@ -217,6 +229,7 @@ void CStudentClassroomManager::showDismissAlert(const QString& strText) {
             auto* pText = new QLabel(m_upDismissNotice.get());
             pText->setObjectName(QStringLiteral("dismissText"));
             pText->setWordWrap(true);
+            pText->setMinimumWidth(dismissNoticeTitleWidth(m_upDismissNotice->windowTitle()));
             pLayout->addWidget(pText);
             auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, m_upDismissNotice.get());
             QObject::connect(pButtons, &QDialogButtonBox::accepted, m_upDismissNotice.get(), &QWidget::hide);
@@ -226,6 +239,17 @@ void CStudentClassroomManager::showDismissAlert(const QString& strText) {
         m_upDismissNotice->show();
         RequestActivation(*m_upDismissNotice);
     });
+}
+
+int CStudentClassroomManager::dismissNoticeTitleWidth(const QString& strTitle) {
+    // The window manager draws the title in the frame, in a title font
+    // (often bold), beside the window's icon and its buttons; a window only
+    // as wide as its wrapped text cuts the title short.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    constexpr int kFrameButtons = 6;
+    return metrics.horizontalAdvance(strTitle) + kFrameButtons * metrics.height();
 }
 
 QWidget* CStudentClassroomManager::dismissNotice() const {

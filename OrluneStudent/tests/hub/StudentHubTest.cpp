@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -283,6 +284,36 @@ TEST_F(StudentHubTest, ConnectedWithoutAConnectedClassroomPostsNothing) {
                             "StudentClassroomManager-connectionStateChanged:orlune::ConnectionState::eConnecting null "
                             "classroom information dictionary"),
               1u);
+}
+
+TEST_F(StudentHubTest, AJoinCompletedAfterTheTeacherRefusedItIsNotAnError) {
+    COrluneLogCapture capture;
+    MakeHub();
+    AddClassroom("A", true, true);
+    m_spHub->connectionStateChanged(eConnecting);
+    // The refusal undoes the join before the core reports it connected.
+    m_spHub->studentDismissedForReason(eDismissTemporary);
+    m_classrooms["A"]->SetConnected(false);
+    m_spHub->connectionStateChanged(eConnected);
+    const auto journal = Journal();
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                            [](const std::string& strLine) { return strLine.starts_with("post ClassroomConnected"); }),
+              0);
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 0u);
+    EXPECT_EQ(capture.Count("INFO",
+                            "StudentClassroomManager-connectionStateChanged:orlune::ConnectionState::eConnected after "
+                            "the teacher ended the join; nothing to show"),
+              1u);
+
+    // The next join is a join of its own: a classroom missing then is a fault.
+    COrluneLogCapture nextJoin;
+    AddClassroom("B", true, true);
+    m_spHub->connectionStateChanged(eConnecting);
+    m_classrooms["B"]->SetConnected(false);
+    m_spHub->connectionStateChanged(eConnected);
+    EXPECT_EQ(
+        nextJoin.Count("ERROR", "StudentClassroom manager::classroomJoined - can't get connected classroom object."),
+        1u);
 }
 
 TEST_F(StudentHubTest, AnnouncedClassroomsBecomeNotifications) {

@@ -3,6 +3,8 @@
 
 // Qt before Xlib: Xlib defines macros (Bool, Status) that Qt headers refuse.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -122,6 +124,21 @@ TEST_F(StudentNoticeX11Test, TheDismissalNoticeComesAboveTheProgramTheStudentWor
     EXPECT_EQ(std::count(actions.begin(), actions.end(), AtomOf("_NET_WM_ACTION_MAXIMIZE_VERT")), 0);
     EXPECT_EQ(pNotice->findChild<QLabel*>()->text(),
               QStringLiteral("Your teacher has sent you out of the classroom for a while."));
+}
+
+TEST_F(StudentNoticeX11Test, TheDismissalNoticeIsWideEnoughForItsTitle) {
+    m_spHub = MakeHub();
+    m_spHub->studentDismissedForReason(eDismissTemporary);
+    QWidget* pNotice = m_spHub->dismissNotice();
+    ASSERT_NE(pNotice, nullptr);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return pNotice->isVisible(); }));
+    // The manager draws the title, often in bold, beside the window's icon
+    // and its buttons, each about a line high.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    EXPECT_GE(pNotice->width(), metrics.horizontalAdvance(pNotice->windowTitle()) + 4 * metrics.height())
+        << "the title \"" << pNotice->windowTitle().toStdString() << "\" is cut";
 }
 
 }  // namespace

@@ -35,7 +35,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -513,28 +512,11 @@ protected:
         }
     }
 
-    // The ERROR lines of both logs since the last look, shown but not
-    // checked: a step outside normal use.
-    void ShowErrors(const char* pszStep) {
-        for (const auto& strLine : ErrorLines(ReadFolder(m_teacherLog), m_nTeacherLinesSeen)) {
-            std::cout << pszStep << ": teacher: " << strLine << "\n";
-        }
-        for (const auto& strLine : ErrorLines(AppLog(), m_nStudentLinesSeen)) {
-            std::cout << pszStep << ": student: " << strLine << "\n";
-        }
-    }
-
-    // No ERROR line in either log since the last look. A line with
-    // pszOpenFault in it, a fault known and not mended yet, is shown
-    // instead.
-    void ExpectNoErrors(const char* pszStep, const char* pszOpenFault = nullptr) {
+    // No ERROR line in either log since the last look.
+    void ExpectNoErrors(const char* pszStep) {
         std::string strLines;
         const auto Add = [&](const char* pszWho, const std::vector<std::string>& lines) {
             for (const auto& strLine : lines) {
-                if (pszOpenFault != nullptr && strLine.find(pszOpenFault) != std::string::npos) {
-                    std::cout << pszStep << ": open fault: " << pszWho << ": " << strLine << "\n";
-                    continue;
-                }
                 strLines += std::string("  ") + pszWho + ": " + strLine + "\n";
             }
         };
@@ -734,10 +716,7 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     EXPECT_TRUE(ScriptSays("isDW", false));
     EXPECT_TRUE(RunMainLoopUntil([&] { return !OtherWindowOf(*app, *classroomWindow); }, kWatchdog))
         << "the demo window stayed after the demo";
-    // The demo's sender may still send a picture on the link the stop
-    // closed: an ERROR line at the end of every demo now and then, to mend
-    // in the transport.
-    ExpectNoErrors("the windowed demo", "COrluneTransportObject::SendData - invalid socket.");
+    ExpectNoErrors("the windowed demo");
 
     // The student selected in the grid: live view from the toolbar.
     const QRect cell = Grid()->visualRect(Grid()->model()->index(0, 0));
@@ -841,9 +820,7 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     Shot("11-barred", false, true);
     EXPECT_TRUE(ScriptSays("isCO", false));
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
-    // A join the teacher refuses is no normal use: the student's side may
-    // log the join it undoes as an error.
-    ShowErrors("the refused join");
+    ExpectNoErrors("the refused join");
 
     // Stop Class: the student's list no longer offers the classroom. (The
     // refused join took it off the list until the teacher's next
