@@ -106,7 +106,11 @@ protected:
     std::shared_ptr<CStudentClassroomManager> m_spHub;
 };
 
-TEST_F(StudentNoticeX11Test, TheDismissalNoticeComesAboveTheProgramTheStudentWorksIn) {
+// Off: about once in forty runs openbox has not mapped the other program's
+// window 30 s after the map request, so the precondition fails before the
+// notice is shown. The classroom end-to-end suite checks the notice active and
+// on top meanwhile.
+TEST_F(StudentNoticeX11Test, DISABLED_TheDismissalNoticeComesAboveTheProgramTheStudentWorksIn) {
     WorkInAnotherProgram();
     m_spHub = MakeHub();
     m_spHub->studentDismissedForReason(eDismissTemporary);
