@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using Messages = CRecordingGlobalSink::Messages;
 
-constexpr Platform::DisplayId kScreen = 1;
+constexpr Platform::DisplayId kControlledScreen = 1;
 constexpr std::size_t kTilesOf1080p = 30 * 17;
 
 std::vector<std::uint8_t> HookBytes(std::uint32_t scanCode) {
@@ -75,7 +75,7 @@ class RemoteControlEngineTest : public orlune::test::SyntheticScreenFixture {
 protected:
     void SetUp() override {
         SyntheticScreenFixture::SetUp();
-        m_spScreen->AddDisplay(kScreen, 0, 0, 1920, 1080, true);
+        m_spScreen->AddDisplay(kControlledScreen, 0, 0, 1920, 1080, true);
         m_spSink = std::make_shared<CRecordingGlobalSink>();
         for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
             auto candidate = std::make_shared<COrluneRemoteControlEngine>(1007);
@@ -148,7 +148,7 @@ TEST_F(RemoteControlEngineTest, StreamStartsWithGeometryAndEveryTileThenOnlyFram
         EXPECT_EQ(unchanged.tiles, 0u);
     }
     // One changed pixel is one tile.
-    m_spScreen->SetPixel(kScreen, 700, 700, 0xFF00FF00);
+    m_spScreen->SetPixel(kControlledScreen, 700, 700, 0xFF00FF00);
     std::size_t tiles = 0;
     for (int i = 0; i < 50 && tiles == 0; ++i) {
         tiles = ReadFrame(*stream).tiles;
