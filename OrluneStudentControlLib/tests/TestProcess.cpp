@@ -132,28 +132,33 @@ bool TestWindowManager::Start(const std::string& displayName) {
     if (m_nPid <= 0) {
         return false;
     }
-    // Ready once _NET_SUPPORTING_WM_CHECK names a window on the root.
     Platform::X11Connection connection(displayName);
     if (!connection.IsOpen()) {
         return false;
     }
     ::Display* pDisplay = connection.Get();
-    const Atom check = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", False);
-    XSelectInput(pDisplay, connection.Root(), PropertyChangeMask);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    return WaitForAnnouncement(pDisplay, connection.Root(), deadline) && WaitForEventLoop(pDisplay, deadline);
+}
+
+bool TestWindowManager::WaitForAnnouncement(::_XDisplay* pDisplay, unsigned long root,
+                                            std::chrono::steady_clock::time_point deadline) {
+    const Atom check = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+    XSelectInput(pDisplay, root, PropertyChangeMask);
     while (std::chrono::steady_clock::now() < deadline) {
         Atom type = None;
         int format = 0;
         unsigned long nItems = 0;
         unsigned long nAfter = 0;
         unsigned char* pData = nullptr;
-        const bool bSet = XGetWindowProperty(pDisplay, connection.Root(), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                             &nItems, &nAfter, &pData) == Success &&
+        const bool bSet = XGetWindowProperty(pDisplay, root, check, 0, 1, False, XA_WINDOW, &type, &format, &nItems,
+                                             &nAfter, &pData) == Success &&
                           nItems == 1;
         if (pData != nullptr) {
             XFree(pData);
         }
         if (bSet) {
+            XSelectInput(pDisplay, root, NoEventMask);
             return true;
         }
         pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
@@ -164,6 +169,41 @@ bool TestWindowManager::Start(const std::string& displayName) {
         }
     }
     return false;
+}
+
+bool TestWindowManager::WaitForEventLoop(::_XDisplay* pDisplay, std::chrono::steady_clock::time_point deadline) {
+    // openbox announces itself long before its event loop runs, and what it
+    // reads in between (a map request of a test's first window) waits until
+    // some later event wakes it: with none to come, the window would stay
+    // unmapped for good. So the start ends only once openbox has answered a
+    // request of its own: the frame extents of an unmapped window, asked
+    // again every 100 ms, since a request read before its loop ran may wait
+    // like the map request.
+    const ::Window probe = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(pDisplay, probe, PropertyChangeMask);
+    const Atom request = XInternAtom(pDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom extents = XInternAtom(pDisplay, "_NET_FRAME_EXTENTS", False);
+    bool bAnswered = false;
+    while (!bAnswered && std::chrono::steady_clock::now() < deadline) {
+        XEvent ask{};
+        ask.xclient.type = ClientMessage;
+        ask.xclient.window = probe;
+        ask.xclient.message_type = request;
+        ask.xclient.format = 32;
+        XSendEvent(pDisplay, DefaultRootWindow(pDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &ask);
+        XFlush(pDisplay);
+        pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
+        poll(&wait, 1, 100);
+        while (XPending(pDisplay) > 0) {
+            XEvent event;
+            XNextEvent(pDisplay, &event);
+            bAnswered = bAnswered || (event.type == PropertyNotify && event.xproperty.atom == extents);
+        }
+    }
+    XDestroyWindow(pDisplay, probe);
+    XSync(pDisplay, False);
+    return bAnswered;
 }
 
 void StartManagedDisplay(XvfbQtPlatform& display, const std::vector<std::string>& screens,
