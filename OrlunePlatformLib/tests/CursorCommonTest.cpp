@@ -93,7 +93,7 @@ TEST(SystemCommonTest, HardwareThreadsAreThoseTheThreadMayRunOn) {
     cpu_set_t before;
     CPU_ZERO(&before);
     ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
-    EXPECT_EQ(Platform::System::GetMaxHWThreads(), std::min(CPU_COUNT(&before), 255));
+    EXPECT_EQ(int{Platform::System::GetMaxHWThreads()}, std::min(CPU_COUNT(&before), 255));
     int first = 0;
     while (!CPU_ISSET(first, &before)) {
         ++first;
@@ -102,7 +102,7 @@ TEST(SystemCommonTest, HardwareThreadsAreThoseTheThreadMayRunOn) {
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
-    const std::uint8_t held = Platform::System::GetMaxHWThreads();
+    const int held = Platform::System::GetMaxHWThreads();
     ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
     EXPECT_EQ(held, 1);
 }
