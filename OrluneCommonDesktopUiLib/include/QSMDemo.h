@@ -123,7 +123,7 @@ private:
     void OnDisplaysChanged();
     // The main window's regular frame is the default one: the first picture
     // may make it larger.
-    void markFrameUnfitted();
+    void markFrameUnfitted(const QRect& rcFrame);
     void fitFrameToPicture(const QSize& picture);
 
     std::shared_ptr<IDisplayLayout> m_pLayout;

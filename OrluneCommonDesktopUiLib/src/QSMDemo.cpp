@@ -191,11 +191,7 @@ std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRec
 
         if (nType == kMainWindow) {
             if (nOption == 1) {
-                m_rcUnfittedFrame.reset();
-                m_nPicturesWithoutDecorations = 0;
-                if (!m_wndOrigin) {
-                    m_rcUnfittedFrame = rcContent;
-                }
+                markFrameUnfitted(rcContent);
             }
             if (nOption == 3) {
                 pWindow->setFrame(rcDisplay);
@@ -265,7 +261,7 @@ void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
                 WriteSystemLog(szLine);
                 const QRect rcVisible = m_pLayout ? m_pLayout->PrimaryVisibleArea() : QRect();
                 pWindow->setLatestRectRegularWindow(firstRegularFrame(rcVisible));
-                markFrameUnfitted();
+                markFrameUnfitted(pWindow->latestRectRegularWindow());
             }
             pWindow->setFrame(pWindow->latestRectRegularWindow());
             pWindow->setContentView();
@@ -325,11 +321,11 @@ void QSMDemo::updateImage(const std::shared_ptr<IOrluneImage>& pImage) {
     }
 }
 
-void QSMDemo::markFrameUnfitted() {
+void QSMDemo::markFrameUnfitted(const QRect& rcFrame) {
     m_rcUnfittedFrame.reset();
     m_nPicturesWithoutDecorations = 0;
-    if (m_pMainDemoWindow && !m_wndOrigin) {
-        m_rcUnfittedFrame = m_pMainDemoWindow->latestRectRegularWindow();
+    if (!m_wndOrigin) {
+        m_rcUnfittedFrame = rcFrame;
     }
 }
 

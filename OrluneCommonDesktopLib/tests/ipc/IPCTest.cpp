@@ -204,6 +204,16 @@ protected:
 
     std::string SocketPath() const { return (m_folder / kService).string(); }
 
+    // The socket and a copy of the peer program go where uid 65534 can reach
+    // them, wherever this build lies; what stood in the way, or empty.
+    std::string ServeWhereAnotherUserReaches() {
+        m_otherUser.emplace();
+        if (m_otherUser->Problem().empty()) {
+            COrluneIPCSettings::SetRunDirectory(m_otherUser->Path().string());
+        }
+        return m_otherUser->Problem();
+    }
+
     // Serves kService in this process: answers "whoami" with the peer's uid,
     // "silent" not at all, "refuse" by closing the connection, anything else
     // with "response" = "echo".
@@ -276,13 +286,10 @@ TEST_F(IPCTest, HandlerSeesTheRealUidOfAnotherUser) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "needs root to run the client as uid 65534";
     }
-    // The client and the socket live where uid 65534 can reach them,
-    // wherever this build lies.
-    m_otherUser.emplace();
-    if (!m_otherUser->Problem().empty()) {
-        GTEST_SKIP() << "no place for the client of uid 65534: " << m_otherUser->Problem();
+    const std::string strProblem = ServeWhereAnotherUserReaches();
+    if (!strProblem.empty()) {
+        GTEST_SKIP() << "no place for the client of uid 65534: " << strProblem;
     }
-    COrluneIPCSettings::SetRunDirectory(m_otherUser->Path().string());
     ASSERT_TRUE(ServeHere());
     CChildProcess client;
     ASSERT_TRUE(client.Start({m_otherUser->PeerProgram().string(), "send", m_otherUser->Path().string(), kService,
@@ -499,11 +506,16 @@ TEST_F(IPCTest, AnotherUsersSlowPeersDoNotCrowdOutThePreferredUser) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "needs root to run the slow peers as uid 65534";
     }
+    const std::string strProblem = ServeWhereAnotherUserReaches();
+    if (!strProblem.empty()) {
+        GTEST_SKIP() << "no place for the slow peers of uid 65534: " << strProblem;
+    }
     COrluneIPCSettings::SetMaxPeers(8);
     const uid_t nSelf = ::getuid();
     ASSERT_TRUE(ServeHere([nSelf](uid_t nUid) { return nUid == nSelf; }));
     CChildProcess slow;
-    ASSERT_TRUE(slow.Start({ORLUNE_IPC_PEER, "slow", m_folder.string(), kService, "8", "100"}, 65534));
+    ASSERT_TRUE(slow.Start(
+        {m_otherUser->PeerProgram().string(), "slow", m_otherUser->Path().string(), kService, "8", "100"}, 65534));
     std::optional<std::string> line;
     ASSERT_TRUE(RunMainLoopUntil([&] { return (line = slow.ReadLine(5ms)).has_value(); }));
     ASSERT_EQ(*line, "ready");
