@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -41,6 +43,43 @@ void EndChild(pid_t& pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
+}
+
+// openbox announces itself on the root window as it takes the screen, before
+// its start-up is done, and drops a map request that comes in that while: the
+// window would stay unmapped for good. Ready once it has mapped a window of
+// ours; a request it dropped is made again, each time after a longer wait, so
+// that a slow manager is not interrupted for ever.
+bool MapsAWindow(::Display* pDisplay, ::Window root, std::chrono::steady_clock::time_point deadline) {
+    const ::Window probe = XCreateSimpleWindow(pDisplay, root, 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow(pDisplay, probe);
+    XSync(pDisplay, False);
+    auto retry = std::chrono::milliseconds(250);
+    auto nextRequest = std::chrono::steady_clock::now() + retry;
+    bool bMapped = false;
+    while (!bMapped && std::chrono::steady_clock::now() < deadline) {
+        XWindowAttributes attributes{};
+        bMapped = XGetWindowAttributes(pDisplay, probe, &attributes) != 0 && attributes.map_state == IsViewable;
+        if (bMapped) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= nextRequest) {
+            XUnmapWindow(pDisplay, probe);
+            XMapWindow(pDisplay, probe);
+            XSync(pDisplay, False);
+            retry *= 2;
+            nextRequest = std::chrono::steady_clock::now() + retry;
+        }
+        pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
+        poll(&wait, 1, 20);
+        while (XPending(pDisplay) > 0) {
+            XEvent event;
+            XNextEvent(pDisplay, &event);
+        }
+    }
+    XDestroyWindow(pDisplay, probe);
+    XSync(pDisplay, False);
+    return bMapped;
 }
 
 }  // namespace
@@ -132,34 +171,29 @@ bool TestWindowManager::Start(const std::string& displayName) {
     if (m_nPid <= 0) {
         return false;
     }
+    // Ready once _NET_SUPPORTING_WM_CHECK names a window on the root.
     Platform::X11Connection connection(displayName);
     if (!connection.IsOpen()) {
         return false;
     }
     ::Display* pDisplay = connection.Get();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    return WaitForAnnouncement(pDisplay, connection.Root(), deadline) && WaitForEventLoop(pDisplay, deadline);
-}
-
-bool TestWindowManager::WaitForAnnouncement(::_XDisplay* pDisplay, unsigned long root,
-                                            std::chrono::steady_clock::time_point deadline) {
     const Atom check = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", False);
-    XSelectInput(pDisplay, root, PropertyChangeMask);
+    XSelectInput(pDisplay, connection.Root(), PropertyChangeMask);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         Atom type = None;
         int format = 0;
         unsigned long nItems = 0;
         unsigned long nAfter = 0;
         unsigned char* pData = nullptr;
-        const bool bSet = XGetWindowProperty(pDisplay, root, check, 0, 1, False, XA_WINDOW, &type, &format, &nItems,
-                                             &nAfter, &pData) == Success &&
+        const bool bSet = XGetWindowProperty(pDisplay, connection.Root(), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                             &nItems, &nAfter, &pData) == Success &&
                           nItems == 1;
         if (pData != nullptr) {
             XFree(pData);
         }
         if (bSet) {
-            XSelectInput(pDisplay, root, NoEventMask);
-            return true;
+            return MapsAWindow(pDisplay, connection.Root(), deadline);
         }
         pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
         poll(&wait, 1, 100);
@@ -169,41 +203,6 @@ bool TestWindowManager::WaitForAnnouncement(::_XDisplay* pDisplay, unsigned long
         }
     }
     return false;
-}
-
-bool TestWindowManager::WaitForEventLoop(::_XDisplay* pDisplay, std::chrono::steady_clock::time_point deadline) {
-    // openbox announces itself long before its event loop runs, and what it
-    // reads in between (a map request of a test's first window) waits until
-    // some later event wakes it: with none to come, the window would stay
-    // unmapped for good. So the start ends only once openbox has answered a
-    // request of its own: the frame extents of an unmapped window, asked
-    // again every 100 ms, since a request read before its loop ran may wait
-    // like the map request.
-    const ::Window probe = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(pDisplay, probe, PropertyChangeMask);
-    const Atom request = XInternAtom(pDisplay, "_NET_REQUEST_FRAME_EXTENTS", False);
-    const Atom extents = XInternAtom(pDisplay, "_NET_FRAME_EXTENTS", False);
-    bool bAnswered = false;
-    while (!bAnswered && std::chrono::steady_clock::now() < deadline) {
-        XEvent ask{};
-        ask.xclient.type = ClientMessage;
-        ask.xclient.window = probe;
-        ask.xclient.message_type = request;
-        ask.xclient.format = 32;
-        XSendEvent(pDisplay, DefaultRootWindow(pDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &ask);
-        XFlush(pDisplay);
-        pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
-        poll(&wait, 1, 100);
-        while (XPending(pDisplay) > 0) {
-            XEvent event;
-            XNextEvent(pDisplay, &event);
-            bAnswered = bAnswered || (event.type == PropertyNotify && event.xproperty.atom == extents);
-        }
-    }
-    XDestroyWindow(pDisplay, probe);
-    XSync(pDisplay, False);
-    return bAnswered;
 }
 
 void StartManagedDisplay(XvfbQtPlatform& display, const std::vector<std::string>& screens,

@@ -37,8 +37,7 @@ private:
 };
 
 // openbox on the server named by DISPLAY, ready once it has announced
-// itself on the root window and its event loop answers (watchdog); stopped
-// with the object.
+// itself on the root window (watchdog); stopped with the object.
 class TestWindowManager {
 public:
     ~TestWindowManager();
@@ -46,10 +45,6 @@ public:
     static bool IsInstalled();
 
 private:
-    static bool WaitForAnnouncement(::_XDisplay* pDisplay, unsigned long root,
-                                    std::chrono::steady_clock::time_point deadline);
-    static bool WaitForEventLoop(::_XDisplay* pDisplay, std::chrono::steady_clock::time_point deadline);
-
     pid_t m_nPid = -1;
 };
 
