@@ -106,11 +106,7 @@ protected:
     std::shared_ptr<CStudentClassroomManager> m_spHub;
 };
 
-// Off: about once in forty runs openbox has not mapped the other program's
-// window 30 s after the map request, so the precondition fails before the
-// notice is shown. The classroom end-to-end suite checks the notice active and
-// on top meanwhile.
-TEST_F(StudentNoticeX11Test, DISABLED_TheDismissalNoticeComesAboveTheProgramTheStudentWorksIn) {
+TEST_F(StudentNoticeX11Test, TheDismissalNoticeComesAboveTheProgramTheStudentWorksIn) {
     WorkInAnotherProgram();
     m_spHub = MakeHub();
     m_spHub->studentDismissedForReason(eDismissTemporary);
