@@ -9,9 +9,9 @@
 # macros that differ between the targets (boost's and Qt's link switches) and
 # the targets of one kind compile with the same code-model flags. Qt adds
 # -fPIC to every program that links it, so all test programs are compiled
-# with -fPIC (still linked as position-independent executables), like the
-# libraries. clang refuses a precompiled header made with other macro
-# definitions, so there each target builds its own.
+# with -fPIC, like the libraries (and linked at a fixed address, see
+# cmake/OrluneTesting.cmake). clang refuses a precompiled header made with
+# other macro definitions, so there each target builds its own.
 #
 # A target with a precompiled header gets <utility> from it rather than from
 # the forced include of OrluneCompiler.cmake: a header forced in before the
