@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzMessageInput.h"
 #include "IOrluneClassroomEvents.h"
 #include "IOrluneEntityClassroom.h"
 #include "IOrluneEntityInfo.h"
@@ -35,9 +36,6 @@
 #include "OrluneEventStudentLeave.h"
 #include "OrluneFakeDataRequest.h"
 #include "OrluneMessageDemoMoveCursor.h"
-#include "OrluneMessageDemoStart.h"
-#include "OrluneMessageFactory.h"
-#include "OrluneMessageShowcaseStart.h"
 #include "OrluneTeacherClassConnectorManager.h"
 #include "OrluneTestPorts.h"
 #include "RepositoryTransientManager.h"
@@ -201,16 +199,6 @@ CClassroom* StartClassroom() {
     return connected ? &room : nullptr;
 }
 
-void KeepLocal(const std::shared_ptr<COrluneMessageBase>& message) {
-    if (auto demo = std::dynamic_pointer_cast<COrluneMessageDemoStart>(message)) {
-        demo->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
-        demo->m_nSenderPort = 0;
-    } else if (auto showcase = std::dynamic_pointer_cast<COrluneMessageShowcaseStart>(message)) {
-        showcase->m_nIpAddress = htonl(INADDR_LOOPBACK);
-        showcase->m_nPort = 0;
-    }
-}
-
 std::shared_ptr<COrluneMessageBase> InChannelData(std::uint16_t sender,
                                                   const std::shared_ptr<COrluneMessageBase>& message) {
     auto data = std::make_shared<COrluneEventMCSSendData>();
@@ -239,21 +227,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             room->m_spConnector->OnIndicationEvent(leave);
             continue;
         }
-        if (offset + COrluneMessageBase::GetSize() > size) {
+        std::shared_ptr<COrluneMessageBase> message;
+        if (!orlune::fuzz::TakeMessage(bytes, offset, message)) {
             break;
         }
-        const std::vector<std::uint8_t> rest(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
-        const std::uint32_t length =
-            COrluneMessageFactory::GetMessageSize(rest, static_cast<std::uint32_t>(rest.size()));
-        if (length < COrluneMessageBase::GetSize() || length > rest.size()) {
-            break;
-        }
-        offset += length;
-        auto message = COrluneMessageFactory::CreateMessage(rest, length);
         if (!message) {
             continue;
         }
-        KeepLocal(message);
         room->m_spConnector->OnIndicationEvent(kind == 1 ? InChannelData(student, message) : message);
     }
     // The connector hands up on the calling thread: everything is in the
