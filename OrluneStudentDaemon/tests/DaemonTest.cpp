@@ -511,14 +511,15 @@ TEST_F(DaemonTest, RestartIsPassedOnOnlyWhenPolkitGivesItToTheAskingUser) {
         {"only the plain action, another user has a session", {"org.freedesktop.login1.reboot"}, false},
         {"the action for other users' sessions", {"org.freedesktop.login1.reboot-multiple-sessions"}, true},
     };
+    const std::string strConnecting = CopyOfThePeer("connecting-program");
     std::size_t nChecks = 0;
     for (const auto& testCase : kCases) {
         SCOPED_TRACE(testCase.pszName);
         AllowPolkit(testCase.allowed);
         CChildProcess peer;
-        ASSERT_TRUE(peer.Start({CopyOfThePeer("connecting-program"), "execafter", m_folder.string(),
-                                orlune::kStudentDaemonService, "control", "1", m_strApp},
-                               kA.nUid));
+        ASSERT_TRUE(peer.Start(
+            {strConnecting, "execafter", m_folder.string(), orlune::kStudentDaemonService, "control", "1", m_strApp},
+            kA.nUid));
         std::optional<std::string> line;
         ASSERT_TRUE(RunMainLoopUntil([&] { return (line = peer.ReadLine(5ms)).has_value(); }, 30s));
         EXPECT_EQ(*line, "reply ");
