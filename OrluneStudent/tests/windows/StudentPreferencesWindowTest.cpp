@@ -443,6 +443,13 @@ protected:
         m_process.Kill();
         PreferencesWindowTest::TearDown();
     }
+    // The helper starts on the first connection; sanitized on a busy machine
+    // it may take longer than the manager's usual wait to answer, and would
+    // then count as missing and be "installed" again.
+    void MakeWindowForTheRealHelper() {
+        MakeWindow();
+        m_pWindow->helperController()->setWaitToSpawnTime(60.0);
+    }
     void AllowChanges() {
         ASSERT_TRUE(m_bus.Call("org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
                                "org.freedesktop.DBus.Mock", "SetAllowed", "as", 1, kChangeAction));
@@ -455,7 +462,7 @@ protected:
 TEST_F(PreferencesWithRealHelperTest, AChangeReachesTheMachineFileAndTheDaemon) {
     WriteStartupType(0);
     AllowChanges();
-    MakeWindow();
+    MakeWindowForTheRealHelper();
     Click(3);
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pWindow->isWaitingForHelper(); }, 30s));
     EXPECT_EQ(m_pWindow->startupMode(), 3);
@@ -467,7 +474,7 @@ TEST_F(PreferencesWithRealHelperTest, AChangeReachesTheMachineFileAndTheDaemon) 
 
 TEST_F(PreferencesWithRealHelperTest, ARefusedChangeLeavesTheFileAndTheChoice) {
     WriteStartupType(1);
-    MakeWindow();
+    MakeWindowForTheRealHelper();
     Click(1);
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pWindow->isWaitingForHelper(); }, 30s));
     EXPECT_EQ(m_pWindow->startupMode(), 2);
