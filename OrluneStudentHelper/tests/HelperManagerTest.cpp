@@ -5,11 +5,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,32 +15,13 @@
 #include "processes/OrluneInstalledPaths.h"
 #include "queue/OrluneMainQueue.h"
 #include "logging/OrluneSystemLog.h"
+#include "OrluneUnixSocketListens.h"
 #include "StudentHelperTestSupport.h"
 
 using namespace std::chrono_literals;
 using orlune::test::CChildProcess;
 
 namespace {
-
-// Whether a socket of this network namespace listens on path. The socket
-// file appears at the bind, a moment before the listen: a connection in
-// between is refused, and the manager then waits for an answer that never
-// comes.
-bool Listens(const std::string& strPath) {
-    constexpr unsigned long kAcceptingConnections = 0x10000;
-    std::ifstream table("/proc/net/unix");
-    std::string strLine;
-    std::getline(table, strLine);
-    while (std::getline(table, strLine)) {
-        std::istringstream fields(strLine);
-        std::string strSlot, strRefs, strProtocol, strFlags, strType, strState, strInode, strName;
-        if (fields >> strSlot >> strRefs >> strProtocol >> strFlags >> strType >> strState >> strInode >> strName &&
-            strName == strPath && (std::stoul(strFlags, nullptr, 16) & kAcceptingConnections) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Answers as the test says; Install blocks until the test releases it when asked to.
 class CFakeInstaller : public IOrluneHelperInstaller {
@@ -115,7 +94,7 @@ protected:
                                     "--machine-file-prefix=" + m_folder.string(), "--student-app=" + strSelf,
                                     "--minimum-lifetime-ms=0"}));
         const std::string strSocket = (m_folder / orlune::kStudentHelperService).string();
-        ASSERT_TRUE(RunMainLoopUntil([&] { return Listens(strSocket); }, 20s));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return orlune::test::UnixSocketListens(strSocket); }, 20s));
     }
 
     // The wait after which a helper that has not answered counts as missing:

@@ -26,6 +26,7 @@
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
+#include "OrluneUnixSocketListens.h"
 #include "windows/StudentPreferencesWindowController.h"
 #include "ipc/XPCManager.h"
 
@@ -437,7 +438,8 @@ protected:
                                      std::string("--fdname=") + kStudentHelperService, ORLUNE_STUDENT_HELPER,
                                      "--run-dir=" + m_folder.string(), "--machine-file-prefix=" + m_folder.string(),
                                      "--student-app=" + strSelf, "--minimum-lifetime-ms=0"}));
-        ASSERT_TRUE(RunMainLoopUntil([&] { return std::filesystem::exists(strSocket); }, 20s));
+        // The activator says nothing when it listens: wait for its socket to listen.
+        ASSERT_TRUE(RunMainLoopUntil([&] { return orlune::test::UnixSocketListens(strSocket); }, 20s));
     }
     void TearDown() override {
         m_process.Kill();
