@@ -27,6 +27,7 @@
 #include "TestProcess.h"
 #include "X11Connection.h"
 #include "XvfbQtPlatform.h"
+#include "OrluneQtTestMain.h"
 
 namespace orlune {
 
@@ -147,6 +148,9 @@ TEST_F(StudentNoticeX11Test, TheDismissalNoticeIsWideEnoughForItsTitle) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (OnlyListingTests()) {
+        return RUN_ALL_TESTS();
+    }
     using namespace orlune;
     g_pDisplay = std::make_unique<test::XvfbQtPlatform>();
     test::StartManagedDisplay(*g_pDisplay, {"1280x800x24"}, g_pManager);
