@@ -16,6 +16,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,24 @@ struct Session {
 
 Session* g_pSession = nullptr;
 
+// Waits for the window's MapNotify (the window manager maps it after
+// framing it); false once timeout has run out first.
+bool WaitMapped(::Display* pDisplay, ::Window window, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    XEvent event;
+    while (!XCheckTypedWindowEvent(pDisplay, window, MapNotify, &event)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
+        poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        XSync(pDisplay, False);
+    }
+    return true;
+}
+
 bool Prepare(Session& session) {
     if (!session.server.Start("1280x1024x24", 30000)) {
         session.error = session.server.Error();
@@ -67,10 +86,10 @@ bool Prepare(Session& session) {
                                                     (i * 17) % 700, 300, 200, 0, 0, 0x303030);
         XSelectInput(pDisplay, window, StructureNotifyMask);
         XMapWindow(pDisplay, window);
-        XEvent event;
-        XWindowEvent(pDisplay, window, StructureNotifyMask, &event);
-        while (event.type != MapNotify) {
-            XWindowEvent(pDisplay, window, StructureNotifyMask, &event);
+        if (!WaitMapped(pDisplay, window, std::chrono::seconds(10))) {
+            session.error = "window " + std::to_string(i + 1) + " of " + std::to_string(kPlainWindows) +
+                            " was not mapped within 10 s (the window manager did not handle it)";
+            return false;
         }
     }
     if (!session.browser.Start({ORLUNE_BROWSER_STUB, "firefox"})) {
@@ -140,10 +159,14 @@ int main(int argc, char** argv) {
     {
         using Aim = CBenchSummary::Aim;
         auto& summary = CBenchSummary::Get();
-        summary.RecordCounters(
-            "scan_cpu", {"the window scan's CPU, as a share of one core at 20 scans a second", "BM_WindowScan",
-                         "core_percent_at_20Hz", "a bare read of the window tree (wall time)", "", "ratio_to_tree_read",
-                         "%", Aim::eAtMost, 2, true});
+        const std::string what = "the window scan's CPU, as a share of one core at 20 scans a second";
+        if (g_pSession != nullptr) {
+            summary.RecordCounters("scan_cpu", {what, "BM_WindowScan", "core_percent_at_20Hz",
+                                                "a bare read of the window tree (wall time)", "", "ratio_to_tree_read",
+                                                "%", Aim::eAtMost, 2, true});
+        } else {
+            summary.RecordMissing("scan_cpu", what, Aim::eAtMost, 2, "no X session: " + pSession->error);
+        }
     }
     CBenchSummary::RunSpecified();
     benchmark::Shutdown();

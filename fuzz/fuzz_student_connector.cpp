@@ -7,8 +7,6 @@
 // every port to 0, so that nothing the fuzzer makes leaves the machine or
 // touches a fixed port.
 
-#include <arpa/inet.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -18,14 +16,11 @@
 #include <vector>
 
 #include "DisplaySynthetic.h"
+#include "FuzzMessageInput.h"
 #include "IOrluneClassroomEvents.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneFakeDataRequest.h"
-#include "OrluneMessageDemoStart.h"
-#include "OrluneMessageFactory.h"
 #include "OrluneMessageLockKeyboard.h"
-#include "OrluneMessageRemoteControlStart.h"
-#include "OrluneMessageShowcaseStart.h"
 #include "OrluneStudentClassConnectorManager.h"
 #include "PlatformBackends.h"
 
@@ -60,18 +55,6 @@ private:
     bool m_bSeen = false;
 };
 
-void KeepLocal(const std::shared_ptr<COrluneMessageBase>& message) {
-    if (auto demo = std::dynamic_pointer_cast<COrluneMessageDemoStart>(message)) {
-        demo->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
-        demo->m_nSenderPort = 0;
-    } else if (auto showcase = std::dynamic_pointer_cast<COrluneMessageShowcaseStart>(message)) {
-        showcase->m_nIpAddress = htonl(INADDR_LOOPBACK);
-        showcase->m_nPort = 0;
-    } else if (auto remote = std::dynamic_pointer_cast<COrluneMessageRemoteControlStart>(message)) {
-        remote->m_nPort = 0;
-    }
-}
-
 std::shared_ptr<COrluneMessageBase> InChannelData(const std::shared_ptr<COrluneMessageBase>& message) {
     auto data = std::make_shared<COrluneEventMCSSendData>();
     data->m_nSenderId = 1001;
@@ -100,18 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (offset + 1 + COrluneMessageBase::GetSize() <= size) {
         const bool nested = (bytes[offset] & 1) != 0;
         ++offset;
-        const std::vector<std::uint8_t> rest(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end());
-        const std::uint32_t length =
-            COrluneMessageFactory::GetMessageSize(rest, static_cast<std::uint32_t>(rest.size()));
-        if (length < COrluneMessageBase::GetSize() || length > rest.size()) {
+        std::shared_ptr<COrluneMessageBase> message;
+        if (!orlune::fuzz::TakeMessage(bytes, offset, message)) {
             break;
         }
-        offset += length;
-        auto message = COrluneMessageFactory::CreateMessage(rest, length);
         if (!message) {
             continue;
         }
-        KeepLocal(message);
         connector->OnIndicationEvent(nested ? InChannelData(message) : message);
     }
     auto marker = std::make_shared<COrluneMessageLockKeyboard>();

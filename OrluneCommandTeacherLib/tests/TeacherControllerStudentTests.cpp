@@ -193,9 +193,23 @@ TEST_F(TeacherControllerStudents, ANewcomerWithALeaversIdGetsNothingOfItsPlace) 
     EXPECT_FALSE(leaver->GetConnected());
     EXPECT_EQ(McsId(leaver), 0);
 
-    auto newcomer = Join("M-Q");
-    ASSERT_TRUE(m_spSink->WaitForEvent("join Q"));
-    EXPECT_EQ(newcomer->User(), leaverId);  // the domain gives the id again
+    // The domain gives the id again once the leaver's link is gone. The
+    // leave is reported as the leaver's detach arrives, and the link goes
+    // with the disconnect that follows it, which a busy teacher may take
+    // after a newcomer's join: that newcomer gets another id, leaves and
+    // comes again.
+    std::unique_ptr<CScriptedStudent> newcomer;
+    std::size_t joins = 0;
+    while (!newcomer || newcomer->User() != leaverId) {
+        if (newcomer) {
+            ASSERT_TRUE(newcomer->Leave(0));
+            ASSERT_TRUE(WaitForEventsUntil([&] { return CountEvents("leave Q") == joins; }));
+        }
+        ASSERT_LT(joins, 5u) << "the leaver's id never came free";
+        newcomer = Join("M-Q");
+        ++joins;
+        ASSERT_TRUE(WaitForEventsUntil([&] { return CountEvents("join Q") == joins; }));
+    }
     auto thumbnail = std::make_shared<COrluneMessageFrameSend>();
     thumbnail->m_nMCSId = newcomer->User();
     thumbnail->m_nIPAddress = kLoopback;
@@ -206,7 +220,7 @@ TEST_F(TeacherControllerStudents, ANewcomerWithALeaversIdGetsNothingOfItsPlace) 
     ASSERT_TRUE(m_spController->StopCommand(feature));
     ASSERT_TRUE(WaitForMessageOn(*staying, connector_test::kFirstChannel, orlune::eBlankScreenStop));
     ASSERT_TRUE(newcomer->Leave(0));
-    ASSERT_TRUE(m_spSink->WaitForEvent("leave Q"));
+    ASSERT_TRUE(WaitForEventsUntil([&] { return CountEvents("leave Q") == joins; }));
     EXPECT_EQ(CountEvents("leave P"), 1u);
     EXPECT_EQ(CountEvents("thumbnail P"), 0u);
     EXPECT_TRUE(newcomer->CommandsOn(connector_test::kFirstChannel).empty());

@@ -5,9 +5,13 @@
 #include <cstdio>
 
 #include "DemoXSession.h"
+#include "OrluneQtTestMain.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (OnlyListingTests()) {
+        return RUN_ALL_TESTS();
+    }
     int result = 0;
     if (!orlune::test::DemoXSession::Start()) {
         // The tests skip; Qt still needs a platform to start.

@@ -136,6 +136,14 @@ bool COrluneTransportEngine::StopEngine(const std::string& className) {
             return;
         }
         if (!AddMessage(event)) {
+            // The worker took the pending start after the state turned
+            // Disconnecting and tore down instead, which stops the queue:
+            // that teardown was this stop.
+            WaitMessageQueue();
+            if (m_eConnectionState.load() == orlune::eDisconnected) {
+                stopped = true;
+                return;
+            }
             orlune::LogError(className + "::Stop - failed to queue message.");
             return;
         }

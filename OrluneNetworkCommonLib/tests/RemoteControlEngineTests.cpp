@@ -3,8 +3,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -170,6 +172,38 @@ TEST_F(RemoteControlEngineTest, AtMostTenFramesPerSecond) {
     // Ten frame starts lie at least 100 ms apart; the arrival of the first
     // may lag its start by a little.
     EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+}
+
+TEST_F(RemoteControlEngineTest, NoFrameIsQueuedWhileThePreviousOneIsUnwritten) {
+    // A screen of noise: its first frame is far more than the engine's send
+    // buffer and the peer's receive buffer together, so while the peer reads
+    // nothing that frame stays unwritten.
+    constexpr std::uint32_t kWidth = 3840;
+    constexpr std::uint32_t kHeight = 2160;
+    m_spScreen->RemoveDisplay(kScreen);
+    m_spScreen->AddDisplay(kScreen, 0, 0, kWidth, kHeight, true);
+    std::vector<std::uint8_t> noise(std::size_t{kWidth} * kHeight * 4);
+    std::mt19937 random(7);
+    std::generate(noise.begin(), noise.end(), [&] { return static_cast<std::uint8_t>(random()); });
+    ASSERT_TRUE(m_spScreen->SetPicture(kScreen, std::move(noise)));
+    auto input = ConnectInput();
+    auto stream = std::make_unique<COrluneTestTcpPeer>(4096);
+    ASSERT_TRUE(stream->ConnectTo(m_nPort));
+    const auto captures = [&] { return m_spScreen->GetCaptureThreads(kScreen).size(); };
+    ASSERT_TRUE(OrluneWaitUntil([&] { return captures() >= 1; }, 60s));
+    // Twenty ticks: each would capture the screen again for a frame queued
+    // behind the unwritten one. A slow machine can only hide the fault here.
+    EXPECT_FALSE(OrluneWaitUntil([&] { return captures() >= 2; }, 2s));
+    EXPECT_EQ(captures(), 1u);
+    // Once the peer takes the first frame, the next ones follow.
+    const Frame first = ReadFrame(*stream);
+    ASSERT_TRUE(first.complete);
+    EXPECT_EQ(first.tiles, std::size_t{kWidth / 64} * (kHeight / 64 + 1));
+    for (int i = 0; i < 2; ++i) {
+        const Frame next = ReadFrame(*stream);
+        EXPECT_TRUE(next.complete);
+        EXPECT_EQ(next.tiles, 0u);
+    }
 }
 
 TEST_F(RemoteControlEngineTest, EveryNewStreamConnectionStartsFreshAndClosesTheOldOne) {

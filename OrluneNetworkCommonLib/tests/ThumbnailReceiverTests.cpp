@@ -175,7 +175,8 @@ TEST(ThumbnailReceiverLifecycle, StopWhileConnectingReallyStops) {
     // The start is held on the worker (already past its state check, or not
     // yet there): either way it must not end up listening or pacing.
     std::thread releaser([&] {
-        OrluneWaitUntil([&] { return engine->GetConnectionState() == orlune::eDisconnecting; });
+        // The stop may already be through its teardown when this thread runs.
+        OrluneWaitUntil([&] { return engine->GetConnectionState() != orlune::eConnecting; }, 60s);
         engine->Release();
     });
     EXPECT_TRUE(engine->Stop());
@@ -184,6 +185,56 @@ TEST(ThumbnailReceiverLifecycle, StopWhileConnectingReallyStops) {
     EXPECT_EQ(CountOfType(sink->Snapshot(), orlune::eFrameRequest), 0u);
     COrluneTestTcpPeer probe;
     EXPECT_FALSE(probe.ConnectTo(port)) << "nobody listens any more";
+}
+
+namespace {
+
+// Holds its worker before it looks at the pending start; the stop lets it go
+// once the state reads Disconnecting and waits, before queueing its own
+// event, until the worker has torn down on that start.
+class CStartOvertakenEngine : public COrluneThumbnailReceiverEngine {
+public:
+    using COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine;
+    bool TornDownFirst() const { return m_bTornDownFirst; }
+
+protected:
+    void OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) override {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait_for(lock, 60s, [this] { return m_bReleased; });
+        }
+        COrluneThumbnailReceiverEngine::OnProcessMessage(message);
+    }
+    void OnStopRequested() override {
+        COrluneThumbnailReceiverEngine::OnStopRequested();
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bReleased = true;
+            m_changed.notify_all();
+        }
+        m_bTornDownFirst = OrluneWaitUntil([this] { return GetConnectionState() == orlune::eDisconnected; }, 60s);
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bReleased = false;
+    bool m_bTornDownFirst = false;
+};
+
+}  // namespace
+
+TEST(ThumbnailReceiverLifecycle, AStopWhoseTeardownTheWorkerRanOnThePendingStartSucceeds) {
+    COrluneLogCapture log;
+    const auto port = OrluneFreeTcpPort();
+    auto engine = std::make_shared<CStartOvertakenEngine>(kTeacherId, port, 1ms);
+    ASSERT_TRUE(engine->Start());
+    EXPECT_TRUE(engine->Stop());
+    ASSERT_TRUE(engine->TornDownFirst());
+    EXPECT_EQ(engine->GetConnectionState(), orlune::eDisconnected);
+    EXPECT_EQ(log.Count("ERROR", "COrluneThumbnailReceiverEngine::Stop - failed to queue message."), 0u);
+    COrluneTestTcpPeer probe;
+    EXPECT_FALSE(probe.ConnectTo(port)) << "nobody listens";
 }
 
 // ---------------------------------------------------------------- pacing

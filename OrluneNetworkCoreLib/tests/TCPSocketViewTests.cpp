@@ -41,8 +41,12 @@ TEST_F(TcpViews, AThousandSmallMessagesInOneWriteTakeAFewReadsAndArriveInOrder) 
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == kCount; }));
 
     EXPECT_EQ(connection.m_spSink->Messages(), sent);
+    // A read is counted as it starts: the one already waiting when the
+    // bytes came was counted before them. The 110 KB need at least one more
+    // read of the 64 KB read-ahead space; a busy machine may have them all
+    // waiting in the kernel by then, and end with no further read started.
     const std::uint64_t reads = OrluneSocketReadCount(connection) - before;
-    EXPECT_GE(reads, 2u);
+    EXPECT_GE(reads, 1u);
     EXPECT_LE(reads, 25u);
     const std::size_t completions = connection.m_spSink->Count(Kind::eCompletion);
     EXPECT_GE(completions, kCount * 3 + 1);

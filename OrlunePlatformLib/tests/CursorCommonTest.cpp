@@ -1,3 +1,7 @@
+#include <sched.h>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "CursorCommon.h"
@@ -83,6 +87,24 @@ TEST(SystemCommonTest, HardwareThreadsAreAtLeastOneAndCanBeChosen) {
     EXPECT_EQ(Platform::System::GetMaxHWThreads(), 3);
     Platform::System::OverrideMaxHWThreads(0);
     EXPECT_EQ(Platform::System::GetMaxHWThreads(), reported);
+}
+
+TEST(SystemCommonTest, HardwareThreadsAreThoseTheThreadMayRunOn) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+    EXPECT_EQ(int{Platform::System::GetMaxHWThreads()}, std::min(CPU_COUNT(&before), 255));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    const int held = Platform::System::GetMaxHWThreads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+    EXPECT_EQ(held, 1);
 }
 
 }  // namespace

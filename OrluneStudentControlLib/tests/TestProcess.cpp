@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -41,6 +43,43 @@ void EndChild(pid_t& pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
+}
+
+// openbox announces itself on the root window as it takes the screen, before
+// its start-up is done, and drops a map request that comes in that while: the
+// window would stay unmapped for good. Ready once it has mapped a window of
+// ours; a request it dropped is made again, each time after a longer wait, so
+// that a slow manager is not interrupted for ever.
+bool MapsAWindow(::Display* pDisplay, ::Window root, std::chrono::steady_clock::time_point deadline) {
+    const ::Window probe = XCreateSimpleWindow(pDisplay, root, 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow(pDisplay, probe);
+    XSync(pDisplay, False);
+    auto retry = std::chrono::milliseconds(250);
+    auto nextRequest = std::chrono::steady_clock::now() + retry;
+    bool bMapped = false;
+    while (!bMapped && std::chrono::steady_clock::now() < deadline) {
+        XWindowAttributes attributes{};
+        bMapped = XGetWindowAttributes(pDisplay, probe, &attributes) != 0 && attributes.map_state == IsViewable;
+        if (bMapped) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= nextRequest) {
+            XUnmapWindow(pDisplay, probe);
+            XMapWindow(pDisplay, probe);
+            XSync(pDisplay, False);
+            retry *= 2;
+            nextRequest = std::chrono::steady_clock::now() + retry;
+        }
+        pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
+        poll(&wait, 1, 20);
+        while (XPending(pDisplay) > 0) {
+            XEvent event;
+            XNextEvent(pDisplay, &event);
+        }
+    }
+    XDestroyWindow(pDisplay, probe);
+    XSync(pDisplay, False);
+    return bMapped;
 }
 
 }  // namespace
@@ -154,7 +193,7 @@ bool TestWindowManager::Start(const std::string& displayName) {
             XFree(pData);
         }
         if (bSet) {
-            return true;
+            return MapsAWindow(pDisplay, connection.Root(), deadline);
         }
         pollfd wait{ConnectionNumber(pDisplay), POLLIN, 0};
         poll(&wait, 1, 100);

@@ -75,9 +75,7 @@ protected:
         COrluneIPCSettings::SetServerUid(::getuid());
         m_strMachineFile = (m_folder / "orlune-student.plist").string();
         // A copy of its own: tests running side by side count and end only their own copies.
-        m_strApp = (m_folder / "orlune-student").string();
-        std::filesystem::copy_file(ORLUNE_IPC_PEER, m_strApp);
-        ::chmod(m_strApp.c_str(), 0755);
+        m_strApp = CopyOfThePeer("orlune-student");
         AppManager::SetApplicationPath(m_strApp);
         AppManager::SetLaunchCommand({m_strApp, "launch", "{user}"});
         AppManager::SetKillGrace(2s);
@@ -99,6 +97,14 @@ protected:
         std::filesystem::remove_all(m_folder, ec);
     }
 
+    // The test users run programs from the test's folder, which they may
+    // enter wherever the build lies.
+    std::string CopyOfThePeer(const char* pszName) const {
+        const std::string strPath = (m_folder / pszName).string();
+        std::filesystem::copy_file(ORLUNE_IPC_PEER, strPath);
+        ::chmod(strPath.c_str(), 0755);
+        return strPath;
+    }
     void WriteStartupType(std::optional<int> nType) {
         COrlunePlistDictionary dict;
         if (nType) {
@@ -441,9 +447,7 @@ TEST_F(DaemonTest, ServiceAnswersOnlyTheConsoleUsersStudentApplication) {
 
     // Not the console user, or not the student application: no reply.
     EXPECT_EQ(Ask(kB, "isAppRunning", "", nullptr, 500), std::nullopt);
-    const std::string strOther = (m_folder / "other-program").string();
-    std::filesystem::copy_file(ORLUNE_IPC_PEER, strOther);
-    ::chmod(strOther.c_str(), 0755);
+    const std::string strOther = CopyOfThePeer("other-program");
     EXPECT_EQ(Ask(kA, "isAppRunning", "", strOther.c_str(), 500), std::nullopt);
     EXPECT_EQ(Ask(kA, "unknownKey", "", nullptr, 500), std::nullopt);
     // A marker command that is allowed comes first and alone.
@@ -507,13 +511,14 @@ TEST_F(DaemonTest, RestartIsPassedOnOnlyWhenPolkitGivesItToTheAskingUser) {
         {"only the plain action, another user has a session", {"org.freedesktop.login1.reboot"}, false},
         {"the action for other users' sessions", {"org.freedesktop.login1.reboot-multiple-sessions"}, true},
     };
+    const std::string strConnecting = CopyOfThePeer("connecting-program");
     std::size_t nChecks = 0;
     for (const auto& testCase : kCases) {
         SCOPED_TRACE(testCase.pszName);
         AllowPolkit(testCase.allowed);
         CChildProcess peer;
         ASSERT_TRUE(peer.Start(
-            {ORLUNE_IPC_PEER, "execafter", m_folder.string(), orlune::kStudentDaemonService, "control", "1", m_strApp},
+            {strConnecting, "execafter", m_folder.string(), orlune::kStudentDaemonService, "control", "1", m_strApp},
             kA.nUid));
         std::optional<std::string> line;
         ASSERT_TRUE(RunMainLoopUntil([&] { return (line = peer.ReadLine(5ms)).has_value(); }, 30s));

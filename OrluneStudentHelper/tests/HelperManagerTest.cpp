@@ -15,6 +15,7 @@
 #include "processes/OrluneInstalledPaths.h"
 #include "queue/OrluneMainQueue.h"
 #include "logging/OrluneSystemLog.h"
+#include "OrluneUnixSocketListens.h"
 #include "StudentHelperTestSupport.h"
 
 using namespace std::chrono_literals;
@@ -93,8 +94,13 @@ protected:
                                     "--machine-file-prefix=" + m_folder.string(), "--student-app=" + strSelf,
                                     "--minimum-lifetime-ms=0"}));
         const std::string strSocket = (m_folder / orlune::kStudentHelperService).string();
-        ASSERT_TRUE(RunMainLoopUntil([&] { return std::filesystem::exists(strSocket); }, 20s));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return orlune::test::UnixSocketListens(strSocket); }, 20s));
     }
+
+    // The wait after which a helper that has not answered counts as missing:
+    // with a real helper it must only ever run out when that helper never
+    // answers, which a sanitized helper on a busy machine can take seconds to do.
+    static constexpr double kRealHelperWait = 60.0;
 
     void Check(double dWait = 0.3) {
         OrluneHelperManager::InstallHelperWithIdentifier(
@@ -120,10 +126,10 @@ protected:
 
 TEST_F(HelperManagerTest, CurrentHelperAnswersOnceAndNothingIsInstalled) {
     StartRealHelper();
-    Check();
+    Check(kRealHelperWait);
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nInstalled == 1; }));
     EXPECT_EQ(Status(), OrluneHelperManager::eCurrent);
-    // A marker queued beyond the wait comes first: no not-installed path afterwards.
+    // Nothing follows the answer.
     bool bMarker = false;
     orlune::COrluneMainQueue::After(600, [&] { bMarker = true; });
     ASSERT_TRUE(RunMainLoopUntil([&] { return bMarker; }));
@@ -138,7 +144,7 @@ TEST_F(HelperManagerTest, OutdatedHelperIsEndedThenInstalled) {
     StartRealHelper();
     OrluneHelperManager::SharedInstance().SetCarriedVersion("2.0");
     m_pInstaller->Answer({IOrluneHelperInstaller::EResult::Installed});
-    Check();
+    Check(kRealHelperWait);
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nInstalled == 1; }));
     EXPECT_EQ(Status(), OrluneHelperManager::eCurrent);
     EXPECT_EQ(m_pInstaller->Calls(), 1u);

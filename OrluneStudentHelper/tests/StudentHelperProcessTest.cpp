@@ -13,6 +13,7 @@
 #include "OrluneDBusMock.h"
 #include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
+#include "OrluneUnixSocketListens.h"
 #include "StudentHelperTestSupport.h"
 
 using namespace std::chrono_literals;
@@ -61,8 +62,8 @@ protected:
                                     std::string("--fdname=") + orlune::kStudentHelperService, ORLUNE_STUDENT_HELPER,
                                     "--run-dir=" + m_folder.string(), "--machine-file-prefix=" + m_folder.string(),
                                     "--student-app=" + strApp, "--minimum-lifetime-ms=0"}));
-        // The activator says nothing when it listens: wait for its socket.
-        ASSERT_TRUE(RunMainLoopUntil([&] { return std::filesystem::exists(strSocket); }, 20s));
+        // The activator says nothing when it listens: wait for its socket to listen.
+        ASSERT_TRUE(RunMainLoopUntil([&] { return orlune::test::UnixSocketListens(strSocket); }, 20s));
         // Open to every user, as the socket unit makes it.
         ::chmod(strSocket.c_str(), 0666);
     }

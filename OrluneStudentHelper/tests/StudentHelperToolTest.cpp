@@ -19,6 +19,11 @@ using orlune::test::CChildProcess;
 
 namespace {
 
+// How long a client waits for an answer that must not come. Its connection
+// counts against that wait too: on a busy machine a short one can end before
+// the request is even written, and the helper then never sees it.
+constexpr int kNoAnswerMs = 1000;
+
 class CFakeAuthority : public IOrlunePeerAuthority {
 public:
     bool CheckAuthorization(const CSubject& subject, const std::string& strAction, bool bInteractive,
@@ -153,7 +158,7 @@ TEST_F(StudentHelperToolTest, FailedWriteIsNotReportedAsSuccess) {
 
 TEST_F(StudentHelperToolTest, UnknownKeyGetsNoReply) {
     StartHelper();
-    EXPECT_EQ(Ask("somethingElse", "1", 300), "noreply");
+    EXPECT_EQ(Ask("somethingElse", "1", kNoAnswerMs), "noreply");
 }
 
 TEST_F(StudentHelperToolTest, AnotherExecutableGetsNoReplyAndChangesNothing) {
@@ -180,7 +185,7 @@ TEST_F(StudentHelperToolTest, AnotherFileThanTheInstalledApplicationIsRefused) {
     StartHelper();
     {
         COrluneLogCapture capture;
-        EXPECT_EQ(AskAs({strCopy}, "changeStartupPreferences", "1", 500), "noreply");
+        EXPECT_EQ(AskAs({strCopy}, "changeStartupPreferences", "1", kNoAnswerMs), "noreply");
         EXPECT_EQ(capture.CountContaining("WARNING", "refused a message from pid"), 1u);
     }
     if (::getuid() != 0) {
@@ -188,7 +193,7 @@ TEST_F(StudentHelperToolTest, AnotherFileThanTheInstalledApplicationIsRefused) {
     }
     COrluneLogCapture capture;
     const std::string strAnswer =
-        AskAs({ORLUNE_IPC_PEER, "masked", strCopy, ORLUNE_IPC_PEER}, "changeStartupPreferences", "1", 500);
+        AskAs({ORLUNE_IPC_PEER, "masked", strCopy, ORLUNE_IPC_PEER}, "changeStartupPreferences", "1", kNoAnswerMs);
     if (strAnswer == "unmasked") {
         GTEST_SKIP() << "no mount namespace for the client";
     }
@@ -201,12 +206,12 @@ TEST_F(StudentHelperToolTest, AnotherFileThanTheInstalledApplicationIsRefused) {
 TEST_F(StudentHelperToolTest, KillWaitsForTheMinimumLifetimeAndAMessageCancelsIt) {
     // The real lifetime: two client programs must start within it, on a busy machine.
     StartHelper(OrluneHelper::kMinimumLifetime);
-    EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
+    EXPECT_EQ(Ask("kill", "kill", kNoAnswerMs), "noreply");
     // A change within the delay keeps the helper running and is answered.
     EXPECT_EQ(Ask("changeStartupPreferences", "0"), "succeded");
     EXPECT_FALSE(m_pHelper->ShouldKillItself());
     EXPECT_EQ(m_nTerminated, 0);
-    EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
+    EXPECT_EQ(Ask("kill", "kill", kNoAnswerMs), "noreply");
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
     EXPECT_GE(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
     EXPECT_FALSE(XPCManager::IsListening(orlune::kStudentHelperService));
@@ -218,10 +223,10 @@ TEST_F(StudentHelperToolTest, KillAfterTheMinimumLifetimeEndsAtOnce) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunMainLoopUntil([&] { return std::chrono::steady_clock::now() - started >= kLifetime; }, 60s));
     EXPECT_EQ(m_nTerminated, 0);
-    EXPECT_EQ(Ask("kill", "kill", 50), "noreply");
-    // The client's line comes 50 ms after its request went out (its own
+    EXPECT_EQ(Ask("kill", "kill", kNoAnswerMs), "noreply");
+    // The client's line comes a second after its request went out (its own
     // start, seconds on a busy machine, lies before): a kill that waited
-    // another lifetime would end far later than this.
+    // another lifetime would end three seconds after it.
     const auto answered = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
     EXPECT_LT(m_terminated - answered, kLifetime / 4);
@@ -230,7 +235,7 @@ TEST_F(StudentHelperToolTest, KillAfterTheMinimumLifetimeEndsAtOnce) {
 TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {
     WriteMachineFile(PlistWith("<key>StartupType</key><integer>1</integer>\n"));
     StartHelper();
-    EXPECT_EQ(Ask("cleanAndKill", "cleanAndKill", 300), "noreply");
+    EXPECT_EQ(Ask("cleanAndKill", "cleanAndKill", kNoAnswerMs), "noreply");
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
     EXPECT_LT(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
     EXPECT_TRUE(std::filesystem::exists(m_strMachineFile));

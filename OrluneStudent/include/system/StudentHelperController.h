@@ -73,8 +73,10 @@ public:
     void cleanHelper();
     void uninstallHelper();
 
-    // Tests shorten the waits.
+    // Tests shorten the waits, or lengthen the time a helper started on
+    // demand has to answer before it counts as missing (0: the manager's own).
     void setInstallTimeout(std::chrono::milliseconds timeout) { m_installTimeout = timeout; }
+    void setWaitToSpawnTime(double dSeconds) { m_dWaitToSpawnTime = dSeconds; }
 
 private:
     struct CPending;
@@ -89,6 +91,7 @@ private:
     bool m_bInstalled = false;
     std::shared_ptr<CPending> m_pPending;
     std::chrono::milliseconds m_installTimeout = kDefaultInstallTimeout;
+    double m_dWaitToSpawnTime = 0;
 };
 
 }  // namespace orlune

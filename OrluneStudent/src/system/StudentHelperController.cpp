@@ -126,7 +126,7 @@ void CStudentHelperController::sendMessageToHelper(const std::string& strKey, co
             XPCManager::CancelService(kStudentHelperService);
             sent(false);
         },
-        0);
+        m_dWaitToSpawnTime);
 }
 
 void CStudentHelperController::send(const std::shared_ptr<CPending>& pRequest, const std::string& strKey,

@@ -37,6 +37,7 @@
 
 #include "CX11InputInjector.h"
 #include "TestXSession.h"
+#include "OrluneQtTestMain.h"
 
 // The student computer as a whole: the daemon, started as root would start it
 // at boot, keeps the real student application running in a network namespace
@@ -491,6 +492,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (OnlyListingTests()) {
+        return RUN_ALL_TESTS();
+    }
     // The private folder needs root; without root the suite goes on without it.
     if (::getuid() == 0) {
         g_strSetUpError = test::MakePrivateX11SocketFolder();

@@ -12,6 +12,7 @@
 #include "OrluneQtTestLoop.h"
 #include "OrluneSessionBus.h"
 #include "XvfbQtPlatform.h"
+#include "OrluneQtTestMain.h"
 
 // after Qt: Xlib defines macros that clash with Qt names
 #include <X11/Xlib.h>
@@ -98,6 +99,9 @@ TEST(StudentTrayEmbedX11Test, ATrayStartedLaterEmbedsTheIcon) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (OnlyListingTests()) {
+        return RUN_ALL_TESTS();
+    }
     auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
     if (!upDisplay->Start({"1024x768x24"})) {
         g_strWhy = "no X server: " + upDisplay->Why();

@@ -21,6 +21,7 @@
 #include "app/AppFixture.h"
 #include "OrluneChildProcess.h"
 #include "OrluneQtTestLoop.h"
+#include "OrluneQtTestMain.h"
 #include "OrluneSessionBus.h"
 #include "hub/StudentClassroomManager.h"
 #include "windows/StudentMainWindowController.h"
@@ -301,6 +302,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (OnlyListingTests()) {
+        return RUN_ALL_TESTS();
+    }
     auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
     if (!upDisplay->Start({"1024x768x24"})) {
         g_strWhy = "no X server: " + upDisplay->Why();

@@ -27,6 +27,7 @@
 #include "TestProcess.h"
 #include "X11Connection.h"
 #include "XvfbQtPlatform.h"
+#include "OrluneQtTestMain.h"
 
 namespace orlune {
 
@@ -106,11 +107,7 @@ protected:
     std::shared_ptr<CStudentClassroomManager> m_spHub;
 };
 
-// Off: about once in forty runs openbox has not mapped the other program's
-// window 30 s after the map request, so the precondition fails before the
-// notice is shown. The classroom end-to-end suite checks the notice active and
-// on top meanwhile.
-TEST_F(StudentNoticeX11Test, DISABLED_TheDismissalNoticeComesAboveTheProgramTheStudentWorksIn) {
+TEST_F(StudentNoticeX11Test, TheDismissalNoticeComesAboveTheProgramTheStudentWorksIn) {
     WorkInAnotherProgram();
     m_spHub = MakeHub();
     m_spHub->studentDismissedForReason(eDismissTemporary);
@@ -151,6 +148,9 @@ TEST_F(StudentNoticeX11Test, TheDismissalNoticeIsWideEnoughForItsTitle) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (OnlyListingTests()) {
+        return RUN_ALL_TESTS();
+    }
     using namespace orlune;
     g_pDisplay = std::make_unique<test::XvfbQtPlatform>();
     test::StartManagedDisplay(*g_pDisplay, {"1280x800x24"}, g_pManager);

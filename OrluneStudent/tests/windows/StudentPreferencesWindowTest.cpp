@@ -26,6 +26,7 @@
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneMainQueue.h"
 #include "OrluneQtTestLoop.h"
+#include "OrluneUnixSocketListens.h"
 #include "windows/StudentPreferencesWindowController.h"
 #include "ipc/XPCManager.h"
 
@@ -437,11 +438,19 @@ protected:
                                      std::string("--fdname=") + kStudentHelperService, ORLUNE_STUDENT_HELPER,
                                      "--run-dir=" + m_folder.string(), "--machine-file-prefix=" + m_folder.string(),
                                      "--student-app=" + strSelf, "--minimum-lifetime-ms=0"}));
-        ASSERT_TRUE(RunMainLoopUntil([&] { return std::filesystem::exists(strSocket); }, 20s));
+        // The activator says nothing when it listens: wait for its socket to listen.
+        ASSERT_TRUE(RunMainLoopUntil([&] { return orlune::test::UnixSocketListens(strSocket); }, 20s));
     }
     void TearDown() override {
         m_process.Kill();
         PreferencesWindowTest::TearDown();
+    }
+    // The helper starts on the first connection; sanitized on a busy machine
+    // it may take longer than the manager's usual wait to answer, and would
+    // then count as missing and be "installed" again.
+    void MakeWindowForTheRealHelper() {
+        MakeWindow();
+        m_pWindow->helperController()->setWaitToSpawnTime(60.0);
     }
     void AllowChanges() {
         ASSERT_TRUE(m_bus.Call("org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
@@ -455,7 +464,7 @@ protected:
 TEST_F(PreferencesWithRealHelperTest, AChangeReachesTheMachineFileAndTheDaemon) {
     WriteStartupType(0);
     AllowChanges();
-    MakeWindow();
+    MakeWindowForTheRealHelper();
     Click(3);
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pWindow->isWaitingForHelper(); }, 30s));
     EXPECT_EQ(m_pWindow->startupMode(), 3);
@@ -467,7 +476,7 @@ TEST_F(PreferencesWithRealHelperTest, AChangeReachesTheMachineFileAndTheDaemon) 
 
 TEST_F(PreferencesWithRealHelperTest, ARefusedChangeLeavesTheFileAndTheChoice) {
     WriteStartupType(1);
-    MakeWindow();
+    MakeWindowForTheRealHelper();
     Click(1);
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pWindow->isWaitingForHelper(); }, 30s));
     EXPECT_EQ(m_pWindow->startupMode(), 2);

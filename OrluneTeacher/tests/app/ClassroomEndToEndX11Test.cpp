@@ -69,6 +69,7 @@
 
 #include "CX11InputInjector.h"
 #include "X11Connection.h"
+#include "OrluneQtTestMain.h"
 
 #ifndef ORLUNE_BROWSER_STUB
 #error "ORLUNE_BROWSER_STUB names the browser stand-in program"
@@ -858,6 +859,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (OnlyListingTests()) {
+        return RUN_ALL_TESTS();
+    }
     // First, while this is the only thread: the X servers started next put
     // their socket files into this process's own folder, where the
     // student's application, on another computer, finds its server.

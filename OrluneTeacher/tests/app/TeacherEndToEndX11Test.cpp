@@ -43,6 +43,7 @@
 #include "mainwindow/TeacherMainWindowController.h"
 #include "app/TeacherPreferences.h"
 #include "XvfbQtPlatform.h"
+#include "OrluneQtTestMain.h"
 
 #ifndef ORLUNE_LAB_PROGRAM
 #error "ORLUNE_LAB_PROGRAM names the orlune-lab program"
@@ -295,6 +296,9 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (OnlyListingTests()) {
+        return RUN_ALL_TESTS();
+    }
     // First, while this is the only thread: the X server started next puts
     // its socket file into this process's own folder.
     g_strSetUpError = test::MakePrivateX11SocketFolder();
