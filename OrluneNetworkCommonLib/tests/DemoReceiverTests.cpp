@@ -197,8 +197,6 @@ struct FakeSender {
     bool Send(const COrluneMessageBase& message) { return peer.Write(orlune::test::SaveToBytes(message)); }
 };
 
-}  // namespace
-
 // ---------------------------------------------------------------- the base's own connection
 
 TEST(TransportEngineConnect, TheDefaultHandshakeAdmitsTheConnectionAndSendsTheOwnId) {
@@ -559,3 +557,5 @@ TEST_F(DemoReceiverTest, ASenderThatOutrunsTheBacklogLimitIsCutOffAndReported) {
     EXPECT_EQ(error->m_eErrorCategory, orlune::eReceive);
     EXPECT_EQ(error->m_nErrorCode, orlune::eNoBufferSpace);
 }
+
+}  // namespace

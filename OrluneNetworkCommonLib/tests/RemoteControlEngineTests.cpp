@@ -180,16 +180,16 @@ TEST_F(RemoteControlEngineTest, NoFrameIsQueuedWhileThePreviousOneIsUnwritten) {
     // nothing that frame stays unwritten.
     constexpr std::uint32_t kWidth = 3840;
     constexpr std::uint32_t kHeight = 2160;
-    m_spScreen->RemoveDisplay(kScreen);
-    m_spScreen->AddDisplay(kScreen, 0, 0, kWidth, kHeight, true);
+    m_spScreen->RemoveDisplay(kControlledScreen);
+    m_spScreen->AddDisplay(kControlledScreen, 0, 0, kWidth, kHeight, true);
     std::vector<std::uint8_t> noise(std::size_t{kWidth} * kHeight * 4);
     std::mt19937 random(7);
     std::generate(noise.begin(), noise.end(), [&] { return static_cast<std::uint8_t>(random()); });
-    ASSERT_TRUE(m_spScreen->SetPicture(kScreen, std::move(noise)));
+    ASSERT_TRUE(m_spScreen->SetPicture(kControlledScreen, std::move(noise)));
     auto input = ConnectInput();
     auto stream = std::make_unique<COrluneTestTcpPeer>(4096);
     ASSERT_TRUE(stream->ConnectTo(m_nPort));
-    const auto captures = [&] { return m_spScreen->GetCaptureThreads(kScreen).size(); };
+    const auto captures = [&] { return m_spScreen->GetCaptureThreads(kControlledScreen).size(); };
     ASSERT_TRUE(OrluneWaitUntil([&] { return captures() >= 1; }, 60s));
     // Twenty ticks: each would capture the screen again for a frame queued
     // behind the unwritten one. A slow machine can only hide the fault here.

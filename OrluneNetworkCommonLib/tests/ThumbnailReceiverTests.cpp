@@ -227,7 +227,7 @@ private:
 TEST(ThumbnailReceiverLifecycle, AStopWhoseTeardownTheWorkerRanOnThePendingStartSucceeds) {
     COrluneLogCapture log;
     const auto port = OrluneFreeTcpPort();
-    auto engine = std::make_shared<CStartOvertakenEngine>(kTeacherId, port, 1ms);
+    auto engine = std::make_shared<CStartOvertakenEngine>(kTestTeacherId, port, 1ms);
     ASSERT_TRUE(engine->Start());
     EXPECT_TRUE(engine->Stop());
     ASSERT_TRUE(engine->TornDownFirst());
