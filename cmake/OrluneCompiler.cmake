@@ -47,3 +47,13 @@ endif()
 if(ORLUNE_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Xlib defines macros with everyday names (KeyPress, FocusIn, None, Bool,
+# Status, ...), which rewrite Qt's enums and our own names in every file that
+# a unity batch takes after it. A source that includes Xlib (directly or
+# through X11Connection.h or TestXSession.h) in a target that uses Qt is
+# therefore compiled on its own. Call it from the folder that adds the target:
+# source properties belong to that folder.
+function(orlune_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
