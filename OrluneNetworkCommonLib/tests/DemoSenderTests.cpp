@@ -173,8 +173,6 @@ TEST_F(DemoSenderTest, APortInUseLeavesItDisconnectedWithoutAnnouncement) {
     EXPECT_TRUE(OrluneWaitLogged(log, "ERROR", "COrluneDemoSenderEngine::InternalStart - failed to start engine."));
 }
 
-namespace {
-
 // Holds its start on the queue worker until released, so that a test can
 // stop it while it is still Connecting.
 class CGatedSender : public COrluneDemoSenderEngine {
@@ -199,8 +197,6 @@ private:
     std::condition_variable m_changed;
     bool m_bReleased = false;
 };
-
-}  // namespace
 
 TEST_F(DemoSenderTest, StopWhileConnectingStopsWithoutListeningOrAnnouncing) {
     const auto port = OrluneFreeTcpPort();
