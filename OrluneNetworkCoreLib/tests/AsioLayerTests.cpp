@@ -1,10 +1,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -18,10 +21,39 @@
 
 namespace {
 
+// A joined thread may still be listed for a moment: the kernel wakes the
+// joiner before it removes the thread's task. Such a thread has been marked
+// as exiting (PF_EXITING in the flags of its stat line) since its exit began.
+bool IsExiting(const std::filesystem::path& task) {
+    constexpr unsigned long kExitingFlag = 0x4;
+    std::ifstream stat(task / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;  // gone between listing and reading
+    }
+    // The name in parentheses may hold spaces and parentheses itself: the
+    // fields follow the last ')'. Flags are the seventh of them.
+    const auto nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return false;
+    }
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string field;
+    for (int i = 0; i < 6; ++i) {
+        fields >> field;
+    }
+    unsigned long flags = 0;
+    fields >> flags;
+    return (flags & kExitingFlag) != 0;
+}
+
+// The threads of this process that have not begun to exit.
 std::size_t ProcessThreadCount() {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (!IsExiting(entry.path())) {
+            ++count;
+        }
     }
     return count;
 }
