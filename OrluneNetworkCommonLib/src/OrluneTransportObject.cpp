@@ -175,6 +175,20 @@ void COrluneTransportObject::OnTimer() {}
 bool COrluneTransportObject::OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
                                             const std::string& text) {
     ORLUNE_GUARDED_VOID([&] {
+        // Once we closed the connection (its engine dropped it, most often
+        // for an earlier error of the same failure), what its socket still
+        // reports is the tail of that end: reported, it would name no peer,
+        // since the close forgot the id.
+        bool closedByUs = false;
+        {
+            std::lock_guard<std::mutex> lock(m_socketLock);
+            closedByUs = m_bClosedByUs;
+        }
+        if (closedByUs) {
+            orlune::LogInfo("COrluneTransportObject::OnNetworkError - " + orlune::to_string(category) +
+                            " after the connection was closed; not reported.");
+            return;
+        }
         auto event = std::dynamic_pointer_cast<COrluneEventNetworkError>(
             COrluneMessageFactory::CreateMessage(orlune::eEventNetworkError));
         if (!event) {
