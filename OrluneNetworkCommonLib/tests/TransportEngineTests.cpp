@@ -337,7 +337,9 @@ TEST(TransportObject, AnErrorAfterOurCloseIsNotReported) {
     auto object = std::make_shared<COrluneTransportObject>(engine, std::make_shared<COrluneMockSocket>());
     object->SetMCSId(1005);
     EXPECT_TRUE(object->OnNetworkError(orlune::eReceive, orlune::eSuccess, "reset"));
+    EXPECT_FALSE(object->IsClosedByUs());
     object->Close();
+    EXPECT_TRUE(object->IsClosedByUs());
     EXPECT_TRUE(object->OnNetworkError(orlune::eSend, orlune::eSuccess, "broken pipe"));
     ASSERT_EQ(engine->m_events.size(), 1u);
     const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(engine->m_events[0]);
