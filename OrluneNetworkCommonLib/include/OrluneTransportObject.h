@@ -73,6 +73,9 @@ public:
 
     // True while a socket is held.
     bool HasSocket() const;
+    // Whether Close was called: the connection ended on our side, and its
+    // socket's later errors are no longer reported.
+    bool IsClosedByUs() const;
 
     // IOrluneSocketEvents
     void OnConnect(bool& startReceive) override;

@@ -424,8 +424,14 @@ void COrluneDemoSenderEngine::SendToReceivers(const std::shared_ptr<COrluneMemSt
         if (receiver->SendData(storage)) {
             return false;
         }
-        orlune::LogWarning("COrluneDemoSenderEngine::SendDemoUpdate - sending to receiver " +
-                           std::to_string(receiver->GetMCSId()) + " failed; its connection is closed.");
+        if (!receiver->IsClosedByUs()) {
+            orlune::LogWarning("COrluneDemoSenderEngine::SendDemoUpdate - sending to receiver " +
+                               std::to_string(receiver->GetMCSId()) + " failed; its connection is closed.");
+            // Reported here: the socket's own report of the failure may come
+            // after the close below, when it is no longer reported, or find
+            // no one once the connection is let go.
+            receiver->OnNetworkError(orlune::eSend, orlune::eNotConnected, "the connection takes no more data");
+        }
         RemoveTransportObject(orlune::eTransportObjectSend, receiver);
         return true;
     });

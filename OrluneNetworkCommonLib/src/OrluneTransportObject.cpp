@@ -29,6 +29,11 @@ bool COrluneTransportObject::HasSocket() const {
     return GetSocket() != nullptr;
 }
 
+bool COrluneTransportObject::IsClosedByUs() const {
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    return m_bClosedByUs;
+}
+
 void COrluneTransportObject::Close() {
     ORLUNE_GUARDED_VOID([&] {
         std::shared_ptr<COrluneBaseSocket> socket;
@@ -81,11 +86,7 @@ bool COrluneTransportObject::SendData(const std::shared_ptr<COrluneMemStorage>& 
 }
 
 void COrluneTransportObject::LogNoSocket() const {
-    bool bClosedByUs = false;
-    {
-        std::lock_guard<std::mutex> lock(m_socketLock);
-        bClosedByUs = m_bClosedByUs;
-    }
+    const bool bClosedByUs = IsClosedByUs();
     // A sender still holding this object when its link was closed on our
     // side (a stop, or the peer's close handled) sends into the normal end.
     if (bClosedByUs) {
@@ -175,6 +176,19 @@ void COrluneTransportObject::OnTimer() {}
 bool COrluneTransportObject::OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
                                             const std::string& text) {
     ORLUNE_GUARDED_VOID([&] {
+        // Read before the close is checked: a close on another thread (the
+        // engine dropping the connection for the other half of the same
+        // failure) marks the connection closed before it forgets the id.
+        const std::uint16_t id = m_nMCSId.load();
+        // After our close (a stop, or the engine dropping the connection for
+        // an earlier report of the same failure) the socket only reports the
+        // tail of that end, and the close forgot the peer's id: reported, it
+        // would be a failure of no one.
+        if (IsClosedByUs()) {
+            orlune::LogInfo("COrluneTransportObject::OnNetworkError - " + orlune::to_string(category) +
+                            " after the connection was closed on our side; not reported.");
+            return;
+        }
         auto event = std::dynamic_pointer_cast<COrluneEventNetworkError>(
             COrluneMessageFactory::CreateMessage(orlune::eEventNetworkError));
         if (!event) {
@@ -183,7 +197,7 @@ bool COrluneTransportObject::OnNetworkError(orlune::NetworkErrorCategory categor
         event->m_eErrorCategory = category;
         event->m_nErrorCode = code;
         event->m_strErrorDescription = text;
-        event->m_nGeneratorUserId = m_nMCSId.load();
+        event->m_nGeneratorUserId = id;
         if (auto engine = m_wpEngine.lock()) {
             engine->OnConnectionErrorEvent(event, shared_from_this());
         }

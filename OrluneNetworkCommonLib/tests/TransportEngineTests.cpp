@@ -327,3 +327,22 @@ TEST(TransportObject, SocketErrorBecomesAnEventWithThePeersId) {
     EXPECT_EQ(first->m_strErrorDescription, "quiet");
     EXPECT_EQ(second->m_nGeneratorUserId, 1005);
 }
+
+// A failing connection often reports twice (its read and its write); the
+// first report makes the engine close it, and the close forgets the peer's
+// id. What comes after our close must not reach the engine as a failure of
+// no one.
+TEST(TransportObject, AnErrorAfterOurCloseIsNotReported) {
+    auto engine = std::make_shared<CErrorEngine>();
+    auto object = std::make_shared<COrluneTransportObject>(engine, std::make_shared<COrluneMockSocket>());
+    object->SetMCSId(1005);
+    EXPECT_TRUE(object->OnNetworkError(orlune::eReceive, orlune::eSuccess, "reset"));
+    EXPECT_FALSE(object->IsClosedByUs());
+    object->Close();
+    EXPECT_TRUE(object->IsClosedByUs());
+    EXPECT_TRUE(object->OnNetworkError(orlune::eSend, orlune::eSuccess, "broken pipe"));
+    ASSERT_EQ(engine->m_events.size(), 1u);
+    const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(engine->m_events[0]);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->m_nGeneratorUserId, 1005);
+}

@@ -97,6 +97,10 @@ class CTopNode {
 public:
     explicit CTopNode(std::uint32_t timeout = kTimeout) {
         m_spController = std::make_shared<COrluneTestNodeController>(m_spSink, true);
+        // A dismissed student's own answer is what these tests check; on a
+        // busy machine it may come after the top's grace for dismissed
+        // links, which would then close the link first.
+        m_spController->SetDismissGrace(std::chrono::hours(1));
         std::weak_ptr<COrluneTestNodeController> weak = m_spController;
         m_spSink->SetOnIndication([weak, commanded = m_spCommanded](const MessagePtr& message) {
             const auto data = As<COrluneEventMCSSendData>(message);
