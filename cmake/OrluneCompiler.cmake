@@ -8,6 +8,11 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# A unity batch includes its sources by absolute path, which __FILE__ then
+# carries: without the map, two checkouts (the package phase builds a copy of
+# the tree) would never share an entry of the compiler cache.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
 # The linker. Each sanitized test program links the tree's static libraries
 # again; mold does that in about a quarter of ld.bfd's CPU time. Empty keeps
 # the compiler's default; a linker that is not installed falls back to it.
