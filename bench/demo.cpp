@@ -5,8 +5,10 @@
 // figures are the sender's and the network's, not a decoder's.
 //
 // Reported per run, over a window of steady streaming at the 10 fps tick:
-// - fps_min, fps_mean: frame ends per second reached per receiver (goal: 10
-//   for 5 % to 30 receivers and for full change to 10 receivers);
+// - fps_min, fps_mean: frame ends per second reached per receiver, counted
+//   between the receiver's first and last frame end of the window against
+//   the ticks between them (goal: 10 for 5 % to 30 receivers and for full
+//   change to 10 receivers);
 // - bytes_per_frame: what one receiver gets per frame;
 // - sender_ms_per_tick: the process's CPU time less the receivers' threads,
 //   per tick (grab, compare, encode, serialise, socket writes);
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -171,6 +174,18 @@ public:
     }
 
     std::uint64_t Frames() const { return m_nFrames.load(); }
+
+    // The frame ends counted so far and when the last of them came: two of
+    // these measure a rate between two frame ends, which a window cut at any
+    // moment between ticks cannot (it holds one frame more or less).
+    struct FrameMark {
+        std::uint64_t frames = 0;
+        Clock::time_point at{};
+    };
+    FrameMark Mark() const {
+        const std::lock_guard<std::mutex> lock(m_markMutex);
+        return m_mark;
+    }
     std::uint64_t Bytes() const { return m_nBytes.load(); }
     double Cpu() const { return m_cpu.load(); }
 
@@ -207,7 +222,9 @@ private:
                     bodyLeft = size > sizeof(header) ? size - sizeof(header) : 0;
                     headerBytes = 0;
                     if (type == orlune::eDemoFrameEnd) {
-                        m_nFrames.fetch_add(1);
+                        const std::uint64_t frames = m_nFrames.fetch_add(1) + 1;
+                        const std::lock_guard<std::mutex> lock(m_markMutex);
+                        m_mark = FrameMark{frames, Clock::now()};
                     }
                 }
             }
@@ -222,6 +239,8 @@ private:
     std::atomic<std::uint64_t> m_nFrames{0};
     std::atomic<std::uint64_t> m_nBytes{0};
     std::atomic<double> m_cpu{0};
+    mutable std::mutex m_markMutex;
+    FrameMark m_mark;
 };
 
 struct PlainResult {
@@ -312,18 +331,19 @@ void DemoStream(benchmark::State& state) {
         }
         std::this_thread::sleep_for(kWarmUp);
 
-        auto sample = [&](std::vector<std::uint64_t>& frames, std::uint64_t& bytes, double& receiversCpu) {
+        using FrameMark = CCountingReceiver::FrameMark;
+        auto sample = [&](std::vector<FrameMark>& frames, std::uint64_t& bytes, double& receiversCpu) {
             frames.clear();
             bytes = 0;
             receiversCpu = 0;
             for (const auto& receiver : receivers) {
-                frames.push_back(receiver->Frames());
+                frames.push_back(receiver->Mark());
                 bytes += receiver->Bytes();
                 receiversCpu += receiver->Cpu();
             }
         };
-        std::vector<std::uint64_t> framesBefore;
-        std::vector<std::uint64_t> framesAfter;
+        std::vector<FrameMark> framesBefore;
+        std::vector<FrameMark> framesAfter;
         std::uint64_t bytesBefore = 0;
         std::uint64_t bytesAfter = 0;
         double receiversCpuBefore = 0;
@@ -342,10 +362,16 @@ void DemoStream(benchmark::State& state) {
         double fpsSum = 0;
         std::uint64_t frames = 0;
         for (std::size_t i = 0; i < framesAfter.size(); ++i) {
-            const double fps = static_cast<double>(framesAfter[i] - framesBefore[i]) / seconds;
+            // Frames between two frame ends against the ticks between them:
+            // a receiver that got every tick's frame reaches the tick rate
+            // exactly, whatever the timer's jitter at the two ends.
+            const std::uint64_t got = framesAfter[i].frames - framesBefore[i].frames;
+            const double between = std::chrono::duration<double>(framesAfter[i].at - framesBefore[i].at).count();
+            const double ticksBetween = std::round(between * kTickRate);
+            const double fps = ticksBetween > 0 ? static_cast<double>(got) / ticksBetween * kTickRate : 0;
             fpsMin = std::min(fpsMin, fps);
             fpsSum += fps;
-            frames += framesAfter[i] - framesBefore[i];
+            frames += got;
         }
         const std::uint64_t bytes = bytesAfter - bytesBefore;
         const double ticks = kTickRate * seconds;

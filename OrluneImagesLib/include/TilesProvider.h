@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,7 +20,10 @@
 // grid's rows; a team of Platform::System::GetMaxHWThreads() workers that
 // lives as long as the provider (the caller is worker 0) then encodes the
 // changed tiles, taking contiguous bands of them in turn, each worker with a
-// compressor and scratch room of its own, kept from frame to frame. Used by
+// compressor and scratch room of its own, kept from frame to frame. A caller
+// whose frames are paced may give a solo budget: while the last frame's tiles
+// took the team less work than that, the caller encodes alone, which costs
+// less CPU than a team that reads pixels another processor wrote. Used by
 // one thread at a time.
 //
 // The grabbed picture and the cache live as long as the provider and
@@ -56,6 +60,13 @@ public:
     void Reset();
     // Geometry of the last grabbed picture.
     DemoFrameSize GetCaptureSize() const;
+    // The encoding work (summed over the workers) below which the next
+    // frame is encoded by the caller alone; zero (the default) always wakes
+    // the team.
+    void SetSoloBudget(std::chrono::nanoseconds budget);
+    // How many workers the last search that encoded tiles woke, the caller
+    // included.
+    unsigned GetLastTeam() const;
 
     // True after construction and after a search of a picture of another
     // width or height (the grid is then rebuilt); false after any other
@@ -108,6 +119,12 @@ private:
     std::vector<std::uint32_t> m_vecChangedCells;
     // The first changed cell no worker has taken yet.
     std::atomic<std::size_t> m_nNextBand{0};
+    // The time the workers spent encoding this frame, summed.
+    std::atomic<std::int64_t> m_nEncodeWorkNanos{0};
+    std::chrono::nanoseconds m_soloBudget{0};
+    // Unknown until a frame was encoded: the first goes to the team.
+    std::chrono::nanoseconds m_lastEncodeWork = std::chrono::nanoseconds::max();
+    unsigned m_nLastTeam = 0;
     std::vector<std::shared_ptr<IOrluneTile>> m_vecEncoded;
     std::uint32_t m_nColumns = 0;
     std::uint16_t m_nGridWidth = 0;

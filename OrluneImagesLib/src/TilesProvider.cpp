@@ -117,7 +117,15 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
         Tiles result;
         if (!m_vecChangedCells.empty()) {
             m_nNextBand.store(0);
-            m_spPool->Run(m_encodeJob);
+            m_nEncodeWorkNanos.store(0);
+            if (m_lastEncodeWork < m_soloBudget) {
+                m_nLastTeam = 1;
+                m_encodeJob(0);
+            } else {
+                m_nLastTeam = m_spPool->GetWorkers();
+                m_spPool->Run(m_encodeJob);
+            }
+            m_lastEncodeWork = std::chrono::nanoseconds(m_nEncodeWorkNanos.load());
             result.reserve(m_vecChangedCells.size());
             for (std::size_t i = 0; i < m_vecChangedCells.size(); ++i) {
                 if (m_vecEncoded[i]) {
@@ -143,12 +151,15 @@ void CTilesProvider::EncodeBand(unsigned worker) {
     // whole frame wait.
     const std::size_t band = std::max<std::size_t>(1, count / (std::size_t{m_spPool->GetWorkers()} * 4));
     Worker& own = m_vecWorkers[worker % m_vecWorkers.size()];
+    const auto start = std::chrono::steady_clock::now();
     for (std::size_t first = m_nNextBand.fetch_add(band); first < count; first = m_nNextBand.fetch_add(band)) {
         const std::size_t last = std::min(count, first + band);
         for (std::size_t i = first; i < last; ++i) {
             m_vecEncoded[i] = EncodeCell(own, *m_pSearched, m_vecChangedCells[i], m_bRememberByCopy);
         }
     }
+    m_nEncodeWorkNanos.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 std::shared_ptr<IOrluneTile> CTilesProvider::EncodeCell(Worker& worker, const OrluneImage& picture, std::uint32_t cell,
@@ -284,4 +295,12 @@ DemoFrameSize CTilesProvider::GetCaptureSize() const {
         size.m_nTiledHeight = m_nTileHeight * CeilDiv(size.m_nHeight, m_nTileHeight);
     }
     return size;
+}
+
+void CTilesProvider::SetSoloBudget(std::chrono::nanoseconds budget) {
+    m_soloBudget = budget;
+}
+
+unsigned CTilesProvider::GetLastTeam() const {
+    return m_nLastTeam;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "ImageTestSupport.h"
@@ -231,6 +232,40 @@ TEST_F(TilesProviderTest, PicturesBeyondTheWireGridAreRefused) {
 // Each tile the joiner places must be exactly what encoding the source tile
 // here and decoding it again gives: only JPEG's own loss, nothing shifted,
 // dropped or mixed between workers.
+TEST_F(TilesProviderTest, AFrameWithinTheSoloBudgetIsEncodedByTheCallerAlone) {
+    using namespace std::chrono_literals;
+    AddScreen(1, 1000, 600, 5);
+    Platform::System::OverrideMaxHWThreads(4);
+    CTilesProvider reference(64, 64, 75);
+    const Tiles expected = reference.GetChangedTiles();
+    ASSERT_EQ(expected.size(), 16u * 10);
+    ASSERT_EQ(reference.GetLastTeam(), 4u);
+    struct Case {
+        std::chrono::nanoseconds budget;
+        unsigned secondTeam;
+    };
+    for (const Case& c : {Case{1h, 1}, Case{0ns, 4}, Case{1ns, 4}}) {
+        SCOPED_TRACE(c.budget.count());
+        CTilesProvider provider(64, 64, 75);
+        provider.SetSoloBudget(c.budget);
+        // Nothing is known of the first frame's work: the team takes it.
+        ASSERT_EQ(provider.GetChangedTiles().size(), expected.size());
+        EXPECT_EQ(provider.GetLastTeam(), 4u);
+        provider.Reset();
+        const Tiles tiles = provider.GetChangedTiles();
+        EXPECT_EQ(provider.GetLastTeam(), c.secondTeam);
+        ASSERT_EQ(tiles.size(), expected.size());
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            ASSERT_EQ(tiles[i]->GetGridRow(), expected[i]->GetGridRow());
+            ASSERT_EQ(tiles[i]->GetGridCol(), expected[i]->GetGridCol());
+            const auto bytes = tiles[i]->GetPixelData();
+            const auto wanted = expected[i]->GetPixelData();
+            ASSERT_EQ(bytes->GetLength(), wanted->GetLength());
+            ASSERT_EQ(std::memcmp(bytes->GetData(), wanted->GetData(), bytes->GetLength()), 0) << "tile " << i;
+        }
+    }
+}
+
 TEST_F(TilesProviderTest, ProviderToJoinerGivesTheLocalRoundTripOfEveryTile) {
     AddScreen(1, 1000, 600, 3);
     Platform::System::OverrideMaxHWThreads(4);

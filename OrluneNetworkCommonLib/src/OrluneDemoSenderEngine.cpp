@@ -278,6 +278,10 @@ void COrluneDemoSenderEngine::SendDemoUpdate() {
     if (!m_pTilesProvider) {
         return;
     }
+    // The stream is paced: a frame that one thread encodes within half a
+    // tick gains nothing a viewer sees from the whole team, which costs more
+    // CPU for the same tiles.
+    m_pTilesProvider->SetSoloBudget(std::chrono::milliseconds(m_nFrameInterval.load()) / 2);
     const auto tiles = m_pTilesProvider->GetChangedTiles();
     const bool gridChanged = m_pTilesProvider->m_bSizeChanged && m_pTilesProvider->GetCaptureSize().m_nWidth != 0;
     RememberTiles(tiles, gridChanged);
