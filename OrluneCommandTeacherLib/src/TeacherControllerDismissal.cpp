@@ -199,6 +199,14 @@ bool CTeacherController::DisconnectUserFromStartedClassroom(std::uint16_t mcsUse
         if (!GetClassroomUser(mcsUserId, student) || !student) {
             return true;
         }
+        // The leave that a dismissal's own disconnect provokes can overtake
+        // the dismissal, which runs on the caller's thread. The dismissal
+        // takes its student out of the features and the classroom itself:
+        // removed here first, the dismissal would find it gone and report a
+        // failure, and the application would hear of a leave as well.
+        if (student->GetDismissed()) {
+            return true;
+        }
         const bool wasConnected = student->GetConnected();
         bool result = RemoveUserFromFeatures(student);
         if (!student->GetPersistent()) {

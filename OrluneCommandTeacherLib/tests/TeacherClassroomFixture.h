@@ -5,9 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "IOrluneFeatureManager.h"
 #include "OrluneFakeDataRequest.h"
@@ -39,11 +42,29 @@ public:
     bool AddUser(std::shared_ptr<IOrluneEntityUser>) override { return true; }
     bool RemoveUser(std::shared_ptr<IOrluneEntityUser>) override {
         ++m_nRemoved;
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            action = std::exchange(m_onNextRemoval, {});
+        }
+        if (action) {
+            action();
+        }
         return true;
     }
     bool RemoveUser(const std::string&) override { return true; }
 
+    // Runs once, inside the next removal of a student and on its thread.
+    void OnNextRemoval(std::function<void()> action) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_onNextRemoval = std::move(action);
+    }
+
     std::atomic<int> m_nRemoved{0};
+
+private:
+    std::mutex m_mutex;
+    std::function<void()> m_onNextRemoval;
 };
 
 // The clock of the dismissal bars: it stands still unless a test moves it,

@@ -13,6 +13,7 @@
 #include "ConnectorTestSupport.h"
 #include "IOrluneEntityInfo.h"
 #include "MessageTestSupport.h"
+#include "OrluneEventStudentLeave.h"
 #include "OrluneFeatureBlankScreen.h"
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageFrameRequest.h"
@@ -248,6 +249,38 @@ TEST_F(TeacherControllerStudents, ABarredAddressIsDismissedAgainUntilItsDeadline
     }
     EXPECT_EQ(m_spSink->Students().size(), 1u);
     EXPECT_EQ(StudentCount(), 0u);
+}
+
+// The leave that a dismissal's disconnect provokes may be handled before the
+// dismissal is through: here it comes between the features and the
+// classroom, and a second student's data shows when it was handled. The
+// dismissal still succeeds, and no leave is reported for its student.
+TEST_F(TeacherControllerStudents, ALeaveThatOvertakesItsDismissalLeavesTheStudentToTheDismissal) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    auto dismissed = Join("M-D");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    auto other = Join("M-O");
+    ASSERT_TRUE(m_spSink->WaitForEvents(2));
+    const std::string id = m_spSink->Students()[0]->GetId();
+    const std::string otherId = m_spSink->Students()[1]->GetId();
+    const std::uint16_t mcsId = McsId(Student(id));
+    const std::uint16_t otherMcsId = McsId(Student(otherId));
+    m_spFeatures->OnNextRemoval([&] {
+        auto leave = std::make_shared<COrluneEventStudentLeave>();
+        leave->m_userId = mcsId;
+        EXPECT_TRUE(m_spController->OnClassroomMessageReceived(leave));
+        auto data = std::make_shared<COrluneMessageDataContainer>();
+        data->SetMCSId(otherMcsId);
+        EXPECT_TRUE(m_spController->OnClassroomMessageReceived(data));
+        EXPECT_TRUE(m_spSink->WaitForEvent("data " + otherId));
+    });
+
+    EXPECT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), id, orlune::eDismissTemporary));
+    EXPECT_EQ(WaitDisconnect(*dismissed), kTemporaryCode);
+    EXPECT_FALSE(Student(id));
+    EXPECT_EQ(CountEvents("leave " + id), 0u);
+    EXPECT_EQ(StudentCount(), 1u);
 }
 
 // A persistent student dismissed for a while leaves the list (the classroom
