@@ -1,4 +1,6 @@
 if(TARGET orlune_browser_stub)
+  # Both include Xlib.
+  orlune_compile_alone(${CMAKE_CURRENT_LIST_DIR}/web_scan.cpp ${CMAKE_CURRENT_LIST_DIR}/../OrluneStudentControlLib/tests/TestProcess.cpp)
   orlune_add_bench(bench_web_scan
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/web_scan.cpp ${CMAKE_CURRENT_LIST_DIR}/../OrluneStudentControlLib/tests/TestProcess.cpp
     LIBS OrluneStudentControlLib OrlunePlatformLib OrluneXvfbTestSupport PkgConfig::X11LIBS)

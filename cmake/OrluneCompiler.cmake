@@ -8,6 +8,11 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# A unity batch includes its sources by absolute path, which __FILE__ then
+# carries: without the map, two checkouts (the package phase builds a copy of
+# the tree) would never share an entry of the compiler cache.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
 # The linker. Each sanitized test program links the tree's static libraries
 # again; mold does that in about a quarter of ld.bfd's CPU time. Empty keeps
 # the compiler's default; a linker that is not installed falls back to it.
@@ -47,3 +52,13 @@ endif()
 if(ORLUNE_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Xlib defines macros with everyday names (KeyPress, FocusIn, None, Bool,
+# Status, ...), which rewrite Qt's enums and our own names in every file that
+# a unity batch takes after it. A source that includes Xlib (directly or
+# through X11Connection.h or TestXSession.h) in a target that uses Qt is
+# therefore compiled on its own. Call it from the folder that adds the target:
+# source properties belong to that folder.
+function(orlune_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -20,6 +20,7 @@ function(orlune_add_test name)
   target_link_options(${name} PRIVATE -no-pie)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   orlune_pch(${name} TEST)
+  orlune_test_code_checks(${name})
   set(_label unit)
   if(ARG_CONCURRENCY)
     set(_label concurrency)
@@ -32,6 +33,17 @@ function(orlune_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS ${_label} TIMEOUT 300)
+endfunction()
+
+# The product's objects carry every check the build asks for. In a test
+# program's own code the undefined-behaviour checks would only watch the
+# tests' arithmetic, and under AddressSanitizer they make up about two fifths
+# of its compile time: they are left out there (they stay in the link, for the
+# product's objects).
+function(orlune_test_code_checks target)
+  if("undefined" IN_LIST ORLUNE_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
 endfunction()
 
 function(orlune_finish_testing)

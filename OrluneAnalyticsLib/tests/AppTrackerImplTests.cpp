@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWatchdog = 20s;
+constexpr auto kImplWatchdog = 20s;
 const std::string kCommon =
     "v=1&tid=UA-9&cid=C1D2&an=Orlune&av=2.1&ul=de&cd1=Debian%20GNU%2FLinux&cd2=12&cd3=PC%20one&sr=800x600";
 
@@ -39,7 +39,7 @@ std::future<COutcome> Watch(const pplx::task<bool>& task) {
 
 COutcome Await(const pplx::task<bool>& task) {
     auto future = Watch(task);
-    if (future.wait_for(kWatchdog) != std::future_status::ready) {
+    if (future.wait_for(kImplWatchdog) != std::future_status::ready) {
         ADD_FAILURE() << "hit did not end";
         return {false, "watchdog"};
     }
@@ -70,7 +70,7 @@ protected:
     // The sender is gone (its last request ended) before the server goes.
     void Release(std::shared_ptr<CAppTrackerImpl>& spSender) {
         spSender.reset();
-        EXPECT_TRUE(m_spDone->WaitFor(kWatchdog));
+        EXPECT_TRUE(m_spDone->WaitFor(kImplWatchdog));
         m_spDone = std::make_shared<CAppTrackerDoneSignal>();
     }
 
@@ -300,11 +300,11 @@ TEST_F(AppTrackerImplTest, TwoHitsInQuickSuccessionAreTwoRequestsInFlight) {
     spSender.reset();
     EXPECT_FALSE(m_spDone->IsDone());
     m_server.ReleaseHeld();
-    ASSERT_EQ(first.wait_for(kWatchdog), std::future_status::ready);
-    ASSERT_EQ(second.wait_for(kWatchdog), std::future_status::ready);
+    ASSERT_EQ(first.wait_for(kImplWatchdog), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(kImplWatchdog), std::future_status::ready);
     EXPECT_TRUE(first.get().bResult);
     EXPECT_TRUE(second.get().bResult);
-    EXPECT_TRUE(m_spDone->WaitFor(kWatchdog));
+    EXPECT_TRUE(m_spDone->WaitFor(kImplWatchdog));
 }
 
 }  // namespace

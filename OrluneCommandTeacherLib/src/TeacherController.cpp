@@ -20,7 +20,7 @@
 namespace {
 
 using orlune::teacher::ForLog;
-constexpr const char* kClass = orlune::teacher::kControllerClass;
+using orlune::teacher::kControllerClass;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ bool CTeacherController::Start() {
         }
         std::shared_ptr<ITeacherDataRequest> teacherData;
         if (!GetTeacherData(teacherData)) {
-            orlune::LogError(std::string(kClass) + "Start - null teacher data.");
+            orlune::LogError(std::string(kControllerClass) + "Start - null teacher data.");
             return false;
         }
         m_bStarted.exchange(true);
@@ -105,7 +105,7 @@ bool CTeacherController::Stop(bool silently) {
 bool CTeacherController::IsClassroomStarted() const {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "IsClassroomStarted - controller is not started.");
+            orlune::LogWarning(std::string(kControllerClass) + "IsClassroomStarted - controller is not started.");
             return false;
         }
         return m_eClassroomState.load() == orlune::eStarted;
@@ -115,7 +115,7 @@ bool CTeacherController::IsClassroomStarted() const {
 bool CTeacherController::IsClassroomStartedEx() const {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "IsClassroomStartedEx - controller is not started.");
+            orlune::LogWarning(std::string(kControllerClass) + "IsClassroomStartedEx - controller is not started.");
             return false;
         }
         const auto state = m_eClassroomState.load();
@@ -126,7 +126,7 @@ bool CTeacherController::IsClassroomStartedEx() const {
 bool CTeacherController::IsClassroomStopped() const {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "IsClassroomStopped - controller is not started.");
+            orlune::LogWarning(std::string(kControllerClass) + "IsClassroomStopped - controller is not started.");
             return false;
         }
         return m_eClassroomState.load() == orlune::eStopped;
@@ -161,7 +161,7 @@ void CTeacherController::SetClassroomState(orlune::ClassroomState state) {
         if (GetClassroomEvents(events)) {
             events->OnStateChanged(state);
         } else {
-            orlune::LogError(std::string(kClass) + "SetClassroomState - null classroom events handler.");
+            orlune::LogError(std::string(kControllerClass) + "SetClassroomState - null classroom events handler.");
         }
     });
 }
@@ -196,11 +196,11 @@ bool CTeacherController::StartClassroom(const std::string& classroomId,
                                         std::shared_ptr<IOrluneEntityClassroom>& startedClassroom) {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "StartClassroom - controller is not started.");
+            orlune::LogWarning(std::string(kControllerClass) + "StartClassroom - controller is not started.");
             return false;
         }
         if (m_eClassroomState.load() != orlune::eStopped) {
-            orlune::LogWarning(std::string(kClass) + "StartClassroom - classroom should be in Stopped state" +
+            orlune::LogWarning(std::string(kControllerClass) + "StartClassroom - classroom should be in Stopped state" +
                                GetClassroomState());
             return false;
         }
@@ -210,12 +210,12 @@ bool CTeacherController::StartClassroom(const std::string& classroomId,
         }
         std::shared_ptr<IOrluneClassroomManager> repository;
         if (!GetClassroomManager(repository)) {
-            orlune::LogError(std::string(kClass) + "StartClassroom - null classroom manager object.");
+            orlune::LogError(std::string(kControllerClass) + "StartClassroom - null classroom manager object.");
             return false;
         }
         std::shared_ptr<IOrluneEntityClassroom> classroom;
         if (!repository->GetClassroom(classroomId, classroom) || !classroom) {
-            orlune::LogError(std::string(kClass) + "StartClassroom - specified classroom is not started.");
+            orlune::LogError(std::string(kControllerClass) + "StartClassroom - specified classroom is not started.");
             return false;
         }
         {
@@ -224,7 +224,7 @@ bool CTeacherController::StartClassroom(const std::string& classroomId,
         }
         std::uint32_t address = 0;
         if (orlune::GetBestInterfaceIP(address)) {
-            orlune::LogInfo(std::string(kClass) + "StartClassroom - best interface IP is " +
+            orlune::LogInfo(std::string(kControllerClass) + "StartClassroom - best interface IP is " +
                             orlune::ip_address_to_string(address));
             std::string code;
             if (orlune::Base36IPEncode(address, code)) {
@@ -242,7 +242,7 @@ bool CTeacherController::StartClassroom(const std::string& classroomId,
         if (m_spDiscoveryEngine) {
             result = m_spDiscoveryEngine->Start(classroom);
         } else {
-            orlune::LogError(std::string(kClass) + "StartClassroom - no m_spDiscoveryEngine.");
+            orlune::LogError(std::string(kControllerClass) + "StartClassroom - no m_spDiscoveryEngine.");
         }
         // A classroom without its discovery would be unreachable for absent
         // students: the domain is not even set up then.
@@ -250,7 +250,8 @@ bool CTeacherController::StartClassroom(const std::string& classroomId,
             if (m_spClassConnectorManager) {
                 result = m_spClassConnectorManager->Connect();
             } else {
-                orlune::LogError(std::string(kClass) + "StartClassroom - no m_spClassConnectorManager for command.");
+                orlune::LogError(std::string(kControllerClass) +
+                                 "StartClassroom - no m_spClassConnectorManager for command.");
                 result = false;
             }
         }
@@ -279,18 +280,18 @@ void CTeacherController::UndoStartClassroom() {
     if (classroom) {
         classroom->SetConnected(false);
     }
-    orlune::LogError(std::string(kClass) + "StartClassroom - classroom could not be started.");
+    orlune::LogError(std::string(kControllerClass) + "StartClassroom - classroom could not be started.");
     SetClassroomState(orlune::eStopped);
 }
 
 bool CTeacherController::StopClassroom() {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "StopClassroom - controller is not started.");
+            orlune::LogWarning(std::string(kControllerClass) + "StopClassroom - controller is not started.");
             return false;
         }
         if (m_eClassroomState.load() != orlune::eStarted) {
-            orlune::LogWarning(std::string(kClass) + "StopClassroom - classroom should be in Started state" +
+            orlune::LogWarning(std::string(kControllerClass) + "StopClassroom - classroom should be in Started state" +
                                GetClassroomState());
             return false;
         }
@@ -306,7 +307,7 @@ bool CTeacherController::StopClassroom() {
             }
             classroom->SetConnected(false);
         } else {
-            orlune::LogError(std::string(kClass) + "StopClassroom - classroom is not started.");
+            orlune::LogError(std::string(kControllerClass) + "StopClassroom - classroom is not started.");
         }
         {
             std::lock_guard<std::mutex> lock(m_classroomMutex);
@@ -315,7 +316,8 @@ bool CTeacherController::StopClassroom() {
         if (m_spClassConnectorManager) {
             result = m_spClassConnectorManager->Disconnect(false) && result;
         } else {
-            orlune::LogError(std::string(kClass) + "StopClassroom - no m_spClassConnectorManager for command.");
+            orlune::LogError(std::string(kControllerClass) +
+                             "StopClassroom - no m_spClassConnectorManager for command.");
             result = false;
         }
         m_connectionManager.Stop();
@@ -331,7 +333,7 @@ void CTeacherController::OnEventConnectionState(const MessagePtr& message) {
     ORLUNE_GUARDED_VOID([&] {
         const auto event = std::dynamic_pointer_cast<COrluneEventConnectionState>(message);
         if (!event) {
-            orlune::LogError(std::string(kClass) + "OnEventConnectionState - invalid input parameter.");
+            orlune::LogError(std::string(kControllerClass) + "OnEventConnectionState - invalid input parameter.");
             return;
         }
         const auto state = m_eClassroomState.load();
@@ -339,7 +341,7 @@ void CTeacherController::OnEventConnectionState(const MessagePtr& message) {
             if (m_spDiscoveryEngine) {
                 m_spDiscoveryEngine->Stop(false);
             } else {
-                orlune::LogError(std::string(kClass) + "OnEventConnectionState - no m_spDiscoveryEngine.");
+                orlune::LogError(std::string(kControllerClass) + "OnEventConnectionState - no m_spDiscoveryEngine.");
             }
             SetClassroomState(orlune::eStopped);
         } else if (event->nState == orlune::eConnected && state == orlune::eStarting) {
@@ -356,7 +358,7 @@ bool CTeacherController::Enqueue(const std::shared_ptr<MessageQueue>& queue, Que
     if (gauge.m_nQueued.fetch_add(1) >= limit) {
         gauge.m_nQueued.fetch_sub(1);
         if (!gauge.m_bDropping.exchange(true)) {
-            orlune::LogWarning(std::string(kClass) + entry + " - queue full, messages dropped.");
+            orlune::LogWarning(std::string(kControllerClass) + entry + " - queue full, messages dropped.");
         }
         return false;
     }

@@ -12,23 +12,21 @@
 
 namespace {
 
-std::string Text(const char* operation, const char* reason) {
-    return std::string(orlune::teacher::kControllerClass) + operation + " - " + reason;
-}
+using orlune::teacher::ControllerText;
 
 }  // namespace
 
 bool CTeacherController::CanForward(const char* operation, const char* noConnector) const {
     if (!m_bStarted.load()) {
-        orlune::LogWarning(Text(operation, "controller is not started."));
+        orlune::LogWarning(ControllerText(operation, "controller is not started."));
         return false;
     }
     if (m_eClassroomState.load() != orlune::eStarted) {
-        orlune::LogWarning(Text(operation, "classroom is not started") + GetClassroomState());
+        orlune::LogWarning(ControllerText(operation, "classroom is not started") + GetClassroomState());
         return false;
     }
     if (!m_spClassConnectorManager) {
-        orlune::LogError(Text(operation, noConnector));
+        orlune::LogError(ControllerText(operation, noConnector));
         return false;
     }
     return true;
@@ -41,12 +39,12 @@ bool CTeacherController::StartCommand(const std::shared_ptr<IOrluneFeature>& fea
         }
         const auto base = std::dynamic_pointer_cast<COrluneFeatureBase>(feature);
         if (!base) {
-            orlune::LogError(Text("StartCommand", "invalid feature base object."));
+            orlune::LogError(ControllerText("StartCommand", "invalid feature base object."));
             return false;
         }
         std::shared_ptr<COrluneMessageBase> command;
         if (!base->GetCommandMessage(command) || !command) {
-            orlune::LogError(Text("StartCommand", "invalid command message object."));
+            orlune::LogError(ControllerText("StartCommand", "invalid command message object."));
             return false;
         }
         return m_spClassConnectorManager->StartCommand(feature->GetType(), students, command);
@@ -60,7 +58,7 @@ bool CTeacherController::StopCommand(const std::shared_ptr<IOrluneFeature>& feat
         }
         Students students;
         if (!feature || !feature->GetUsers(students) || students.empty()) {
-            orlune::LogError(Text("StopCommand", "invalid selection."));
+            orlune::LogError(ControllerText("StopCommand", "invalid selection."));
             return false;
         }
         return m_spClassConnectorManager->StopCommand(feature->GetType(), students);
@@ -75,7 +73,7 @@ bool CTeacherController::SendData(Students students, std::uint16_t type, const v
         const auto container = std::dynamic_pointer_cast<COrluneMessageDataContainer>(
             COrluneMessageFactory::CreateMessage(orlune::eDataContainer));
         if (!container) {
-            orlune::LogError(Text("SendData", "can't create data container."));
+            orlune::LogError(ControllerText("SendData", "can't create data container."));
             return false;
         }
         container->SetType(type);

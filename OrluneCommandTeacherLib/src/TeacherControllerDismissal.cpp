@@ -12,7 +12,7 @@
 namespace {
 
 using orlune::teacher::ForLog;
-constexpr const char* kClass = orlune::teacher::kControllerClass;
+using orlune::teacher::kControllerClass;
 
 }  // namespace
 
@@ -20,27 +20,27 @@ bool CTeacherController::Dismiss(const std::string& classroomId, const std::stri
                                  orlune::DismissReason reason) {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "Dismiss - controller is not started.");
+            orlune::LogWarning(std::string(kControllerClass) + "Dismiss - controller is not started.");
             return false;
         }
         std::shared_ptr<IOrluneClassroomManager> repository;
         if (!GetClassroomManager(repository)) {
-            orlune::LogError(std::string(kClass) + "Dismiss - null classroom manager object.");
+            orlune::LogError(std::string(kControllerClass) + "Dismiss - null classroom manager object.");
             return false;
         }
         std::shared_ptr<IOrluneEntityClassroom> classroom;
         if (!repository->GetClassroom(classroomId, classroom) || !classroom) {
-            orlune::LogError(std::string(kClass) + "Dismiss - can't retrieve specified classroom.");
+            orlune::LogError(std::string(kControllerClass) + "Dismiss - can't retrieve specified classroom.");
             return false;
         }
         std::shared_ptr<IOrluneEntityUser> student;
         if (!classroom->GetUser(userId, student) || !student) {
-            orlune::LogError(std::string(kClass) + "Dismiss - can't retrieve specified user.");
+            orlune::LogError(std::string(kControllerClass) + "Dismiss - can't retrieve specified user.");
             return false;
         }
         std::shared_ptr<ITeacherDataRequest> teacherData;
         if (!GetTeacherData(teacherData)) {
-            orlune::LogError(std::string(kClass) + "Dismiss - null teacher data");
+            orlune::LogError(std::string(kControllerClass) + "Dismiss - null teacher data");
             return false;
         }
         student->SetDismissed(true);
@@ -57,7 +57,7 @@ bool CTeacherController::Dismiss(const std::string& classroomId, const std::stri
 bool CTeacherController::GetStartedClassroomId(std::string& id) const {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_bStarted.load()) {
-            orlune::LogWarning(std::string(kClass) + "GetStartedClassroomId - controller is not started.");
+            orlune::LogWarning(std::string(kControllerClass) + "GetStartedClassroomId - controller is not started.");
             return false;
         }
         const auto classroom = GetStartedClassroom();
@@ -74,16 +74,16 @@ bool CTeacherController::DismissFromClassroom(const std::shared_ptr<IOrluneEntit
                                               orlune::DismissReason reason, std::uint16_t banSeconds) {
     return ORLUNE_GUARDED(false, [&] {
         if (!classroom) {
-            orlune::LogError(std::string(kClass) + "DismissFromClassroom - invalid classroom parameter.");
+            orlune::LogError(std::string(kControllerClass) + "DismissFromClassroom - invalid classroom parameter.");
             return false;
         }
         if (!student) {
-            orlune::LogError(std::string(kClass) + "DismissFromClassroom - invalid user parameter.");
+            orlune::LogError(std::string(kControllerClass) + "DismissFromClassroom - invalid user parameter.");
             return false;
         }
         const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
         if (!info) {
-            orlune::LogError(std::string(kClass) + "DismissFromClassroom - can't get info object.");
+            orlune::LogError(std::string(kControllerClass) + "DismissFromClassroom - can't get info object.");
             return false;
         }
         if (!IsClassroomStarted(classroom)) {
@@ -105,7 +105,8 @@ bool CTeacherController::DismissFromClassroom(const std::shared_ptr<IOrluneEntit
 bool CTeacherController::DismissFromNetwork(std::uint16_t mcsUserId, orlune::DismissReason reason) {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_spClassConnectorManager) {
-            orlune::LogError(std::string(kClass) + "DismissFromNetwork - no m_spClassConnectorManager for command.");
+            orlune::LogError(std::string(kControllerClass) +
+                             "DismissFromNetwork - no m_spClassConnectorManager for command.");
             return false;
         }
         std::shared_ptr<IOrluneEntityUser> student;
@@ -121,12 +122,13 @@ bool CTeacherController::DismissFromNetwork(std::uint16_t mcsUserId, orlune::Dis
 bool CTeacherController::RemoveUserFromFeatures(const std::shared_ptr<IOrluneEntityUser>& student) {
     return ORLUNE_GUARDED(false, [&] {
         if (!student) {
-            orlune::LogError(std::string(kClass) + "RemoveUserFromFeatures - invalid parameter.");
+            orlune::LogError(std::string(kControllerClass) + "RemoveUserFromFeatures - invalid parameter.");
             return false;
         }
         const auto featureManager = GetFeatureManager();
         if (!featureManager) {
-            orlune::LogError(std::string(kClass) + "RemoveUserFromFeatures - feature manager is not available.");
+            orlune::LogError(std::string(kControllerClass) +
+                             "RemoveUserFromFeatures - feature manager is not available.");
             return false;
         }
         return featureManager->RemoveUser(student);
@@ -136,12 +138,13 @@ bool CTeacherController::RemoveUserFromFeatures(const std::shared_ptr<IOrluneEnt
 bool CTeacherController::RemoveUserFromStartedClassroom(const std::shared_ptr<IOrluneEntityUser>& student) {
     return ORLUNE_GUARDED(false, [&] {
         if (!student) {
-            orlune::LogError(std::string(kClass) + "RemoveUserFromStartedClassroom - invalid parameter.");
+            orlune::LogError(std::string(kControllerClass) + "RemoveUserFromStartedClassroom - invalid parameter.");
             return false;
         }
         const auto classroom = GetStartedClassroom();
         if (!classroom) {
-            orlune::LogError(std::string(kClass) + "RemoveUserFromStartedClassroom - classroom is not started.");
+            orlune::LogError(std::string(kControllerClass) +
+                             "RemoveUserFromStartedClassroom - classroom is not started.");
             return false;
         }
         return classroom->RemoveUser(student);
@@ -152,18 +155,18 @@ bool CTeacherController::GetClassroomUser(std::uint16_t mcsUserId, std::shared_p
     return ORLUNE_GUARDED(false, [&] {
         const auto classroom = GetStartedClassroom();
         if (!classroom) {
-            orlune::LogError(std::string(kClass) + "GetClassroomUser - classroom is not started.");
+            orlune::LogError(std::string(kControllerClass) + "GetClassroomUser - classroom is not started.");
             return false;
         }
         std::vector<std::shared_ptr<IOrluneEntityUser>> students;
         if (!classroom->GetUsers(orlune::eClassroomFilterAll, students)) {
-            orlune::LogError(std::string(kClass) + "GetClassroomUser - can't get classroom users.");
+            orlune::LogError(std::string(kControllerClass) + "GetClassroomUser - can't get classroom users.");
             return false;
         }
         for (const auto& candidate : students) {
             const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(candidate);
             if (!info) {
-                orlune::LogError(std::string(kClass) + "GetClassroomUser - can't get info object.");
+                orlune::LogError(std::string(kControllerClass) + "GetClassroomUser - can't get info object.");
                 continue;
             }
             if (info->GetMCSId() == mcsUserId) {
@@ -178,7 +181,7 @@ bool CTeacherController::GetClassroomUser(std::uint16_t mcsUserId, std::shared_p
 bool CTeacherController::IsClassroomStarted(const std::shared_ptr<IOrluneEntityClassroom>& classroom) const {
     return ORLUNE_GUARDED(false, [&] {
         if (!classroom) {
-            orlune::LogError(std::string(kClass) + "IsClassroomStarted - invalid classroom parameter.");
+            orlune::LogError(std::string(kControllerClass) + "IsClassroomStarted - invalid classroom parameter.");
             return false;
         }
         const auto running = GetStartedClassroom();
@@ -189,7 +192,7 @@ bool CTeacherController::IsClassroomStarted(const std::shared_ptr<IOrluneEntityC
 bool CTeacherController::DisconnectUserFromStartedClassroom(std::uint16_t mcsUserId) {
     return ORLUNE_GUARDED(false, [&] {
         if (mcsUserId == 0) {
-            orlune::LogError(std::string(kClass) + "DisconnectUserFromStartedClassroom - invalid parameter.");
+            orlune::LogError(std::string(kControllerClass) + "DisconnectUserFromStartedClassroom - invalid parameter.");
             return false;
         }
         std::shared_ptr<IOrluneEntityUser> student;
@@ -220,7 +223,7 @@ bool CTeacherController::DisconnectUserFromStartedClassroom(std::uint16_t mcsUse
             if (GetClassroomEvents(events)) {
                 events->OnStudentLeave(student);
             } else {
-                orlune::LogError(std::string(kClass) +
+                orlune::LogError(std::string(kControllerClass) +
                                  "DisconnectUserFromStartedClassroom - null classroom events handler.");
             }
         }

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string Text(const char* operation, const char* separator, const char* reason) {
+std::string SeparatedText(const char* operation, const char* separator, const char* reason) {
     return std::string(orlune::teacher::kControllerClass) + operation + separator + reason;
 }
 
@@ -37,11 +37,11 @@ void CTeacherController::OnMsgFrameRequest(const MessagePtr& message) {
         }
         const auto classroom = GetStartedClassroom();
         if (!classroom) {
-            orlune::LogError(Text("OnMsgFrameRequest", " - ", "classroom is not started."));
+            orlune::LogError(SeparatedText("OnMsgFrameRequest", " - ", "classroom is not started."));
             return;
         }
         if (!m_spClassConnectorManager) {
-            orlune::LogError(Text("OnMsgFrameRequest", " - ", "no m_spClassConnectorManager."));
+            orlune::LogError(SeparatedText("OnMsgFrameRequest", " - ", "no m_spClassConnectorManager."));
             return;
         }
         Students students;
@@ -49,7 +49,7 @@ void CTeacherController::OnMsgFrameRequest(const MessagePtr& message) {
             return;
         }
         if (!m_spClassConnectorManager->SendData(students, message)) {
-            orlune::LogError(Text("OnMsgFrameRequest", " - ", "send data failed."));
+            orlune::LogError(SeparatedText("OnMsgFrameRequest", " - ", "send data failed."));
         }
     });
 }
@@ -58,14 +58,14 @@ std::shared_ptr<IOrluneEntityUser> CTeacherController::GetPictureSender(std::uin
                                                                         const char* name) const {
     std::shared_ptr<IOrluneEntityUser> student;
     if (!GetClassroomUser(mcsUserId, student) || !student) {
-        orlune::LogError(Text(name, " ", "cannot get the users in class"));
+        orlune::LogError(SeparatedText(name, " ", "cannot get the users in class"));
         return {};
     }
     // The picture connection names its student itself; only the address it
     // came from ties it to the student's classroom link.
     const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
     if (!info || !student->GetConnected() || info->GetIPAddress() != address) {
-        orlune::LogWarning(Text(name, " - ", "picture for user ") + std::to_string(mcsUserId) + " from " +
+        orlune::LogWarning(SeparatedText(name, " - ", "picture for user ") + std::to_string(mcsUserId) + " from " +
                            orlune::ip_address_to_string(address) + ", not the student's link, dropped.");
         return {};
     }
@@ -80,16 +80,16 @@ void CTeacherController::OnPictureReceived(const MessagePtr& message, const Pict
         }
         const auto picture = std::dynamic_pointer_cast<Picture>(message);
         if (!picture) {
-            orlune::LogError(Text(texts.m_name, " - ", texts.m_nullObject));
+            orlune::LogError(SeparatedText(texts.m_name, " - ", texts.m_nullObject));
             return;
         }
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text(texts.m_name, " - ", "null classroom events handler."));
+            orlune::LogError(SeparatedText(texts.m_name, " - ", "null classroom events handler."));
             return;
         }
         if (!GetStartedClassroom()) {
-            orlune::LogError(Text(texts.m_name, texts.m_noClassroomSeparator, "no started clasroom"));
+            orlune::LogError(SeparatedText(texts.m_name, texts.m_noClassroomSeparator, "no started clasroom"));
             return;
         }
         const auto student = GetPictureSender(picture->GetMCSId(), picture->m_nIPAddress, texts.m_name);
@@ -125,7 +125,7 @@ void CTeacherController::OnMsgDemoStart(const MessagePtr& message) {
         const std::shared_ptr<IDemoData> data = std::make_shared<CDemoDataImpl>(DisplayOption(start->m_nDisplayOption));
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text("OnMsgDemoStart", " - ", "null classroom events handler."));
+            orlune::LogError(SeparatedText("OnMsgDemoStart", " - ", "null classroom events handler."));
             return;
         }
         events->OnDemoStart(data);
@@ -145,7 +145,7 @@ void CTeacherController::OnMsgDemoChanged(const MessagePtr& message) {
             std::make_shared<CDemoDataImpl>(DisplayOption(change->m_nDisplayOption));
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text("OnMsgDemoChanged", " - ", "null classroom events handler."));
+            orlune::LogError(SeparatedText("OnMsgDemoChanged", " - ", "null classroom events handler."));
             return;
         }
         events->OnDemoChanged(data);
@@ -158,7 +158,7 @@ void CTeacherController::OnMsgDemoStop(const MessagePtr&) {
     ORLUNE_GUARDED_VOID([&] {
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text("OnMsgDemoStop", " - ", "null classroom events handler."));
+            orlune::LogError(SeparatedText("OnMsgDemoStop", " - ", "null classroom events handler."));
             return;
         }
         events->OnDemoStop();
@@ -172,12 +172,12 @@ void CTeacherController::OnMsgDemoMoveCursor(const MessagePtr& message) {
         }
         const auto cursor = std::dynamic_pointer_cast<COrluneMessageDemoMoveCursor>(message);
         if (!cursor) {
-            orlune::LogError(Text("OnMsgDemoMoveCursor", " - ", "null demo cursor object."));
+            orlune::LogError(SeparatedText("OnMsgDemoMoveCursor", " - ", "null demo cursor object."));
             return;
         }
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text("OnMsgDemoMoveCursor", " - ", "null classroom events handler."));
+            orlune::LogError(SeparatedText("OnMsgDemoMoveCursor", " - ", "null classroom events handler."));
             return;
         }
         events->OnDemoSetCursorPosition(cursor->m_nXPosition, cursor->m_nYPosition);
@@ -195,7 +195,7 @@ void CTeacherController::OnEventUpdateFrame(const MessagePtr& message) {
         }
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text("OnEventUpdateFrame", " - ", "null classroom events handler."));
+            orlune::LogError(SeparatedText("OnEventUpdateFrame", " - ", "null classroom events handler."));
             return;
         }
         events->OnDemoUpdateFrame(std::move(update->m_pImage));

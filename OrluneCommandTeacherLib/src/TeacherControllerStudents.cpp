@@ -17,9 +17,7 @@ namespace {
 
 using orlune::teacher::ForLog;
 
-std::string Text(const char* operation, const char* reason) {
-    return std::string(orlune::teacher::kControllerClass) + operation + " - " + reason;
-}
+using orlune::teacher::ControllerText;
 
 }  // namespace
 
@@ -33,7 +31,7 @@ void CTeacherController::OnMsgStudentData(const MessagePtr& message) {
         std::shared_ptr<IOrluneClassroomManager> repository;
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!data || !classroom || !GetClassroomManager(repository) || !GetClassroomEvents(events)) {
-            orlune::LogError(Text("OnMsgStudentData", "invalid internal state."));
+            orlune::LogError(ControllerText("OnMsgStudentData", "invalid internal state."));
             return;
         }
         // The id is the link's own (the connector puts it there), never what
@@ -51,26 +49,27 @@ void CTeacherController::OnMsgStudentData(const MessagePtr& message) {
             // Only an open classroom takes computers it does not know; the
             // others are joined by code, which makes the computer known.
             if (!classroom->GetOpenEnrollment()) {
-                orlune::LogInfo(Text("OnMsgStudentData", "unknown computer ") + ForLog(data->m_strMachineName) + "[" +
+                orlune::LogInfo(ControllerText("OnMsgStudentData", "unknown computer ") +
+                                ForLog(data->m_strMachineName) + "[" +
                                 orlune::ip_address_to_string(data->m_nIPAddress) +
                                 "] refused: the classroom is not open to everyone.");
                 DismissFromNetwork(mcsId, orlune::eDismissGeneric);
                 return;
             }
             if (!repository->CreateUser(student) || !student) {
-                orlune::LogError(Text("OnMsgStudentData", "failed to create student object."));
+                orlune::LogError(ControllerText("OnMsgStudentData", "failed to create student object."));
                 DismissFromNetwork(mcsId, orlune::eDismissGeneric);
                 return;
             }
             if (!classroom->AddUser(student)) {
-                orlune::LogError(Text("OnMsgStudentData", "failed to add student in classroom."));
+                orlune::LogError(ControllerText("OnMsgStudentData", "failed to add student in classroom."));
                 DismissFromNetwork(mcsId, orlune::eDismissGeneric);
                 return;
             }
         }
         const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
         if (!info) {
-            orlune::LogError(Text("OnMsgStudentData", "can't update student info properties."));
+            orlune::LogError(ControllerText("OnMsgStudentData", "can't update student info properties."));
         } else {
             if (!info->GetMachineId().empty() && info->GetMachineId() != data->m_strMachineId) {
                 DismissFromNetwork(mcsId, orlune::eDismissGeneric);
@@ -113,7 +112,7 @@ void CTeacherController::OnMsgStudentLeave(const MessagePtr& message) {
         }
         const auto leave = std::dynamic_pointer_cast<COrluneEventStudentLeave>(message);
         if (!leave) {
-            orlune::LogError(Text("OnMsgStudentLeave", "null spEventStudentLeave."));
+            orlune::LogError(ControllerText("OnMsgStudentLeave", "null spEventStudentLeave."));
             return;
         }
         DisconnectUserFromStartedClassroom(leave->m_userId);
@@ -127,18 +126,18 @@ void CTeacherController::OnMsgDataContainer(const MessagePtr& message) {
         }
         const auto container = std::dynamic_pointer_cast<COrluneMessageDataContainer>(message);
         if (!container) {
-            orlune::LogError(Text("OnMsgDataContainer", "not a DataContainer object."));
+            orlune::LogError(ControllerText("OnMsgDataContainer", "not a DataContainer object."));
             return;
         }
         std::shared_ptr<IOrluneEntityUser> student;
         if (!GetClassroomUser(container->GetMCSId(), student) || !student) {
-            orlune::LogError(Text("OnMsgDataContainer", "cannot get the users in class."));
+            orlune::LogError(ControllerText("OnMsgDataContainer", "cannot get the users in class."));
             return;
         }
         container->SetId(student->GetId());
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
-            orlune::LogError(Text("OnMsgDataContainer", "null classroom events handler."));
+            orlune::LogError(ControllerText("OnMsgDataContainer", "null classroom events handler."));
             return;
         }
         events->OnDataReceived(container);
@@ -149,10 +148,10 @@ void CTeacherController::OnMsgNetworkError(const MessagePtr& message) {
     ORLUNE_GUARDED_VOID([&] {
         const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message);
         if (!error) {
-            orlune::LogError(Text("OnMsgNetworkError", "null network error message."));
+            orlune::LogError(ControllerText("OnMsgNetworkError", "null network error message."));
             return;
         }
-        orlune::LogInfo(Text("OnMsgNetworkError", "unhandled error [") + error->m_strErrorDescription +
+        orlune::LogInfo(ControllerText("OnMsgNetworkError", "unhandled error [") + error->m_strErrorDescription +
                         "] from source " + error->GetErrorSourceDescription() + " and category " +
                         error->GetErrorCategoryDescription() + ".");
     });

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Text(const char* pszOperation, const char* pszWhat) {
+std::string ManagerText(const char* pszOperation, const char* pszWhat) {
     return std::string("CTeacherManager::") + pszOperation + " - " + pszWhat;
 }
 
@@ -89,7 +89,7 @@ bool CTeacherManager::IsClassroomStarted() const {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_spTeacherController) {
-            orlune::LogError(Text("IsClassroomStarted", "invalid teacher controller."));
+            orlune::LogError(ManagerText("IsClassroomStarted", "invalid teacher controller."));
             return false;
         }
         return m_spTeacherController->IsClassroomStarted();
@@ -100,7 +100,7 @@ bool CTeacherManager::IsClassroomStopped() const {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_spTeacherController) {
-            orlune::LogError(Text("IsClassroomStopped", "invalid teacher controller."));
+            orlune::LogError(ManagerText("IsClassroomStopped", "invalid teacher controller."));
             return false;
         }
         return m_spTeacherController->IsClassroomStopped();
@@ -111,11 +111,11 @@ bool CTeacherManager::StartClassroom(std::string strClassroomId) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_spTeacherController) {
-            orlune::LogError(Text("StartClassroom", "invalid teacher controller."));
+            orlune::LogError(ManagerText("StartClassroom", "invalid teacher controller."));
             return false;
         }
         if (m_spTeacherController->IsClassroomStartedEx()) {
-            orlune::LogError(Text("StartClassroom", "classroom is started / starting."));
+            orlune::LogError(ManagerText("StartClassroom", "classroom is started / starting."));
             return false;
         }
         std::shared_ptr<IOrluneEntityClassroom> spClassroom;
@@ -134,11 +134,11 @@ bool CTeacherManager::StopClassroom() {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_spTeacherController) {
-            orlune::LogError(Text("StopClassroom", "invalid teacher controller."));
+            orlune::LogError(ManagerText("StopClassroom", "invalid teacher controller."));
             return false;
         }
         if (!m_spTeacherController->IsClassroomStartedEx()) {
-            orlune::LogWarning(Text("StopClassroom", "classroom is stopped / stopping."));
+            orlune::LogWarning(ManagerText("StopClassroom", "classroom is stopped / stopping."));
             return false;
         }
         return m_spTeacherController->StopClassroom();
@@ -150,7 +150,7 @@ bool CTeacherManager::GetStartedClassroomId(std::string& strClassroomId) const {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_spTeacherController) {
-            orlune::LogError(Text("GetStartedClassroomId", "invalid teacher controller."));
+            orlune::LogError(ManagerText("GetStartedClassroomId", "invalid teacher controller."));
             return false;
         }
         if (!m_spTeacherController->IsClassroomStarted()) {
@@ -164,7 +164,7 @@ bool CTeacherManager::Dismiss(std::string strClassroomId, std::string strUserId,
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_spTeacherController) {
-            orlune::LogError(Text("Dismiss", "invalid teacher controller."));
+            orlune::LogError(ManagerText("Dismiss", "invalid teacher controller."));
             return false;
         }
         return m_spTeacherController->Dismiss(strClassroomId, strUserId, eReason);
@@ -173,11 +173,11 @@ bool CTeacherManager::Dismiss(std::string strClassroomId, std::string strUserId,
 
 std::shared_ptr<CTeacherController> CTeacherManager::StartedController(const char* pszOperation) const {
     if (!m_spTeacherController) {
-        orlune::LogError(Text(pszOperation, "invalid teacher controller."));
+        orlune::LogError(ManagerText(pszOperation, "invalid teacher controller."));
         return {};
     }
     if (!m_spTeacherController->IsClassroomStarted()) {
-        orlune::LogError(Text(pszOperation, "classroom isn't started."));
+        orlune::LogError(ManagerText(pszOperation, "classroom isn't started."));
         return {};
     }
     return m_spTeacherController;

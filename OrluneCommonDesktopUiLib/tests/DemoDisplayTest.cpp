@@ -66,8 +66,6 @@ protected:
     std::unique_ptr<DemoManager> m_pManager;
 };
 
-}  // namespace
-
 TEST_F(DemoDisplayTest, FramesAreTakenOnlyWhileRunning) {
     EXPECT_FALSE(m_pManager->updateFrame(MakeSolidFrame(8, 8, Qt::red)));
     m_pManager->startDemo(DemoData(1));
@@ -112,8 +110,6 @@ TEST_F(DemoDisplayTest, TheCursorIsIgnoredBeforeTheStart) {
     EXPECT_EQ(MainView()->mouseCursorY(), 4);
 }
 
-namespace {
-
 struct CreationCase {
     std::uint32_t option;
     int style;
@@ -134,8 +130,6 @@ bool IsTitledWithoutClose(const QWidget& window) {
            !(flags & Qt::WindowCloseButtonHint) && !(flags & Qt::FramelessWindowHint) &&
            !(flags & Qt::BypassWindowManagerHint) && (flags & Qt::WindowStaysOnTopHint);
 }
-
-}  // namespace
 
 TEST_F(DemoDisplayTest, TheOptionAtCreationDecidesTheMainWindow) {
     const std::vector<CreationCase> cases{
@@ -301,8 +295,6 @@ TEST_F(DemoDisplayTest, AStartInAWindowStoresItsCentredFrame) {
     EXPECT_EQ(log.Count("Generated default window size to 800 x 600"), 0u);
 }
 
-namespace {
-
 struct SwitchCase {
     std::uint32_t from;
     std::uint32_t to;
@@ -311,8 +303,6 @@ struct SwitchCase {
     bool minimised;
     bool fullScreen;
 };
-
-}  // namespace
 
 TEST_F(DemoDisplayTest, SwitchingTheOptionWhileRunning) {
     const std::vector<SwitchCase> cases{
@@ -488,3 +478,5 @@ TEST_F(DemoDisplayTest, TheDefaultsOfANewDisplay) {
     EXPECT_EQ(m_pDemo->messageForegroundColor(), QColor(Qt::black));
     EXPECT_EQ(m_pDemo->messageFullScreenMode(), QStringLiteral("Press ESCAPE to exit full screen mode"));
 }
+
+}  // namespace

@@ -86,8 +86,6 @@ void ExpectQuadrantsIn(const QImage& drawn, const QRect& rcFrame) {
     EXPECT_EQ(nWrong, 0);
 }
 
-}  // namespace
-
 TEST_F(DemoX11Test, AFrameIsDrawnFittedBetweenBlackBars) {
     struct Case {
         QSize view;
@@ -174,8 +172,6 @@ TEST_F(DemoX11Test, TheRealLayoutIsTheServersScreen) {
     EXPECT_EQ(layout.Displays(), (std::vector<QRect>{QRect(0, 0, 3840, 1080)}));
 }
 
-namespace {
-
 const QRect kFirst(0, 0, 1280, 1080);
 const QRect kSecond(1280, 0, 1280, 1080);
 const QRect kLater(2560, 0, 1280, 1080);
@@ -203,8 +199,6 @@ protected:
     std::shared_ptr<QSMDemo> m_pDemo;
     std::unique_ptr<DemoManager> m_pManager;
 };
-
-}  // namespace
 
 TEST_F(DemoCoverX11Test, CoversBlackOutTheOtherDisplaysWhileRunning) {
     ASSERT_FALSE(ScreenPixels::AllBlack(kSecond)) << "the bare root must not look like a cover";
@@ -255,8 +249,6 @@ TEST_F(DemoCoverX11Test, MinimisingAndRestoringShowsTheFrameAgain) {
     EXPECT_EQ(pMain->frame(), frame);
 }
 
-namespace {
-
 // The desktop number and whether the sticky state is set, read back from the
 // window's native properties.
 std::pair<unsigned long, bool> WorkspaceHints(const QWidget& window) {
@@ -295,8 +287,6 @@ std::pair<unsigned long, bool> WorkspaceHints(const QWidget& window) {
     return hints;
 }
 
-}  // namespace
-
 TEST_F(DemoCoverX11Test, TheWindowIsOnEveryWorkspaceInEveryStyle) {
     m_pManager->startDemo(DemoData(1));
     QSMDemoWindow* pMain = m_pDemo->mainDemoWindow();
@@ -307,8 +297,6 @@ TEST_F(DemoCoverX11Test, TheWindowIsOnEveryWorkspaceInEveryStyle) {
     m_pManager->changeDemoData(DemoData(1));
     EXPECT_EQ(WorkspaceHints(*pMain), std::make_pair(0xFFFFFFFFul, true));
 }
-
-namespace {
 
 // The demo windows under a window manager: openbox on the test's server for
 // the length of one test.
@@ -374,8 +362,6 @@ public:
     int nCloses = 0;
 };
 
-}  // namespace
-
 TEST_F(DemoManagedX11Test, TheStudentCannotCloseTheWindowedDemo) {
     m_pManager->setWindowTitle(QStringLiteral("Screen shown by your teacher"));
     m_pManager->startDemo(DemoData(1));
@@ -421,3 +407,5 @@ TEST_F(DemoManagedX11Test, AnOrdinaryRegularWindowOpensWhereItIsPlaced) {
     ASSERT_NE(pMain, nullptr);
     ASSERT_TRUE(RunMainLoopUntil([&] { return IsManaged(*pMain) && HasState(*pMain, "_NET_WM_STATE_ABOVE"); }));
 }
+
+}  // namespace

@@ -77,8 +77,6 @@ protected:
     int m_nClicks = 0;
 };
 
-}  // namespace
-
 TEST_F(PopUpButtonTest, AShortClickSendsTheActionOnly) {
     QTest::mousePress(&m_button, Qt::LeftButton);
     EXPECT_TRUE(m_button.isHoldPending());
@@ -197,8 +195,6 @@ TEST(FixedSplitTest, TheFirstPaneKeepsItsSize) {
     }
 }
 
-namespace {
-
 struct RecordingCollectionDelegate : orlune::OrluneCollectionViewDelegate {
     void selectionIndexesChanged(orlune::OrluneCollectionView& view, const QList<int>& rows) override {
         (void)view;
@@ -212,8 +208,6 @@ struct RecordingCollectionDelegate : orlune::OrluneCollectionViewDelegate {
 QList<QVariantMap> ThreeCells() {
     return {QVariantMap{{"name", "a"}}, QVariantMap{{"name", "b"}}, QVariantMap{{"name", "c"}}};
 }
-
-}  // namespace
 
 TEST(CollectionViewTest, EachCellKnowsItsRow) {
     orlune::OrluneCollectionView view;
@@ -257,3 +251,5 @@ TEST(CollectionViewTest, ReturnGoesToTheDelegateOnly) {
     EXPECT_EQ(pDelegate->nReturns, 2);
     EXPECT_TRUE(pDelegate->reports.empty());
 }
+
+}  // namespace

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::uint16_t kTickSeconds = 2;
 
-template <typename T>
-std::shared_ptr<T> CreateTyped(orlune::MessageType type) {
-    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
-}
-
 }  // namespace
 
 COrluneTeacherDiscoveryEngine::COrluneTeacherDiscoveryEngine(const std::shared_ptr<ITeacherDataRequest>& teacherData)
@@ -197,7 +192,8 @@ bool COrluneTeacherDiscoveryEngine::SendTeacherConnectRequest() const {
             "COrluneTeacherDiscoveryEngine::SendTeacherConnectRequest - teacher data interface not found.");
         return false;
     }
-    auto request = CreateTyped<COrluneMessageTeacherConnectRequest>(orlune::eTeacherConnectRequest);
+    auto request =
+        COrluneMessageFactory::CreateMessageAs<COrluneMessageTeacherConnectRequest>(orlune::eTeacherConnectRequest);
     if (!request) {
         orlune::LogError("COrluneTeacherDiscoveryEngine::SendTeacherConnectRequest error saving message.");
         return false;
@@ -259,7 +255,7 @@ bool COrluneTeacherDiscoveryEngine::SendTeacherAnnounce() const {
         orlune::LogError("COrluneTeacherDiscoveryEngine::SendTeacherAnnounce - teacher data interface not found.");
         return false;
     }
-    auto announce = CreateTyped<COrluneMessageTeacherAnnounce>(orlune::eTeacherAnnounce);
+    auto announce = COrluneMessageFactory::CreateMessageAs<COrluneMessageTeacherAnnounce>(orlune::eTeacherAnnounce);
     std::shared_ptr<COrluneMemStorage> storage;
     if (announce) {
         announce->SetOpenEnrollment(classroom->GetOpenEnrollment());
@@ -291,7 +287,7 @@ bool COrluneTeacherDiscoveryEngine::SendTeacherLeaving() const {
         orlune::LogError("COrluneTeacherDiscoveryEngine::SendTeacherLeaving - teacher data interface not found.");
         return false;
     }
-    auto leaving = CreateTyped<COrluneMessageTeacherLeaving>(orlune::eTeacherLeaving);
+    auto leaving = COrluneMessageFactory::CreateMessageAs<COrluneMessageTeacherLeaving>(orlune::eTeacherLeaving);
     std::shared_ptr<COrluneMemStorage> storage;
     if (leaving) {
         leaving->m_strMachineId = teacherData->GetMachineId();

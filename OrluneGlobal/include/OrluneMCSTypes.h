@@ -26,4 +26,13 @@ struct _q_mcs_Connection {
     std::uint16_t m_nUserId = kMCSNoUserId;
 };
 
+// The address of the link of one node, whichever user it carries.
+inline _q_mcs_Connection MCSNodeAddress(std::int64_t nodeId) {
+    return {nodeId, kMCSNoUserId};
+}
+
+// The segmentation flags of data that is never split: begin and end of a
+// message in one.
+inline constexpr std::uint8_t kMCSWholeMessage = 0xC0;
+
 }  // namespace orlune

@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string kClassName = "COrluneDemoReceiverEngine";
+const std::string kDemoReceiverClassName = "COrluneDemoReceiverEngine";
 
 // What a demo sender may send on its channel.
 bool IsDemoChannelMessage(orlune::MessageType type) {
@@ -41,11 +41,11 @@ COrluneDemoReceiverEngine::~COrluneDemoReceiverEngine() {
 }
 
 bool COrluneDemoReceiverEngine::Start() {
-    return StartEngine(kClassName);
+    return StartEngine(kDemoReceiverClassName);
 }
 
 bool COrluneDemoReceiverEngine::Stop() {
-    return StopEngine(kClassName);
+    return StopEngine(kDemoReceiverClassName);
 }
 
 bool COrluneDemoReceiverEngine::SetDisplayOption(IDemoData::eDisplayOption option) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-const std::string kClassName = "COrluneDemoSenderEngine";
+const std::string kDemoSenderClassName = "COrluneDemoSenderEngine";
 
 // The message's wire bytes in a storage of their own size; empty when the
 // message cannot be written.
@@ -53,11 +53,11 @@ COrluneDemoSenderEngine::~COrluneDemoSenderEngine() {
 }
 
 bool COrluneDemoSenderEngine::Start() {
-    return StartEngine(kClassName);
+    return StartEngine(kDemoSenderClassName);
 }
 
 bool COrluneDemoSenderEngine::Stop() {
-    return StopEngine(kClassName);
+    return StopEngine(kDemoSenderClassName);
 }
 
 bool COrluneDemoSenderEngine::Stop(std::uint16_t mcsId) {

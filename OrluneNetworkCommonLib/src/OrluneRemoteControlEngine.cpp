@@ -21,11 +21,6 @@ namespace {
 constexpr std::uint32_t kFrameTask = 0;
 constexpr std::uint16_t kPreferredBitsPerPixel = 32;
 
-template <typename T>
-std::shared_ptr<T> CreateTyped(orlune::MessageType type) {
-    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
-}
-
 }  // namespace
 
 COrluneRemoteControlEngine::COrluneRemoteControlEngine(std::uint16_t ownMcsId)
@@ -175,7 +170,7 @@ bool COrluneRemoteControlEngine::StartProcessTasks() {
     if (!m_bChainRunning.compare_exchange_strong(running, true)) {
         return true;  // the one chain goes on and picks up the new stream
     }
-    auto task = CreateTyped<COrluneEventGlobal>(orlune::eEventGlobal);
+    auto task = COrluneMessageFactory::CreateMessageAs<COrluneEventGlobal>(orlune::eEventGlobal);
     if (!task) {
         m_bChainRunning.store(false);
         orlune::LogError("COrluneRemoteControlEngine::StartProcessTasks - could not create genereal event message.");
@@ -248,7 +243,8 @@ void COrluneRemoteControlEngine::PauseAfterFrame(std::chrono::steady_clock::time
 
 bool COrluneRemoteControlEngine::SendActivate(const std::shared_ptr<COrluneTransportObject>& stream,
                                               const DemoFrameSize& size) {
-    auto activate = CreateTyped<COrluneMessageRemoteControlActivate>(orlune::eRemoteControlActivate);
+    auto activate =
+        COrluneMessageFactory::CreateMessageAs<COrluneMessageRemoteControlActivate>(orlune::eRemoteControlActivate);
     if (!activate) {
         orlune::LogError(
             "COrluneRemoteControlEngine::SendActivate - failed to create remote control activate message.");
@@ -271,7 +267,8 @@ bool COrluneRemoteControlEngine::SendTile(const std::shared_ptr<COrluneTransport
     return ORLUNE_GUARDED(false, [&] {
         bool result = true;
         for (const auto& tile : tiles) {
-            auto message = CreateTyped<COrluneMessageRemoteControlUpdateTiles>(orlune::eRemoteControlUpdateTiles);
+            auto message = COrluneMessageFactory::CreateMessageAs<COrluneMessageRemoteControlUpdateTiles>(
+                orlune::eRemoteControlUpdateTiles);
             if (!message) {
                 return false;
             }

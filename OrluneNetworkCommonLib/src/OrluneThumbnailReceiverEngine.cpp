@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kClassName = "COrluneThumbnailReceiverEngine";
+const std::string kThumbnailReceiverClassName = "COrluneThumbnailReceiverEngine";
 
 std::chrono::milliseconds AtLeast(std::chrono::milliseconds interval, std::chrono::milliseconds floor) {
     return std::max(interval, floor);
@@ -46,11 +46,11 @@ COrluneThumbnailReceiverEngine::~COrluneThumbnailReceiverEngine() {
 }
 
 bool COrluneThumbnailReceiverEngine::Start() {
-    return StartEngine(kClassName);
+    return StartEngine(kThumbnailReceiverClassName);
 }
 
 bool COrluneThumbnailReceiverEngine::Stop() {
-    return StopEngine(kClassName);
+    return StopEngine(kThumbnailReceiverClassName);
 }
 
 bool COrluneThumbnailReceiverEngine::Stop(std::uint16_t mcsId) {

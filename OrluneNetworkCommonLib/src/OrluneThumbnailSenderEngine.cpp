@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string kClassName = "COrluneThumbnailSenderEngine";
+const std::string kThumbnailSenderClassName = "COrluneThumbnailSenderEngine";
 
 enum LiveViewKind : std::uint32_t {
     eLiveViewOn = 0,
@@ -59,13 +59,13 @@ COrluneThumbnailSenderEngine::~COrluneThumbnailSenderEngine() {
 // ---------------------------------------------------------------- owner
 
 bool COrluneThumbnailSenderEngine::Start() {
-    return StartEngine(kClassName);
+    return StartEngine(kThumbnailSenderClassName);
 }
 
 bool COrluneThumbnailSenderEngine::Stop() {
     // The teardown on the worker joins the live view before it closes the
     // connection.
-    return StopEngine(kClassName);
+    return StopEngine(kThumbnailSenderClassName);
 }
 
 bool COrluneThumbnailSenderEngine::RequestUpdate(const std::shared_ptr<COrluneMessageBase>& request) {
@@ -98,7 +98,7 @@ bool COrluneThumbnailSenderEngine::QueueLiveViewEvent(std::uint32_t kind, std::u
     auto event = std::dynamic_pointer_cast<COrluneEventMemoryStorage>(
         COrluneMessageFactory::CreateMessage(orlune::eEventMemoryStorage));
     if (!event) {
-        orlune::LogError(kClassName + "::" + operation + " - could not create memory event message.");
+        orlune::LogError(kThumbnailSenderClassName + "::" + operation + " - could not create memory event message.");
         return false;
     }
     event->m_nType = kind;

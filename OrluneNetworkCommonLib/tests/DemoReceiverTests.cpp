@@ -39,10 +39,9 @@ using namespace std::chrono_literals;
 using Messages = CRecordingGlobalSink::Messages;
 using Pixels = std::vector<std::uint8_t>;
 
-constexpr std::uint16_t kTeacherId = 1001;
-constexpr std::uint32_t kDemoId = 77;
-constexpr std::uint32_t kWidth = 640;
-constexpr std::uint32_t kHeight = 360;
+constexpr std::uint32_t kReceivedDemoId = 77;
+constexpr std::uint32_t kDemoWidth = 640;
+constexpr std::uint32_t kDemoHeight = 360;
 const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 
 // True when the last finished frame the sink got shows exactly pixels.
@@ -114,8 +113,8 @@ class DemoReceiverTest : public orlune::test::SyntheticScreenFixture {
 protected:
     void SetUp() override {
         SyntheticScreenFixture::SetUp();
-        m_spScreen->AddDisplay(1, 0, 0, kWidth, kHeight, true);
-        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 1)));
+        m_spScreen->AddDisplay(1, 0, 0, kDemoWidth, kDemoHeight, true);
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kDemoWidth, kDemoHeight, 1)));
     }
     void TearDown() override {
         for (auto& receiver : m_vecReceivers) {
@@ -129,8 +128,8 @@ protected:
 
     void StartSender() {
         for (int attempt = 0; attempt < 5 && !m_spSender; ++attempt) {
-            auto candidate =
-                std::make_shared<COrluneDemoSenderEngine>(kTeacherId, OrluneFreeTcpPort(), kDemoId, nullptr);
+            auto candidate = std::make_shared<COrluneDemoSenderEngine>(kTestTeacherId, OrluneFreeTcpPort(),
+                                                                       kReceivedDemoId, nullptr);
             candidate->SetFPS(30);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
@@ -146,8 +145,8 @@ protected:
     // A receiver engine connected to port with a recording sink.
     // A shown-frame limit of 0 x 0 sets none.
     std::shared_ptr<CRecordingGlobalSink> StartReceiver(std::uint16_t mcsId, std::uint16_t port,
-                                                        std::uint32_t demoId = kDemoId, std::uint32_t widthLimit = 0,
-                                                        std::uint32_t heightLimit = 0) {
+                                                        std::uint32_t demoId = kReceivedDemoId,
+                                                        std::uint32_t widthLimit = 0, std::uint32_t heightLimit = 0) {
         auto sink = std::make_shared<CRecordingGlobalSink>();
         auto receiver = std::make_shared<COrluneDemoReceiverEngine>(mcsId, kLoopback, port, demoId);
         receiver->Advise(sink);
@@ -197,8 +196,6 @@ struct FakeSender {
     COrluneTestTcpPeer peer;
     bool Send(const COrluneMessageBase& message) { return peer.Write(orlune::test::SaveToBytes(message)); }
 };
-
-}  // namespace
 
 // ---------------------------------------------------------------- the base's own connection
 
@@ -268,10 +265,10 @@ TEST_F(DemoReceiverTest, TwoReceiversShowTheLocalRoundTripOfTheScreenFrameAfterF
         // A few changed tiles, then the whole screen.
         // A line across a few tiles of the last picture, then a new picture;
         // each goes on the screen at once, so no frame may show half of it.
-        Pixels next = orlune::test::MakeScreenPixels(kWidth, kHeight, seed == 3 ? 2 : seed);
+        Pixels next = orlune::test::MakeScreenPixels(kDemoWidth, kDemoHeight, seed == 3 ? 2 : seed);
         if (seed == 3) {
             for (std::uint32_t x = 100; x < 300; ++x) {
-                std::memcpy(next.data() + (std::size_t{150} * kWidth + x) * 4, "\xFF\x00\x00\xFF", 4);
+                std::memcpy(next.data() + (std::size_t{150} * kDemoWidth + x) * 4, "\xFF\x00\x00\xFF", 4);
             }
         }
         ASSERT_TRUE(m_spScreen->SetPicture(1, next));
@@ -291,7 +288,7 @@ TEST_F(DemoReceiverTest, ALateJoinerGetsTheWholeScreen) {
     StartSender();
     auto early = StartReceiver(1005, m_spSender->GetPort());
     ASSERT_TRUE(early);
-    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 9)));
+    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kDemoWidth, kDemoHeight, 9)));
     const Pixels expected = LocalRoundTrip();
     ASSERT_TRUE(early->WaitFor([&](const Messages& m) { return LastFrameIs(m, expected); }));
     auto late = StartReceiver(1006, m_spSender->GetPort());
@@ -301,7 +298,7 @@ TEST_F(DemoReceiverTest, ALateJoinerGetsTheWholeScreen) {
 
 TEST_F(DemoReceiverTest, AWrongDemoIdEndsInAConnectionErrorAndNoFrame) {
     StartSender();
-    auto sink = StartReceiver(1005, m_spSender->GetPort(), kDemoId + 1);
+    auto sink = StartReceiver(1005, m_spSender->GetPort(), kReceivedDemoId + 1);
     ASSERT_TRUE(sink);
     ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
     for (const auto& message : sink->Snapshot()) {
@@ -319,7 +316,7 @@ TEST_F(DemoReceiverTest, TheCursorArrivesRelativeToTheDesktopOriginAndOtherMessa
     std::vector<std::uint8_t> bytes;
     COrluneMessageConnectRequest expected;
     expected.m_nSourceId = 1005;
-    expected.m_nTargetId = kDemoId;
+    expected.m_nTargetId = kReceivedDemoId;
     const auto request = orlune::test::SaveToBytes(expected);
     ASSERT_TRUE(sender.peer.Read(request.size(), bytes));
     EXPECT_EQ(bytes, request);
@@ -397,7 +394,7 @@ TEST_F(DemoReceiverTest, FrameEndsWithoutAFrameGiveNothingAndHostileGeometryIsRe
 // every case is over before the next one begins.
 TEST_F(DemoReceiverTest, AGeometryBeyondTheShownFrameLimitIsRefusedAndForgetsTheFrameHeld) {
     FakeSender sender;
-    auto sink = StartReceiver(1005, sender.peer.Port(), kDemoId, 400, 300);
+    auto sink = StartReceiver(1005, sender.peer.Port(), kReceivedDemoId, 400, 300);
     ASSERT_TRUE(sink);
     ASSERT_TRUE(sender.peer.Accept());
     struct Case {
@@ -512,7 +509,7 @@ TEST_F(DemoReceiverTest, StopWhileTheConnectionIsPendingStopsAndShowsTheCursor) 
 TEST_F(DemoReceiverTest, WhatWaitsInTheQueueWhenAStopIsAskedForIsNotWorkedOn) {
     FakeSender sender;
     auto sink = std::make_shared<CHoldingSink>();
-    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(1005, kLoopback, sender.peer.Port(), kDemoId);
+    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(1005, kLoopback, sender.peer.Port(), kReceivedDemoId);
     receiver->Advise(sink);
     ASSERT_TRUE(receiver->Start());
     m_vecReceivers.push_back(receiver);
@@ -560,3 +557,5 @@ TEST_F(DemoReceiverTest, ASenderThatOutrunsTheBacklogLimitIsCutOffAndReported) {
     EXPECT_EQ(error->m_eErrorCategory, orlune::eReceive);
     EXPECT_EQ(error->m_nErrorCode, orlune::eNoBufferSpace);
 }
+
+}  // namespace

@@ -30,10 +30,9 @@ namespace {
 using namespace std::chrono_literals;
 using Messages = std::vector<std::shared_ptr<COrluneMessageBase>>;
 
-constexpr std::uint16_t kTeacherId = 1001;
-constexpr std::uint32_t kDemoId = 0x2A2A;
-constexpr std::uint32_t kWidth = 640;
-constexpr std::uint32_t kHeight = 360;
+constexpr std::uint32_t kSentDemoId = 0x2A2A;
+constexpr std::uint32_t kScreenWidth = 640;
+constexpr std::uint32_t kScreenHeight = 360;
 constexpr std::size_t kTiles = 10 * 6;
 
 std::size_t Count(const Messages& messages, orlune::MessageType type) {
@@ -57,8 +56,8 @@ class DemoSenderTest : public orlune::test::SyntheticScreenFixture {
 protected:
     void SetUp() override {
         SyntheticScreenFixture::SetUp();
-        m_spScreen->AddDisplay(1, 0, 0, kWidth, kHeight, true);
-        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 1)));
+        m_spScreen->AddDisplay(1, 0, 0, kScreenWidth, kScreenHeight, true);
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kScreenWidth, kScreenHeight, 1)));
         m_spSink = std::make_shared<CRecordingGlobalSink>();
     }
     void TearDown() override {
@@ -73,8 +72,8 @@ protected:
     void StartSender(const std::shared_ptr<COrluneMessageBase>& startMessage = nullptr, std::uint32_t timeout = 0,
                      std::uint8_t fps = 30) {
         for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
-            auto candidate =
-                std::make_shared<COrluneDemoSenderEngine>(kTeacherId, OrluneFreeTcpPort(), kDemoId, startMessage);
+            auto candidate = std::make_shared<COrluneDemoSenderEngine>(kTestTeacherId, OrluneFreeTcpPort(), kSentDemoId,
+                                                                       startMessage);
             candidate->Advise(m_spSink);
             candidate->SetFPS(fps);
             candidate->SetSocketTimeout(timeout);
@@ -92,7 +91,7 @@ protected:
     // A receiver admitted to the running sender.
     std::unique_ptr<CDemoTestPeer> Join(std::uint16_t mcsId, int receiveBuffer = 0) {
         auto peer = std::make_unique<CDemoTestPeer>(receiveBuffer);
-        if (!peer->ConnectTo(m_spEngine->GetPort()) || !peer->SendConnectRequest(mcsId, kDemoId) ||
+        if (!peer->ConnectTo(m_spEngine->GetPort()) || !peer->SendConnectRequest(mcsId, kSentDemoId) ||
             !OrluneWaitUntil([&] { return m_spEngine->FindTransportObject(orlune::eTransportObjectSend, mcsId); })) {
             return nullptr;
         }
@@ -128,18 +127,18 @@ TEST(DemoSenderSettings, FramesPerSecondKeepToOneToThirty) {
     // 1000 / fps whole milliseconds, reported back as ceil(1000 / interval).
     const Case cases[] = {{3, 4}, {7, 8}, {10, 10}, {30, 31}, {0, 1}, {1, 1}, {200, 31}};
     for (const auto& c : cases) {
-        COrluneDemoSenderEngine engine(kTeacherId, 1, kDemoId, nullptr);
+        COrluneDemoSenderEngine engine(kTestTeacherId, 1, kSentDemoId, nullptr);
         engine.SetFPS(c.fps);
         EXPECT_EQ(engine.GetFPS(), c.reported) << "SetFPS(" << int(c.fps) << ")";
     }
-    COrluneDemoSenderEngine fresh(kTeacherId, 1, kDemoId, nullptr);
+    COrluneDemoSenderEngine fresh(kTestTeacherId, 1, kSentDemoId, nullptr);
     EXPECT_EQ(fresh.GetFPS(), 10);
 }
 
 TEST_F(DemoSenderTest, StartAnnouncesWithTheStartMessageAndRunsOnce) {
     COrluneLogCapture log;
     auto startMessage = std::make_shared<COrluneMessageDemoStart>();
-    startMessage->m_nDemoId = kDemoId;
+    startMessage->m_nDemoId = kSentDemoId;
     StartSender(startMessage);
     ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventGlobal) == 1; }));
     auto announcement = std::dynamic_pointer_cast<COrluneEventGlobal>(m_spSink->Snapshot().front());
@@ -163,7 +162,8 @@ TEST_F(DemoSenderTest, StartAnnouncesWithTheStartMessageAndRunsOnce) {
 TEST_F(DemoSenderTest, APortInUseLeavesItDisconnectedWithoutAnnouncement) {
     COrluneLogCapture log;
     StartSender();
-    auto second = std::make_shared<COrluneDemoSenderEngine>(kTeacherId, m_spEngine->GetPort(), kDemoId, nullptr);
+    auto second =
+        std::make_shared<COrluneDemoSenderEngine>(kTestTeacherId, m_spEngine->GetPort(), kSentDemoId, nullptr);
     auto sink = std::make_shared<CRecordingGlobalSink>();
     second->Advise(sink);
     ASSERT_TRUE(second->Start());
@@ -172,8 +172,6 @@ TEST_F(DemoSenderTest, APortInUseLeavesItDisconnectedWithoutAnnouncement) {
     EXPECT_TRUE(sink->Snapshot().empty());
     EXPECT_TRUE(OrluneWaitLogged(log, "ERROR", "COrluneDemoSenderEngine::InternalStart - failed to start engine."));
 }
-
-namespace {
 
 // Holds its start on the queue worker until released, so that a test can
 // stop it while it is still Connecting.
@@ -200,11 +198,9 @@ private:
     bool m_bReleased = false;
 };
 
-}  // namespace
-
 TEST_F(DemoSenderTest, StopWhileConnectingStopsWithoutListeningOrAnnouncing) {
     const auto port = OrluneFreeTcpPort();
-    auto engine = std::make_shared<CGatedSender>(kTeacherId, port, kDemoId, nullptr);
+    auto engine = std::make_shared<CGatedSender>(kTestTeacherId, port, kSentDemoId, nullptr);
     engine->Advise(m_spSink);
     ASSERT_TRUE(engine->Start());
     ASSERT_EQ(engine->GetConnectionState(), orlune::eConnecting);
@@ -249,12 +245,12 @@ TEST_F(DemoSenderTest, AReceiverGetsTheEmptyActivationThenTheWholeScreenCursorAn
     // Then the first tick: the grabbed size, every tile, cursor, frame end.
     auto sized = std::dynamic_pointer_cast<COrluneMessageDemoActivate>(first.at(1));
     ASSERT_TRUE(sized);
-    EXPECT_EQ(sized->m_nDesktopWidth, kWidth);
-    EXPECT_EQ(sized->m_nDesktopHeight, kHeight);
+    EXPECT_EQ(sized->m_nDesktopWidth, kScreenWidth);
+    EXPECT_EQ(sized->m_nDesktopHeight, kScreenHeight);
     EXPECT_EQ(sized->m_nDesktopOriginX, 0u);
     EXPECT_EQ(sized->m_nBitsPerPixel, 32);
-    EXPECT_EQ(sized->m_nClippedRectRight, static_cast<std::int16_t>(kWidth));
-    EXPECT_EQ(sized->m_nClippedRectBottom, static_cast<std::int16_t>(kHeight));
+    EXPECT_EQ(sized->m_nClippedRectRight, static_cast<std::int16_t>(kScreenWidth));
+    EXPECT_EQ(sized->m_nClippedRectBottom, static_cast<std::int16_t>(kScreenHeight));
     EXPECT_EQ(Count(first, orlune::eDemoTile), kTiles);
     ASSERT_EQ(first.size(), 2 + kTiles + 2);
     EXPECT_EQ(first[first.size() - 2]->GetMsgType(), orlune::eDemoMoveCursor);
@@ -282,7 +278,7 @@ TEST_F(DemoSenderTest, ALateJoinerMakesEveryReceiverGetAnActivationAndTheWholeSc
             ASSERT_FALSE(frame.empty());
             seen.insert(seen.end(), frame.begin(), frame.end());
         }
-        EXPECT_EQ(FirstActivate(seen)->m_nDesktopWidth, kWidth);
+        EXPECT_EQ(FirstActivate(seen)->m_nDesktopWidth, kScreenWidth);
         if (Count(seen, orlune::eDemoTile) == 0) {
             const Messages full = receiver->Until(orlune::eDemoFrameEnd);
             EXPECT_EQ(Count(full, orlune::eDemoTile), kTiles);
@@ -311,8 +307,8 @@ TEST_F(DemoSenderTest, ChangedTilesAndAWidthChangeReachTheReceiver) {
 
     // 640 -> 630 wide keeps ten columns of tiles, but is a new size.
     m_spScreen->RemoveDisplay(1);
-    m_spScreen->AddDisplay(1, 0, 0, 630, kHeight, true);
-    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(630, kHeight, 1)));
+    m_spScreen->AddDisplay(1, 0, 0, 630, kScreenHeight, true);
+    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(630, kScreenHeight, 1)));
     Messages resized;
     while (!FirstActivate(resized)) {
         resized = receiver->Until(orlune::eDemoFrameEnd);
@@ -323,13 +319,13 @@ TEST_F(DemoSenderTest, ChangedTilesAndAWidthChangeReachTheReceiver) {
 }
 
 TEST_F(DemoSenderTest, GrabbingSourcesChooseTheDisplaysSent) {
-    m_spScreen->AddDisplay(2, static_cast<std::int32_t>(kWidth), 0, 320, 200);
+    m_spScreen->AddDisplay(2, static_cast<std::int32_t>(kScreenWidth), 0, 320, 200);
     StartSender();
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
     Messages frame = receiver->Until(orlune::eDemoFrameEnd);
     ASSERT_FALSE(frame.empty());
-    EXPECT_EQ(std::dynamic_pointer_cast<COrluneMessageDemoActivate>(frame.at(1))->m_nDesktopWidth, kWidth + 320);
+    EXPECT_EQ(std::dynamic_pointer_cast<COrluneMessageDemoActivate>(frame.at(1))->m_nDesktopWidth, kScreenWidth + 320);
     ASSERT_TRUE(m_spEngine->SetGrabbingSources({2}));
     Messages switched;
     while (!FirstActivate(switched)) {
@@ -341,8 +337,8 @@ TEST_F(DemoSenderTest, GrabbingSourcesChooseTheDisplaysSent) {
 }
 
 TEST_F(DemoSenderTest, TheCursorIsRelativeToTheDemoedDisplayAndElsewhereOutsideIt) {
-    m_spScreen->AddDisplay(2, static_cast<std::int32_t>(kWidth), 0, 320, 200);
-    m_spScreen->SetPointer(static_cast<std::int32_t>(kWidth) + 25, 40);
+    m_spScreen->AddDisplay(2, static_cast<std::int32_t>(kScreenWidth), 0, 320, 200);
+    m_spScreen->SetPointer(static_cast<std::int32_t>(kScreenWidth) + 25, 40);
     StartSender();
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
@@ -398,7 +394,7 @@ TEST_F(DemoSenderTest, AWrongDemoIdIsClosedAndTheOthersSeeNothingOfIt) {
 
     CDemoTestPeer stranger;
     ASSERT_TRUE(stranger.ConnectTo(m_spEngine->GetPort()));
-    ASSERT_TRUE(stranger.SendConnectRequest(1007, kDemoId + 1));
+    ASSERT_TRUE(stranger.SendConnectRequest(1007, kSentDemoId + 1));
     EXPECT_TRUE(stranger.ClosedByPeer());
     EXPECT_EQ(stranger.Next(1s), nullptr) << "sent nothing";
     for (int i = 0; i < 3; ++i) {
@@ -428,7 +424,7 @@ TEST_F(DemoSenderTest, ARepeatedConnectRequestIsIgnored) {
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
     ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
-    ASSERT_TRUE(receiver->SendConnectRequest(1009, kDemoId));
+    ASSERT_TRUE(receiver->SendConnectRequest(1009, kSentDemoId));
     for (int i = 0; i < 4; ++i) {
         const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
         ASSERT_EQ(frame.size(), 2u) << "no activation, no whole screen again";
@@ -468,7 +464,7 @@ TEST_F(DemoSenderTest, ASilentReceiverOutlivesTheTimeOutWhileAConnectionThatNeve
     EXPECT_TRUE(m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005));
     // Frames queued before would still come on a closed connection; tiles
     // of a picture painted now come only on a live one.
-    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 2)));
+    ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kScreenWidth, kScreenHeight, 2)));
     bool painted = false;
     for (Messages frame; !painted;) {
         frame = receiver->Until(orlune::eDemoFrameEnd);
@@ -520,7 +516,7 @@ TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
     std::uint32_t seed = 2;
     bool held = false;
     for (int frames = 0; frames < 3000 && !held; ++frames) {
-        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, seed++)));
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kScreenWidth, kScreenHeight, seed++)));
         ASSERT_FALSE(other->Until(orlune::eDemoFrameEnd).empty()) << "the other receiver keeps its frames";
         const auto records = orlune::test::ReadLogRecords(log.GetFolder());
         held = std::any_of(records.begin(), records.end(), [](const COrluneLogRecord& record) {
@@ -530,7 +526,7 @@ TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
     ASSERT_TRUE(held);
     // The other still gets frames while the stalled one is held back.
     for (int frames = 0; frames < 5; ++frames) {
-        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, seed++)));
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kScreenWidth, kScreenHeight, seed++)));
         ASSERT_FALSE(other->Until(orlune::eDemoFrameEnd).empty());
     }
     // Reading again: everything queued, then an activation with the whole

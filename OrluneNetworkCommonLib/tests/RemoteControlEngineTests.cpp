@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using Messages = CRecordingGlobalSink::Messages;
 
-constexpr Platform::DisplayId kScreen = 1;
+constexpr Platform::DisplayId kControlledScreen = 1;
 constexpr std::size_t kTilesOf1080p = 30 * 17;
 
 std::vector<std::uint8_t> HookBytes(std::uint32_t scanCode) {
@@ -77,7 +77,7 @@ class RemoteControlEngineTest : public orlune::test::SyntheticScreenFixture {
 protected:
     void SetUp() override {
         SyntheticScreenFixture::SetUp();
-        m_spScreen->AddDisplay(kScreen, 0, 0, 1920, 1080, true);
+        m_spScreen->AddDisplay(kControlledScreen, 0, 0, 1920, 1080, true);
         m_spSink = std::make_shared<CRecordingGlobalSink>();
         for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
             auto candidate = std::make_shared<COrluneRemoteControlEngine>(1007);
@@ -150,7 +150,7 @@ TEST_F(RemoteControlEngineTest, StreamStartsWithGeometryAndEveryTileThenOnlyFram
         EXPECT_EQ(unchanged.tiles, 0u);
     }
     // One changed pixel is one tile.
-    m_spScreen->SetPixel(kScreen, 700, 700, 0xFF00FF00);
+    m_spScreen->SetPixel(kControlledScreen, 700, 700, 0xFF00FF00);
     std::size_t tiles = 0;
     for (int i = 0; i < 50 && tiles == 0; ++i) {
         tiles = ReadFrame(*stream).tiles;
@@ -180,16 +180,16 @@ TEST_F(RemoteControlEngineTest, NoFrameIsQueuedWhileThePreviousOneIsUnwritten) {
     // nothing that frame stays unwritten.
     constexpr std::uint32_t kWidth = 3840;
     constexpr std::uint32_t kHeight = 2160;
-    m_spScreen->RemoveDisplay(kScreen);
-    m_spScreen->AddDisplay(kScreen, 0, 0, kWidth, kHeight, true);
+    m_spScreen->RemoveDisplay(kControlledScreen);
+    m_spScreen->AddDisplay(kControlledScreen, 0, 0, kWidth, kHeight, true);
     std::vector<std::uint8_t> noise(std::size_t{kWidth} * kHeight * 4);
     std::mt19937 random(7);
     std::generate(noise.begin(), noise.end(), [&] { return static_cast<std::uint8_t>(random()); });
-    ASSERT_TRUE(m_spScreen->SetPicture(kScreen, std::move(noise)));
+    ASSERT_TRUE(m_spScreen->SetPicture(kControlledScreen, std::move(noise)));
     auto input = ConnectInput();
     auto stream = std::make_unique<COrluneTestTcpPeer>(4096);
     ASSERT_TRUE(stream->ConnectTo(m_nPort));
-    const auto captures = [&] { return m_spScreen->GetCaptureThreads(kScreen).size(); };
+    const auto captures = [&] { return m_spScreen->GetCaptureThreads(kControlledScreen).size(); };
     ASSERT_TRUE(OrluneWaitUntil([&] { return captures() >= 1; }, 60s));
     // Twenty ticks: each would capture the screen again for a frame queued
     // behind the unwritten one. A slow machine can only hide the fault here.

@@ -28,8 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using Messages = CRecordingGlobalSink::Messages;
 
-constexpr std::uint16_t kTeacherId = 1001;
-
 // An engine on a free loopback port with a recording sink, started.
 struct RunningEngine {
     explicit RunningEngine(std::chrono::milliseconds interval = 1h, std::uint32_t timeout = 0,
@@ -37,7 +35,7 @@ struct RunningEngine {
         sink = std::make_shared<CRecordingGlobalSink>();
         for (int attempt = 0; attempt < 5 && !engine; ++attempt) {
             auto candidate =
-                std::make_shared<COrluneThumbnailReceiverEngine>(kTeacherId, OrluneFreeTcpPort(), interval);
+                std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), interval);
             candidate->Advise(sink);
             candidate->SetSocketTimeout(timeout);
             candidate->SetClaimCheck(check);
@@ -107,7 +105,7 @@ bool ClosedByEngine(COrluneTestTcpPeer& peer) {
 
 TEST(ThumbnailReceiverLifecycle, StartAndStopInEachState) {
     COrluneLogCapture log;
-    auto engine = std::make_shared<COrluneThumbnailReceiverEngine>(kTeacherId, OrluneFreeTcpPort(), 1h);
+    auto engine = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), 1h);
     EXPECT_TRUE(engine->Stop()) << "Stop while Disconnected";
     ASSERT_TRUE(engine->Start());
     ASSERT_TRUE(OrluneWaitUntil([&] { return engine->GetConnectionState() == orlune::eConnected; }));
@@ -127,7 +125,7 @@ TEST(ThumbnailReceiverLifecycle, ListeningFailureLeavesItDisconnectedAndRetryabl
     COrluneLogCapture log;
     RunningEngine first;
     ASSERT_TRUE(first.engine);
-    auto second = std::make_shared<COrluneThumbnailReceiverEngine>(kTeacherId, first.engine->GetPort(), 1h);
+    auto second = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, first.engine->GetPort(), 1h);
     ASSERT_TRUE(second->Start());
     ASSERT_TRUE(OrluneWaitUntil([&] { return second->GetConnectionState() == orlune::eDisconnected; }));
     // The worker still runs: once the port is free a new Start listens.
@@ -170,7 +168,7 @@ private:
 TEST(ThumbnailReceiverLifecycle, StopWhileConnectingReallyStops) {
     auto sink = std::make_shared<CRecordingGlobalSink>();
     const auto port = OrluneFreeTcpPort();
-    auto engine = std::make_shared<CGatedEngine>(kTeacherId, port, 1ms);
+    auto engine = std::make_shared<CGatedEngine>(kTestTeacherId, port, 1ms);
     engine->Advise(sink);
     ASSERT_TRUE(engine->Start());
     ASSERT_EQ(engine->GetConnectionState(), orlune::eConnecting);
@@ -229,7 +227,7 @@ private:
 TEST(ThumbnailReceiverLifecycle, AStopWhoseTeardownTheWorkerRanOnThePendingStartSucceeds) {
     COrluneLogCapture log;
     const auto port = OrluneFreeTcpPort();
-    auto engine = std::make_shared<CStartOvertakenEngine>(kTeacherId, port, 1ms);
+    auto engine = std::make_shared<CStartOvertakenEngine>(kTestTeacherId, port, 1ms);
     ASSERT_TRUE(engine->Start());
     EXPECT_TRUE(engine->Stop());
     ASSERT_TRUE(engine->TornDownFirst());

@@ -27,9 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using Messages = CRecordingGlobalSink::Messages;
 
-constexpr std::uint16_t kTeacherId = 1001;
 constexpr std::uint16_t kStudentId = 1007;
-constexpr Platform::DisplayId kScreen = 3;
+constexpr Platform::DisplayId kThumbnailScreen = 3;
 // Captures and encodes of a 1920 x 1080 screen take seconds in sanitizer
 // builds on a busy machine.
 constexpr auto kWatchdog = std::chrono::seconds(120);
@@ -56,7 +55,7 @@ class ThumbnailSenderTest : public orlune::test::SyntheticScreenFixture {
 protected:
     void SetUp() override {
         SyntheticScreenFixture::SetUp();
-        m_spScreen->AddDisplay(kScreen, 0, 0, 1920, 1080, true);
+        m_spScreen->AddDisplay(kThumbnailScreen, 0, 0, 1920, 1080, true);
         // Screen-like: smooth ramps, so that a native frame stays well
         // below what the receiver takes in one message.
         std::vector<std::uint8_t> pixels(1920u * 1080u * 4u);
@@ -68,10 +67,10 @@ protected:
                 pixel[2] = static_cast<std::uint8_t>((x + y) / 12);
             }
         }
-        m_spScreen->SetPicture(kScreen, pixels);
+        m_spScreen->SetPicture(kThumbnailScreen, pixels);
         m_spSink = std::make_shared<CRecordingGlobalSink>();
         for (int attempt = 0; attempt < 5 && !m_spReceiver; ++attempt) {
-            auto candidate = std::make_shared<COrluneThumbnailReceiverEngine>(kTeacherId, OrluneFreeTcpPort(), 1h);
+            auto candidate = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), 1h);
             candidate->Advise(m_spSink);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
@@ -223,12 +222,12 @@ TEST_F(ThumbnailSenderTest, LiveViewSendsNativeFramesBesideThumbnailsUntilDisabl
 TEST_F(ThumbnailSenderTest, LiveViewStartsAgainAfterItsThreadDied) {
     Connect();
     COrluneLogCapture log;
-    m_spScreen->FailCapture(kScreen, true);
+    m_spScreen->FailCapture(kThumbnailScreen, true);
     ASSERT_TRUE(m_spSender->EnableLiveView(3, 25));
     ASSERT_TRUE(OrluneWaitLogged(log, "ERROR",
                                  "COrluneThumbnailSenderEngine::DoLiveViewThread - unable to capture the screen."));
     ASSERT_TRUE(OrluneWaitUntil([&] { return !m_spSender->IsLiveViewRunning(); }, 60s));
-    m_spScreen->FailCapture(kScreen, false);
+    m_spScreen->FailCapture(kThumbnailScreen, false);
     ASSERT_TRUE(m_spSender->EnableLiveView(3, 25));
     EXPECT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eLiveViewFrameSend) >= 2; },
                                   kWatchdog));
@@ -243,7 +242,7 @@ TEST_F(ThumbnailSenderTest, PictureTooLargeForOneMessageIsSkippedAndTheConnectio
         state = state * 1103515245u + 12345u;
         byte = static_cast<std::uint8_t>(state >> 16);
     }
-    m_spScreen->SetPicture(kScreen, noise);
+    m_spScreen->SetPicture(kThumbnailScreen, noise);
     COrluneLogCapture log;
     ASSERT_TRUE(m_spSender->EnableLiveView(100, 50));
     ASSERT_TRUE(OrluneWaitLogged(log, "WARNING", "DoLiveViewThread - picture of ", 60s));

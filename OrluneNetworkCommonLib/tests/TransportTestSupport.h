@@ -16,6 +16,9 @@
 #include "OrluneMessageFrameSend.h"
 #include "OrluneMessageLiveViewFrameSend.h"
 
+// The teacher's user id in the picture channels' tests.
+inline constexpr std::uint16_t kTestTeacherId = 1001;
+
 // A sink that records every message handed to it and lets a test wait, under
 // a watchdog, until what it recorded satisfies a condition.
 class CRecordingGlobalSink : public IOrluneGlobalEvents {

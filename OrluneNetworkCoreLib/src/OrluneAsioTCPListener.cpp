@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string ErrorDetails(const boost::system::error_code& error) {
+std::string CodeAndMessage(const boost::system::error_code& error) {
     return std::to_string(error.value()) + "(" + error.message() + ")";
 }
 
@@ -95,7 +95,7 @@ bool COrluneAsioTCPListener::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
         if (error) {
             const bool cancelled = error.category() == boost::system::system_category() && error.value() == ECANCELED;
             if (!cancelled) {
-                orlune::LogError("COrluneAsioTCPListener::OnAccept - failed with error " + ErrorDetails(error));
+                orlune::LogError("COrluneAsioTCPListener::OnAccept - failed with error " + CodeAndMessage(error));
             }
             if (socket && socket->IsOpen()) {
                 socket->Close();
@@ -158,7 +158,7 @@ bool COrluneAsioTCPListener::Stop() {
         boost::system::error_code error;
         m_spAcceptor->close(error);
         if (error) {
-            orlune::LogError("COrluneAsioTCPListener::Stop - failed with error " + ErrorDetails(error));
+            orlune::LogError("COrluneAsioTCPListener::Stop - failed with error " + CodeAndMessage(error));
             return false;
         }
         return result;

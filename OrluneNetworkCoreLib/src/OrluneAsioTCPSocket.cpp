@@ -12,6 +12,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include "OrluneAsioErrorDetails.h"
 #include "OrluneAsioErrorsInfo.h"
 #include "OrluneAsioHelpers.h"
 #include "OrluneBaseStorage.h"
@@ -21,9 +22,7 @@
 
 namespace {
 
-std::string ErrorDetails(const boost::system::error_code& error) {
-    return error.message() + " [error code = " + std::to_string(error.value()) + "].";
-}
+using orlune::AsioErrorDetails;
 
 bool IsSystemError(const boost::system::error_code& error, int value) {
     return error.category() == boost::system::system_category() && error.value() == value;
@@ -111,19 +110,20 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
             m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
             if (error && !IsSystemError(error, ENOTCONN)) {
                 orlune::LogWarning("COrluneAsioTCPSocket::Connect - socket shutdown failed with: " +
-                                   ErrorDetails(error));
+                                   AsioErrorDetails(error));
             }
             error.clear();
             m_socket.close(error);
             m_bDescriptorOpen = false;
             if (error && !IsSystemError(error, ENOTCONN)) {
-                orlune::LogWarning("COrluneAsioTCPSocket::Connect - socket close failed with: " + ErrorDetails(error));
+                orlune::LogWarning("COrluneAsioTCPSocket::Connect - socket close failed with: " +
+                                   AsioErrorDetails(error));
             }
             error.clear();
         }
         m_socket.open(boost::asio::ip::tcp::v4(), error);
         if (error) {
-            orlune::LogError("COrluneAsioTCPSocket::Connect - socket open failed with: " + ErrorDetails(error));
+            orlune::LogError("COrluneAsioTCPSocket::Connect - socket open failed with: " + AsioErrorDetails(error));
             return false;
         }
         m_bDescriptorOpen = true;
@@ -147,7 +147,7 @@ void COrluneAsioTCPSocket::DisableSendDelay() {
     boost::system::error_code error;
     m_socket.set_option(boost::asio::ip::tcp::no_delay(true), error);
     if (error) {
-        orlune::LogWarning("COrluneAsioTCPSocket - TCP_NODELAY failed with: " + ErrorDetails(error));
+        orlune::LogWarning("COrluneAsioTCPSocket - TCP_NODELAY failed with: " + AsioErrorDetails(error));
     }
 }
 
@@ -227,7 +227,7 @@ void COrluneAsioTCPSocket::OnClose() {
         m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
         if (error && !IsSystemError(error, ENOTCONN)) {
             orlune::LogWarning("COrluneAsioTCPSocket::CloseSocket - socket shutdown failed with: " +
-                               ErrorDetails(error));
+                               AsioErrorDetails(error));
         }
         error.clear();
         m_socket.close(error);
@@ -302,7 +302,7 @@ bool COrluneAsioTCPSocket::WatchPeer(std::uint32_t seconds) {
             m_socket.set_option(CIntegerOption<IPPROTO_TCP, TCP_USER_TIMEOUT>(2 * idle * 1000), error);
         }
         if (error) {
-            orlune::LogWarning("COrluneAsioTCPSocket::WatchPeer - failed with: " + ErrorDetails(error));
+            orlune::LogWarning("COrluneAsioTCPSocket::WatchPeer - failed with: " + AsioErrorDetails(error));
             return false;
         }
         return true;
@@ -530,7 +530,7 @@ void COrluneAsioTCPSocket::OnReceiveTimedOut(const boost::system::error_code& er
         if (!error) {
             HandleNetworkError(orlune::eReceiveTimedOut, boost::system::error_code());
         } else if (!IsSystemError(error, ECANCELED)) {
-            orlune::LogError("COrluneAsioTCPSocket::OnReceiveTimedOut - called with error: " + ErrorDetails(error));
+            orlune::LogError("COrluneAsioTCPSocket::OnReceiveTimedOut - called with error: " + AsioErrorDetails(error));
         }
     });
 }
@@ -677,7 +677,7 @@ void COrluneAsioTCPSocket::OnSendTimedOut(const boost::system::error_code& error
         if (!error) {
             HandleNetworkError(orlune::eSendTimedOut, boost::system::error_code());
         } else if (!IsSystemError(error, ECANCELED)) {
-            orlune::LogError("COrluneAsioTCPSocket::OnSendTimedOut - called with: " + ErrorDetails(error));
+            orlune::LogError("COrluneAsioTCPSocket::OnSendTimedOut - called with: " + AsioErrorDetails(error));
         }
     });
 }
@@ -706,7 +706,7 @@ bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& s
                 "cancelled/aborted.");
             return false;
         }
-        orlune::LogError("COrluneAsioTCPSocket::SendSync - failed with: " + ErrorDetails(error));
+        orlune::LogError("COrluneAsioTCPSocket::SendSync - failed with: " + AsioErrorDetails(error));
         HandleNetworkError(orlune::eSend, error);
         return false;
     });
@@ -791,7 +791,7 @@ void COrluneAsioTCPSocket::CancelTimer(const std::shared_ptr<Timer>& timer) {
     try {
         timer->cancel();
     } catch (const boost::system::system_error& failure) {
-        orlune::LogError("COrluneAsioTCPSocket::CancelTimer - failed with: " + ErrorDetails(failure.code()));
+        orlune::LogError("COrluneAsioTCPSocket::CancelTimer - failed with: " + AsioErrorDetails(failure.code()));
     }
 }
 

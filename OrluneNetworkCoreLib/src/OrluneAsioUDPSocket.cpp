@@ -6,6 +6,7 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
 
+#include "OrluneAsioErrorDetails.h"
 #include "OrluneAsioErrorsInfo.h"
 #include "OrluneAsioHelpers.h"
 #include "OrluneAsioWriteBuffer.h"
@@ -18,9 +19,7 @@ namespace {
 
 constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 
-std::string ErrorDetails(const boost::system::error_code& error) {
-    return error.message() + " [error code = " + std::to_string(error.value()) + "].";
-}
+using orlune::AsioErrorDetails;
 
 bool IsAborted(const boost::system::error_code& error) {
     return error.category() == boost::system::system_category() && error.value() == ECANCELED;
@@ -180,12 +179,12 @@ void COrluneAsioUDPSocket::closeSocket() {
     m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
     // An unconnected datagram socket always answers ENOTCONN.
     if (error && !(error.category() == boost::system::system_category() && error.value() == ENOTCONN)) {
-        orlune::LogError("COrluneAsioUDPSocket::closeSocket - socket shutdown failed with: " + ErrorDetails(error));
+        orlune::LogError("COrluneAsioUDPSocket::closeSocket - socket shutdown failed with: " + AsioErrorDetails(error));
     }
     error.clear();
     m_socket.close(error);
     if (error) {
-        orlune::LogError("COrluneAsioUDPSocket::closeSocket - socket close failed with: " + ErrorDetails(error));
+        orlune::LogError("COrluneAsioUDPSocket::closeSocket - socket close failed with: " + AsioErrorDetails(error));
     }
 }
 
@@ -297,7 +296,8 @@ bool COrluneAsioUDPSocket::StopTimer() {
         m_timer.cancel();
         return true;
     } catch (const boost::system::system_error& failure) {
-        orlune::LogError("COrluneAsioUDPSocket::StopTimer - cancel timer failed with: " + ErrorDetails(failure.code()));
+        orlune::LogError("COrluneAsioUDPSocket::StopTimer - cancel timer failed with: " +
+                         AsioErrorDetails(failure.code()));
         return false;
     }
 }
@@ -308,7 +308,7 @@ void COrluneAsioUDPSocket::OnTimer(const boost::system::error_code& error, std::
             return;
         }
         if (error) {
-            orlune::LogError("COrluneAsioUDPSocket::OnTimer - failed with: " + ErrorDetails(error));
+            orlune::LogError("COrluneAsioUDPSocket::OnTimer - failed with: " + AsioErrorDetails(error));
             return;
         }
         {

@@ -30,11 +30,6 @@ bool Mapped(const std::uint8_t* data, std::size_t size) {
     return ::mincore(const_cast<std::uint8_t*>(data), size, resident.data()) == 0;
 }
 
-std::uint64_t Reads(const COrluneTestTcpConnection& connection) {
-    auto socket = std::dynamic_pointer_cast<COrluneAsioTCPSocket>(connection.m_spSocket);
-    return socket ? socket->GetReadCount() : 0;
-}
-
 using TcpReadAhead = COrluneTcpSocketTest;
 
 TEST_F(TcpReadAhead, AThousandSmallMessagesInOneWriteTakeAFewReadsAndArriveInOrder) {
@@ -45,12 +40,12 @@ TEST_F(TcpReadAhead, AThousandSmallMessagesInOneWriteTakeAFewReadsAndArriveInOrd
     for (std::size_t i = 0; i < kCount; ++i) {
         sent.push_back(OrluneFramedMessage(100, static_cast<std::uint8_t>(i)));
     }
-    const std::uint64_t before = Reads(connection);
+    const std::uint64_t before = OrluneSocketReadCount(connection);
     ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat(sent)));
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == kCount; }));
 
     EXPECT_EQ(connection.m_spSink->Messages(), sent);
-    const std::uint64_t reads = Reads(connection) - before;
+    const std::uint64_t reads = OrluneSocketReadCount(connection) - before;
     RecordProperty("reads", static_cast<int>(reads));
     // 100,000 bytes: two filled 64 KiB reads when the kernel has them all;
     // even pieces of one page each would stay far below one read per message.

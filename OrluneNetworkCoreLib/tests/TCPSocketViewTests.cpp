@@ -18,11 +18,6 @@ namespace {
 using Kind = COrluneTestFramingSink::Kind;
 using Sink = COrluneTestFramingSink;
 
-std::uint64_t Reads(const COrluneTestTcpConnection& connection) {
-    auto socket = std::dynamic_pointer_cast<COrluneAsioTCPSocket>(connection.m_spSocket);
-    return socket ? socket->GetReadCount() : 0;
-}
-
 class TcpViews : public COrluneTcpSocketTest {
 protected:
     COrluneTestTcpConnection& Open() {
@@ -41,7 +36,7 @@ TEST_F(TcpViews, AThousandSmallMessagesInOneWriteTakeAFewReadsAndArriveInOrder) 
     for (std::size_t i = 0; i < kCount; ++i) {
         sent.push_back(OrluneFramedMessage(100, static_cast<std::uint8_t>(i)));
     }
-    const std::uint64_t before = Reads(connection);
+    const std::uint64_t before = OrluneSocketReadCount(connection);
     ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat(sent)));
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == kCount; }));
 
@@ -50,7 +45,7 @@ TEST_F(TcpViews, AThousandSmallMessagesInOneWriteTakeAFewReadsAndArriveInOrder) 
     // bytes came was counted before them. The 110 KB need at least one more
     // read of the 64 KB read-ahead space; a busy machine may have them all
     // waiting in the kernel by then, and end with no further read started.
-    const std::uint64_t reads = Reads(connection) - before;
+    const std::uint64_t reads = OrluneSocketReadCount(connection) - before;
     EXPECT_GE(reads, 1u);
     EXPECT_LE(reads, 25u);
     const std::size_t completions = connection.m_spSink->Count(Kind::eCompletion);
@@ -79,12 +74,13 @@ TEST_F(TcpViews, MessagesCutAnywhereArriveWhole) {
     std::size_t offset = 0;
     for (std::size_t i = 0; offset < stream.size(); ++i) {
         const std::size_t count = std::min(pieces[i % std::size(pieces)], stream.size() - offset);
-        const std::uint64_t before = Reads(connection);
+        const std::uint64_t before = OrluneSocketReadCount(connection);
         ASSERT_TRUE(connection.m_upPeer->Write({stream.begin() + offset, stream.begin() + offset + count}));
         offset += count;
         // The piece is taken before the next one is written, so that the
         // reads end where the pieces do.
-        ASSERT_TRUE(OrluneWaitUntil([&] { return Reads(connection) > before; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(
+            OrluneWaitUntil([&] { return OrluneSocketReadCount(connection) > before; }, std::chrono::seconds(10)));
     }
     ASSERT_TRUE(connection.m_spSink->WaitFor(
         [&](const Sink& s) { return s.CountLocked(Kind::eData) == sent.size() || s.CountLocked(Kind::eError) != 0; }));

@@ -14,10 +14,6 @@ bool IsEmptyAddress(const orlune::_q_mcs_Connection& address) {
     return address.m_nNodeId == 0 && address.m_nUserId == orlune::kMCSNoUserId;
 }
 
-orlune::_q_mcs_Connection ByNode(std::int64_t nodeId) {
-    return {nodeId, orlune::kMCSNoUserId};
-}
-
 // Both links are open and their peers have the same IPv4 address.
 bool ComesFromSamePeer(const COrluneMCSConnection& registered, const COrluneMCSConnection& fresh) {
     const std::uint32_t address = registered.GetIPAddress(true);
@@ -239,7 +235,7 @@ bool COrluneMCSConnectionManager::GetUserId(std::int64_t nodeId, std::uint16_t& 
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
-        if (!FindConnection(ByNode(nodeId), connection)) {
+        if (!FindConnection(orlune::MCSNodeAddress(nodeId), connection)) {
             return false;
         }
         userId = connection->m_nUserId;
@@ -251,7 +247,7 @@ bool COrluneMCSConnectionManager::SetChannelId(std::int64_t nodeId, std::uint16_
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
-        if (!FindConnection(ByNode(nodeId), connection)) {
+        if (!FindConnection(orlune::MCSNodeAddress(nodeId), connection)) {
             return false;
         }
         connection->m_nChannelId = channelId;
@@ -263,7 +259,7 @@ bool COrluneMCSConnectionManager::GetChannelId(std::int64_t nodeId, std::uint16_
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
-        if (!FindConnection(ByNode(nodeId), connection)) {
+        if (!FindConnection(orlune::MCSNodeAddress(nodeId), connection)) {
             return false;
         }
         channelId = connection->m_nChannelId;

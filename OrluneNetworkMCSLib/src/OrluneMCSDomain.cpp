@@ -18,14 +18,6 @@
 #include "OrluneMessageUserIdRequest.h"
 #include "OrluneMessageUserIdResponse.h"
 
-namespace {
-
-orlune::_q_mcs_Connection ByNode(std::int64_t nodeId) {
-    return {nodeId, orlune::kMCSNoUserId};
-}
-
-}  // namespace
-
 COrluneMCSDomain::COrluneMCSDomain(std::uint32_t domainId) : m_nDomainId(domainId) {}
 
 COrluneMCSDomain::~COrluneMCSDomain() = default;
@@ -57,7 +49,7 @@ bool COrluneMCSDomain::CreateConnection(std::int64_t nodeId, const std::shared_p
 }
 
 bool COrluneMCSDomain::CloseConnection(std::int64_t nodeId) {
-    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.Close(ByNode(nodeId)); });
+    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.Close(orlune::MCSNodeAddress(nodeId)); });
 }
 
 bool COrluneMCSDomain::RemoveConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
@@ -92,7 +84,7 @@ bool COrluneMCSDomain::DoUserIdRequest(std::int64_t nodeId) {
         request->m_domain = m_nDomainId;
         request->m_requestingNode = nodeId;
         // A lower node registered its one link under its own node id.
-        return m_connectionManager.Send(ByNode(nodeId), request);
+        return m_connectionManager.Send(orlune::MCSNodeAddress(nodeId), request);
     });
 }
 
@@ -105,7 +97,7 @@ bool COrluneMCSDomain::DoListNodes(std::int64_t nodeId) {
         }
         list->m_domain = m_nDomainId;
         list->m_vecIds.push_back(static_cast<std::uint64_t>(nodeId));
-        return m_connectionManager.Send(ByNode(nodeId), list);
+        return m_connectionManager.Send(orlune::MCSNodeAddress(nodeId), list);
     });
 }
 
@@ -118,7 +110,7 @@ bool COrluneMCSDomain::DoDeleteListUsers(std::uint16_t userId, std::int64_t node
         }
         list->m_domain = m_nDomainId;
         list->AddUserInfo(userId, nodeId);
-        return m_connectionManager.Send(ByNode(nodeId), list);
+        return m_connectionManager.Send(orlune::MCSNodeAddress(nodeId), list);
     });
 }
 
@@ -258,7 +250,7 @@ bool COrluneMCSDomain::OnDomainDisconnect(const std::shared_ptr<COrluneMCSConnec
         if (!orlune::mcs::NamesOwnNode(kOperation, nodeId, disconnect->m_nCallingNode)) {
             return false;
         }
-        const bool closed = m_connectionManager.Close(ByNode(nodeId));
+        const bool closed = m_connectionManager.Close(orlune::MCSNodeAddress(nodeId));
         indication = message;
         return closed;
     });

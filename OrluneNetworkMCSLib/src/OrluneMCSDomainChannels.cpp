@@ -23,13 +23,6 @@
 #include "OrluneMessageDataContainer.h"
 #include "OrlunePacketParser.h"
 
-namespace {
-
-// Begin and end of a message: data is never split.
-constexpr std::uint8_t kWholeMessage = 0xC0;
-
-}  // namespace
-
 // The channel manager catches everything itself, so these only forward.
 bool COrluneMCSDomain::CreatePrivateChannel(std::uint16_t& channelId, std::uint16_t ownerId) {
     return m_channelManager.CreatePrivateChannel(channelId, ownerId);
@@ -65,7 +58,7 @@ std::shared_ptr<COrluneMessageChannelSend> COrluneMCSDomain::MakeChannelSend(std
     send->m_nSenderId = senderId;
     send->m_nChannelId = channelId;
     send->m_nPriority = 0;
-    send->m_nSegmentation = kWholeMessage;
+    send->m_nSegmentation = orlune::kMCSWholeMessage;
     // A copy that fails must not go out as an empty ChannelSend that the
     // caller takes for delivered data.
     if (data.GetLength() != 0 && !send->m_Data.WriteBytes(data.GetData(), data.GetLength())) {

@@ -26,8 +26,6 @@ namespace {
 
 // The link runs from a lower node up to the top provider.
 constexpr std::int32_t kUpConnection = 1;
-// Begin and end of a message: nothing is ever split.
-constexpr std::uint8_t kWholeMessage = 0xC0;
 // The global event of a lower node's closed link.
 constexpr std::uint32_t kConnectionClosed = 1;
 
@@ -294,7 +292,7 @@ bool COrluneMCSNodeController::DoDomainConnectRequest(const std::shared_ptr<COrl
         request->m_calling_domain = domainId;
         request->m_called_domain = domainId;
         request->m_up_connection = kUpConnection;
-        request->m_segmentation = kWholeMessage;
+        request->m_segmentation = orlune::kMCSWholeMessage;
         return connection->Send(request);
     });
 }

@@ -22,7 +22,7 @@ constexpr int kThreads = 8;
 
 // Runs body(thread index) on kThreads threads started together.
 template <typename Body>
-void RunTogether(Body body) {
+void RunOnEveryThread(Body body) {
     orlune::test::RunTogether(kThreads, body);
 }
 
@@ -30,7 +30,7 @@ TEST(MCSConcurrency, ConcurrentCreationsNeverShareAnId) {
     constexpr int kPerThread = 200;
     COrluneMCSChannelManager manager;
     std::vector<std::vector<std::uint16_t>> ids(kThreads);
-    RunTogether([&](int t) {
+    RunOnEveryThread([&](int t) {
         for (int i = 0; i < kPerThread; ++i) {
             std::uint16_t id = 0;
             if (manager.CreatePrivateChannel(id, 1001)) {
@@ -54,7 +54,7 @@ TEST(MCSConcurrency, ConcurrentNodesGetDistinctUserIds) {
     auto events = std::make_shared<COrluneTestMCSEvents>();
     COrluneMCSConnectionManager manager;
     std::vector<std::vector<std::shared_ptr<COrluneMCSConnection>>> links(kThreads);
-    RunTogether([&](int t) {
+    RunOnEveryThread([&](int t) {
         for (int i = 0; i < kPerThread; ++i) {
             auto link =
                 std::make_shared<COrluneMCSConnection>(events, std::make_shared<COrluneTestRecordingSocket>(), true);
@@ -89,7 +89,7 @@ TEST(MCSConcurrency, CloseRacesSafelyWithTheLinksOtherOperations) {
         socket->AdviseListener(link);
         socket->Connect(0x0100007F, 1);
         link->m_nUserId = 1002;
-        RunTogether([&](int t) {
+        RunOnEveryThread([&](int t) {
             for (int i = 0; i < 20; ++i) {
                 switch (t % 4) {
                     case 0:

@@ -26,7 +26,7 @@ using orlune::test::Append;
 using orlune::test::FrameOf;
 using orlune::test::RawFrame;
 
-constexpr std::uint32_t kMagic = 0x4D4C524F;
+constexpr std::uint32_t kWireSignature = 0x4D4C524F;
 constexpr std::uint32_t kRemoteIp = 0x0A00000A;
 constexpr std::uint32_t kLocalIp = 0x0100007F;
 
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(ReadSizes, MCSConnectionChunks, ::testing::Values(1u, 3
 
 TEST_F(MCSConnection, ReadsAskForExactlyTheRestOfTheFrame) {
     // Header-only frame, then a 300-byte frame, read as they come.
-    std::vector<std::uint8_t> stream = RawFrame(kMagic, 11, orlune::eLockKeyboardStop, 0);
+    std::vector<std::uint8_t> stream = RawFrame(kWireSignature, 11, orlune::eLockKeyboardStop, 0);
     COrluneMessageChannelSend data;
     const std::vector<std::uint8_t> payload(267, 1);
     data.m_Data.WriteBytes(payload.data(), 267);
@@ -99,7 +99,7 @@ TEST_F(MCSConnection, ReadsAskForExactlyTheRestOfTheFrame) {
 }
 
 TEST_F(MCSConnection, AFrameThatDoesNotBuildIsDroppedAndTheNextArrives) {
-    std::vector<std::uint8_t> stream = RawFrame(kMagic, 20, 17, 0, 9);
+    std::vector<std::uint8_t> stream = RawFrame(kWireSignature, 20, 17, 0, 9);
     Append(stream, FrameOf(COrluneMessageLockKeyboardStop()));
     COrluneLogCapture log;
     EXPECT_EQ(m_reader.Feed(*m_spLink, stream, 1, m_spSocket), 2u);
@@ -119,7 +119,7 @@ TEST_F(MCSConnection, FramesNamingALocalEventAreDroppedAndTheNextArrives) {
     for (const std::uint16_t type : {200, 205, 206, 211}) {
         SCOPED_TRACE(type);
         m_spEvents->m_vecReceived.clear();
-        std::vector<std::uint8_t> stream = RawFrame(kMagic, 15, type, 0, 4);
+        std::vector<std::uint8_t> stream = RawFrame(kWireSignature, 15, type, 0, 4);
         Append(stream, FrameOf(COrluneMessageLockKeyboardStop()));
         COrluneLogCapture log;
         EXPECT_EQ(m_reader.Feed(*m_spLink, stream, 4096, m_spSocket), 2u);
@@ -140,11 +140,11 @@ TEST_F(MCSConnection, HostileHeadersRaiseOneReceiveErrorAndCloseTheLink) {
         std::vector<std::uint8_t> m_vecHeader;
     } cases[] = {
         {"wrong magic", RawFrame(0x4D4C5258, 300, 12, 0)},
-        {"size 0", RawFrame(kMagic, 0, 12, 0)},
-        {"size 5", RawFrame(kMagic, 5, 12, 0)},
-        {"size 10", RawFrame(kMagic, 10, 12, 0)},
-        {"size above 2 MiB", RawFrame(kMagic, 2097153, 20, 0)},
-        {"size 3,000,000", RawFrame(kMagic, 3000000, 20, 0)},
+        {"size 0", RawFrame(kWireSignature, 0, 12, 0)},
+        {"size 5", RawFrame(kWireSignature, 5, 12, 0)},
+        {"size 10", RawFrame(kWireSignature, 10, 12, 0)},
+        {"size above 2 MiB", RawFrame(kWireSignature, 2097153, 20, 0)},
+        {"size 3,000,000", RawFrame(kWireSignature, 3000000, 20, 0)},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.m_szName);
@@ -180,7 +180,7 @@ TEST_F(MCSConnection, HostileHeadersRaiseOneReceiveErrorAndCloseTheLink) {
 
 TEST_F(MCSConnection, WithTheSinkGoneNothingIsBuiltOrReported) {
     m_spEvents.reset();
-    std::vector<std::uint8_t> stream = RawFrame(kMagic, 11, 17, 0);
+    std::vector<std::uint8_t> stream = RawFrame(kWireSignature, 11, 17, 0);
     COrluneLogCapture log;
     EXPECT_TRUE(m_spLink->OnDataReceived(11, stream, m_spSocket));
     bool startReceive = true;

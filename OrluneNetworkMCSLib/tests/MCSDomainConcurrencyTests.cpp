@@ -20,7 +20,7 @@ namespace {
 using namespace orlune::test;
 
 constexpr int kLinks = 16;
-constexpr int kThreads = 8;
+constexpr int kDomainThreads = 8;
 constexpr int kRounds = 10;
 constexpr int kSteps = 40;
 
@@ -83,7 +83,7 @@ TEST(MCSDomainConcurrency, SendsOnManyLinksFromManyThreadsWhileLinksClose) {
             link = MockLink(events);
         }
 
-        RunTogether(kThreads, [&](int t) {
+        RunTogether(kDomainThreads, [&](int t) {
             for (int i = 0; i < kSteps; ++i) {
                 const int n = (t * 7 + i) % kLinks;
                 MessagePtr indication;

@@ -23,8 +23,8 @@ namespace {
 
 using namespace orlune::test;
 
-constexpr std::int64_t kStudentNode = 0x0000123400000042LL;
-constexpr std::uint16_t kStudentUser = 1002;
+constexpr std::int64_t kCallingStudentNode = 0x0000123400000042LL;
+constexpr std::uint16_t kCallingStudentUser = 1002;
 
 TEST(MCSNodeId, ProcessIdAboveAFullWordOfRandomBits) {
     struct Case {
@@ -87,7 +87,7 @@ TEST_F(MCSProviderTest, ALowerNodeRegistersItsLinkAndAsksToConnect) {
 TEST_F(MCSProviderTest, TheTopTakesTheLinkIntoTheDomainAndAnswers) {
     auto top = MakeController(true);
     COrluneMessageDomainConnectRequest request;
-    request.m_calling_node = kStudentNode;
+    request.m_calling_node = kCallingStudentNode;
     request.m_calling_domain = kDomainId;
     request.m_called_domain = 0x11;
     request.m_up_connection = 1;
@@ -98,7 +98,7 @@ TEST_F(MCSProviderTest, TheTopTakesTheLinkIntoTheDomainAndAnswers) {
 
     EXPECT_EQ(top->GetNotAssignedCount(), 0u);
     EXPECT_EQ(link.m_spLink->m_nDomainId, kDomainId);
-    EXPECT_EQ(link.m_spLink->m_nNodeId, kStudentNode);
+    EXPECT_EQ(link.m_spLink->m_nNodeId, kCallingStudentNode);
     EXPECT_EQ(link.m_spLink->m_nUserId, 1002);
     EXPECT_TRUE(m_spSink->Snapshot().empty()) << "a domain-connect request raises nothing";
     const auto response = link.SentOnly<COrluneMessageDomainConnectResponse>();
@@ -111,15 +111,15 @@ TEST_F(MCSProviderTest, TheTopTakesTheLinkIntoTheDomainAndAnswers) {
     EXPECT_EQ(response->m_maximum_users, 0);
     EXPECT_EQ(response->m_result, 0);
 
-    auto second = JoinTop(*top, kStudentNode + 1);
+    auto second = JoinTop(*top, kCallingStudentNode + 1);
     EXPECT_EQ(second.m_spLink->m_nUserId, 1003);
 }
 
 TEST_F(MCSProviderTest, ANodeThatConnectsAgainKeepsItsUserIdOnTheNewLink) {
     auto top = MakeController(true);
-    auto old = JoinTop(*top, kStudentNode);
-    JoinTop(*top, kStudentNode + 1);
-    auto renewed = JoinTop(*top, kStudentNode);
+    auto old = JoinTop(*top, kCallingStudentNode);
+    JoinTop(*top, kCallingStudentNode + 1);
+    auto renewed = JoinTop(*top, kCallingStudentNode);
     EXPECT_EQ(renewed.m_spLink->m_nUserId, 1002);
     EXPECT_GT(old.m_spSocket->CloseCount(), 0u);
     EXPECT_TRUE(As<COrluneMessageDomainConnectResponse>(renewed.Sent().front()));
@@ -129,27 +129,27 @@ TEST_F(MCSProviderTest, ANodeThatConnectsAgainKeepsItsUserIdOnTheNewLink) {
 // and user id: the new link is closed unanswered and the node keeps its own.
 TEST_F(MCSProviderTest, ANodeIdNamedFromAnotherAddressIsRefused) {
     auto top = MakeController(true);
-    auto node = JoinTop(*top, kStudentNode);
-    auto impostor = NewLink(*top, kStudentNode + 1);
+    auto node = JoinTop(*top, kCallingStudentNode);
+    auto impostor = NewLink(*top, kCallingStudentNode + 1);
     ASSERT_NE(impostor.m_spLink->GetIPAddress(true), node.m_spLink->GetIPAddress(true));
 
     COrluneLogCapture log;
-    top->OnReceivedEvent(impostor.m_spLink, DomainConnectRequest(kStudentNode));
+    top->OnReceivedEvent(impostor.m_spLink, DomainConnectRequest(kCallingStudentNode));
 
     EXPECT_TRUE(impostor.Sent().empty());
     EXPECT_GT(impostor.m_spSocket->CloseCount(), 0u);
     EXPECT_FALSE(top->IsNotAssignedConnection(impostor.m_spLink));
     EXPECT_EQ(log.Count("WARNING", "COrluneMCSConnectionManager::InitializeConnection - node " +
-                                       std::to_string(kStudentNode) +
+                                       std::to_string(kCallingStudentNode) +
                                        " is connected from another address, the new connection is refused."),
               1u);
     EXPECT_EQ(log.Count("WARNING", "COrluneMCSNodeController::OnDomainConnectRequest - the domain refused node " +
-                                       std::to_string(kStudentNode) + ", connection closed."),
+                                       std::to_string(kCallingStudentNode) + ", connection closed."),
               1u);
     EXPECT_EQ(node.m_spSocket->CloseCount(), 0u);
-    EXPECT_EQ(node.m_spLink->m_nNodeId, kStudentNode);
+    EXPECT_EQ(node.m_spLink->m_nNodeId, kCallingStudentNode);
     EXPECT_EQ(node.m_spLink->m_nUserId, 1002);
-    EXPECT_TRUE(top->IsOpen(kDomainId, {kStudentNode, kNoUser}));
+    EXPECT_TRUE(top->IsOpen(kDomainId, {kCallingStudentNode, kNoUser}));
     EXPECT_TRUE(m_spSink->Snapshot().empty());
 }
 
@@ -166,7 +166,7 @@ class MCSDomainConnectRefusalTest : public MCSProviderTest, public ::testing::Wi
 TEST_P(MCSDomainConnectRefusalTest, ClosesTheLinkUnanswered) {
     const RefusalCase& c = GetParam();
     auto top = MakeController(true);
-    TestLink link = c.m_bAlreadyAssigned ? JoinTop(*top, kStudentNode) : NewLink(*top, 1);
+    TestLink link = c.m_bAlreadyAssigned ? JoinTop(*top, kCallingStudentNode) : NewLink(*top, 1);
     const auto sentBefore = link.Sent().size();
 
     COrluneLogCapture log;
@@ -177,16 +177,16 @@ TEST_P(MCSDomainConnectRefusalTest, ClosesTheLinkUnanswered) {
     EXPECT_FALSE(top->IsNotAssignedConnection(link.m_spLink));
     EXPECT_EQ(log.CountContaining("WARNING", "COrluneMCSNodeController::OnDomainConnectRequest - "), 1u);
     // Neither the claimed node nor the earlier registration is left.
-    EXPECT_FALSE(top->IsOpen(kDomainId, {c.m_nNode == 0 ? kStudentNode : c.m_nNode, kNoUser}));
-    EXPECT_FALSE(top->IsOpen(kDomainId, {kStudentNode, kNoUser}));
+    EXPECT_FALSE(top->IsOpen(kDomainId, {c.m_nNode == 0 ? kCallingStudentNode : c.m_nNode, kNoUser}));
+    EXPECT_FALSE(top->IsOpen(kDomainId, {kCallingStudentNode, kNoUser}));
     EXPECT_TRUE(m_spSink->Snapshot().empty());
 }
 
 const RefusalCase kRefusalCases[] = {
-    {"UnknownDomain", kStudentNode, 0x1234, false},
+    {"UnknownDomain", kCallingStudentNode, 0x1234, false},
     {"NodeIdZero", 0, kDomainId, false},
-    {"SecondRequestOnAnAssignedLink", kStudentNode + 1, kDomainId, true},
-    {"SecondRequestUnderTheSameNode", kStudentNode, kDomainId, true},
+    {"SecondRequestOnAnAssignedLink", kCallingStudentNode + 1, kDomainId, true},
+    {"SecondRequestUnderTheSameNode", kCallingStudentNode, kDomainId, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Requests, MCSDomainConnectRefusalTest, ::testing::ValuesIn(kRefusalCases),
@@ -196,18 +196,18 @@ TEST_F(MCSProviderTest, ALinkThisProviderNeverMadeIsNotTaken) {
     auto top = MakeController(true);
     auto socket = std::make_shared<COrluneTestRecordingSocket>();
     auto stranger = std::make_shared<COrluneMCSConnection>(top, socket, true);
-    top->OnReceivedEvent(stranger, DomainConnectRequest(kStudentNode));
+    top->OnReceivedEvent(stranger, DomainConnectRequest(kCallingStudentNode));
     EXPECT_TRUE(socket->SentFrames().empty());
     EXPECT_GT(socket->CloseCount(), 0u);
     COrluneLogCapture quiet;
-    EXPECT_FALSE(top->IsOpen(kDomainId, {kStudentNode, kNoUser}));
+    EXPECT_FALSE(top->IsOpen(kDomainId, {kCallingStudentNode, kNoUser}));
 }
 
 TEST_F(MCSProviderTest, EachSideDropsTheOthersDomainConnectMessage) {
     auto lower = MakeController(false);
     auto lowerLink = JoinLower(*lower);
     auto top = MakeController(true);
-    auto topLink = JoinTop(*top, kStudentNode);
+    auto topLink = JoinTop(*top, kCallingStudentNode);
 
     COrluneLogCapture log;
     lower->OnReceivedEvent(lowerLink.m_spLink, DomainConnectRequest(kTopNode));
@@ -253,7 +253,7 @@ TEST_F(MCSProviderTest, AWrittenDisconnectClosesOnlyALowerNodesLink) {
     auto lower = MakeController(false);
     auto lowerLink = JoinLower(*lower);
     auto top = MakeController(true);
-    auto topLink = JoinTop(*top, kStudentNode);
+    auto topLink = JoinTop(*top, kCallingStudentNode);
 
     for (const auto type : {orlune::eDomainConnectRequest, orlune::eDomainConnectResponse, orlune::eChannelSend}) {
         lower->OnSentEvent(lowerLink.m_spLink, type);
@@ -261,7 +261,7 @@ TEST_F(MCSProviderTest, AWrittenDisconnectClosesOnlyALowerNodesLink) {
     top->OnSentEvent(topLink.m_spLink, orlune::eDomainDisconnect);
     EXPECT_TRUE(m_spSink->Snapshot().empty());
     EXPECT_EQ(topLink.m_spSocket->CloseCount() + lowerLink.m_spSocket->CloseCount(), 0u);
-    EXPECT_TRUE(top->IsOpen(kDomainId, {kStudentNode, kNoUser}));
+    EXPECT_TRUE(top->IsOpen(kDomainId, {kCallingStudentNode, kNoUser}));
 
     lower->OnSentEvent(lowerLink.m_spLink, orlune::eDomainDisconnect);
     EXPECT_GT(lowerLink.m_spSocket->CloseCount(), 0u);
@@ -286,8 +286,8 @@ TEST_F(MCSProviderTest, CloseAfterDisconnectNeedsALink) {
 
 TEST_F(MCSProviderTest, DisconnectProviderSendsOnTheUsersLinkAndClosesNothing) {
     auto top = MakeController(true);
-    JoinTop(*top, kStudentNode);
-    auto dismissed = JoinTop(*top, kStudentNode + 1);
+    JoinTop(*top, kCallingStudentNode);
+    auto dismissed = JoinTop(*top, kCallingStudentNode + 1);
     ASSERT_TRUE(top->DisconnectProvider(kDomainId, 1003, orlune::eMCSResultDismissedReserved));
     const auto disconnect = As<COrluneMessageDomainDisconnect>(dismissed.Sent().back());
     ASSERT_TRUE(disconnect);
@@ -319,9 +319,9 @@ TEST_P(MCSLowerNodeEndTest, TheOwnerHearsOfTheEndOnce) {
     const LinkEndCase& c = GetParam();
     auto lower = MakeController(false);
     auto link = JoinLower(*lower);
-    link.m_spLink->m_nUserId = kStudentUser;
+    link.m_spLink->m_nUserId = kCallingStudentUser;
     if (c.m_bLeaving) {
-        ASSERT_TRUE(lower->DisconnectProvider(kDomainId, kStudentUser, orlune::eMCSResultDisconnected));
+        ASSERT_TRUE(lower->DisconnectProvider(kDomainId, kCallingStudentUser, orlune::eMCSResultDisconnected));
         ASSERT_TRUE(As<COrluneMessageDomainDisconnect>(link.Sent().back()));
         EXPECT_EQ(link.m_spSocket->CloseCount(), 0u) << "open until it ends";
     }
@@ -370,14 +370,14 @@ INSTANTIATE_TEST_SUITE_P(Orders, MCSLowerNodeEndTest, ::testing::ValuesIn(kLinkE
 // whose disconnect was written that early leaves nothing to wait for.
 TEST_F(MCSProviderTest, TheTopWaitsOnlyForDisconnectsNotYetWritten) {
     auto top = MakeController(true);
-    auto early = JoinTop(*top, kStudentNode);
-    auto late = JoinTop(*top, kStudentNode + 1);
+    auto early = JoinTop(*top, kCallingStudentNode);
+    auto late = JoinTop(*top, kCallingStudentNode + 1);
     top->SetDismissGrace(std::chrono::hours(1));
     early.m_spSocket->SetReportWrites(true);
 
-    ASSERT_TRUE(top->DisconnectProvider(kDomainId, kStudentUser, orlune::eMCSResultDismissedReserved));
+    ASSERT_TRUE(top->DisconnectProvider(kDomainId, kCallingStudentUser, orlune::eMCSResultDismissedReserved));
     EXPECT_TRUE(top->WaitForDisconnectsWritten(std::chrono::milliseconds(0)));
-    ASSERT_TRUE(top->DisconnectProvider(kDomainId, kStudentUser + 1, orlune::eMCSResultDismissedReserved));
+    ASSERT_TRUE(top->DisconnectProvider(kDomainId, kCallingStudentUser + 1, orlune::eMCSResultDismissedReserved));
     EXPECT_FALSE(top->WaitForDisconnectsWritten(std::chrono::milliseconds(0)));
     top->OnSentEvent(late.m_spLink, orlune::eDomainDisconnect);
     EXPECT_TRUE(top->WaitForDisconnectsWritten(std::chrono::milliseconds(0)));

@@ -16,6 +16,9 @@
 // held weakly; the owner keeps the filter as long as the engine.
 class COrluneEngineEventFilter : public IOrluneGlobalEvents {
 public:
+    // The code of the global event that reports a demo sender listening.
+    static constexpr std::uint32_t kSenderListening = 2;
+
     COrluneEngineEventFilter(const std::weak_ptr<IOrluneGlobalEvents>& owner, std::string engineName,
                              std::initializer_list<std::uint32_t> allowedTypes);
 

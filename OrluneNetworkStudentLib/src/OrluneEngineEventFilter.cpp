@@ -4,14 +4,6 @@
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 
-namespace {
-
-// The one code a side engine reports through a global event: a demo
-// sender listens.
-constexpr std::uint32_t kSenderListening = 2;
-
-}  // namespace
-
 COrluneEngineEventFilter::COrluneEngineEventFilter(const std::weak_ptr<IOrluneGlobalEvents>& owner,
                                                    std::string engineName,
                                                    std::initializer_list<std::uint32_t> allowedTypes)

@@ -21,11 +21,6 @@
 
 namespace {
 
-template <typename T>
-std::shared_ptr<T> CreateTyped(orlune::MessageType type) {
-    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
-}
-
 // A demo is shown scaled to fit this computer's screen. Shrunk by more than
 // this on a side, a picture shows nothing a student could use, and holding
 // it costs the memory of a picture that large for every frame.
@@ -148,7 +143,7 @@ bool COrluneStudentClassConnectorManager::StartShowcaseEngine(const MessagePtr& 
             m_spDemoReceiverFilter.reset();
             return false;
         }
-        auto demoStart = CreateTyped<COrluneMessageDemoStart>(orlune::eDemoStart);
+        auto demoStart = COrluneMessageFactory::CreateMessageAs<COrluneMessageDemoStart>(orlune::eDemoStart);
         if (!demoStart) {
             return false;
         }

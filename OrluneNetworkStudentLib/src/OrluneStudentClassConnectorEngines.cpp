@@ -19,8 +19,6 @@ namespace {
 
 // The code of a global event that reports the MCS link closed.
 constexpr std::uint32_t kLinkClosed = 1;
-// The code of a global event that reports a demo sender listening.
-constexpr std::uint32_t kSenderListening = 2;
 
 }  // namespace
 
@@ -160,7 +158,7 @@ bool COrluneStudentClassConnectorManager::HandleEventGlobal(const MessagePtr& me
         switch (event->nType) {
             case kLinkClosed:
                 return Disconnect();
-            case kSenderListening:
+            case COrluneEngineEventFilter::kSenderListening:
                 return HandleShowcaseSenderListening(event->m_spMessage);
             default:
                 return true;

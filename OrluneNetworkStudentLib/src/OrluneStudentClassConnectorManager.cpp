@@ -28,12 +28,7 @@
 
 namespace {
 
-const std::string kClassName = "COrluneStudentClassConnectorManager";
-
-template <typename T>
-std::shared_ptr<T> CreateTyped(orlune::MessageType type) {
-    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
-}
+const std::string kConnectorManagerClassName = "COrluneStudentClassConnectorManager";
 
 bool IsAnyOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
     for (const auto candidate : values) {
@@ -85,7 +80,7 @@ bool COrluneStudentClassConnectorManager::ConnectClassroom(std::uint32_t teacher
     }
     bool queued = false;
     ORLUNE_GUARDED_VOID([&] {
-        auto request = CreateTyped<COrluneEventMemoryStorage>(orlune::eEventMemoryStorage);
+        auto request = COrluneMessageFactory::CreateMessageAs<COrluneEventMemoryStorage>(orlune::eEventMemoryStorage);
         if (!request) {
             orlune::LogError(
                 "COrluneStudentClassConnectorManager::ConnectClassroom - could not create memory event message.");
@@ -136,7 +131,7 @@ bool COrluneStudentClassConnectorManager::SendData(const MessagePtr& message) {
             orlune::LogError("COrluneStudentClassConnectorManager::SendData - null message.");
             return false;
         }
-        auto event = CreateTyped<COrluneEventLocal>(orlune::eEventLocal);
+        auto event = COrluneMessageFactory::CreateMessageAs<COrluneEventLocal>(orlune::eEventLocal);
         if (!event) {
             orlune::LogError("COrluneStudentClassConnectorManager::SendData - failed to create local event.");
             return false;
@@ -172,7 +167,7 @@ bool COrluneStudentClassConnectorManager::QueueMessage(const MessagePtr& message
 
 bool COrluneStudentClassConnectorManager::QueueConnectionState(orlune::ConnectionState state,
                                                                const MessagePtr& attached) {
-    auto event = CreateTyped<COrluneEventConnectionState>(orlune::eEventConnectionState);
+    auto event = COrluneMessageFactory::CreateMessageAs<COrluneEventConnectionState>(orlune::eEventConnectionState);
     if (!event) {
         return false;
     }
@@ -395,7 +390,7 @@ bool COrluneStudentClassConnectorManager::OnIndicationAttachUserConfirm(const Me
     if (!m_ConnectionState.Change(orlune::eConnecting, orlune::eConnected)) {
         return sent;  // a leave came first; its event follows and ends the connection
     }
-    auto connected = CreateTyped<COrluneEventConnectionState>(orlune::eEventConnectionState);
+    auto connected = COrluneMessageFactory::CreateMessageAs<COrluneEventConnectionState>(orlune::eEventConnectionState);
     if (!connected) {
         return false;
     }
@@ -415,7 +410,7 @@ bool COrluneStudentClassConnectorManager::SendStudentData() {
         orlune::LogError("COrluneStudentClassConnectorManager::SendStudentData - student data interface not found.");
         return false;
     }
-    auto identity = CreateTyped<COrluneMessageStudentData>(orlune::eStudentData);
+    auto identity = COrluneMessageFactory::CreateMessageAs<COrluneMessageStudentData>(orlune::eStudentData);
     if (!identity) {
         return false;
     }
@@ -446,7 +441,8 @@ bool COrluneStudentClassConnectorManager::OnIndicationProviderDisconnected(const
         return false;
     }
     const auto code = static_cast<std::uint32_t>(disconnect->m_nReason);
-    auto dismissed = CreateTyped<COrluneEventStudentDismissed>(orlune::eEventStudentDismissed);
+    auto dismissed =
+        COrluneMessageFactory::CreateMessageAs<COrluneEventStudentDismissed>(orlune::eEventStudentDismissed);
     if (!dismissed) {
         return false;
     }
@@ -500,7 +496,8 @@ bool COrluneStudentClassConnectorManager::Disconnect() {
     DisconnectEngines();
     const bool uninitialized = UninitializeMCSProtocol();
     m_ConnectionState.Exchange(orlune::eDisconnected);
-    auto disconnected = CreateTyped<COrluneEventConnectionState>(orlune::eEventConnectionState);
+    auto disconnected =
+        COrluneMessageFactory::CreateMessageAs<COrluneEventConnectionState>(orlune::eEventConnectionState);
     if (!disconnected) {
         return false;
     }
@@ -515,7 +512,8 @@ bool COrluneStudentClassConnectorManager::FailJoin() {
     DisconnectEngines();
     UninitializeMCSProtocol();
     m_ConnectionState.Exchange(orlune::eDisconnected);
-    auto disconnected = CreateTyped<COrluneEventConnectionState>(orlune::eEventConnectionState);
+    auto disconnected =
+        COrluneMessageFactory::CreateMessageAs<COrluneEventConnectionState>(orlune::eEventConnectionState);
     if (!disconnected) {
         return false;
     }
@@ -646,7 +644,7 @@ bool COrluneStudentClassConnectorManager::SendDataCommandConfirm(std::uint16_t c
             "COrluneStudentClassConnectorManager::SendDataCommandConfirm - MCS node controller isn't initialized.");
         return false;
     }
-    auto confirm = CreateTyped<COrluneMessageCommandConfirm>(orlune::eCommandConfirm);
+    auto confirm = COrluneMessageFactory::CreateMessageAs<COrluneMessageCommandConfirm>(orlune::eCommandConfirm);
     if (!confirm) {
         return false;
     }

@@ -20,11 +20,6 @@ namespace {
 
 constexpr std::uint16_t kAnnounceSeconds = 5;
 
-template <typename T>
-std::shared_ptr<T> CreateTyped(orlune::MessageType type) {
-    return std::dynamic_pointer_cast<T>(COrluneMessageFactory::CreateMessage(type));
-}
-
 // The identity both student messages carry.
 void FillIdentity(COrluneApplicationInfoMessage& message, std::string& machineId, orlune::q_string& machineName,
                   const IStudentDataRequest& studentData) {
@@ -147,7 +142,8 @@ bool COrluneStudentDiscoveryEngine::RequestConnection(const std::string& code) c
             orlune::LogError("COrluneStudentDiscoveryEngine::RequestConnection - student data interface not found.");
             return false;
         }
-        auto request = CreateTyped<COrluneMessageStudentConnectRequest>(orlune::eStudentConnectRequest);
+        auto request =
+            COrluneMessageFactory::CreateMessageAs<COrluneMessageStudentConnectRequest>(orlune::eStudentConnectRequest);
         std::shared_ptr<COrluneMemStorage> storage;
         if (request) {
             request->m_strClassroomCode = code;
@@ -185,7 +181,7 @@ void COrluneStudentDiscoveryEngine::OnTimer() {
             orlune::LogError("COrluneStudentDiscoveryEngine::OnTimer - student data interface not found.");
             return;
         }
-        auto announce = CreateTyped<COrluneMessageStudentAnnounce>(orlune::eStudentAnnounce);
+        auto announce = COrluneMessageFactory::CreateMessageAs<COrluneMessageStudentAnnounce>(orlune::eStudentAnnounce);
         std::shared_ptr<COrluneMemStorage> storage;
         if (announce) {
             FillIdentity(*announce, announce->m_strMachineId, announce->m_strMachineName, *studentData);

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint16_t kPort = 47301;  // inside the lab only
+constexpr std::uint16_t kLabDiscoveryPort = 47301;  // inside the lab only
 constexpr unsigned kTeacherHost = 0;
 constexpr unsigned kStudentHost = 1;
 constexpr unsigned kObserverHost = 2;
@@ -66,10 +66,10 @@ protected:
         }
         m_spTeacherData->m_strMachineId = "TEACHER-MACHINE";
         m_spTeacherData->m_strMachineName = u"teacher";
-        m_spTeacherData->m_nDiscoveryPort = kPort;
+        m_spTeacherData->m_nDiscoveryPort = kLabDiscoveryPort;
         m_spStudentData->m_strMachineId = "STUDENT-1";
         m_spStudentData->m_strMachineName = u"student-one";
-        m_spStudentData->m_nDiscoveryPort = kPort;
+        m_spStudentData->m_nDiscoveryPort = kLabDiscoveryPort;
 
         ASSERT_TRUE(m_spRepository->CreateClassroom(m_spClassroom));
         m_spClassroom->SetName(u"Room 12");
@@ -82,7 +82,7 @@ protected:
         m_spTeacher->Advise(m_spTeacherSink);
         m_spStudent = std::make_shared<COrluneStudentDiscoveryEngine>(m_spStudentData);
         m_spStudent->Advise(m_spStudentSink);
-        ASSERT_TRUE(m_spLab->RunIn(kObserverHost, [&] { return m_observer.Bind(kPort); }));
+        ASSERT_TRUE(m_spLab->RunIn(kObserverHost, [&] { return m_observer.Bind(kLabDiscoveryPort); }));
     }
 
     void TearDown() override {
@@ -131,7 +131,8 @@ protected:
     std::vector<std::uint16_t> TypesBeforeMarker() {
         const std::vector<std::uint8_t> marker = {'m', 'a', 'r', 'k'};
         COrluneTestDatagramPort sender;
-        EXPECT_TRUE(m_spLab->RunIn(kTeacherHost, [&] { return sender.SendTo(marker, 0xFFFFFFFFu, kPort); }));
+        EXPECT_TRUE(
+            m_spLab->RunIn(kTeacherHost, [&] { return sender.SendTo(marker, 0xFFFFFFFFu, kLabDiscoveryPort); }));
         std::vector<std::uint16_t> types;
         const auto deadline = Clock::now() + kWatchdog;
         while (Clock::now() < deadline) {
@@ -167,7 +168,7 @@ TEST_F(DiscoveryLab, TheTeacherAnnouncesAtOnceAndEveryTwoSecondsAndAsksExactlyTh
     auto request = NextOfType(m_observer, 6);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->datagram.nSender, m_spLab->GetAddress(kTeacherHost));
-    EXPECT_EQ(request->datagram.nSenderPort, kPort);
+    EXPECT_EQ(request->datagram.nSenderPort, kLabDiscoveryPort);
     EXPECT_EQ(request->datagram.bytes, COrluneWireBytes()
                                            .Str("TEACHER-MACHINE")
                                            .WStr(u"teacher")

@@ -34,10 +34,6 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kDemoId = 77;
 
-std::size_t CountOf(const Messages& messages, orlune::MessageType type) {
-    return CRecordingController::CountOf(messages, type);
-}
-
 bool HasConfirmation(const Messages& indications, std::uint16_t channel, std::uint32_t command) {
     for (const auto& confirmation : Confirmations(indications)) {
         if (confirmation == std::make_pair(channel, command)) {

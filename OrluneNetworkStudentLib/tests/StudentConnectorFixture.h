@@ -127,6 +127,11 @@ private:
     bool m_bHolding = false;
 };
 
+// How many of the messages are of the type.
+inline std::size_t CountOf(const Messages& messages, orlune::MessageType type) {
+    return CRecordingController::CountOf(messages, type);
+}
+
 // The confirmations (91) the teacher received, as (channel, command).
 inline std::vector<std::pair<std::uint16_t, std::uint32_t>> Confirmations(const Messages& indications) {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> found;

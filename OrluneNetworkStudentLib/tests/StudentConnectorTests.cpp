@@ -51,10 +51,6 @@ bool StudentConnectorTest::WaitForMarker() {
 
 namespace {
 
-std::size_t CountOf(const Messages& messages, orlune::MessageType type) {
-    return CRecordingController::CountOf(messages, type);
-}
-
 std::shared_ptr<COrluneEventNetworkError> MCSError(orlune::NetworkErrorCategory category, orlune::ErrorCode code) {
     auto error = std::make_shared<COrluneEventNetworkError>();
     error->m_eErrorSource = orlune::eMCSConnection;

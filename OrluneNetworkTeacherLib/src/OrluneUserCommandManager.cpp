@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr const char* kClass = "COrluneUserCommandManager::";
+constexpr const char* kUserCommandManagerClass = "COrluneUserCommandManager::";
 
-void LogRefusal(const char* operation, const char* reason) {
-    orlune::LogError(std::string(kClass) + operation + " - " + reason);
+void LogUserCommandRefusal(const char* operation, const char* reason) {
+    orlune::LogError(std::string(kUserCommandManagerClass) + operation + " - " + reason);
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ bool COrluneUserCommandManager::Initialize(const std::shared_ptr<COrluneMCSProvi
                                            std::uint16_t ownUserId, std::int64_t ownNodeId) {
     return ORLUNE_GUARDED(false, [&] {
         if (m_wpProvider.lock()) {
-            LogRefusal("Initialize", "manager already initialized.");
+            LogUserCommandRefusal("Initialize", "manager already initialized.");
             return false;
         }
         m_wpProvider = provider;
@@ -52,7 +52,7 @@ bool COrluneUserCommandManager::InitCommand(orlune::FeatureType type, const User
                 command->SetParameters(parameters);
             }
         } else if (!CreateCommand(type, parameters, command)) {
-            LogRefusal("InitCommand", "failed to create command.");
+            LogUserCommandRefusal("InitCommand", "failed to create command.");
             return false;
         }
         return AddUsers(command, users);
@@ -77,12 +77,12 @@ bool COrluneUserCommandManager::CreateCommand(orlune::FeatureType type,
     return ORLUNE_GUARDED(false, [&] {
         const auto provider = m_wpProvider.lock();
         if (!provider) {
-            LogRefusal("CreateCommand", "invalid provider object.");
+            LogUserCommandRefusal("CreateCommand", "invalid provider object.");
             return false;
         }
         std::uint16_t channelId = orlune::kMCSNoUserId;
         if (!provider->ChannelConvene(m_nDomainId, m_nOwnUserId, channelId)) {
-            LogRefusal("CreateCommand", "can't create private channel object.");
+            LogUserCommandRefusal("CreateCommand", "can't create private channel object.");
             return false;
         }
         auto created = std::make_shared<COrluneUserCommand>(type, channelId, parameters);
@@ -95,7 +95,7 @@ bool COrluneUserCommandManager::CreateCommand(orlune::FeatureType type,
 bool COrluneUserCommandManager::AddUsers(const CommandPtr& command, const UserIds& users) {
     return ORLUNE_GUARDED(false, [&] {
         if (!command) {
-            LogRefusal("AddUsers", "invalid command object.");
+            LogUserCommandRefusal("AddUsers", "invalid command object.");
             return false;
         }
         for (const std::uint16_t user : users) {
@@ -109,7 +109,7 @@ bool COrluneUserCommandManager::StartCommand(orlune::FeatureType type) {
     return ORLUNE_GUARDED(false, [&] {
         CommandPtr command;
         if (!FindCommand(type, command)) {
-            orlune::LogWarning(std::string(kClass) + "StartCommand - command not initialized.");
+            orlune::LogWarning(std::string(kUserCommandManagerClass) + "StartCommand - command not initialized.");
             return false;
         }
         return AdmitUsers(command);
@@ -119,12 +119,12 @@ bool COrluneUserCommandManager::StartCommand(orlune::FeatureType type) {
 bool COrluneUserCommandManager::AdmitUsers(const CommandPtr& command) {
     return ORLUNE_GUARDED(false, [&] {
         if (!command) {
-            LogRefusal("AdmitUsers", "invalid command object.");
+            LogUserCommandRefusal("AdmitUsers", "invalid command object.");
             return false;
         }
         const auto provider = m_wpProvider.lock();
         if (!provider) {
-            LogRefusal("AdmitUsers", "invalid provider object.");
+            LogUserCommandRefusal("AdmitUsers", "invalid provider object.");
             return false;
         }
         UserIds fresh;
@@ -142,7 +142,7 @@ bool COrluneUserCommandManager::StopCommand(orlune::FeatureType type, const User
     return ORLUNE_GUARDED(false, [&] {
         CommandPtr command;
         if (!FindCommand(type, command)) {
-            orlune::LogWarning(std::string(kClass) + "StopCommand - command doesn't exist.");
+            orlune::LogWarning(std::string(kUserCommandManagerClass) + "StopCommand - command doesn't exist.");
             return false;
         }
         UserIds purified;
@@ -162,7 +162,7 @@ bool COrluneUserCommandManager::StopCommand(orlune::FeatureType type, const User
 void COrluneUserCommandManager::PurifyUsers(const CommandPtr& command, const UserIds& users, UserIds& purified) const {
     ORLUNE_GUARDED_VOID([&] {
         if (!command) {
-            LogRefusal("PurifyUsers", "invalid command object.");
+            LogUserCommandRefusal("PurifyUsers", "invalid command object.");
             return;
         }
         for (const std::uint16_t user : users) {
@@ -177,16 +177,16 @@ bool COrluneUserCommandManager::SendDataRequest(const CommandPtr& command, const
                                                 const std::shared_ptr<COrluneMessageBase>& message) {
     return ORLUNE_GUARDED(false, [&] {
         if (!command) {
-            LogRefusal("SendDataRequest", "invalid command object.");
+            LogUserCommandRefusal("SendDataRequest", "invalid command object.");
             return false;
         }
         if (!message) {
-            LogRefusal("SendDataRequest", "invalid parameters object.");
+            LogUserCommandRefusal("SendDataRequest", "invalid parameters object.");
             return false;
         }
         const auto provider = m_wpProvider.lock();
         if (!provider) {
-            LogRefusal("SendDataRequest", "invalid provider object.");
+            LogUserCommandRefusal("SendDataRequest", "invalid provider object.");
             return false;
         }
         bool result = true;
@@ -203,12 +203,12 @@ bool COrluneUserCommandManager::SendDataRequest(const CommandPtr& command, const
 bool COrluneUserCommandManager::ExpelUsers(const CommandPtr& command, const UserIds& users) {
     return ORLUNE_GUARDED(false, [&] {
         if (!command) {
-            LogRefusal("ExpelUsers", "invalid command object.");
+            LogUserCommandRefusal("ExpelUsers", "invalid command object.");
             return false;
         }
         const auto provider = m_wpProvider.lock();
         if (!provider) {
-            LogRefusal("ExpelUsers", "invalid provider object.");
+            LogUserCommandRefusal("ExpelUsers", "invalid provider object.");
             return false;
         }
         return provider->ExpelUsers(m_nDomainId, m_nOwnUserId, command->m_nChannelId, users);
@@ -218,7 +218,7 @@ bool COrluneUserCommandManager::ExpelUsers(const CommandPtr& command, const User
 bool COrluneUserCommandManager::RemoveUsers(const CommandPtr& command, const UserIds& users) {
     return ORLUNE_GUARDED(false, [&] {
         if (!command) {
-            LogRefusal("RemoveUsers", "invalid command object.");
+            LogUserCommandRefusal("RemoveUsers", "invalid command object.");
             return false;
         }
         for (const std::uint16_t user : users) {
@@ -232,15 +232,15 @@ bool COrluneUserCommandManager::ForgetCommand(const CommandPtr& command) {
     return ORLUNE_GUARDED(false, [&] {
         const auto provider = m_wpProvider.lock();
         if (!provider) {
-            LogRefusal("ForgetCommand", "invalid provider object.");
+            LogUserCommandRefusal("ForgetCommand", "invalid provider object.");
             return false;
         }
         if (!command) {
-            LogRefusal("ForgetCommand", "invalid command object.");
+            LogUserCommandRefusal("ForgetCommand", "invalid command object.");
             return false;
         }
         if (!provider->ChannelDisband(m_nDomainId, command->m_nChannelId)) {
-            LogRefusal("ForgetCommand", "can't disband private channel object.");
+            LogUserCommandRefusal("ForgetCommand", "can't disband private channel object.");
             return false;
         }
         return EraseCommand(command->m_eType);
@@ -252,7 +252,7 @@ bool COrluneUserCommandManager::StopCommand(orlune::FeatureType type,
     return ORLUNE_GUARDED(false, [&] {
         CommandPtr command;
         if (!FindCommand(type, command)) {
-            orlune::LogWarning(std::string(kClass) + "StopCommand - command doesn't exist.");
+            orlune::LogWarning(std::string(kUserCommandManagerClass) + "StopCommand - command doesn't exist.");
             return false;
         }
         UserIds users;
@@ -268,7 +268,7 @@ bool COrluneUserCommandManager::StopCommand(orlune::FeatureType type,
 bool COrluneUserCommandManager::EraseCommand(orlune::FeatureType type) {
     return ORLUNE_GUARDED(false, [&] {
         if (m_mapCommands.erase(type) == 0) {
-            LogRefusal("EraseCommand", "can't find command.");
+            LogUserCommandRefusal("EraseCommand", "can't find command.");
             return false;
         }
         return true;
@@ -279,7 +279,7 @@ bool COrluneUserCommandManager::GetCommandUsers(orlune::FeatureType type, UserId
     return ORLUNE_GUARDED(false, [&] {
         CommandPtr command;
         if (!FindCommand(type, command)) {
-            LogRefusal("GetCommandUsers", "command doesn't exist.");
+            LogUserCommandRefusal("GetCommandUsers", "command doesn't exist.");
             return false;
         }
         command->GetUsers(users);
@@ -291,7 +291,7 @@ std::uint32_t COrluneUserCommandManager::GetCommandCount(orlune::FeatureType typ
     return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         CommandPtr command;
         if (!FindCommand(type, command)) {
-            LogRefusal("GetCommandCount", "command doesn't exist.");
+            LogUserCommandRefusal("GetCommandCount", "command doesn't exist.");
             return 0;
         }
         return command->GetUsersCount();
@@ -329,7 +329,7 @@ bool COrluneUserCommandManager::SendToAdmitted(orlune::FeatureType type,
     return ORLUNE_GUARDED(false, [&] {
         CommandPtr command;
         if (!FindCommand(type, command)) {
-            orlune::LogWarning(std::string(kClass) + "SendToAdmitted - command doesn't exist.");
+            orlune::LogWarning(std::string(kUserCommandManagerClass) + "SendToAdmitted - command doesn't exist.");
             return false;
         }
         UserIds admitted;

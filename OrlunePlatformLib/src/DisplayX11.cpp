@@ -16,7 +16,10 @@
 
 namespace Platform {
 
-namespace {
+// Named rather than anonymous: DisplayX11::Impl holds these connections, and
+// a class with a member of a file-local type draws a warning once the file is
+// compiled together with others.
+namespace x11_capture {
 
 // A connection for captures with its shared-memory image, which is kept
 // while the captured size stays the same.
@@ -198,7 +201,9 @@ private:
     unsigned m_nShmHeight = 0;
 };
 
-}  // namespace
+}  // namespace x11_capture
+
+using x11_capture::CaptureConnection;
 
 class DisplayX11::Impl {
 public:

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kCodeLength = 8;
 
-constexpr const char* kKeyId = "classroom.id";
+constexpr const char* kClassroomKeyId = "classroom.id";
 constexpr const char* kKeyName = "classroom.name";
 constexpr const char* kKeyDomain = "classroom.domain";
 constexpr const char* kKeyDescription = "classroom.description";
@@ -50,7 +50,7 @@ bool CRepositoryClassroomLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) 
         // Id, name, domain and description form a chain: each is applied
         // only when it and all before it read.
         std::string strId;
-        bool bResult = spStorage->ReadPair(kKeyId, strId);
+        bool bResult = spStorage->ReadPair(kClassroomKeyId, strId);
         if (bResult) {
             SetId(strId);
         }
@@ -95,7 +95,7 @@ bool CRepositoryClassroomLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) 
             return false;
         }
         Lock lock(m_mutexRecord);
-        bool bResult = spStorage->WritePair(kKeyId, orlune::CleanFileValue(GetId()));
+        bool bResult = spStorage->WritePair(kClassroomKeyId, orlune::CleanFileValue(GetId()));
         bResult &= spStorage->WritePair(kKeyName, orlune::CleanFileValue(GetName()));
         bResult &= spStorage->WritePair(kKeyDomain, orlune::CleanFileValue(GetDomain()));
         bResult &= spStorage->WritePair(kKeyDescription, orlune::CleanFileValue(GetDescription()));

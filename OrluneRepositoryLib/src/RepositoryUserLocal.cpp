@@ -9,7 +9,7 @@ using Lock = std::lock_guard<std::mutex>;
 
 namespace {
 
-constexpr const char* kKeyId = "id";
+constexpr const char* kUserKeyId = "id";
 constexpr const char* kKeyMachineName = "machine_name";
 constexpr const char* kKeyIPAddress = "ip_address";
 constexpr const char* kKeyMACAddress = "mac_address";
@@ -27,7 +27,7 @@ bool CRepositoryUserLocal::Load(std::shared_ptr<IOrluneStorage> spStorage) {
         bool bResult = true;
 
         std::string strId;
-        if (spStorage->ReadPair(kKeyId, strId)) {
+        if (spStorage->ReadPair(kUserKeyId, strId)) {
             SetId(strId);
         } else {
             bResult = false;
@@ -91,7 +91,7 @@ bool CRepositoryUserLocal::Save(std::shared_ptr<IOrluneStorage> spStorage) const
         }
         const std::string strPrefix = m_strRootKey + ".user_" + strId + ".";
 
-        bool bResult = spStorage->WritePair(strPrefix + kKeyId, strId);
+        bool bResult = spStorage->WritePair(strPrefix + kUserKeyId, strId);
         bResult &= spStorage->WritePair(strPrefix + kKeyMachineName, orlune::CleanFileValue(GetMachineName()));
         bResult &= spStorage->WritePair(strPrefix + kKeyIPAddress, orlune::ip_address_to_string(GetIPAddress()));
         bResult &= spStorage->WritePair(strPrefix + kKeyMACAddress, GetMACAddress());

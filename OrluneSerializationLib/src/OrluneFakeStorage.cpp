@@ -5,11 +5,11 @@
 #include "OrluneLogger.h"
 
 namespace {
-constexpr std::uint64_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t kMaxCountedBytes = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 bool COrluneFakeStorage::Count(std::uint64_t bytes) {
-    if (m_nWrittenCount + bytes > kMaxCount) {
+    if (m_nWrittenCount + bytes > kMaxCountedBytes) {
         return false;
     }
     m_nWrittenCount += static_cast<std::uint32_t>(bytes);
@@ -65,7 +65,7 @@ bool COrluneFakeStorage::WriteStrLen(std::uint32_t length) {
 }
 
 bool COrluneFakeStorage::WriteString(const std::string& value) {
-    if (value.size() > kMaxCount) {
+    if (value.size() > kMaxCountedBytes) {
         return false;
     }
     const auto length = static_cast<std::uint32_t>(value.size());
@@ -73,7 +73,7 @@ bool COrluneFakeStorage::WriteString(const std::string& value) {
 }
 
 bool COrluneFakeStorage::WriteWstring(const orlune::q_string& value) {
-    if (value.size() > kMaxCount / 2) {
+    if (value.size() > kMaxCountedBytes / 2) {
         return false;
     }
     const auto units = static_cast<std::uint32_t>(value.size());

@@ -10,7 +10,7 @@
 
 namespace {
 
-COrluneTreeStorage::Tree ParseText(const std::string& text) {
+COrluneTreeStorage::Tree ParseJson(const std::string& text) {
     if (orlune::JsonNestingDepth(text) > orlune::kMaxTreeNesting) {
         throw std::length_error("JSON nesting too deep");
     }
@@ -20,7 +20,7 @@ COrluneTreeStorage::Tree ParseText(const std::string& text) {
     return tree;
 }
 
-std::string WriteText(const COrluneTreeStorage::Tree& tree) {
+std::string WriteJson(const COrluneTreeStorage::Tree& tree) {
     std::ostringstream out;
     boost::property_tree::write_json(out, tree, true);
     return out.str();
@@ -32,17 +32,17 @@ std::string WriteText(const COrluneTreeStorage::Tree& tree) {
 // is logged as caught here.
 
 bool COrluneJsonStorage::DeserializeFromString(const std::string& text) {
-    return LoadText(ParseText, text, __FILE__, __LINE__);
+    return LoadText(ParseJson, text, __FILE__, __LINE__);
 }
 
 bool COrluneJsonStorage::DeserializeFromFile(const std::string& path) {
-    return LoadFile(ParseText, path, __FILE__, __LINE__);
+    return LoadFile(ParseJson, path, __FILE__, __LINE__);
 }
 
 bool COrluneJsonStorage::SerializeToString(std::string& text) {
-    return SaveText(WriteText, text, __FILE__, __LINE__);
+    return SaveText(WriteJson, text, __FILE__, __LINE__);
 }
 
 bool COrluneJsonStorage::SerializeToFile(const std::string& path) {
-    return SaveFile(WriteText, path, __FILE__, __LINE__);
+    return SaveFile(WriteJson, path, __FILE__, __LINE__);
 }

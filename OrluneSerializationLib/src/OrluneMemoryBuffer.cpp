@@ -6,7 +6,7 @@
 #include <utility>
 
 namespace {
-constexpr std::uint64_t kMaxCount = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t kMaxBufferBytes = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 COrluneMemoryBuffer::COrluneMemoryBuffer(std::uint32_t initialCapacity) {
@@ -54,7 +54,7 @@ void COrluneMemoryBuffer::Release() noexcept {
 }
 
 bool COrluneMemoryBuffer::GrowBuffer(std::uint32_t n) {
-    if (std::uint64_t{m_nCapacity} + n > kMaxCount) {
+    if (std::uint64_t{m_nCapacity} + n > kMaxBufferBytes) {
         return false;
     }
     if (n == 0) {

@@ -13,7 +13,7 @@ namespace {
 // Flags 0: comments are kept and white space is not trimmed.
 constexpr int kParseFlags = 0;
 
-COrluneTreeStorage::Tree ParseText(const std::string& text) {
+COrluneTreeStorage::Tree ParseXml(const std::string& text) {
     if (orlune::XmlNestingDepth(text) > orlune::kMaxTreeNesting) {
         throw std::length_error("XML nesting too deep");
     }
@@ -23,7 +23,7 @@ COrluneTreeStorage::Tree ParseText(const std::string& text) {
     return tree;
 }
 
-std::string WriteText(const COrluneTreeStorage::Tree& tree) {
+std::string WriteXml(const COrluneTreeStorage::Tree& tree) {
     std::ostringstream out;
     boost::property_tree::write_xml(out, tree,
                                     boost::property_tree::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
@@ -36,17 +36,17 @@ std::string WriteText(const COrluneTreeStorage::Tree& tree) {
 // is logged as caught here.
 
 bool COrluneXmlStorage::DeserializeFromString(const std::string& text) {
-    return LoadText(ParseText, text, __FILE__, __LINE__);
+    return LoadText(ParseXml, text, __FILE__, __LINE__);
 }
 
 bool COrluneXmlStorage::DeserializeFromFile(const std::string& path) {
-    return LoadFile(ParseText, path, __FILE__, __LINE__);
+    return LoadFile(ParseXml, path, __FILE__, __LINE__);
 }
 
 bool COrluneXmlStorage::SerializeToString(std::string& text) {
-    return SaveText(WriteText, text, __FILE__, __LINE__);
+    return SaveText(WriteXml, text, __FILE__, __LINE__);
 }
 
 bool COrluneXmlStorage::SerializeToFile(const std::string& path) {
-    return SaveFile(WriteText, path, __FILE__, __LINE__);
+    return SaveFile(WriteXml, path, __FILE__, __LINE__);
 }

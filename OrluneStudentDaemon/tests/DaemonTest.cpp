@@ -262,8 +262,6 @@ std::string TypeName(const CTypeCase& testCase) {
     return testCase.nType ? std::to_string(*testCase.nType) : std::string("no file");
 }
 
-}  // namespace
-
 TEST_F(DaemonTest, StartupTypeDecidesTheStartWhenTheApplicationIsAbsent) {
     Login(kA);
     for (const auto& testCase : kTypeCases) {
@@ -538,3 +536,5 @@ TEST_F(DaemonTest, RestartIsPassedOnOnlyWhenPolkitGivesItToTheAskingUser) {
         EXPECT_EQ(PowerCalls(), testCase.bRestarts ? std::vector<std::string>{"Reboot"} : std::vector<std::string>{});
     }
 }
+
+}  // namespace

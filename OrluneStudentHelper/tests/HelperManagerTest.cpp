@@ -122,8 +122,6 @@ protected:
     std::vector<std::string> m_log;
 };
 
-}  // namespace
-
 TEST_F(HelperManagerTest, CurrentHelperAnswersOnceAndNothingIsInstalled) {
     StartRealHelper();
     Check(kRealHelperWait);
@@ -227,3 +225,5 @@ TEST_F(HelperManagerTest, WaitOfZeroCountsAsTwoSecondsAndUninstallWithoutIdentif
     EXPECT_EQ(Status(), OrluneHelperManager::eConfiguring);
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nCancelled == 1; }));
 }
+
+}  // namespace

@@ -122,8 +122,6 @@ protected:
     std::string m_strSelf;
 };
 
-}  // namespace
-
 TEST_F(StudentHelperProcessTest, ActivatedHelperWritesOnlyWhatPolkitAllows) {
     Login(kSelf);
     StartHelper(m_strSelf);
@@ -176,3 +174,5 @@ TEST_F(StudentHelperProcessTest, AQuestionPolkitLeavesOpenHoldsUpNobody) {
     EXPECT_EQ(waiting.ReadLine(0ms), std::nullopt);
     EXPECT_EQ(m_bus.PolkitChecks().size(), 2u);
 }
+
+}  // namespace

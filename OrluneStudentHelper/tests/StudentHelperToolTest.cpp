@@ -98,8 +98,6 @@ protected:
     std::chrono::steady_clock::time_point m_terminated;
 };
 
-}  // namespace
-
 TEST_F(StudentHelperToolTest, AnswersItsVersion) {
     StartHelper();
     EXPECT_EQ(Ask("getHelperVersion", "getHelperVersion"), "1.0");
@@ -240,3 +238,5 @@ TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {
     EXPECT_LT(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
     EXPECT_TRUE(std::filesystem::exists(m_strMachineFile));
 }
+
+}  // namespace

@@ -66,8 +66,6 @@ protected:
     orlune::test::COrluneSystemdUserManager m_manager;
 };
 
-}  // namespace
-
 TEST_F(StudentHelperUnitsTest, SocketActivatesTheHelperWhichEndsCleanlyAndComesBack) {
     ASSERT_EQ(m_manager.Systemctl({"start", "orlune-studenthelper.socket"}), 0);
     EXPECT_EQ(m_manager.Property("orlune-studenthelper.service", "ActiveState"), "inactive");
@@ -93,3 +91,5 @@ TEST_F(StudentHelperUnitsTest, SocketActivatesTheHelperWhichEndsCleanlyAndComesB
     EXPECT_EQ(m_manager.Property("orlune-studenthelper.service", "Result"), "success");
     EXPECT_FALSE(std::filesystem::exists(m_folder / orlune::kStudentHelperService));
 }
+
+}  // namespace

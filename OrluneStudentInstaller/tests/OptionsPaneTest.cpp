@@ -62,8 +62,6 @@ protected:
     std::shared_ptr<CScriptedPresenter> m_pPresenter;
 };
 
-}  // namespace
-
 TEST_F(OptionsPaneTest, FirstInstallationShowsRowZeroAndSavesExactlyTheTwoKeys) {
     auto pPane = MakePane();
     EXPECT_EQ(pPane->title(), OptionsText("PaneTitle"));
@@ -181,3 +179,5 @@ TEST_F(OptionsPaneTest, TheCommandLineRefusesBadArgumentsAndWritesNothing) {
     std::ostringstream err;
     EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "2"}, Store("missing-home"), err), 1);
 }
+
+}  // namespace

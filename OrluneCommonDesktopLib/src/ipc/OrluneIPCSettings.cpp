@@ -14,83 +14,83 @@ struct CValues {
     std::chrono::milliseconds asyncReplyTimeout = COrluneIPCSettings::kDefaultAsyncReplyTimeout;
 };
 
-std::mutex g_lock;
+std::mutex g_valuesLock;
 CValues g_values;
 
 }  // namespace
 
 std::string COrluneIPCSettings::GetRunDirectory() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     return g_values.strRunDirectory;
 }
 
 void COrluneIPCSettings::SetRunDirectory(const std::string& strFolder) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.strRunDirectory = strFolder;
 }
 
 uid_t COrluneIPCSettings::GetServerUid() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     return g_values.nServerUid;
 }
 
 void COrluneIPCSettings::SetServerUid(uid_t nUid) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.nServerUid = nUid;
 }
 
 std::chrono::milliseconds COrluneIPCSettings::GetPeerIdleTimeout() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     return g_values.peerIdleTimeout;
 }
 
 void COrluneIPCSettings::SetPeerIdleTimeout(std::chrono::milliseconds timeout) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.peerIdleTimeout = timeout;
 }
 
 std::size_t COrluneIPCSettings::GetMaxPeers() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     return g_values.nMaxPeers;
 }
 
 void COrluneIPCSettings::SetMaxPeers(std::size_t nMax) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.nMaxPeers = nMax;
 }
 
 std::size_t COrluneIPCSettings::GetMaxPeersPerUid() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     return g_values.nMaxPeersPerUid;
 }
 
 void COrluneIPCSettings::SetMaxPeersPerUid(std::size_t nMax) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.nMaxPeersPerUid = nMax;
 }
 
 std::chrono::milliseconds COrluneIPCSettings::GetFrameTimeout() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     return g_values.frameTimeout;
 }
 
 void COrluneIPCSettings::SetFrameTimeout(std::chrono::milliseconds timeout) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.frameTimeout = timeout;
 }
 
 std::chrono::milliseconds COrluneIPCSettings::GetAsyncReplyTimeout() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     return g_values.asyncReplyTimeout;
 }
 
 void COrluneIPCSettings::SetAsyncReplyTimeout(std::chrono::milliseconds timeout) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.asyncReplyTimeout = timeout;
 }
 
 void COrluneIPCSettings::Reset() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values = CValues();
 }
 

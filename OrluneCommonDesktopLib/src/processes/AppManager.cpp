@@ -17,7 +17,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_launchSettingsLock;
 std::vector<std::string> g_launchCommand = AppManager::DefaultLaunchCommand();
 std::chrono::milliseconds g_killGrace = AppManager::kDefaultKillGrace;
 std::string g_strApplicationPath = orlune::kStudentApplicationPath;
@@ -63,32 +63,32 @@ std::vector<std::string> AppManager::DefaultLaunchCommand() {
 }
 
 void AppManager::SetLaunchCommand(std::vector<std::string> command) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     g_launchCommand = std::move(command);
 }
 
 std::vector<std::string> AppManager::GetLaunchCommand() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     return g_launchCommand;
 }
 
 void AppManager::SetKillGrace(std::chrono::milliseconds grace) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     g_killGrace = grace;
 }
 
 void AppManager::SetApplicationPath(const std::string& strPath) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     g_strApplicationPath = strPath;
 }
 
 std::string AppManager::GetApplicationPath() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     return g_strApplicationPath;
 }
 
 void AppManager::ResetSettings() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     g_launchCommand = DefaultLaunchCommand();
     g_killGrace = kDefaultKillGrace;
     g_strApplicationPath = orlune::kStudentApplicationPath;
@@ -139,7 +139,7 @@ void AppManager::KillAppForUser(uid_t nUid) {
     }
     std::chrono::milliseconds grace;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_launchSettingsLock);
         grace = g_killGrace;
     }
     orlune::COrluneMainQueue::After(static_cast<int>(grace.count()), [copies] {

@@ -266,8 +266,6 @@ protected:
     int m_nPeerErrors = 0;
 };
 
-}  // namespace
-
 TEST_F(IPCTest, ClientProcessGetsSyncReplyAndHandlerSeesItsUid) {
     ASSERT_TRUE(ServeHere());
     CChildProcess client;
@@ -631,3 +629,5 @@ TEST_F(IPCTest, RunFolderThatOthersMayChangeIsRefused) {
     EXPECT_EQ(info.st_mode & 07777, 0666u);
     EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
 }
+
+}  // namespace

@@ -55,8 +55,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(MachineFileTest, TypedValuesAreReadByType) {
     const auto dict = LoadText(kMachineFile);
     EXPECT_EQ(dict.Size(), 8u);
@@ -198,3 +196,5 @@ TEST_F(MachineFileTest, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFile) {
         EXPECT_TRUE(dict.Equals(vecVersions[static_cast<std::size_t>(*nType)])) << "round " << nRound;
     }
 }
+
+}  // namespace

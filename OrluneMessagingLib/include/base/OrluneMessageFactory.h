@@ -16,6 +16,12 @@ class COrluneMessageFactory {
 public:
     // A new default object of the type's class; empty for an unassigned type.
     static std::shared_ptr<COrluneMessageBase> CreateMessage(orlune::MessageType type);
+    // The same as the class the caller expects; empty when the type's class
+    // is not a T.
+    template <typename T>
+    static std::shared_ptr<T> CreateMessageAs(orlune::MessageType type) {
+        return std::dynamic_pointer_cast<T>(CreateMessage(type));
+    }
     // Rebuilds the message whose header starts at the read position.
     static std::shared_ptr<COrluneMessageBase> CreateMessage(COrluneBaseStorage& storage);
     // The type in the header at the read position, which stays where it was;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ inline void OrluneOpenTcpConnection(COrluneTestTcpConnection& connection, std::u
     ASSERT_TRUE(connection.m_spSink->WaitFor(
         [](const auto& sink) { return sink.CountLocked(COrluneTestFramingSink::Kind::eConnect) == 1; }));
 }
+
+// How many reads the socket's asio implementation has made; 0 for another
+// kind of socket.
+std::uint64_t OrluneSocketReadCount(const COrluneTestTcpConnection& connection);
 
 inline bool OrluneWaitSocketState(const std::shared_ptr<COrluneBaseSocket>& socket,
                                   COrluneBaseSocket::SocketState state,

@@ -58,8 +58,6 @@ protected:
     CPrivateSessionBus m_bus;
 };
 
-}  // namespace
-
 TEST_F(StudentScriptBusTest, CommandsAnswerTheSameDirectlyAndThroughTheCommandLine) {
     CAppFixture fixture;
     fixture.WriteMachineFile(2, true);
@@ -242,3 +240,5 @@ TEST_F(StudentProgramTest, WithoutDisplayTheProgramEndsWithStatusTwo) {
     EXPECT_TRUE(ReadUntil(program, "No X display"));
     EXPECT_EQ(program.Wait(), 2);
 }
+
+}  // namespace

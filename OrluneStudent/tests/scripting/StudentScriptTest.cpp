@@ -76,8 +76,6 @@ protected:
     int m_nLeaves = 0;
 };
 
-}  // namespace
-
 TEST_F(StudentScriptTest, JoinTakesTheFirstRowInListOrderForASharedTeacherName) {
     Add("id-z", "Zoology", "Ms Lane");
     Add("id-a", "Art", "Ms Lane");
@@ -202,3 +200,5 @@ TEST_F(StudentScriptTest, FeatureQuestionsAnswerTrueOnlyWhileRunning) {
         EXPECT_EQ(capture.Count("INFO", strPrefix + "1"), 1u);
     }
 }
+
+}  // namespace

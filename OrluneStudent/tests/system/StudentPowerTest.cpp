@@ -69,8 +69,6 @@ protected:
     std::optional<std::string> m_savedDisplay;
 };
 
-}  // namespace
-
 TEST_F(StudentPowerTest, PrepareForShutdownRunsTheTerminationSteps) {
     CStudentAppDelegate& delegate = Launch();
     // Going back (false) is no reason to quit; type 0 refuses a plain quit.
@@ -103,3 +101,5 @@ TEST_F(StudentPowerTest, TheWatcherFollowsTheSessionOfItsDisplayOnly) {
     ASSERT_TRUE(ours.Start(QStringLiteral(":42")));
     EXPECT_EQ(ours.SessionPath(), QString::fromLatin1(kSessionPath));
 }
+
+}  // namespace

@@ -9,6 +9,7 @@ namespace orlune {
 class CTeacherLocalizedText {
 public:
     static QString text(const QString& strKey);
+    static QString text(const char* szKey);
 };
 
 }  // namespace orlune

@@ -282,7 +282,6 @@ private:
     bool m_bShouldRestoreSidebarWidth = false;
     bool m_bBecameMain = false;
     bool m_bLayingOut = false;
-    int m_nSplitWidth = 0;
     std::shared_ptr<OrluneModelessAlerts> m_pModelessAlert;
     std::shared_ptr<IClassroomManagerWindowController> m_pClassroomManageWindowController;
 

@@ -75,4 +75,8 @@ QString CTeacherLocalizedText::text(const QString& strKey) {
     return s_texts.value(strKey);
 }
 
+QString CTeacherLocalizedText::text(const char* szKey) {
+    return text(QString::fromLatin1(szKey));
+}
+
 }  // namespace orlune

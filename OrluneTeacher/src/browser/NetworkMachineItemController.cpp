@@ -10,9 +10,9 @@
 namespace orlune {
 
 namespace {
-constexpr int kMargin = 3;
+constexpr int kMachineItemMargin = 3;
 // Room on the left for the computer's picture, which stays empty.
-constexpr int kImageWidth = 24;
+constexpr int kMachineImageWidth = 24;
 }  // namespace
 
 QSize NetworkMachineItemController::itemSize() {
@@ -40,8 +40,9 @@ void NetworkMachineItemController::paintInfo(QPainter* pPainter, const QStyleOpt
     OrluneTextFieldCell cell;
     cell.setParentBackground(controlBackground);
     cell.setBackgroundColor(bSelected ? option.palette.color(QPalette::Highlight) : controlBackground);
-    const QRectF name(option.rect.x() + kMargin + kImageWidth, option.rect.y() + kMargin,
-                      option.rect.width() - 2 * kMargin - kImageWidth, option.rect.height() - 2 * kMargin);
+    const QRectF name(option.rect.x() + kMachineItemMargin + kMachineImageWidth, option.rect.y() + kMachineItemMargin,
+                      option.rect.width() - 2 * kMachineItemMargin - kMachineImageWidth,
+                      option.rect.height() - 2 * kMachineItemMargin);
     pPainter->setPen(option.palette.color(bSelected ? QPalette::HighlightedText : QPalette::Text));
     cell.drawWithFrame(*pPainter, name, info.value(teacher_notifications::kMachineHostName).toString(), option.font);
     pPainter->restore();

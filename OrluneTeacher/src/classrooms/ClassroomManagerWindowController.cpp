@@ -48,10 +48,6 @@ constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 600;
 constexpr int kInitialSidebarWidth = 180;
 
-QString Localized(const char* szKey) {
-    return CTeacherLocalizedText::text(QString::fromLatin1(szKey));
-}
-
 // Hands the grid's reports to the window while it exists; the grid keeps
 // this object, not the window.
 class CGridDelegate : public OrluneCollectionViewDelegate {
@@ -281,7 +277,8 @@ void ClassroomManagerWindowController::refreshContent() {
         m_pClassroomsColView->setContent(m_arrClassrooms);
         m_pClassroomsColView->setSelectionIndexes({});
         reloadSidebar();
-        m_pBottomBarTextField->setText(Localized("ID_TEXT_CLASSROOMS_NUMBER").arg(m_arrClassrooms.size()));
+        m_pBottomBarTextField->setText(
+            CTeacherLocalizedText::text("ID_TEXT_CLASSROOMS_NUMBER").arg(m_arrClassrooms.size()));
         displayNoDefaultClassroomAlert();
     });
 }
@@ -289,7 +286,7 @@ void ClassroomManagerWindowController::refreshContent() {
 void ClassroomManagerWindowController::reloadSidebar() {
     m_bSelectingSidebar = true;
     m_pSidebarModel->clear();
-    auto upTop = std::make_unique<QStandardItem>(Localized("ID_HEADER_ALL_CLASSROOMS"));
+    auto upTop = std::make_unique<QStandardItem>(CTeacherLocalizedText::text("ID_HEADER_ALL_CLASSROOMS"));
     upTop->setData(kAllClassrooms, kGuidRole);
     upTop->setEditable(false);
     for (const QVariantMap& summary : m_arrClassrooms) {
@@ -441,9 +438,10 @@ void ClassroomManagerWindowController::onOpen() {
             return;
         bool bStopFirst = false;
         if (strId != m_strCurrentClassroomId && m_bCrtClassroomIsRunning) {
-            const QString strMessage =
-                Localized("ID_ALERT_OPEN_ANOTHER").arg(classroomName(m_strCurrentClassroomId), classroomName(strId));
-            if (runAlert(strMessage, {Localized("ID_NO"), Localized("ID_YES")}) != kConfirmed)
+            const QString strMessage = CTeacherLocalizedText::text("ID_ALERT_OPEN_ANOTHER")
+                                           .arg(classroomName(m_strCurrentClassroomId), classroomName(strId));
+            if (runAlert(strMessage, {CTeacherLocalizedText::text("ID_NO"), CTeacherLocalizedText::text("ID_YES")}) !=
+                kConfirmed)
                 return;
             bStopFirst = true;
         }
@@ -500,9 +498,10 @@ void ClassroomManagerWindowController::onDelete() {
         // a deletion takes the classroom's file and student list for good:
         // it is always confirmed, whatever started it
         const QString strMessage = m_pClassroomManagerDelegate->getDefaultClassroomId() == strId
-                                       ? Localized("ID_ALERT_DELETE_DEFAULT")
-                                       : Localized("ID_ALERT_DELETE_CONFIRM");
-        if (runAlert(strMessage, {Localized("ID_CANCEL"), Localized("ID_DELETE")}) != kConfirmed)
+                                       ? CTeacherLocalizedText::text("ID_ALERT_DELETE_DEFAULT")
+                                       : CTeacherLocalizedText::text("ID_ALERT_DELETE_CONFIRM");
+        if (runAlert(strMessage, {CTeacherLocalizedText::text("ID_CANCEL"),
+                                  CTeacherLocalizedText::text("ID_DELETE")}) != kConfirmed)
             return;
         m_pClassroomManagerDelegate->deleteClassroom(strId);
         refreshContent();
@@ -523,7 +522,7 @@ void ClassroomManagerWindowController::returnKeyPressed() {
             return;
         const QString strId = m_pClassroomsColView->info(rows.front()).value(tn::kClassroomGUID).toString();
         if (strId == m_strCurrentClassroomId && m_bCrtClassroomIsRunning) {
-            runAlert(Localized("ID_ALERT_RENAME_RUNNING"), {Localized("ID_OK")});
+            runAlert(CTeacherLocalizedText::text("ID_ALERT_RENAME_RUNNING"), {CTeacherLocalizedText::text("ID_OK")});
             return;
         }
         m_pItemPrototype->setClassroomNameEditable(*m_pClassroomsColView, rows.front(), true);
@@ -558,14 +557,14 @@ void ClassroomManagerWindowController::notificationUpdateClassroomName(const COr
         // only the renamed classroom's own name has to be there: another
         // stored classroom without a name must not block every rename
         if (strNewName.isEmpty()) {
-            runAlert(Localized("ID_ALERT_NO_NAME"), {Localized("ID_OK")});
+            runAlert(CTeacherLocalizedText::text("ID_ALERT_NO_NAME"), {CTeacherLocalizedText::text("ID_OK")});
             refreshContent();
             return;
         }
         for (const QVariantMap& summary : m_arrClassrooms) {
             if (summary.value(tn::kClassroomGUID).toString() != strId &&
                 summary.value(tn::kClassroomName).toString() == strNewName) {
-                runAlert(Localized("ID_ALERT_UNIQUE_NAME"), {Localized("ID_OK")});
+                runAlert(CTeacherLocalizedText::text("ID_ALERT_UNIQUE_NAME"), {CTeacherLocalizedText::text("ID_OK")});
                 refreshContent();
                 return;
             }
@@ -576,7 +575,8 @@ void ClassroomManagerWindowController::notificationUpdateClassroomName(const COr
                                    orlune_utils::NSStringFromU16String(spClassroom->GetDescription()), bDefault,
                                    spClassroom->GetGlobal(), spClassroom->GetOpenEnrollment());
         if (!bStored)
-            runAlert(Localized("ID_ALERT_CLASSROOM_NOT_SAVED"), {Localized("ID_OK")});
+            runAlert(CTeacherLocalizedText::text("ID_ALERT_CLASSROOM_NOT_SAVED"),
+                     {CTeacherLocalizedText::text("ID_OK")});
         refreshContent();
     });
 }
@@ -585,12 +585,13 @@ void ClassroomManagerWindowController::notificationUpdateClassroomName(const COr
 
 void ClassroomManagerWindowController::displayNoDefaultClassroomAlert() {
     ORLUNE_GUARDED_VOID([&] {
-        const QString strText = Localized("ID_ALERT_NO_DEFAULT");
+        const QString strText = CTeacherLocalizedText::text("ID_ALERT_NO_DEFAULT");
         const QString strDefault =
             m_pClassroomManagerDelegate ? m_pClassroomManagerDelegate->getDefaultClassroomId() : QString();
         if (strDefault.isEmpty() && !m_bNoDefaultClassroomAlertIsClosedByUser) {
             OrluneModelessAlerts::displayModelessAlert(m_pModelessAlert, m_pContentView, strText, QString(), nullptr,
-                                                       Localized("ID_CLOSE"), nullptr, false, m_deps.spCenter);
+                                                       CTeacherLocalizedText::text("ID_CLOSE"), nullptr, false,
+                                                       m_deps.spCenter);
             m_tokenAlertDidClose =
                 m_deps.spCenter->addObserver(OrluneModelessAlerts::kNotificationAlertDidClose, m_pModelessAlert.get(),
                                              [this](const COrluneNotification& n) { modelessAlertDidClose(n); });
@@ -604,7 +605,7 @@ void ClassroomManagerWindowController::modelessAlertDidClose(const COrluneNotifi
     m_tokenAlertDidClose.reset();
     if (!m_pModelessAlert || notification.pSender != m_pModelessAlert.get())
         return;
-    if (m_pModelessAlert->getAlertString() == Localized("ID_ALERT_NO_DEFAULT"))
+    if (m_pModelessAlert->getAlertString() == CTeacherLocalizedText::text("ID_ALERT_NO_DEFAULT"))
         m_bNoDefaultClassroomAlertIsClosedByUser = m_pModelessAlert->isClosedByUser();
     m_pModelessAlert.reset();
 }

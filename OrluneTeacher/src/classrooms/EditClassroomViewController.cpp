@@ -25,15 +25,11 @@ namespace {
 
 namespace tn = teacher_notifications;
 
-QString Localized(const char* szKey) {
-    return CTeacherLocalizedText::text(QString::fromLatin1(szKey));
-}
-
 // The confirmations put the button that changes nothing first: it is what
 // Escape and the default button of a message box press.
-constexpr int kConfirmed = 1;
+constexpr int kConfirmedButton = 1;
 
-constexpr int kPictureSize = 64;
+constexpr int kEditorPictureSize = 64;
 
 }  // namespace
 
@@ -64,11 +60,11 @@ void EditClassroomViewController::buildView() {
 
     // the picture with the initials over it
     auto* pPicture = new QWidget(this);
-    pPicture->setFixedSize(kPictureSize, kPictureSize);
+    pPicture->setFixedSize(kEditorPictureSize, kEditorPictureSize);
     m_pImageView = new QLabel(pPicture);
-    m_pImageView->setGeometry(0, 0, kPictureSize, kPictureSize);
+    m_pImageView->setGeometry(0, 0, kEditorPictureSize, kEditorPictureSize);
     m_pClassroomInitialsLabel = new QLabel(pPicture);
-    m_pClassroomInitialsLabel->setGeometry(0, 0, kPictureSize, kPictureSize);
+    m_pClassroomInitialsLabel->setGeometry(0, 0, kEditorPictureSize, kEditorPictureSize);
     m_pClassroomInitialsLabel->setAlignment(Qt::AlignCenter);
     QFont initialsFont = m_pClassroomInitialsLabel->font();
     initialsFont.setPixelSize(24);
@@ -137,7 +133,7 @@ void EditClassroomViewController::setIndependentWindow(bool bIndependent) {
         pButton->setEnabled(bIndependent);
     }
     m_strImageName = bIndependent ? QStringLiteral("new_classroom") : QStringLiteral("classroom_item");
-    m_pImageView->setPixmap(CTeacherImages::icon(m_strImageName).pixmap(kPictureSize, kPictureSize));
+    m_pImageView->setPixmap(CTeacherImages::icon(m_strImageName).pixmap(kEditorPictureSize, kEditorPictureSize));
     m_pImageView->setScaledContents(true);
     m_pClassroomInitialsLabel->setVisible(!bIndependent);
     m_pClassroomInitialsLabel->setText(Initials(m_pClassroomNameTxt->text()));
@@ -197,7 +193,7 @@ int EditClassroomViewController::runAlert(const QString& strMessage, const QStri
 }
 
 void EditClassroomViewController::displayAlertWithMessage(const QString& strMessage) {
-    runAlert(strMessage, {Localized("ID_OK")});
+    runAlert(strMessage, {CTeacherLocalizedText::text("ID_OK")});
 }
 
 void EditClassroomViewController::validateDefaultClassroom() {
@@ -221,9 +217,10 @@ void EditClassroomViewController::validateDefaultClassroom() {
         const auto spDefault = spHub->getClassroom(strDefault);
         if (!spDefault)
             return;
-        const QString strMessage =
-            Localized("ID_ALERT_DEFAULT_EXISTS").arg(orlune_utils::NSStringFromU16String(spDefault->GetName()));
-        if (runAlert(strMessage, {Localized("ID_NO"), Localized("ID_YES")}) != kConfirmed)
+        const QString strMessage = CTeacherLocalizedText::text("ID_ALERT_DEFAULT_EXISTS")
+                                       .arg(orlune_utils::NSStringFromU16String(spDefault->GetName()));
+        if (runAlert(strMessage, {CTeacherLocalizedText::text("ID_NO"), CTeacherLocalizedText::text("ID_YES")}) !=
+            kConfirmedButton)
             m_pDefaultBtn->setChecked(!m_pDefaultBtn->isChecked());
     });
 }
@@ -244,7 +241,7 @@ void EditClassroomViewController::updateClassroom() {
                                                     m_pCommentsTxt->text(), m_pDefaultBtn->isChecked(),
                                                     m_pGlobalBtn->isChecked(), m_pOpenEnrollmentBtn->isChecked());
         if (!bStored)
-            displayAlertWithMessage(Localized("ID_ALERT_CLASSROOM_NOT_SAVED"));
+            displayAlertWithMessage(CTeacherLocalizedText::text("ID_ALERT_CLASSROOM_NOT_SAVED"));
         m_deps.spCenter->post(kNotificationUpdateClassroom, this);
     });
 }
@@ -277,12 +274,12 @@ void EditClassroomViewController::onDone() {
         }
         const QString strName = m_pClassroomNameTxt->text();
         if (strName.isEmpty()) {
-            displayAlertWithMessage(Localized("ID_ALERT_NO_NAME"));
+            displayAlertWithMessage(CTeacherLocalizedText::text("ID_ALERT_NO_NAME"));
             return;
         }
         for (const QVariant& summary : spHub->getClassroomList()) {
             if (summary.toMap().value(tn::kClassroomName).toString() == strName) {
-                displayAlertWithMessage(Localized("ID_ALERT_UNIQUE_NAME"));
+                displayAlertWithMessage(CTeacherLocalizedText::text("ID_ALERT_UNIQUE_NAME"));
                 return;
             }
         }
@@ -292,7 +289,7 @@ void EditClassroomViewController::onDone() {
                                                   m_pGlobalBtn->isChecked(), m_pOpenEnrollmentBtn->isChecked());
         if (strId.isEmpty()) {
             // nothing was stored: the teacher keeps what was typed and may try again
-            displayAlertWithMessage(Localized("ID_ALERT_CLASSROOM_NOT_SAVED"));
+            displayAlertWithMessage(CTeacherLocalizedText::text("ID_ALERT_CLASSROOM_NOT_SAVED"));
             return;
         }
         if (m_pParentController)

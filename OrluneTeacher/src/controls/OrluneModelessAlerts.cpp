@@ -18,7 +18,7 @@
 namespace orlune {
 
 namespace {
-constexpr int kMargin = 6;
+constexpr int kAlertMargin = 6;
 constexpr int kImageSize = 24;
 constexpr int kButtonGap = 8;
 constexpr int kInitialWidth = 480;
@@ -125,7 +125,7 @@ void OrluneModelessAlerts::loadView() {
     connect(m_pSecondButton, &QPushButton::clicked, this, [this] { onSecondButton(); });
 
     // One line shows at first; the message decides from there.
-    m_pView->setGeometry(0, 0, kInitialWidth, lineHeight() + 2 * kMargin);
+    m_pView->setGeometry(0, 0, kInitialWidth, lineHeight() + 2 * kAlertMargin);
     m_pView->installEventFilter(this);
     layoutStrip();
     m_bObservingFrame = true;
@@ -276,18 +276,19 @@ void OrluneModelessAlerts::layoutStrip() {
     const int nWidth = m_pView->width();
     const int nHeight = m_pView->height();
     const int nLine = lineHeight();
-    m_pImageView->setGeometry(kMargin, kMargin, kImageSize, kImageSize);
-    int nRight = nWidth - kMargin;
+    m_pImageView->setGeometry(kAlertMargin, kAlertMargin, kImageSize, kImageSize);
+    int nRight = nWidth - kAlertMargin;
     for (QPushButton* pButton : {m_pSecondButton, m_pFirstButton}) {
         if (pButton->isHidden())
             continue;
         const int nButtonWidth = pButton->maximumWidth() < QWIDGETSIZE_MAX ? pButton->maximumWidth() : 60;
         nRight -= nButtonWidth;
-        pButton->setGeometry(nRight, kMargin, nButtonWidth, nLine + 4);
+        pButton->setGeometry(nRight, kAlertMargin, nButtonWidth, nLine + 4);
         nRight -= kButtonGap;
     }
-    const int nTextLeft = kMargin + kImageSize + kMargin;
-    m_pTextView->setGeometry(nTextLeft, kMargin, std::max(0, nRight - nTextLeft), std::max(0, nHeight - 2 * kMargin));
+    const int nTextLeft = kAlertMargin + kImageSize + kAlertMargin;
+    m_pTextView->setGeometry(nTextLeft, kAlertMargin, std::max(0, nRight - nTextLeft),
+                             std::max(0, nHeight - 2 * kAlertMargin));
     viewFrameDidChange();
 }
 

@@ -7,17 +7,17 @@
 namespace orlune {
 
 namespace {
-constexpr int kMargin = 8;
-constexpr int kImageWidth = 160;
-constexpr int kImageHeight = 100;
+constexpr int kDisplayItemMargin = 8;
+constexpr int kDisplayImageWidth = 160;
+constexpr int kDisplayImageHeight = 100;
 }  // namespace
 
 QSize TeacherSelectDisplayCollectionItem::itemSize() {
-    return {kImageWidth + 2 * kMargin, kImageHeight + 2 * kMargin};
+    return {kDisplayImageWidth + 2 * kDisplayItemMargin, kDisplayImageHeight + 2 * kDisplayItemMargin};
 }
 
 QRect TeacherSelectDisplayCollectionItem::imageRect() {
-    return {kMargin, kMargin, kImageWidth, kImageHeight};
+    return {kDisplayItemMargin, kDisplayItemMargin, kDisplayImageWidth, kDisplayImageHeight};
 }
 
 QSize TeacherSelectDisplayCollectionItem::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

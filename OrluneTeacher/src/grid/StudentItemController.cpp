@@ -13,7 +13,7 @@ int Level(int nZoomLevel) {
     return nZoomLevel == 1 || nZoomLevel == 3 ? nZoomLevel : 2;
 }
 
-constexpr int kMargin = 6;
+constexpr int kStudentItemMargin = 6;
 
 int NameStripHeight(int nZoomLevel) {
     return Level(nZoomLevel) == 1 ? 18 : 22;
@@ -37,11 +37,12 @@ StudentItemController::StudentItemController(int nZoomLevel, QObject* pParent)
 
 QSize StudentItemController::cellSize(int nZoomLevel) {
     const QSize thumb = ThumbnailSize(nZoomLevel);
-    return {thumb.width() + 2 * kMargin, thumb.height() + 2 * kMargin + NameStripHeight(nZoomLevel)};
+    return {thumb.width() + 2 * kStudentItemMargin,
+            thumb.height() + 2 * kStudentItemMargin + NameStripHeight(nZoomLevel)};
 }
 
 QRect StudentItemController::thumbnailRect(int nZoomLevel) {
-    return {QPoint(kMargin, kMargin), ThumbnailSize(nZoomLevel)};
+    return {QPoint(kStudentItemMargin, kStudentItemMargin), ThumbnailSize(nZoomLevel)};
 }
 
 QString StudentItemController::disconnectedImageName(int nZoomLevel) {
@@ -137,7 +138,7 @@ void StudentItemController::paintInfo(QPainter* pPainter, const QStyleOptionView
         pPainter->drawImage(target, image);
     }
 
-    const QRect strip(origin.x() + kMargin, thumb.bottom() + 1 + kMargin / 2, thumb.width(),
+    const QRect strip(origin.x() + kStudentItemMargin, thumb.bottom() + 1 + kStudentItemMargin / 2, thumb.width(),
                       NameStripHeight(m_nZoomLevel));
     pPainter->setPen(option.palette.color(QPalette::Text));
     const QString strName = info.value(QStringLiteral("StudentName")).toString();

@@ -10,7 +10,7 @@
 namespace orlune {
 
 namespace {
-constexpr int kMargin = 8;
+constexpr int kZoomMargin = 8;
 constexpr int kNameHeight = 26;
 constexpr double kCornerRadius = 7.0;
 }  // namespace
@@ -22,15 +22,15 @@ ThumbnailZoomWindowController::ThumbnailZoomWindowController(std::shared_ptr<COr
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
-    setFixedSize(kThumbnailWidth + 2 * kMargin, kThumbnailHeight + 2 * kMargin + kNameHeight);
+    setFixedSize(kThumbnailWidth + 2 * kZoomMargin, kThumbnailHeight + 2 * kZoomMargin + kNameHeight);
     m_pNameTextField = new QLabel(this);  // owned by the window
     m_pNameTextField->setAlignment(Qt::AlignCenter);
     m_pNameTextField->setStyleSheet(QStringLiteral("color: white;"));
-    m_pNameTextField->setGeometry(kMargin, kMargin + kThumbnailHeight, kThumbnailWidth, kNameHeight);
+    m_pNameTextField->setGeometry(kZoomMargin, kZoomMargin + kThumbnailHeight, kThumbnailWidth, kNameHeight);
 }
 
 QRect ThumbnailZoomWindowController::thumbnailRect() const {
-    return {kMargin, kMargin, kThumbnailWidth, kThumbnailHeight};
+    return {kZoomMargin, kZoomMargin, kThumbnailWidth, kThumbnailHeight};
 }
 
 void ThumbnailZoomWindowController::setImage(const QImage& image) {

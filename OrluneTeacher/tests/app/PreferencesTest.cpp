@@ -36,8 +36,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(PreferencesTest, TheDefaultPathFollowsXdgConfigHome) {
     const char* pOld = std::getenv("XDG_CONFIG_HOME");
     const std::string strOld = pOld != nullptr ? pOld : "";
@@ -183,3 +181,5 @@ TEST_F(PreferencesTest, TheDividerPositionIsARealNumber) {
         EXPECT_EQ(CTeacherPreferences(Path()).GetReal("MainWindowDividerPosition"), c.expected);
     }
 }
+
+}  // namespace

@@ -42,8 +42,6 @@ protected:
     std::shared_ptr<CTeacherPreferences> m_spPreferences;
 };
 
-}  // namespace
-
 TEST_F(TeacherDataTest, AMissingOrZeroSerialGivesTheMachineIdWithADebugLine) {
     const std::string strMachineId = *MacMachineInfo::GetHardwareUUID();
     struct CCase {
@@ -118,3 +116,5 @@ TEST_F(TeacherDataTest, AnalyticsSettingsAreReadOnce) {
     EXPECT_FALSE(spNext->AreAnalyticsEnabled());
     EXPECT_EQ(spNext->GetAnalyticsClientId(), "other");
 }
+
+}  // namespace

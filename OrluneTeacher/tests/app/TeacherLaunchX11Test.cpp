@@ -54,8 +54,6 @@ protected:
     std::unique_ptr<TeacherAppDelegate> m_upDelegate;
 };
 
-}  // namespace
-
 TEST_F(TeacherLaunchTest, ANewUserNamesTheFirstClassroomWhichThenOpens) {
     TeacherAppDelegate::CSettings settings = MakeLoopbackTeacherSettings();
     bool bTerminated = false;
@@ -108,3 +106,5 @@ TEST_F(TeacherLaunchTest, ANewUserNamesTheFirstClassroomWhichThenOpens) {
     ASSERT_TRUE(RunMainLoopUntil([&] { return bTerminated; }, std::chrono::seconds(30)));
     EXPECT_FALSE(pWindow->isVisible());
 }
+
+}  // namespace

@@ -74,8 +74,6 @@ protected:
     orlune::test::CSavedEnvironment m_environment;
 };
 
-}  // namespace
-
 // Bad preference values are repaired to integers at launch; SIGTERM (here
 // while the program may still be asking for a first classroom) ends it with
 // status 0 through the two-phase quit.
@@ -123,3 +121,5 @@ TEST_F(TeacherProgramTest, AStartedProgramAnswersScriptsAndEndsOnSigterm) {
     EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0);
     EXPECT_FALSE(ServiceRegistered());
 }
+
+}  // namespace

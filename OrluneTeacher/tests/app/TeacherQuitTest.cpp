@@ -49,8 +49,6 @@ protected:
     CFakeCore m_core;
 };
 
-}  // namespace
-
 TEST_F(TeacherQuitTest, LaunchRepairsThePreferencesAndStartsTheCore) {
     auto pDelegate = Launch();
     orlune::CTeacherPreferences preferences(PathOf("prefs.plist"));
@@ -97,3 +95,5 @@ TEST_F(TeacherQuitTest, SigtermQuitsTheSameWay) {
     ASSERT_TRUE(RunMainLoopUntil([&] { return pDelegate->IsTerminated(); }));
     EXPECT_EQ(Journal(), (std::vector<std::string>{"Stop(false)", "terminated"}));
 }
+
+}  // namespace

@@ -149,8 +149,6 @@ protected:
     std::vector<COrluneNotification> m_vecNotifications;
 };
 
-}  // namespace
-
 TEST_F(TeacherBridgeTest, PictureCases) {
     const auto vecJpeg = EncodeJpeg(32, 16);
     struct CCase {
@@ -344,3 +342,5 @@ TEST_F(TeacherBridgeTest, DiscoveryReportsBecomeMachineNotifications) {
     EXPECT_EQ(m_vecNotifications[3].strName, tn::kNetworkMachineLost);
     EXPECT_EQ(m_vecNotifications[3].mapInfo, (QVariantMap{{tn::kMachineHostName, QString("never-listed")}}));
 }
+
+}  // namespace

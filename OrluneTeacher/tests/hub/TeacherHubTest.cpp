@@ -88,8 +88,6 @@ protected:
     bool m_bHadData = false;
 };
 
-}  // namespace
-
 TEST_F(TeacherHubTest, StartMakesThePersistedCoreAndStartsIt) {
     COrluneLogCapture capture;
     MakeHub();
@@ -434,3 +432,5 @@ TEST_F(TeacherHubTest, WithoutACoreEveryCallLogsAndReturnsEmpty) {
     EXPECT_EQ(Journal(), (std::vector<std::string>{"live view windows stop", "live view windows stop"}));
     m_spHub.reset();
 }
+
+}  // namespace

@@ -152,8 +152,6 @@ protected:
     std::vector<std::string> m_vecSystemLog;
 };
 
-}  // namespace
-
 // The key-value filter, value by value, with a keypad attached.
 TEST_F(TeacherKeypadTest, ValueTable) {
     struct CCase {
@@ -277,3 +275,5 @@ TEST_F(TeacherKeypadTest, TheProcessWatcherIsMadeOnce) {
     spFirst.reset();
     EXPECT_EQ(m_spDevices->OpenReaders(), 0);
 }
+
+}  // namespace

@@ -167,8 +167,6 @@ protected:
     int m_nDisplays = 2;
 };
 
-}  // namespace
-
 TEST_F(TeacherScriptBusTest, BeforeTheNameIsTakenTheServiceIsUnknown) {
     EXPECT_EQ(Call(QStringLiteral("isAT")), QStringLiteral("[org.freedesktop.DBus.Error.ServiceUnknown]"));
     Register();
@@ -339,3 +337,5 @@ TEST_F(TeacherScriptBusTest, TheCommandLinePrintsTheAnswer) {
     m_upService.reset();
     EXPECT_EQ(RunClient({"isLW"}).second, 1);
 }
+
+}  // namespace

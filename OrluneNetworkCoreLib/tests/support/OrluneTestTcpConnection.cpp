@@ -1,0 +1,8 @@
+#include "OrluneTestTcpConnection.h"
+
+#include "OrluneAsioTCPSocket.h"
+
+std::uint64_t OrluneSocketReadCount(const COrluneTestTcpConnection& connection) {
+    auto socket = std::dynamic_pointer_cast<COrluneAsioTCPSocket>(connection.m_spSocket);
+    return socket ? socket->GetReadCount() : 0;
+}
