@@ -173,7 +173,7 @@ public:
         m_thread.join();
     }
 
-    std::uint64_t Frames() const { return m_nFrames.load(); }
+    std::uint64_t Frames() const { return Mark().frames; }
 
     // The frame ends counted so far and when the last of them came: two of
     // these measure a rate between two frame ends, which a window cut at any
@@ -222,9 +222,8 @@ private:
                     bodyLeft = size > sizeof(header) ? size - sizeof(header) : 0;
                     headerBytes = 0;
                     if (type == orlune::eDemoFrameEnd) {
-                        const std::uint64_t frames = m_nFrames.fetch_add(1) + 1;
                         const std::lock_guard<std::mutex> lock(m_markMutex);
-                        m_mark = FrameMark{frames, Clock::now()};
+                        m_mark = FrameMark{m_mark.frames + 1, Clock::now()};
                     }
                 }
             }
@@ -236,7 +235,6 @@ private:
     boost::asio::io_context m_io;
     tcp::socket m_socket;
     std::thread m_thread;
-    std::atomic<std::uint64_t> m_nFrames{0};
     std::atomic<std::uint64_t> m_nBytes{0};
     std::atomic<double> m_cpu{0};
     mutable std::mutex m_markMutex;
