@@ -23,6 +23,10 @@ public:
     virtual ~IStudentClassroomHub() = default;
 
     virtual void connectionStateChanged(orlune::ConnectionState eState) = 0;
+    // A state the core has left again (a later state or a dismissal was
+    // raised before this reached the main thread): the classroom it names
+    // may be gone already.
+    virtual void connectionStateOvertaken(orlune::ConnectionState eState) = 0;
     virtual void addClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) = 0;
     virtual void removeClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) = 0;
     virtual void studentDismissedForReason(orlune::DismissReason eReason) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,12 +72,16 @@ private:
     std::shared_ptr<IStudentClassroomHub> LockHub() const;
     void Queued(const char* pszEvent, HubCall call);
     void Waited(const char* pszEvent, HubCall call);
+    // Numbers a state change or dismissal in the order the core raised it.
+    std::uint64_t CountConnectionReport();
 
     // Shared with every hop, which may run after the bridge is gone.
     struct CHopState {
         std::mutex lock;
         std::condition_variable cvHops;
         bool bClosed = false;
+        // Connection reports (state changes and dismissals) raised so far.
+        std::uint64_t nConnectionReports = 0;
     };
 
     std::weak_ptr<IStudentClassroomHub> m_wpHub;

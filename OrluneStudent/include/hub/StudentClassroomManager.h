@@ -105,6 +105,7 @@ public:
 
     // IStudentClassroomHub
     void connectionStateChanged(orlune::ConnectionState eState) override;
+    void connectionStateOvertaken(orlune::ConnectionState eState) override;
     void addClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
     void removeClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) override;
     void studentDismissedForReason(orlune::DismissReason eReason) override;

@@ -97,8 +97,27 @@ void CStudentClassroomEvents::Waited(const char* pszEvent, HubCall call) {
     spState->cvHops.wait(lock, [&] { return *spDone || spState->bClosed; });
 }
 
+std::uint64_t CStudentClassroomEvents::CountConnectionReport() {
+    std::lock_guard<std::mutex> lock(m_spState->lock);
+    return ++m_spState->nConnectionReports;
+}
+
 void CStudentClassroomEvents::OnStateChanged(orlune::ConnectionState eState) {
-    Queued("OnStateChanged", [eState](IStudentClassroomHub& hub) { hub.connectionStateChanged(eState); });
+    // The core may undo a join while its report waits for the main thread;
+    // the hub is told so, as the classroom the report names may be gone.
+    const std::uint64_t nReport = CountConnectionReport();
+    Queued("OnStateChanged", [eState, nReport, spState = m_spState](IStudentClassroomHub& hub) {
+        bool bOvertaken = false;
+        {
+            std::lock_guard<std::mutex> lock(spState->lock);
+            bOvertaken = spState->nConnectionReports != nReport;
+        }
+        if (bOvertaken) {
+            hub.connectionStateOvertaken(eState);
+        } else {
+            hub.connectionStateChanged(eState);
+        }
+    });
 }
 
 void CStudentClassroomEvents::OnClassroomAvailable(std::shared_ptr<IOrluneEntityClassroom> spClassroom) {
@@ -112,6 +131,7 @@ void CStudentClassroomEvents::OnClassroomUnavailable(std::shared_ptr<IOrluneEnti
 }
 
 void CStudentClassroomEvents::OnStudentDismissed(orlune::DismissReason eReason) {
+    CountConnectionReport();
     Queued("OnStudentDismissed", [eReason](IStudentClassroomHub& hub) { hub.studentDismissedForReason(eReason); });
 }
 

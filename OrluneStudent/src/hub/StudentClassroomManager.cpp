@@ -177,6 +177,21 @@ void CStudentClassroomManager::connectionStateChanged(orlune::ConnectionState eS
     }
 }
 
+void CStudentClassroomManager::connectionStateOvertaken(orlune::ConnectionState eState) {
+    // Only a join the core has undone since leaves the report without its
+    // classroom; the later reports already queued tell what came of it.
+    if (m_spStudentManager && (eState == eConnected || eState == eConnecting) && !getCurrentClassroomInformation()) {
+        if (eState == eConnecting) {
+            m_bJoinEndedByTeacher = false;
+        }
+        LogInfo(std::string("StudentClassroomManager-connectionStateChanged:orlune::ConnectionState::") +
+                (eState == eConnected ? "eConnected" : "eConnecting") +
+                " overtaken by a later change; nothing to show");
+        return;
+    }
+    connectionStateChanged(eState);
+}
+
 void CStudentClassroomManager::addClassroom(const std::shared_ptr<IOrluneEntityClassroom>& spClassroom) {
     const auto spInfo = std::dynamic_pointer_cast<IOrluneEntityInfo>(spClassroom);
     if (!spClassroom || !spInfo) {

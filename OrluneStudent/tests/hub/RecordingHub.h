@@ -39,6 +39,9 @@ public:
     void connectionStateChanged(orlune::ConnectionState eState) override {
         Add("connectionStateChanged:" + std::to_string(eState));
     }
+    void connectionStateOvertaken(orlune::ConnectionState eState) override {
+        Add("connectionStateOvertaken:" + std::to_string(eState));
+    }
     void addClassroom(const std::shared_ptr<IOrluneEntityClassroom>&) override { Add("addClassroom"); }
     void removeClassroom(const std::shared_ptr<IOrluneEntityClassroom>&) override { Add("removeClassroom"); }
     void studentDismissedForReason(orlune::DismissReason eReason) override {

@@ -137,8 +137,53 @@ TEST_F(StudentBridgeTest, QueuedEventsKeepTheOrderTheCoreRaisedThem) {
     });
     core.join();
     DrainMainQueue();
-    EXPECT_EQ(m_spHub->Names(), (std::vector<std::string>{"connectionStateChanged:0", "studentDismissedForReason:1",
+    EXPECT_EQ(m_spHub->Names(), (std::vector<std::string>{"connectionStateOvertaken:0", "studentDismissedForReason:1",
                                                           "connectionStateChanged:2"}));
+}
+
+TEST_F(StudentBridgeTest, AStateReportTellsTheHubWhenALaterConnectionReportOvertookIt) {
+    struct OvertakeCase {
+        const char* pszCase;
+        std::function<void(CStudentClassroomEvents&)> raise;
+        std::vector<std::string> calls;
+    };
+    const std::vector<OvertakeCase> cases = {
+        {"a dismissal",
+         [](auto& b) {
+             b.OnStateChanged(eConnected);
+             b.OnStudentDismissed(eDismissTemporary);
+         },
+         {"connectionStateOvertaken:0", "studentDismissedForReason:4"}},
+        {"a later state",
+         [](auto& b) {
+             b.OnStateChanged(eConnecting);
+             b.OnStateChanged(eConnected);
+         },
+         {"connectionStateOvertaken:1", "connectionStateChanged:0"}},
+        {"another event only",
+         [](auto& b) {
+             b.OnStateChanged(eConnected);
+             b.OnLockWebStart();
+         },
+         {"connectionStateChanged:0", "startBlockBrowser"}},
+    };
+    for (const OvertakeCase& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        auto spHub = std::make_shared<CRecordingHub>();
+        auto spBridge = std::make_shared<CStudentClassroomEvents>(spHub);
+        std::thread core([&] { c.raise(*spBridge); });
+        core.join();
+        DrainMainQueue();
+        EXPECT_EQ(spHub->Names(), c.calls);
+    }
+    // A report the main thread runs before the next one is raised is current.
+    std::thread first([&] { m_spBridge->OnStateChanged(eConnecting); });
+    first.join();
+    DrainMainQueue();
+    std::thread second([&] { m_spBridge->OnStateChanged(eConnected); });
+    second.join();
+    DrainMainQueue();
+    EXPECT_EQ(m_spHub->Names(), (std::vector<std::string>{"connectionStateChanged:1", "connectionStateChanged:0"}));
 }
 
 TEST_F(StudentBridgeTest, AWaitedEventOnTheMainThreadIsRefused) {

@@ -316,6 +316,33 @@ TEST_F(StudentHubTest, AJoinCompletedAfterTheTeacherRefusedItIsNotAnError) {
         1u);
 }
 
+TEST_F(StudentHubTest, AJoinUndoneWhileItsReportWaitedIsNotAnError) {
+    COrluneLogCapture capture;
+    MakeHub();
+    AddClassroom("A", true, true);
+    // Overtaken reports whose classroom is still joined are shown as usual.
+    m_spHub->connectionStateOvertaken(eConnecting);
+    m_spHub->connectionStateOvertaken(eDisconnecting);
+    // The teacher dismissed the student after the join completed, before
+    // the main thread saw it complete.
+    m_classrooms["A"]->SetConnected(false);
+    m_spHub->connectionStateOvertaken(eConnected);
+    m_spHub->connectionStateOvertaken(eConnecting);
+    const std::string strInfo =
+        " ClassroomId=A ClassroomName=Room A ClassroomOpenEnrollment=true TeacherName=Teacher A";
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"post ClassroomConnecting" + strInfo, "post ClassroomDisconnecting"}));
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 0u);
+    EXPECT_EQ(capture.Count("INFO",
+                            "StudentClassroomManager-connectionStateChanged:orlune::ConnectionState::eConnected "
+                            "overtaken by a later change; nothing to show"),
+              1u);
+    EXPECT_EQ(capture.Count("INFO",
+                            "StudentClassroomManager-connectionStateChanged:orlune::ConnectionState::eConnecting "
+                            "overtaken by a later change; nothing to show"),
+              1u);
+}
+
 TEST_F(StudentHubTest, AnnouncedClassroomsBecomeNotifications) {
     COrluneLogCapture capture;
     MakeHub();
