@@ -79,8 +79,9 @@ private:
     // What one worker keeps from frame to frame.
     struct Worker {
         orlune::JpegHandle compressor;
-        // A tile crossing the picture's right or bottom edge, zero beyond it.
-        std::vector<std::uint8_t> edge;
+        // The cell being encoded, its lines packed; zero beyond the
+        // picture's right or bottom edge.
+        std::vector<std::uint8_t> packed;
         // Room for the largest stream a tile can give.
         std::vector<unsigned char> stream;
     };

@@ -35,7 +35,7 @@ CTilesProvider::CTilesProvider(std::uint16_t tileWidth, std::uint16_t tileHeight
         if (!worker.compressor) {
             orlune::LogError("CTilesProvider::CTilesProvider - no JPEG compressor.");
         }
-        worker.edge.resize(std::size_t{tileWidth} * tileHeight * 4);
+        worker.packed.resize(std::size_t{tileWidth} * tileHeight * 4);
         worker.stream.resize(streamBytes == static_cast<unsigned long>(-1) ? 0 : streamBytes);
     }
     m_spPool = std::make_unique<COrluneWorkerPool>(workers);
@@ -173,25 +173,26 @@ std::shared_ptr<IOrluneTile> CTilesProvider::EncodeCell(Worker& worker, const Or
     if (picture.GetPixelDepth() != 32 || worker.stream.empty()) {
         return nullptr;
     }
+    // The encoder converts a cell line by line, and lines a picture's width
+    // apart each miss the cache while it waits on them; one streaming copy
+    // into packed room first costs less than those stalls. Parts of the cell
+    // beyond the picture are zero bytes.
     const std::size_t stride = std::size_t{picture.GetWidth()} * 4;
-    const std::uint8_t* pixels = picture.GetPixelData()->GetData() + y * stride + std::size_t{x} * 4;
-    std::size_t pitch = stride;
-    if (x + m_nTileWidth > picture.GetWidth() || y + m_nTileHeight > picture.GetHeight()) {
-        // Parts of the cell beyond the picture are zero bytes.
-        const std::size_t tileStride = std::size_t{m_nTileWidth} * 4;
-        const std::size_t bytes = std::size_t{std::min<std::uint32_t>(m_nTileWidth, picture.GetWidth() - x)} * 4;
-        const std::uint32_t lines = std::min<std::uint32_t>(m_nTileHeight, picture.GetHeight() - y);
-        std::fill(worker.edge.begin(), worker.edge.end(), 0);
-        for (std::uint32_t line = 0; line < lines; ++line) {
-            std::memcpy(worker.edge.data() + line * tileStride, pixels + line * stride, bytes);
-        }
-        pixels = worker.edge.data();
-        pitch = tileStride;
+    const std::uint8_t* source = picture.GetPixelData()->GetData() + y * stride + std::size_t{x} * 4;
+    const std::size_t tileStride = std::size_t{m_nTileWidth} * 4;
+    const std::size_t bytes = std::size_t{std::min<std::uint32_t>(m_nTileWidth, picture.GetWidth() - x)} * 4;
+    const std::uint32_t lines = std::min<std::uint32_t>(m_nTileHeight, picture.GetHeight() - y);
+    if (bytes < tileStride || lines < m_nTileHeight) {
+        std::fill(worker.packed.begin(), worker.packed.end(), 0);
+    }
+    for (std::uint32_t line = 0; line < lines; ++line) {
+        std::memcpy(worker.packed.data() + line * tileStride, source + line * stride, bytes);
     }
     unsigned char* stream = worker.stream.data();
     unsigned long streamBytes = worker.stream.size();
-    if (tjCompress2(worker.compressor.get(), pixels, m_nTileWidth, static_cast<int>(pitch), m_nTileHeight, TJPF_BGRA,
-                    &stream, &streamBytes, TJSAMP_444, m_nQuality, TJFLAG_FASTDCT | TJFLAG_NOREALLOC) != 0 ||
+    if (tjCompress2(worker.compressor.get(), worker.packed.data(), m_nTileWidth, static_cast<int>(tileStride),
+                    m_nTileHeight, TJPF_BGRA, &stream, &streamBytes, TJSAMP_444, m_nQuality,
+                    TJFLAG_FASTDCT | TJFLAG_NOREALLOC) != 0 ||
         streamBytes == 0 || streamBytes > worker.stream.size()) {
         return nullptr;
     }
