@@ -70,13 +70,18 @@ protected:
         XSync(pDisplay, False);
     }
 
-    // Every tile reported until the marker tile came.
-    std::set<Tile> TilesUntil(const Tile& marker) {
-        const bool bSeen = RunMainLoopUntil([&] {
+    bool Reported(const Tile& tile) {
+        return RunMainLoopUntil([&] {
             std::lock_guard<std::mutex> lock(m_lock);
-            return std::find(m_tiles.begin(), m_tiles.end(), marker) != m_tiles.end();
+            return std::find(m_tiles.begin(), m_tiles.end(), tile) != m_tiles.end();
         });
-        EXPECT_TRUE(bSeen);
+    }
+
+    // Every tile reported until the marker tile came. Damage taken in one
+    // batch is reported top row first, so the marker either lies below and
+    // right of the boxes drawn before it or is drawn once their tiles are in.
+    std::set<Tile> TilesUntil(const Tile& marker) {
+        EXPECT_TRUE(Reported(marker));
         std::lock_guard<std::mutex> lock(m_lock);
         std::set<Tile> tiles(m_tiles.begin(), m_tiles.end());
         tiles.erase(marker);
@@ -107,6 +112,7 @@ TEST_F(CaptureEngineX11Test, ADrawnBoxReportsExactlyTheTilesUnderIt) {
 
     // A box over the screen's edge reports only the tiles inside the grid.
     Draw(connection, 990, 690, 100, 100);
+    ASSERT_TRUE(Reported({15, 10}));
     Draw(connection, 0, 0, 1, 1);
     EXPECT_EQ(TilesUntil({0, 0}), (std::set<Tile>{{15, 10}}));
 }
