@@ -57,19 +57,6 @@ bool LastFrameIs(const Messages& messages, const Pixels& pixels) {
     return false;
 }
 
-// The pixels of every finished frame the sink got, in order.
-std::vector<Pixels> FramesOf(const Messages& messages) {
-    std::vector<Pixels> frames;
-    for (const auto& message : messages) {
-        auto event = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(message);
-        if (event && event->m_pImage && event->m_pImage->GetPixelData()) {
-            const auto& buffer = *event->m_pImage->GetPixelData();
-            frames.emplace_back(buffer.GetData(), buffer.GetData() + buffer.GetLength());
-        }
-    }
-    return frames;
-}
-
 // What the receiving side must show for the screen now on display 1: every
 // 64 x 64 tile encoded and decoded here, placed side by side.
 Pixels LocalRoundTrip() {
@@ -126,11 +113,11 @@ protected:
         SyntheticScreenFixture::TearDown();
     }
 
-    void StartSender() {
+    void StartSender(std::uint8_t fps = 30) {
         for (int attempt = 0; attempt < 5 && !m_spSender; ++attempt) {
             auto candidate = std::make_shared<COrluneDemoSenderEngine>(kTestTeacherId, OrluneFreeTcpPort(),
                                                                        kReceivedDemoId, nullptr);
-            candidate->SetFPS(30);
+            candidate->SetFPS(fps);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
                 candidate->GetConnectionState() == orlune::eConnected) {
@@ -148,15 +135,21 @@ protected:
                                                         std::uint32_t demoId = kReceivedDemoId,
                                                         std::uint32_t widthLimit = 0, std::uint32_t heightLimit = 0) {
         auto sink = std::make_shared<CRecordingGlobalSink>();
+        return StartReceiver(mcsId, port, sink, demoId, widthLimit, heightLimit) ? sink : nullptr;
+    }
+
+    bool StartReceiver(std::uint16_t mcsId, std::uint16_t port, const std::shared_ptr<IOrluneGlobalEvents>& sink,
+                       std::uint32_t demoId = kReceivedDemoId, std::uint32_t widthLimit = 0,
+                       std::uint32_t heightLimit = 0) {
         auto receiver = std::make_shared<COrluneDemoReceiverEngine>(mcsId, kLoopback, port, demoId);
         receiver->Advise(sink);
         receiver->SetSocketTimeout(10);
         receiver->SetShownFrameLimit(widthLimit, heightLimit);
         if (!receiver->Start()) {
-            return nullptr;
+            return false;
         }
         m_vecReceivers.push_back(receiver);
-        return sink;
+        return true;
     }
 
     std::shared_ptr<COrluneDemoSenderEngine> m_spSender;
@@ -188,6 +181,64 @@ private:
     std::condition_variable m_changed;
     bool m_bHolding = false;
     bool m_bReleased = false;
+};
+
+// Matches every frame as it arrives against the pictures the screen may show
+// and keeps only which one it was. Keeping the frames themselves would cost a
+// whole-screen copy per frame end, and a slow machine, which takes longer
+// over each step, would pile up more of them to hold and check.
+class CFrameMatchingSink : public IOrluneGlobalEvents {
+public:
+    static constexpr int kNoFrameYet = -1;
+
+    explicit CFrameMatchingSink(std::vector<Pixels> pictures) : m_vecPictures(std::move(pictures)) {}
+
+    bool OnGlobalEventReceived(const std::shared_ptr<COrluneMessageBase>& message) override {
+        if (message && message->GetMsgType() == orlune::eEventNetworkError) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_nErrors;
+            return true;
+        }
+        auto event = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(message);
+        if (!event || !event->m_pImage || !event->m_pImage->GetPixelData()) {
+            return true;
+        }
+        const auto& buffer = *event->m_pImage->GetPixelData();
+        const auto match = std::find_if(m_vecPictures.begin(), m_vecPictures.end(), [&](const Pixels& picture) {
+            return buffer.GetLength() == picture.size() &&
+                   std::memcmp(buffer.GetData(), picture.data(), picture.size()) == 0;
+        });
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (match == m_vecPictures.end()) {
+            ++m_nStrangers;
+        } else {
+            m_nLast = static_cast<int>(match - m_vecPictures.begin());
+        }
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits until the last frame that matched was pictures[index].
+    bool WaitForLast(std::size_t index) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, 60s, [&] { return m_nLast == static_cast<int>(index); });
+    }
+    std::size_t Strangers() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_nStrangers;
+    }
+    std::size_t Errors() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_nErrors;
+    }
+
+private:
+    const std::vector<Pixels> m_vecPictures;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_nLast = kNoFrameYet;
+    std::size_t m_nStrangers = 0;
+    std::size_t m_nErrors = 0;
 };
 
 // A sender played by the test: accepts one receiver and sends what the test
@@ -251,36 +302,45 @@ TEST(TransportEngineConnect, AConnectionNobodyTakesReachesTheSinkAsAConnectError
 // JPEG round trip of a picture that was on the screen, and both follow the
 // screen as it changes.
 TEST_F(DemoReceiverTest, TwoReceiversShowTheLocalRoundTripOfTheScreenFrameAfterFrame) {
-    StartSender();
-    auto first = StartReceiver(1005, m_spSender->GetPort());
-    auto second = StartReceiver(1006, m_spSender->GetPort());
-    ASSERT_TRUE(first && second);
-    std::vector<Pixels> shown{LocalRoundTrip()};
-    ASSERT_FALSE(shown.back().empty());
-    for (std::uint32_t seed = 2; seed <= 4; ++seed) {
-        for (auto& sink : {first, second}) {
-            ASSERT_TRUE(sink->WaitFor([&](const Messages& m) { return LastFrameIs(m, shown.back()); }))
-                << "seed " << seed - 1;
-        }
-        // A few changed tiles, then the whole screen.
-        // A line across a few tiles of the last picture, then a new picture;
-        // each goes on the screen at once, so no frame may show half of it.
-        Pixels next = orlune::test::MakeScreenPixels(kDemoWidth, kDemoHeight, seed == 3 ? 2 : seed);
-        if (seed == 3) {
-            for (std::uint32_t x = 100; x < 300; ++x) {
-                std::memcpy(next.data() + (std::size_t{150} * kDemoWidth + x) * 4, "\xFF\x00\x00\xFF", 4);
-            }
-        }
-        ASSERT_TRUE(m_spScreen->SetPicture(1, next));
+    // The first picture, a new one, a line across a few tiles of that, then
+    // another new one; each goes on the screen at once, so no frame may show
+    // half of it. What each must look like is worked out before the stream
+    // starts.
+    std::vector<Pixels> screens{orlune::test::MakeScreenPixels(kDemoWidth, kDemoHeight, 1),
+                                orlune::test::MakeScreenPixels(kDemoWidth, kDemoHeight, 2)};
+    screens.push_back(screens.back());
+    for (std::uint32_t x = 100; x < 300; ++x) {
+        std::memcpy(screens.back().data() + (std::size_t{150} * kDemoWidth + x) * 4, "\xFF\x00\x00\xFF", 4);
+    }
+    screens.push_back(orlune::test::MakeScreenPixels(kDemoWidth, kDemoHeight, 4));
+    std::vector<Pixels> shown;
+    for (const auto& screen : screens) {
+        ASSERT_TRUE(m_spScreen->SetPicture(1, screen));
         shown.push_back(LocalRoundTrip());
+        ASSERT_FALSE(shown.back().empty());
+    }
+    ASSERT_TRUE(m_spScreen->SetPicture(1, screens.front()));
+
+    // A receiver copies the whole screen at every frame end, changed or not.
+    // At a pace a slow machine cannot keep up with, frame ends would queue
+    // faster than they are handled and each wait would grow with the run; two
+    // frames a second leave a loaded machine room to spare.
+    StartSender(2);
+    auto first = std::make_shared<CFrameMatchingSink>(shown);
+    auto second = std::make_shared<CFrameMatchingSink>(shown);
+    ASSERT_TRUE(StartReceiver(1005, m_spSender->GetPort(), first));
+    ASSERT_TRUE(StartReceiver(1006, m_spSender->GetPort(), second));
+    for (std::size_t picture = 0; picture < screens.size(); ++picture) {
+        if (picture > 0) {
+            ASSERT_TRUE(m_spScreen->SetPicture(1, screens[picture]));
+        }
+        for (auto& sink : {first, second}) {
+            ASSERT_TRUE(sink->WaitForLast(picture)) << "picture " << picture;
+        }
     }
     for (auto& sink : {first, second}) {
-        ASSERT_TRUE(sink->WaitFor([&](const Messages& m) { return LastFrameIs(m, shown.back()); }));
-        for (const auto& frame : FramesOf(sink->Snapshot())) {
-            EXPECT_TRUE(std::find(shown.begin(), shown.end(), frame) != shown.end())
-                << "a frame that was never on the screen";
-        }
-        EXPECT_EQ(CountOfType(sink->Snapshot(), orlune::eEventNetworkError), 0u);
+        EXPECT_EQ(sink->Strangers(), 0u) << "a frame that was never on the screen";
+        EXPECT_EQ(sink->Errors(), 0u);
     }
 }
 
