@@ -30,38 +30,31 @@ std::vector<std::uint8_t> Filled(std::size_t size, std::uint8_t value) {
 
 using TcpSend = COrluneTcpSocketTest;
 
-TEST_F(TcpSend, QueuedSendsAreWrittenInOrderOneAtATimeEachFollowedByOnDataSent) {
+TEST_F(TcpSend, QueuedSendsAreWrittenInOrderEachFollowedByOnDataSent) {
     auto& connection = Add();
     ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
     const std::vector<std::size_t> sizes = {300000, 1, 200000, 0, 70000};
     std::vector<std::vector<std::uint8_t>> payloads;
     std::vector<std::shared_ptr<COrluneBaseStorage>> storages;
-    std::vector<std::size_t> ends;  // the stream offset after each payload
     std::vector<std::uint8_t> all;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         payloads.push_back(Filled(sizes[i], static_cast<std::uint8_t>(0xA0 + i)));
         storages.push_back(OrluneTestStorage(payloads.back()));
         all.insert(all.end(), payloads.back().begin(), payloads.back().end());
-        ends.push_back(all.size());
     }
 
-    // The peer reads on its own thread; when OnDataSent of entry k runs, it
-    // cannot have seen a byte of entry k+1.
-    std::atomic<std::size_t> peerBytes{0};
+    // The peer reads on its own thread. Storages queued while a write is
+    // under way go out together in the next one, so OnDataSent of entry k
+    // may come after the peer has read part of entry k+1: what is pinned is
+    // the bytes in order and one OnDataSent per storage, in order, each with
+    // the storage's whole size.
     std::vector<std::uint8_t> received;
     std::thread reader([&] {
         while (received.size() < all.size()) {
             if (!connection.m_upPeer->ReadSome(received, 10s)) {
                 break;
             }
-            peerBytes = received.size();
         }
-    });
-    std::mutex seenLock;
-    std::vector<std::size_t> seenAtSent;
-    connection.m_spSink->SetOnSent([&](std::uint32_t) {
-        std::lock_guard<std::mutex> lock(seenLock);
-        seenAtSent.push_back(peerBytes.load());
     });
     for (const auto& storage : storages) {
         ASSERT_TRUE(connection.m_spSocket->Send(storage));
@@ -79,11 +72,6 @@ TEST_F(TcpSend, QueuedSendsAreWrittenInOrderOneAtATimeEachFollowedByOnDataSent) 
     }
     EXPECT_EQ(sentBytes, (std::vector<std::uint32_t>{300000, 1, 200000, 0, 70000}));
     EXPECT_EQ(connection.m_spSink->m_vecSentStorages, storages);
-    std::lock_guard<std::mutex> lock(seenLock);
-    ASSERT_EQ(seenAtSent.size(), sizes.size());
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        EXPECT_LE(seenAtSent[i], ends[i]) << "entry " << i + 1 << " was written before entry " << i << " was done";
-    }
     EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
 }
 

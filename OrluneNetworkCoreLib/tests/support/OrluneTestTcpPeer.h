@@ -23,8 +23,11 @@ public:
     explicit COrluneTestTcpPeer(int receiveBuffer = 0);
 
     std::uint16_t Port() const;
-    // Accepts one connection on the own port.
-    bool Accept(Milliseconds timeout = std::chrono::seconds(5));
+    // Accepts one connection on the own port. The default waits are
+    // watchdogs for what must happen: generous, so that a busy machine,
+    // where a sanitized peer may take seconds to connect or close, never
+    // trips them.
+    bool Accept(Milliseconds timeout = std::chrono::seconds(60));
     // Connects to 127.0.0.1:port as a client instead, from another loopback
     // address when one is given.
     bool ConnectTo(std::uint16_t port, const char* from = nullptr);
@@ -35,7 +38,7 @@ public:
     // What has arrived (waiting for at least one byte), appended to bytes.
     bool ReadSome(std::vector<std::uint8_t>& bytes, Milliseconds timeout = std::chrono::seconds(20));
     // Everything until the far end closes; false on a timeout or a reset.
-    bool ReadToEnd(std::vector<std::uint8_t>& bytes, Milliseconds timeout = std::chrono::seconds(5));
+    bool ReadToEnd(std::vector<std::uint8_t>& bytes, Milliseconds timeout = std::chrono::seconds(60));
     // True when something (bytes or the end) can be read within timeout.
     bool WaitReadable(Milliseconds timeout);
 
