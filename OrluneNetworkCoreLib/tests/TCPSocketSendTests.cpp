@@ -1,10 +1,8 @@
 // Queued and synchronous sends, time-outs, connecting and addresses of the
 // TCP socket.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 

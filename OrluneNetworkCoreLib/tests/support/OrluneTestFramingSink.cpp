@@ -51,10 +51,6 @@ void COrluneTestFramingSink::SetOnData(DataAction action) {
     m_recorder.Set(m_onData, std::move(action));
 }
 
-void COrluneTestFramingSink::SetOnSent(SentAction action) {
-    m_recorder.Set(m_onSent, std::move(action));
-}
-
 void COrluneTestFramingSink::SetOnError(ErrorAction action) {
     m_recorder.Set(m_onError, std::move(action));
 }
@@ -81,7 +77,6 @@ bool COrluneTestFramingSink::OnDataReceived(std::uint32_t bytes, const std::vect
 }
 
 bool COrluneTestFramingSink::OnDataSent(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage) {
-    m_recorder.Run(m_onSent, bytes);
     m_recorder.Locked([&] { m_vecSentStorages.push_back(storage); });
     Record({Kind::eSent, bytes, {}, orlune::eSuccess, {}});
     return true;

@@ -50,7 +50,6 @@ public:
                             const std::shared_ptr<COrluneBaseSocket>& socket) override;
 
     using DataAction = std::function<void(const std::shared_ptr<COrluneBaseSocket>&)>;
-    using SentAction = std::function<void(std::uint32_t)>;
     using ErrorAction = std::function<void(const Event&)>;
 
     void SetStartReceive(bool start);
@@ -60,7 +59,6 @@ public:
     void SetAnswer(Answer answer);
     // Run inside the event, on the I/O thread, before it is recorded.
     void SetOnData(DataAction action);
-    void SetOnSent(SentAction action);
     void SetOnError(ErrorAction action);
 
     bool WaitFor(const std::function<bool(const COrluneTestFramingSink&)>& predicate,
@@ -90,6 +88,5 @@ private:
     std::size_t m_nViews = 0;
     Answer m_answer;
     DataAction m_onData;
-    SentAction m_onSent;
     ErrorAction m_onError;
 };
