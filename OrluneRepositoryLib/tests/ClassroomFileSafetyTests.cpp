@@ -210,9 +210,9 @@ TEST_F(ClassroomFileSafety, SaveThatWouldNotLoadIsRefusedAndKeepsTheFiles) {
     spClassroom->SetDescription(orlune::q_string(16u * 1024u * 1024u + 1u, u'a'));
     COrluneLogCapture log;
     EXPECT_FALSE(spManager->UpdateClassroom(spClassroom));
-    EXPECT_EQ(
-        log.CountContaining("ERROR", kStorageManagerLogPrefix + "Serialize - " + FileOf(kClassroomId).string() + " not written: "),
-        1u);
+    EXPECT_EQ(log.CountContaining("ERROR", kStorageManagerLogPrefix + "Serialize - " + FileOf(kClassroomId).string() +
+                                               " not written: "),
+              1u);
     EXPECT_EQ(ReadWholeFile(FileOf(kClassroomId)), strFile);
     EXPECT_EQ(ReadWholeFile(FileOf(kClassroomId, ".xml.bak")), strBackup);
     EXPECT_EQ(PathsBelow(m_pathFolder), (std::set<std::string>{kClassroomId + ".xml", kClassroomId + ".xml.bak"}));
