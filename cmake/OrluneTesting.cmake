@@ -1,6 +1,8 @@
 # orlune_add_test(<name> SOURCES <files...> LIBS <targets...> [CONCURRENCY])
 #
-# One GoogleTest executable whose cases are registered with CTest one by one.
+# One GoogleTest executable whose cases are registered with CTest one by one,
+# so each case still runs in a process of its own. Suites that share a main
+# and a label belong in one program.
 # CONCURRENCY marks suites that also run under ThreadSanitizer; they are
 # gathered in the target 'concurrency_tests' and carry the label 'concurrency' (the others 'unit').
 
@@ -20,6 +22,11 @@ function(orlune_add_test name)
   target_link_options(${name} PRIVATE -no-pie)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   orlune_pch(${name} TEST)
+  # A test file's own code is small beside what every batch compiles again
+  # (GoogleTest's and Qt's templates, the headers outside the precompiled
+  # one): one program per folder and area, in batches twice the libraries'
+  # size, compiles about a third of the code that many small ones did.
+  set_property(TARGET ${name} PROPERTY UNITY_BUILD_BATCH_SIZE 16)
   orlune_test_code_checks(${name})
   set(_label unit)
   if(ARG_CONCURRENCY)

@@ -37,7 +37,7 @@ const bool g_bPrivateSystemBus = orlune::test::CPrivateSystemBus::PointThisProce
 
 const std::string kAfp = "_afpovertcp._tcp";
 const std::string kWorkstation = "_workstation._tcp";
-constexpr auto kWatchdog = 30s;
+constexpr auto kBrowserWatchdog = 30s;
 
 // Records every report as text, with the thread it came on. A report can be
 // held inside the sink until Release.
@@ -53,7 +53,7 @@ public:
 
     bool WaitFor(std::size_t count) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, kWatchdog, [&] { return m_vecEvents.size() >= count; });
+        return m_cv.wait_for(lock, kBrowserWatchdog, [&] { return m_vecEvents.size() >= count; });
     }
     std::vector<std::string> Events() const {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -74,7 +74,7 @@ public:
     }
     bool WaitHeld() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, kWatchdog, [&] { return m_bHeld; });
+        return m_cv.wait_for(lock, kBrowserWatchdog, [&] { return m_bHeld; });
     }
 
 private:
@@ -84,7 +84,7 @@ private:
         m_vecThreads.push_back(std::this_thread::get_id());
         m_bHeld = m_bHold;
         m_cv.notify_all();
-        m_cv.wait_for(lock, kWatchdog, [&] { return !m_bHold; });
+        m_cv.wait_for(lock, kBrowserWatchdog, [&] { return !m_bHold; });
         m_bHeld = false;
     }
 
@@ -188,7 +188,7 @@ TEST_F(NetworkBrowser, TheAddressReachesTheSinkInNetworkByteOrder) {
     m_spBackend->Add(kAfp, "Mac");
     ASSERT_TRUE(WaitResolving(1));
     m_spBackend->CompleteResolve(kAfp, "Mac", {COrluneFakeDnsSdBackend::IPv4(192, 168, 1, 20)});
-    ASSERT_EQ(reported.wait_for(kWatchdog), std::future_status::ready);
+    ASSERT_EQ(reported.wait_for(kBrowserWatchdog), std::future_status::ready);
     const std::uint32_t nIPv4 = reported.get();
     std::array<std::uint8_t, 4> bytes{};
     std::memcpy(bytes.data(), &nIPv4, 4);
@@ -305,7 +305,7 @@ TEST_F(NetworkBrowser, AStopWhileAReportIsUnderWayReturnsAfterItAndNothingFollow
     }
     auto stopped = std::async(std::launch::async, [&] { return StopBrowsing(); });
     m_spSink->Release();
-    ASSERT_EQ(stopped.wait_for(kWatchdog), std::future_status::ready);
+    ASSERT_EQ(stopped.wait_for(kBrowserWatchdog), std::future_status::ready);
     ASSERT_TRUE(stopped.get());
     const std::size_t atStop = m_spSink->Events().size();
     ASSERT_TRUE(m_spBackend->Drain());

@@ -21,16 +21,16 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Sink = COrluneTestSocketSink;
+using DatagramSink = COrluneTestSocketSink;
 
 struct Endpoint {
     std::shared_ptr<COrluneBaseSocket> m_spSocket;
-    std::shared_ptr<Sink> m_spSink;
+    std::shared_ptr<DatagramSink> m_spSink;
 };
 
 Endpoint MakeUdp() {
     Endpoint endpoint{COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eUDPConnection),
-                      std::make_shared<Sink>()};
+                      std::make_shared<DatagramSink>()};
     EXPECT_TRUE(endpoint.m_spSocket);
     endpoint.m_spSocket->AdviseListener(endpoint.m_spSink);
     return endpoint;
@@ -81,8 +81,8 @@ TEST_F(UdpSocket, UnicastOnLoopbackArrivesWholeWithItsSender) {
     const auto storage = OrluneTestStorage(bytes);
     ASSERT_TRUE(sender.m_spSocket->SendTo(storage, OrluneLoopbackIp()));
 
-    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
-    ASSERT_TRUE(sender.m_spSink->WaitFor([](const Sink& s) { return s.m_vecSentBytes.size() == 1; }));
+    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
+    ASSERT_TRUE(sender.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecSentBytes.size() == 1; }));
     EXPECT_EQ(receiver.m_spSink->m_vecDatagrams[0].m_vecBytes, bytes);
     EXPECT_EQ(receiver.m_spSink->m_vecDatagrams[0].m_nSender, OrluneLoopbackIp());
     EXPECT_EQ(receiver.m_spSocket->GetIPAddress(true), OrluneLoopbackIp());
@@ -118,7 +118,7 @@ TEST_F(UdpSocket, TeacherAnnounceArrivesWholeWithItsSender) {
     storage->GetWrittenBytesCount(size);
     ASSERT_TRUE(teacher.m_spSocket->SendTo(storage, OrluneLoopbackIp()));
 
-    ASSERT_TRUE(student.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    ASSERT_TRUE(student.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
     const auto& datagram = student.m_spSink->m_vecDatagrams[0];
     EXPECT_EQ(datagram.m_vecBytes.size(), size);
     EXPECT_EQ(datagram.m_nSender, OrluneLoopbackIp());
@@ -135,7 +135,7 @@ TEST_F(UdpSocket, TeacherAnnounceArrivesWholeWithItsSender) {
     EXPECT_EQ(received->m_eAppType, orlune::eApplicationOrlune);
     EXPECT_EQ(received->m_nSessionId, 0xA1B2C3D4u);
 
-    ASSERT_TRUE(teacher.m_spSink->WaitFor([](const Sink& s) { return s.m_vecSentBytes.size() == 1; }));
+    ASSERT_TRUE(teacher.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecSentBytes.size() == 1; }));
     EXPECT_EQ(teacher.m_spSink->m_vecSentBytes[0], size);
 }
 
@@ -144,7 +144,7 @@ TEST_F(UdpSocket, AListeningSocketSendsToItsOwnPort) {
     auto socket = Make();
     ASSERT_TRUE(socket.m_spSocket->Listen(port));
     ASSERT_TRUE(socket.m_spSocket->SendTo(OrluneTestStorage({9, 8, 7}), OrluneLoopbackIp()));
-    ASSERT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    ASSERT_TRUE(socket.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
     EXPECT_EQ(socket.m_spSink->m_vecDatagrams[0].m_vecBytes, (std::vector<std::uint8_t>{9, 8, 7}));
 }
 
@@ -157,14 +157,14 @@ TEST_F(UdpSocket, LongDatagramIsCutTo1024BytesAndAnEmptyOneArrivesEmpty) {
 
     const auto bytes = Pattern(1500);
     ASSERT_TRUE(sender.m_spSocket->SendTo(OrluneTestStorage(bytes), OrluneLoopbackIp()));
-    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
-    ASSERT_TRUE(sender.m_spSink->WaitFor([](const Sink& s) { return s.m_vecSentBytes.size() == 1; }));
+    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
+    ASSERT_TRUE(sender.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecSentBytes.size() == 1; }));
     EXPECT_EQ(sender.m_spSink->m_vecSentBytes[0], 1500u);
     EXPECT_EQ(receiver.m_spSink->m_vecDatagrams[0].m_vecBytes,
               std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 1024));
 
     ASSERT_TRUE(sender.m_spSocket->SendTo(OrluneTestStorage({}), OrluneLoopbackIp()));
-    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 2; }));
+    ASSERT_TRUE(receiver.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 2; }));
     EXPECT_TRUE(receiver.m_spSink->m_vecDatagrams[1].m_vecBytes.empty());
 }
 
@@ -184,11 +184,11 @@ TEST_F(UdpSocket, BroadcastReachesEverySocketOnThePort) {
     ASSERT_TRUE(sender.m_spSocket->Send(OrluneTestStorage(bytes)));
 
     for (const auto* endpoint : {&first, &second}) {
-        ASSERT_TRUE(endpoint->m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+        ASSERT_TRUE(endpoint->m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
         EXPECT_EQ(endpoint->m_spSink->m_vecDatagrams[0].m_vecBytes, bytes);
         EXPECT_EQ(endpoint->m_spSink->m_vecDatagrams[0].m_nSender, OrluneLoopbackIp());
     }
-    ASSERT_TRUE(sender.m_spSink->WaitFor([](const Sink& s) { return s.m_vecSentBytes.size() == 1; }));
+    ASSERT_TRUE(sender.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecSentBytes.size() == 1; }));
 }
 
 TEST_F(UdpSocket, SendsOnAClosedSocketFailSilently) {
@@ -205,9 +205,9 @@ TEST_F(UdpSocket, SendsOnAClosedSocketFailSilently) {
     ASSERT_TRUE(socket.m_spSocket->Listen(port));
     const auto marker = Pattern(3);
     ASSERT_TRUE(socket.m_spSocket->SendTo(OrluneTestStorage(marker), OrluneLoopbackIp()));
-    ASSERT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    ASSERT_TRUE(socket.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
     EXPECT_EQ(socket.m_spSink->m_vecDatagrams[0].m_vecBytes, marker);
-    ASSERT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return !s.m_vecSentBytes.empty(); }));
+    ASSERT_TRUE(socket.m_spSink->WaitFor([](const DatagramSink& s) { return !s.m_vecSentBytes.empty(); }));
     EXPECT_EQ(socket.m_spSink->m_vecSentBytes, (std::vector<std::uint32_t>{3}));
     EXPECT_EQ(socket.m_spSink->ErrorCount(), 0u);
 }
@@ -242,7 +242,7 @@ TEST_F(UdpSocket, ListenWhileTheCloseIsPendingFailsAndSucceedsAfterIt) {
     EXPECT_EQ(socket.m_spSink->ErrorCount(), 0u);
 
     ASSERT_TRUE(socket.m_spSocket->SendTo(OrluneTestStorage({5}), OrluneLoopbackIp()));
-    EXPECT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return s.m_vecDatagrams.size() == 1; }));
+    EXPECT_TRUE(socket.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
 }
 
 TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
@@ -255,7 +255,7 @@ TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
     std::atomic<bool> calledBack{false};
     // The sink calls the socket from inside the report; under the socket's
     // own (non-recursive) lock this would hang.
-    socket.m_spSink->SetOnError([&](const Sink::Error&) { calledBack = !socket.m_spSocket->IsOpen(); });
+    socket.m_spSink->SetOnError([&](const DatagramSink::Error&) { calledBack = !socket.m_spSocket->IsOpen(); });
     COrluneLogCapture log;
     EXPECT_FALSE(socket.m_spSocket->Listen(taken));
     EXPECT_TRUE(calledBack);
@@ -282,7 +282,7 @@ TEST_F(UdpSocket, SendWithoutARouteIsReportedAsSendError) {
     std::uint32_t unreachable = 0;
     inet_pton(AF_INET, "192.0.2.1", &unreachable);
     ASSERT_TRUE(socket.m_spSocket->SendTo(OrluneTestStorage({1, 2}), unreachable));
-    ASSERT_TRUE(socket.m_spSink->WaitFor([](const Sink& s) { return s.m_vecErrors.size() == 1; }));
+    ASSERT_TRUE(socket.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecErrors.size() == 1; }));
     EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCategory, orlune::eSend);
     EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCode, orlune::eNetworkUnreachable);
     EXPECT_EQ(socket.m_spSink->SentCount(), 0u);
@@ -321,7 +321,7 @@ TEST_F(UdpSocket, EveryAcceptedSendEndsInSentOrAnErrorAcrossAClose) {
     sending.join();
     ASSERT_TRUE(WaitClosed(sender.m_spSocket));
     EXPECT_TRUE(sender.m_spSink->WaitFor(
-        [&](const Sink& s) { return s.m_vecSentBytes.size() + s.m_vecErrors.size() == accepted.load(); }));
+        [&](const DatagramSink& s) { return s.m_vecSentBytes.size() + s.m_vecErrors.size() == accepted.load(); }));
     for (const auto& error : sender.m_spSink->m_vecErrors) {
         EXPECT_EQ(error.m_eCategory, orlune::eSend);
     }

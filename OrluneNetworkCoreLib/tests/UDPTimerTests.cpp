@@ -17,14 +17,14 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Sink = COrluneTestSocketSink;
+using DatagramSink = COrluneTestSocketSink;
 using Clock = std::chrono::steady_clock;
 
 // The margin a marker keeps behind the latest moment a wrong tick could be
 // due.
 constexpr auto kMarkerMargin = 500ms;
 
-std::shared_ptr<COrluneBaseSocket> MakeUdp(const std::shared_ptr<Sink>& sink) {
+std::shared_ptr<COrluneBaseSocket> MakeUdp(const std::shared_ptr<DatagramSink>& sink) {
     auto socket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eUDPConnection);
     if (socket) {
         socket->AdviseListener(sink);
@@ -34,7 +34,7 @@ std::shared_ptr<COrluneBaseSocket> MakeUdp(const std::shared_ptr<Sink>& sink) {
 
 // True when no tick reached sink before a marker due a period (plus the
 // margin) from now: by then any tick still on its way has come.
-bool QuietUntilMarker(const Sink& sink, std::chrono::milliseconds period) {
+bool QuietUntilMarker(const DatagramSink& sink, std::chrono::milliseconds period) {
     const std::size_t before = sink.TimerCount();
     EXPECT_TRUE(OrluneWaitIoMarker(period + kMarkerMargin));
     return sink.TimerCount() == before;
@@ -44,7 +44,7 @@ bool QuietUntilMarker(const Sink& sink, std::chrono::milliseconds period) {
 // (or until the gate goes, so that a failed test leaves no worker behind).
 class CTickGate {
 public:
-    explicit CTickGate(Sink& sink) : m_spState(std::make_shared<State>()) {
+    explicit CTickGate(DatagramSink& sink) : m_spState(std::make_shared<State>()) {
         sink.SetOnTimer([state = m_spState] {
             std::unique_lock<std::mutex> lock(state->m_lock);
             ++state->m_nEntered;
@@ -91,7 +91,7 @@ protected:
     void Open() { ASSERT_TRUE(m_spSocket->Listen(OrluneFreeUdpPort())); }
 
     bool WaitTicks(std::size_t n, std::chrono::milliseconds timeout = 5s) {
-        return m_spSink->WaitFor([n](const Sink& s) { return s.m_nTimers >= n; }, timeout);
+        return m_spSink->WaitFor([n](const DatagramSink& s) { return s.m_nTimers >= n; }, timeout);
     }
 
     // A fresh opened socket with a fresh sink in place of the fixture's.
@@ -99,13 +99,13 @@ protected:
         m_spSocket->StartTimer(0);
         m_spSocket->Close();
         ASSERT_TRUE(OrluneWaitUntil([&] { return m_spSocket->GetSocketState() == COrluneBaseSocket::eClosed; }));
-        m_spSink = std::make_shared<Sink>();
+        m_spSink = std::make_shared<DatagramSink>();
         m_spSocket = MakeUdp(m_spSink);
         ASSERT_TRUE(m_spSocket);
         Open();
     }
 
-    std::shared_ptr<Sink> m_spSink = std::make_shared<Sink>();
+    std::shared_ptr<DatagramSink> m_spSink = std::make_shared<DatagramSink>();
     std::shared_ptr<COrluneBaseSocket> m_spSocket;
 };
 
@@ -194,7 +194,7 @@ TEST_F(UdpTimer, ChangesRacingATickDecideWhatFollows) {
         entry.m_change(*m_spSocket);
         const auto changed = Clock::now();
         gate.Release();
-        ASSERT_TRUE(m_spSink->WaitFor([](const Sink& s) { return s.m_nTimers == 1; }));
+        ASSERT_TRUE(m_spSink->WaitFor([](const DatagramSink& s) { return s.m_nTimers == 1; }));
         if (entry.m_bTicksAgain) {
             ASSERT_TRUE(WaitTicks(3, 10s)) << "the ticks go on";
             EXPECT_GE(m_spSink->m_vecTimerTimes[1] - changed, 1990ms);
@@ -226,7 +226,7 @@ TEST_F(UdpTimer, ATickExpiringAsTheTimerChangesIsNotReported) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.m_szName);
         ASSERT_NO_FATAL_FAILURE(Renew());
-        auto pacerSink = std::make_shared<Sink>();
+        auto pacerSink = std::make_shared<DatagramSink>();
         auto pacer = MakeUdp(pacerSink);
         ASSERT_TRUE(pacer);
         CTickGate gate(*pacerSink);

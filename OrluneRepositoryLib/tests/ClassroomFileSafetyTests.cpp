@@ -32,9 +32,9 @@ namespace fs = std::filesystem;
 using namespace orlune::test;
 using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
 
-const std::string kLogPrefix = "CRepositoryLocalStorageManager::";
+const std::string kStorageManagerLogPrefix = "CRepositoryLocalStorageManager::";
 
-std::set<std::string> TreeOf(const fs::path& root) {
+std::set<std::string> PathsBelow(const fs::path& root) {
     std::set<std::string> setPaths;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         setPaths.insert(fs::relative(entry.path(), root).string());
@@ -143,7 +143,7 @@ void ExpectFailedSaveChangedNothing(CRepositoryLocalStorageManager& manager, con
                                     const fs::path& file, const std::string& strReason) {
     const std::string strFile = ReadWholeFile(file);
     const std::string strBackup = ReadWholeFile(file.string() + ".bak");
-    const auto setBefore = TreeOf(file.parent_path());
+    const auto setBefore = PathsBelow(file.parent_path());
     spClassroom->SetDescription(u"third");
     for (int i = 0; i < 5; ++i) {
         spClassroom->AddUser(MakeSampleStudent(COrluneGuid(COrluneGuid::CreateGuid()).ToString()));
@@ -152,7 +152,7 @@ void ExpectFailedSaveChangedNothing(CRepositoryLocalStorageManager& manager, con
     EXPECT_FALSE(manager.UpdateClassroom(spClassroom));
     EXPECT_EQ(ReadWholeFile(file), strFile);
     EXPECT_EQ(ReadWholeFile(file.string() + ".bak"), strBackup);
-    EXPECT_EQ(TreeOf(file.parent_path()), setBefore);
+    EXPECT_EQ(PathsBelow(file.parent_path()), setBefore);
     EXPECT_EQ(log.CountContaining("ERROR", "Exception caught: {"), 1u);
     EXPECT_EQ(log.CountContaining("ERROR", file.string() + ": " + strReason), 1u);
 }
@@ -210,12 +210,12 @@ TEST_F(ClassroomFileSafety, SaveThatWouldNotLoadIsRefusedAndKeepsTheFiles) {
     spClassroom->SetDescription(orlune::q_string(16u * 1024u * 1024u + 1u, u'a'));
     COrluneLogCapture log;
     EXPECT_FALSE(spManager->UpdateClassroom(spClassroom));
-    EXPECT_EQ(
-        log.CountContaining("ERROR", kLogPrefix + "Serialize - " + FileOf(kClassroomId).string() + " not written: "),
-        1u);
+    EXPECT_EQ(log.CountContaining("ERROR", kStorageManagerLogPrefix + "Serialize - " + FileOf(kClassroomId).string() +
+                                               " not written: "),
+              1u);
     EXPECT_EQ(ReadWholeFile(FileOf(kClassroomId)), strFile);
     EXPECT_EQ(ReadWholeFile(FileOf(kClassroomId, ".xml.bak")), strBackup);
-    EXPECT_EQ(TreeOf(m_pathFolder), (std::set<std::string>{kClassroomId + ".xml", kClassroomId + ".xml.bak"}));
+    EXPECT_EQ(PathsBelow(m_pathFolder), (std::set<std::string>{kClassroomId + ".xml", kClassroomId + ".xml.bak"}));
 }
 
 // The backup is replaced as a whole, never rewritten in place: a save cut
@@ -254,11 +254,11 @@ TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsLoggedAndItsBackupLoaded
         fs::remove(FileOf(kClassroomId));
         fs::create_directory(FileOf(kClassroomId));
         WriteWholeFile(FileOf(kClassroomId) / "inside", "x");
-        const auto setBefore = TreeOf(m_pathFolder);
+        const auto setBefore = PathsBelow(m_pathFolder);
 
         COrluneLogCapture log;
         auto spManager = MakeManager();
-        EXPECT_EQ(log.Count("ERROR", kLogPrefix + "ListStorage - " + FileOf(kClassroomId).string() +
+        EXPECT_EQ(log.Count("ERROR", kStorageManagerLogPrefix + "ListStorage - " + FileOf(kClassroomId).string() +
                                          " is not a regular file; trying its backup copy."),
                   1u);
         ClassroomPtr spLoaded = Find(*spManager, kClassroomId);
@@ -268,7 +268,7 @@ TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsLoggedAndItsBackupLoaded
         } else {
             EXPECT_FALSE(spLoaded);
         }
-        EXPECT_EQ(TreeOf(m_pathFolder), setBefore);
+        EXPECT_EQ(PathsBelow(m_pathFolder), setBefore);
     }
 }
 
@@ -299,14 +299,14 @@ TEST_F(ClassroomFileSafety, LoadingRemovesOnlyTheTemporaryFilesOfASave) {
     fs::create_directory(m_pathFolder / (strOwn + "FOLDER00"));
     WriteWholeFile(m_temp.Path() / "outside", "outside");
     fs::create_symlink(m_temp.Path() / "outside", m_pathFolder / (strOwn + "LINK0000"));
-    auto setExpected = TreeOf(m_pathFolder);
+    auto setExpected = PathsBelow(m_pathFolder);
     for (const auto& strName : vecRemoved) {
         setExpected.erase(strName);
     }
 
     COrluneLogCapture log;
     auto spManager = MakeManager();
-    EXPECT_EQ(TreeOf(m_pathFolder), setExpected);
+    EXPECT_EQ(PathsBelow(m_pathFolder), setExpected);
     EXPECT_EQ(log.CountContaining("INFO", ", left by an interrupted save."), vecRemoved.size());
     EXPECT_EQ(ReadWholeFile(m_temp.Path() / "outside"), "outside");
     EXPECT_TRUE(Find(*spManager, kClassroomId));
@@ -439,7 +439,7 @@ TEST_F(ClassroomFileSafety, SavesKilledAtRandomMomentsLeaveTheLastOrTheNextVersi
         ClassroomPtr spLoaded = Find(*spManager, kClassroomId);
         ASSERT_TRUE(spLoaded);
         EXPECT_EQ(orlune::q_string_To_utf8(spLoaded->GetDescription()), *strFile);
-        EXPECT_EQ(TreeOf(m_pathFolder), (std::set<std::string>{kClassroomId + ".xml", kClassroomId + ".xml.bak"}));
+        EXPECT_EQ(PathsBelow(m_pathFolder), (std::set<std::string>{kClassroomId + ".xml", kClassroomId + ".xml.bak"}));
         nLast = nFile;
     }
 }

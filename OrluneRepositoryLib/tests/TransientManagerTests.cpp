@@ -26,7 +26,7 @@ ClassroomPtr MakeClassroom(const std::string& strId, bool bOpenEnrollment = fals
     return spClassroom;
 }
 
-std::string Ids(const ClassroomList& vecClassrooms) {
+std::string ConcatenatedIds(const ClassroomList& vecClassrooms) {
     std::string strIds;
     for (const auto& spClassroom : vecClassrooms) {
         strIds += spClassroom->GetId();
@@ -160,7 +160,7 @@ TEST_P(TransientManagerIdRefusals, LookupAndRemovalRefuseAndKeepTheStore) {
 
     ClassroomList vecAll;
     manager.GetClassrooms(IOrluneClassroomManager::eFilterAll, vecAll);
-    EXPECT_EQ(Ids(vecAll), "c1");
+    EXPECT_EQ(ConcatenatedIds(vecAll), "c1");
 }
 
 INSTANTIATE_TEST_SUITE_P(TransientManager, TransientManagerIdRefusals,
@@ -218,7 +218,7 @@ TEST_P(TransientManagerFilterTable, AppendsPassingClassroomsInIdOrderWithoutClea
     ASSERT_TRUE(manager.GetClassrooms(eFilter, vecClassrooms));
 
     const std::string strExpected = GetParam().szExpectedIds;
-    EXPECT_EQ(Ids(vecClassrooms), "earlier" + strExpected + strExpected);
+    EXPECT_EQ(ConcatenatedIds(vecClassrooms), "earlier" + strExpected + strExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(TransientManager, TransientManagerFilterTable,
@@ -270,7 +270,7 @@ TEST(TransientManager, AgeingReadsTruncatedMillisecondsOfEachClassroom) {
 
     ClassroomList vecLeft;
     manager.GetClassrooms(IOrluneClassroomManager::eFilterAll, vecLeft);
-    EXPECT_EQ(Ids(vecLeft), "fresh");
+    EXPECT_EQ(ConcatenatedIds(vecLeft), "fresh");
 
     // A new announcement restarts the age.
     spFresh->Advance(std::chrono::seconds(10));

@@ -34,7 +34,7 @@ namespace {
 using CallLog = std::vector<std::string>;
 using Panes = ClassroomManagerWindowController::CPaneLayout;
 
-QString L(const char* szKey) {
+QString LocalizedText(const char* szKey) {
     return CTeacherLocalizedText::text(QString::fromLatin1(szKey));
 }
 
@@ -142,11 +142,11 @@ protected:
 
 TEST_F(ClassroomManagerTest, EveryClassroomIsInTheGridAndUnderTheSidebarsOneRow) {
     EXPECT_EQ(GridNames(), (QStringList{"Art", "Maths", "Science"}));
-    EXPECT_EQ(W().bottomBarTextField()->text(), L("ID_TEXT_CLASSROOMS_NUMBER").arg(3));
+    EXPECT_EQ(W().bottomBarTextField()->text(), LocalizedText("ID_TEXT_CLASSROOMS_NUMBER").arg(3));
     ASSERT_EQ(W().sidebarRowCount(), 4);
     auto* pModel = static_cast<QStandardItemModel*>(W().sidebar()->model());
     ASSERT_EQ(pModel->rowCount(), 1);
-    EXPECT_EQ(pModel->item(0)->text(), L("ID_HEADER_ALL_CLASSROOMS"));
+    EXPECT_EQ(pModel->item(0)->text(), LocalizedText("ID_HEADER_ALL_CLASSROOMS"));
     EXPECT_EQ(pModel->item(0)->child(1)->text(), QStringLiteral("Maths"));
     EXPECT_EQ(pModel->item(0)->child(1)->toolTip(), QStringLiteral("Maths"));
     EXPECT_TRUE(W().sidebar()->isExpanded(pModel->item(0)->index()));
@@ -243,14 +243,14 @@ TEST_F(ClassroomManagerTest, OpeningAnotherWhileOneRunsAsksFirst) {
     W().show();
     W().setCurrentClassroom("M", true, true);
     Select(2);
-    m_spAlerts->answers = {L("ID_NO")};
+    m_spAlerts->answers = {LocalizedText("ID_NO")};
     W().onOpen();
-    EXPECT_EQ(TakeAlerts(), std::vector<QString>{L("ID_ALERT_OPEN_ANOTHER").arg("Maths", "Science")});
+    EXPECT_EQ(TakeAlerts(), std::vector<QString>{LocalizedText("ID_ALERT_OPEN_ANOTHER").arg("Maths", "Science")});
     EXPECT_TRUE(Take().empty());
     EXPECT_TRUE(W().isVisible());
     EXPECT_EQ(W().getSelectedClassroomId(), QStringLiteral("S"));
 
-    m_spAlerts->answers = {L("ID_YES")};
+    m_spAlerts->answers = {LocalizedText("ID_YES")};
     W().onOpen();
     EXPECT_EQ(TakeAlerts().size(), 1u);
     EXPECT_EQ(Take(), CallLog{"open S 1"});
@@ -287,11 +287,11 @@ TEST_F(ClassroomManagerTest, DeleteAlwaysAsksWithTheDefaultsOwnMessage) {
          }) {
         SCOPED_TRACE(c.szMessage + std::string(" ") + c.szAnswer);
         Select(c.nRow);
-        m_spAlerts->answers = {L(c.szAnswer)};
+        m_spAlerts->answers = {LocalizedText(c.szAnswer)};
         W().deleteBtn()->click();
         ASSERT_EQ(m_spAlerts->messages.size(), 1u);
-        EXPECT_EQ(m_spAlerts->messages[0], L(c.szMessage));
-        EXPECT_EQ(m_spAlerts->buttonLists[0], (QStringList{L("ID_CANCEL"), L("ID_DELETE")}));
+        EXPECT_EQ(m_spAlerts->messages[0], LocalizedText(c.szMessage));
+        EXPECT_EQ(m_spAlerts->buttonLists[0], (QStringList{LocalizedText("ID_CANCEL"), LocalizedText("ID_DELETE")}));
         TakeAlerts();
         EXPECT_EQ(Take(), c.expected);
     }
@@ -343,7 +343,7 @@ TEST_F(ClassroomManagerTest, RenameInPlace) {
         Rename(c.nRow, QString::fromUtf8(c.szNewName));
         const std::vector<QString> alerts = TakeAlerts();
         if (c.szAlert)
-            EXPECT_EQ(alerts, std::vector<QString>{L(c.szAlert)});
+            EXPECT_EQ(alerts, std::vector<QString>{LocalizedText(c.szAlert)});
         else
             EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(Take(), c.expected);
@@ -366,7 +366,7 @@ TEST_F(ClassroomManagerTest, AnotherClassroomWithoutANameDoesNotBlockARename) {
 TEST_F(ClassroomManagerTest, ARenameTheHubRefusesIsReported) {
     m_spHub->bRefuseUpdate = true;
     Rename(2, "Sciences");
-    EXPECT_EQ(TakeAlerts(), std::vector<QString>{L("ID_ALERT_CLASSROOM_NOT_SAVED")});
+    EXPECT_EQ(TakeAlerts(), std::vector<QString>{LocalizedText("ID_ALERT_CLASSROOM_NOT_SAVED")});
     EXPECT_EQ(Take(), CallLog{"update S 'Sciences' '' '' 0 0 0"});
     EXPECT_EQ(GridNames(), (QStringList{"Art", "Maths", "Science"}));
 }
@@ -375,7 +375,7 @@ TEST_F(ClassroomManagerTest, TheRunningClassroomCannotBeRenamed) {
     W().setCurrentClassroom("M", true, true);
     Select(1);
     W().returnKeyPressed();
-    EXPECT_EQ(TakeAlerts(), std::vector<QString>{L("ID_ALERT_RENAME_RUNNING")});
+    EXPECT_EQ(TakeAlerts(), std::vector<QString>{LocalizedText("ID_ALERT_RENAME_RUNNING")});
     EXPECT_EQ(Grid().viewport()->findChild<QLineEdit*>(), nullptr);
     // nothing selected: nothing at all
     Grid().setSelectionIndexes({});
@@ -394,7 +394,7 @@ TEST_F(ClassroomManagerTest, TheNewClassroomWindowRunsThenTheListReloads) {
     EXPECT_EQ(Take(),
               (CallLog{"newWindow.runModal", "new 'Music' 0 '' '' 0 0 0", "hit classroomManager addClass '' 0"}));
     EXPECT_EQ(GridNames(), (QStringList{"Art", "Maths", "Music", "Science"}));
-    EXPECT_EQ(W().bottomBarTextField()->text(), L("ID_TEXT_CLASSROOMS_NUMBER").arg(4));
+    EXPECT_EQ(W().bottomBarTextField()->text(), LocalizedText("ID_TEXT_CLASSROOMS_NUMBER").arg(4));
 }
 
 TEST_F(ClassroomManagerTest, EditShowsTheEditorForTheSelectedClassroom) {
@@ -525,10 +525,10 @@ TEST_F(ClassroomManagerTest, TheNoDefaultAlertComesGoesAndStaysClosedOnceTheTeac
         W().refreshContent();
         ASSERT_TRUE(W().modelessAlert());
         EXPECT_TRUE(W().modelessAlert()->isShown());
-        EXPECT_EQ(W().modelessAlert()->getAlertString(), L("ID_ALERT_NO_DEFAULT"));
+        EXPECT_EQ(W().modelessAlert()->getAlertString(), LocalizedText("ID_ALERT_NO_DEFAULT"));
         EXPECT_EQ(W().modelessAlert()->view()->parentWidget(), W().contentView());
         EXPECT_TRUE(W().modelessAlert()->firstButton()->isHidden());
-        EXPECT_EQ(W().modelessAlert()->secondButton()->text(), L("ID_CLOSE"));
+        EXPECT_EQ(W().modelessAlert()->secondButton()->text(), LocalizedText("ID_CLOSE"));
         // the editor made a default: the window closes the alert, which may come back
         m_spHub->strDefault = "M";
         m_spCenter->post(EditClassroomViewController::kNotificationUpdateClassroom, nullptr);

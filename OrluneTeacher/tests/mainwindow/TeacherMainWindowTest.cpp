@@ -34,7 +34,7 @@ namespace {
 
 namespace tn = teacher_notifications;
 
-QVariantMap Student(const char* szId, bool bAddedByTeacher) {
+QVariantMap StudentEntry(const char* szId, bool bAddedByTeacher) {
     return {{QStringLiteral("StudentID"), QString::fromLatin1(szId)},
             {QStringLiteral("StudentIsAddedByTeacher"), bAddedByTeacher}};
 }
@@ -444,7 +444,7 @@ TEST_F(MainWindowTest, ToolbarDismissRemovesTeacherAddedStudentsOnlyAfterConfirm
     auto token = m_spCenter->addObserver(tn::kStudentLeave, W().window(), [&](const COrluneNotification& n) {
         left.push_back(n.mapInfo.value("StudentID").toString());
     });
-    m_spGrid->selectedAddedByTeacher = {Student("T1", true), Student("T2", true)};
+    m_spGrid->selectedAddedByTeacher = {StudentEntry("T1", true), StudentEntry("T2", true)};
     m_spPresenter->answers = {1};
     W().onDismissUsers();
     EXPECT_EQ(Take(), (CallLog{"hit mainToolbar dismissStudents '' 0", "alert 2", "grid.remove T1 0",
@@ -455,7 +455,7 @@ TEST_F(MainWindowTest, ToolbarDismissRemovesTeacherAddedStudentsOnlyAfterConfirm
 
     // cancelled: the self-joined student still goes for now, the others stay
     left.clear();
-    m_spGrid->selectedSelfJoined = {Student("S1", false)};
+    m_spGrid->selectedSelfJoined = {StudentEntry("S1", false)};
     m_spPresenter->answers = {0};
     W().onDismissUsers();
     EXPECT_EQ(Take(), (CallLog{"grid.remove S1 1", "removeStudentFromClassroom C1 S1 4",
@@ -465,7 +465,7 @@ TEST_F(MainWindowTest, ToolbarDismissRemovesTeacherAddedStudentsOnlyAfterConfirm
 
 TEST_F(MainWindowTest, TemporaryDismissalAsksNothing) {
     Started();
-    m_spGrid->selectedSelfJoined = {Student("S1", false), Student("S2", false)};
+    m_spGrid->selectedSelfJoined = {StudentEntry("S1", false), StudentEntry("S2", false)};
     W().onDismissUsersMenuItem();
     EXPECT_EQ(Take(), (CallLog{"grid.remove S1 1", "removeStudentFromClassroom C1 S1 4", "grid.remove S2 1",
                                "removeStudentFromClassroom C1 S2 4", "hit mainMenu dismissStudents '' 2"}));
@@ -475,8 +475,8 @@ TEST_F(MainWindowTest, TemporaryDismissalAsksNothing) {
 TEST_F(MainWindowTest, DismissalWithoutAHubLogsAndDoesNothing) {
     Started();
     W().setClassroomManagerDelegate(nullptr);
-    m_spGrid->selectedSelfJoined = {Student("S1", false)};
-    m_spGrid->selectedAddedByTeacher = {Student("T1", true)};
+    m_spGrid->selectedSelfJoined = {StudentEntry("S1", false)};
+    m_spGrid->selectedAddedByTeacher = {StudentEntry("T1", true)};
     COrluneLogCapture capture;
     W().TemporarilyDismissStudents(m_spGrid->selectedSelfJoined, 3);
     EXPECT_FALSE(W().PermanentlyRemoveStudents(m_spGrid->selectedAddedByTeacher, 3));
