@@ -5,6 +5,10 @@
 // with a tmpfs on /run/systemd, so shipped units can be started, activated
 // through their sockets and stopped without touching the machine's manager.
 // Units are installed from the package's files with their paths replaced.
+// Each manager starts in a control group of its own below the test's: a
+// manager roots its units' groups at the group it starts in, so managers of
+// tests running side by side would otherwise share app.slice/<unit>, and one
+// stopping its service would kill the other's processes of that unit too.
 //
 //     COrluneSystemdUserManager manager;
 //     if (!manager.Start(folder)) GTEST_SKIP() << manager.Why();
@@ -12,11 +16,13 @@
 //     manager.Systemctl({"start", "x.socket"});
 
 #include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +43,9 @@ public:
             if (!m_manager.Wait(std::chrono::seconds(20))) {
                 m_manager.Kill();
             }
+        }
+        for (const auto& group : m_groups) {
+            RemoveGroup(group);
         }
     }
 
@@ -63,7 +72,19 @@ public:
         ::chmod(m_runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "xdg-config").c_str(), 1);
-        if (!m_manager.Start({"/lib/systemd/systemd", "--user"})) {
+        if (!MakeOwnGroups()) {
+            m_strWhy = "cannot make a control group for systemd --user";
+            return false;
+        }
+        // The shell moves itself into the groups, then becomes the manager.
+        std::vector<std::string> command{
+            "/bin/sh", "-c",
+            "for g in \"$@\"; do echo 0 > \"$g/cgroup.procs\" || exit 126; done; exec /lib/systemd/systemd --user",
+            "sh"};
+        for (const auto& group : m_groups) {
+            command.push_back(group.string());
+        }
+        if (!m_manager.Start(command)) {
             m_strWhy = "systemd --user did not start";
             return false;
         }
@@ -99,7 +120,9 @@ public:
 
     // systemctl --user with these arguments; its exit status (-1 on no end in time).
     int Systemctl(const std::vector<std::string>& args, std::string* pOutput = nullptr) {
-        std::vector<std::string> command{"/usr/bin/systemctl", "--user"};
+        // The runtime folder names the manager: another one may have been started since.
+        std::vector<std::string> command{"/usr/bin/env", "XDG_RUNTIME_DIR=" + m_runtime.string(), "/usr/bin/systemctl",
+                                         "--user"};
         command.insert(command.end(), args.begin(), args.end());
         CChildProcess systemctl;
         if (!systemctl.Start(command)) {
@@ -125,9 +148,73 @@ public:
     }
 
 private:
+    // A new group below this process's own in each hierarchy the manager
+    // tracks its units in: the named systemd one (legacy and hybrid layouts)
+    // and the unified one.
+    bool MakeOwnGroups() {
+        static std::atomic<int> s_nCount{0};
+        const std::string strName =
+            "orlune-test-manager-" + std::to_string(::getpid()) + "-" + std::to_string(++s_nCount);
+        std::map<std::string, std::filesystem::path> mounts;  // "name=systemd" or "" (unified) to mount point
+        std::ifstream mountInfo("/proc/self/mountinfo");
+        for (std::string strLine; std::getline(mountInfo, strLine);) {
+            std::istringstream fields(strLine);
+            std::string strField;
+            std::vector<std::string> before;
+            while (fields >> strField && strField != "-") {
+                before.push_back(strField);
+            }
+            std::string strType, strSource, strOptions;
+            fields >> strType >> strSource >> strOptions;
+            if (before.size() < 5) {
+                continue;
+            }
+            if (strType == "cgroup2") {
+                mounts.emplace("", before[4]);
+            } else if (strType == "cgroup" && ("," + strOptions + ",").find(",name=systemd,") != std::string::npos) {
+                mounts.emplace("name=systemd", before[4]);
+            }
+        }
+        std::ifstream own("/proc/self/cgroup");
+        for (std::string strLine; std::getline(own, strLine);) {
+            const auto nFirst = strLine.find(':');
+            const auto nSecond = strLine.find(':', nFirst + 1);
+            if (nFirst == std::string::npos || nSecond == std::string::npos) {
+                continue;
+            }
+            const auto mount = mounts.find(strLine.substr(nFirst + 1, nSecond - nFirst - 1));
+            if (mount == mounts.end()) {
+                continue;
+            }
+            const std::filesystem::path group =
+                mount->second / std::filesystem::path(strLine.substr(nSecond + 1)).relative_path() / strName;
+            if (::mkdir(group.c_str(), 0755) != 0) {
+                return false;
+            }
+            m_groups.push_back(group);
+        }
+        return !m_groups.empty();
+    }
+
+    // Ends what is left in a group and its children, then removes them.
+    static void RemoveGroup(const std::filesystem::path& group) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(group, ec)) {
+            if (entry.is_directory(ec)) {
+                RemoveGroup(entry.path());
+            }
+        }
+        std::ifstream procs(group / "cgroup.procs");
+        for (pid_t nPid = 0; procs >> nPid;) {
+            ::kill(nPid, SIGKILL);
+        }
+        ::rmdir(group.c_str());
+    }
+
     CChildProcess m_manager;
     std::filesystem::path m_runtime;
     std::filesystem::path m_units;
+    std::vector<std::filesystem::path> m_groups;
     std::string m_strWhy;
 };
 

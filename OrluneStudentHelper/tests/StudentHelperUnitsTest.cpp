@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -90,6 +91,28 @@ TEST_F(StudentHelperUnitsTest, SocketActivatesTheHelperWhichEndsCleanlyAndComesB
     ASSERT_EQ(m_manager.Systemctl({"stop", "orlune-studenthelper.socket", "orlune-studenthelper.service"}), 0);
     EXPECT_EQ(m_manager.Property("orlune-studenthelper.service", "Result"), "success");
     EXPECT_FALSE(std::filesystem::exists(m_folder / orlune::kStudentHelperService));
+}
+
+// Tests running side by side each have a manager of their own, with units of
+// the same names: stopping one manager's unit leaves the other's helper alone.
+TEST_F(StudentHelperUnitsTest, AnotherManagersUnitOfTheSameNameStopsWithoutTheHelper) {
+    ASSERT_EQ(m_manager.Systemctl({"start", "orlune-studenthelper.socket"}), 0);
+    EXPECT_EQ(Ask("getHelperVersion", "getHelperVersion"), std::optional<std::string>("1.0"));
+
+    const std::filesystem::path otherFolder = m_folder / "other";
+    orlune::test::COrluneSystemdUserManager other;
+    ASSERT_TRUE(other.Start(otherFolder)) << other.Why();
+    const std::filesystem::path otherUnit = otherFolder / "orlune-studenthelper.service";
+    std::ofstream(otherUnit) << "[Service]\nExecStart=/bin/sleep infinity\n";
+    ASSERT_TRUE(other.InstallUnit(otherUnit, {}));
+    ASSERT_EQ(other.Systemctl({"start", "orlune-studenthelper.service"}), 0);
+    ASSERT_EQ(other.Systemctl({"stop", "orlune-studenthelper.service"}), 0);
+
+    EXPECT_EQ(m_manager.Property("orlune-studenthelper.service", "ActiveState"), "active")
+        << m_manager.Property("orlune-studenthelper.service", "Result") << " status "
+        << m_manager.Property("orlune-studenthelper.service", "ExecMainStatus");
+    EXPECT_EQ(Ask("getHelperVersion", "getHelperVersion"), std::optional<std::string>("1.0"));
+    ASSERT_EQ(m_manager.Systemctl({"stop", "orlune-studenthelper.socket", "orlune-studenthelper.service"}), 0);
 }
 
 }  // namespace
