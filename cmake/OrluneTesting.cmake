@@ -22,10 +22,10 @@ function(orlune_add_test name)
   target_link_options(${name} PRIVATE -no-pie)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   orlune_pch(${name} TEST)
-  # A test file's own code is small beside what every batch compiles again
-  # (GoogleTest's and Qt's templates, the headers outside the precompiled
-  # one): one program per folder and area, in batches twice the libraries'
-  # size, compiles about a third of the code that many small ones did.
+  # A test file's own code is often small beside what every batch compiles
+  # again (GoogleTest's and Qt's templates, the headers outside the
+  # precompiled one), so suites share programs and programs take larger
+  # batches than the libraries.
   set_property(TARGET ${name} PROPERTY UNITY_BUILD_BATCH_SIZE 16)
   orlune_test_code_checks(${name})
   set(_label unit)
