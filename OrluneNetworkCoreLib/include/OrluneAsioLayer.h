@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,11 @@
 // takes the workers down when the last of them has stopped, so that one
 // component going away does not end the I/O of everyone else. A stop never
 // runs on a worker thread: it would have to join itself.
+//
+// Stops join the workers without holding the layer's lock: a handler still
+// running may be waiting for a thread that itself starts or stops the layer
+// (an object whose last reference goes away there), and that thread must
+// not wait for the stopper in turn.
 class COrluneAsioLayer : public COrluneBaseLayer {
 public:
     static constexpr unsigned kWorkerThreadCount = 4;
@@ -35,8 +41,9 @@ public:
     // workers. On a worker thread the user is only counted.
     bool StartProcessing() override;
     // Releases a user; when none is left, stops the service and joins the
-    // workers. On a worker thread the user is released but the stop is
-    // refused (false).
+    // workers. A stop that finds the service already stopping by another
+    // caller returns at once. On a worker thread the user is released but
+    // the stop is refused (false).
     bool StopProcessing() override;
     // True on one of the service's worker threads: work posted from there
     // may be queued behind the caller itself, so the caller must not wait
@@ -49,14 +56,21 @@ private:
     COrluneAsioLayer();
 
     void StartIOWorkerThreads();
-    void StopIOWorkerThreads();
+    // Stops the service and hands its workers to the caller to join once the
+    // lock is released; empty when the service was stopped already. Called
+    // with m_lock held.
+    std::vector<std::thread> TakeWorkersForStop();
+    static void JoinWorkers(std::vector<std::thread>& vecWorkers);
     // The number of users left after releasing one; never below 0.
     unsigned ReleaseUser();
     static void WorkerThreadMain(boost::asio::io_context& ioService);
 
-    // Serialises start and stop. Worker threads never take it: a stop holds
-    // it while joining them.
+    // Serialises start and stop. Worker threads never take it.
     std::mutex m_lock;
+    // True while a stop joins the workers it took; a start waits for it, as
+    // the service cannot restart while old workers are still running it.
+    bool m_bJoining = false;
+    std::condition_variable m_cvJoined;
     boost::asio::io_context m_ioService;
     std::shared_ptr<WorkGuard> m_spWork;
     std::vector<std::thread> m_vecThreads;

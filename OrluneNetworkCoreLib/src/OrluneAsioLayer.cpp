@@ -25,8 +25,12 @@ COrluneAsioLayer::COrluneAsioLayer() {
 
 COrluneAsioLayer::~COrluneAsioLayer() {
     ORLUNE_GUARDED_VOID([&] {
-        std::lock_guard<std::mutex> lock(m_lock);
-        StopIOWorkerThreads();
+        std::vector<std::thread> vecWorkers;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            vecWorkers = TakeWorkersForStop();
+        }
+        JoinWorkers(vecWorkers);
     });
 }
 
@@ -42,8 +46,9 @@ bool COrluneAsioLayer::StartProcessing() {
             m_nUsers.fetch_add(1);
             return true;
         }
-        std::lock_guard<std::mutex> lock(m_lock);
+        std::unique_lock<std::mutex> lock(m_lock);
         m_nUsers.fetch_add(1);
+        m_cvJoined.wait(lock, [&] { return !m_bJoining; });
         if (m_ioService.stopped()) {
             m_ioService.restart();
             StartIOWorkerThreads();
@@ -59,14 +64,27 @@ bool COrluneAsioLayer::StopProcessing() {
             orlune::LogError("COrluneAsioLayer::StopProcessing - refused on an I/O worker thread.");
             return false;
         }
-        std::lock_guard<std::mutex> lock(m_lock);
-        const unsigned remaining = ReleaseUser();
-        if (remaining > 0) {
-            orlune::LogInfo("COrluneAsioLayer::StopProcessing - still in use by " + std::to_string(remaining) +
-                            " component(s), the I/O workers keep running.");
-            return true;
+        std::vector<std::thread> vecWorkers;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            const unsigned remaining = ReleaseUser();
+            if (remaining > 0) {
+                orlune::LogInfo("COrluneAsioLayer::StopProcessing - still in use by " + std::to_string(remaining) +
+                                " component(s), the I/O workers keep running.");
+                return true;
+            }
+            vecWorkers = TakeWorkersForStop();
+            if (vecWorkers.empty()) {
+                return true;
+            }
+            m_bJoining = true;
         }
-        StopIOWorkerThreads();
+        JoinWorkers(vecWorkers);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bJoining = false;
+        }
+        m_cvJoined.notify_all();
         return true;
     });
 }
@@ -80,14 +98,20 @@ void COrluneAsioLayer::StartIOWorkerThreads() {
     });
 }
 
-void COrluneAsioLayer::StopIOWorkerThreads() {
+std::vector<std::thread> COrluneAsioLayer::TakeWorkersForStop() {
+    std::vector<std::thread> vecWorkers;
     if (m_ioService.stopped()) {
-        return;
+        return vecWorkers;
     }
     m_spWork.reset();
     m_ioService.stop();
+    vecWorkers.swap(m_vecThreads);
+    return vecWorkers;
+}
+
+void COrluneAsioLayer::JoinWorkers(std::vector<std::thread>& vecWorkers) {
     const auto self = std::this_thread::get_id();
-    for (auto& thread : m_vecThreads) {
+    for (auto& thread : vecWorkers) {
         if (!thread.joinable()) {
             continue;
         }
@@ -96,10 +120,15 @@ void COrluneAsioLayer::StopIOWorkerThreads() {
             // was called from a handler: the thread cannot wait for itself.
             thread.detach();
         } else {
-            thread.join();
+            // A failed join is logged; the stop still ends, so that a start
+            // waiting for it is not left waiting.
+            ORLUNE_GUARDED_VOID([&] { thread.join(); });
+            if (thread.joinable()) {
+                thread.detach();
+            }
         }
     }
-    m_vecThreads.clear();
+    vecWorkers.clear();
 }
 
 unsigned COrluneAsioLayer::ReleaseUser() {

@@ -1,5 +1,8 @@
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -18,6 +21,7 @@
 #include "OrluneAsioLayer.h"
 #include "OrluneSocketFactory.h"
 #include "OrluneLogCapture.h"
+#include "OrluneTestWait.h"
 
 namespace {
 
@@ -179,6 +183,72 @@ TEST_F(AsioLayer, StopOnAWorkerIsRefusedWithoutAHang) {
     // The refused stop released its user: the next stop from outside stops.
     EXPECT_TRUE(layer.StopProcessing());
     EXPECT_TRUE(layer.GetIOService().stopped());
+}
+
+// A stop that hangs leaves the future's destructor waiting for it as well:
+// the program is ended with the reason instead of hanging until ctest's limit.
+void AbortUnlessReady(std::future<bool>& result, const char* hang) {
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s\n", hang);
+        std::abort();
+    }
+}
+
+// A handler still running when the last user stops may wait for a thread
+// that stops the layer in turn: a connector's queue thread, say, that lets
+// go of the last reference to a discovery engine. That stop must return, and
+// so must the one joining the workers.
+TEST_F(AsioLayer, AStopWhileTheWorkersAreJoinedReturnsAndLetsTheJoinFinish) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    layer.StartProcessing();
+    std::promise<void> handlerRunning;
+    std::promise<bool> otherStop;
+    auto otherStopped = otherStop.get_future();
+    boost::asio::post(layer.GetIOService(), [&] {
+        handlerRunning.set_value();
+        EXPECT_TRUE(OrluneWaitUntil([&] { return layer.GetIOService().stopped(); }, std::chrono::seconds(30)));
+        std::thread other([&] { otherStop.set_value(layer.StopProcessing()); });
+        other.join();
+    });
+    handlerRunning.get_future().wait();
+
+    auto lastStop = std::async(std::launch::async, [&] { return layer.StopProcessing(); });
+    AbortUnlessReady(lastStop, "The stop joining the workers did not return: deadlock.");
+    EXPECT_TRUE(lastStop.get());
+    ASSERT_EQ(otherStopped.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_TRUE(otherStopped.get());
+    EXPECT_TRUE(layer.GetIOService().stopped());
+}
+
+// A start that comes while a stop is still joining the old workers waits
+// for them: the service cannot restart while one of them still runs it.
+TEST_F(AsioLayer, AStartDuringTheJoinOfAStopGivesFourNewWorkers) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    layer.StartProcessing();
+    const auto before = ConcurrentWorkerIds();
+    std::promise<void> handlerRunning;
+    std::atomic<bool> starting{false};
+    boost::asio::post(layer.GetIOService(), [&] {
+        handlerRunning.set_value();
+        // Keeps this worker in the service until the start is under way.
+        EXPECT_TRUE(OrluneWaitUntil([&] { return starting.load(); }, std::chrono::seconds(30)));
+    });
+    handlerRunning.get_future().wait();
+    auto lastStop = std::async(std::launch::async, [&] { return layer.StopProcessing(); });
+    ASSERT_TRUE(OrluneWaitUntil([&] { return layer.GetIOService().stopped(); }, std::chrono::seconds(30)));
+    auto start = std::async(std::launch::async, [&] {
+        starting = true;
+        return layer.StartProcessing();
+    });
+    AbortUnlessReady(lastStop, "The stop never finished joining its workers: one of them still runs.");
+    EXPECT_TRUE(lastStop.get());
+    EXPECT_TRUE(start.get());
+    EXPECT_FALSE(layer.GetIOService().stopped());
+    const auto after = ConcurrentWorkerIds();
+    EXPECT_EQ(after.size(), COrluneAsioLayer::kWorkerThreadCount);
+    for (const auto& id : after) {
+        EXPECT_EQ(before.count(id), 0u) << "a worker of the stopped run still serves";
+    }
 }
 
 TEST_F(AsioLayer, AnExceptionInAHandlerIsLoggedAndTheWorkerGoesOn) {
