@@ -249,11 +249,24 @@ std::optional<pid_t> CStudentComputer::OneCopyOwnsTheName(pid_t nNotThis) {
     return owner;
 }
 
-bool CStudentComputer::DaemonSaid(const std::string& strLine) {
+void CStudentComputer::ReadDaemonLines() {
     while (const auto line = m_daemon.ReadLine(std::chrono::milliseconds(5))) {
         m_daemonLines.push_back(*line);
     }
+}
+
+bool CStudentComputer::DaemonSaid(const std::string& strLine) {
+    ReadDaemonLines();
     return std::find(m_daemonLines.begin(), m_daemonLines.end(), strLine) != m_daemonLines.end();
+}
+
+bool CStudentComputer::DaemonWatches(pid_t nPid) {
+    ReadDaemonLines();
+    const std::string strPrefix = "enabling callback for user ";
+    const std::string strSuffix = " and pid: " + std::to_string(nPid);
+    return std::any_of(m_daemonLines.begin(), m_daemonLines.end(), [&](const std::string& strLine) {
+        return strLine.starts_with(strPrefix) && strLine.ends_with(strSuffix);
+    });
 }
 
 std::string CStudentComputer::DaemonLines() const {

@@ -96,6 +96,9 @@ protected:
     void StartDaemon(int nNamespaceFd);
     // Reads what the daemon has written so far; true once strLine is among it.
     bool DaemonSaid(const std::string& strLine);
+    // True once the daemon has said that it watches the copy nPid: until
+    // then a copy that ends is one the daemon never saw end.
+    bool DaemonWatches(pid_t nPid);
     std::string DaemonLines() const;
 
     // Every process running the copy of the program or starting it.
@@ -160,6 +163,7 @@ protected:
     std::unique_ptr<::Platform::X11Connection> m_spX;
 
 private:
+    void ReadDaemonLines();
     bool StartWatcher();
     void Login();
     bool m_bWatching = false;

@@ -265,7 +265,11 @@ TEST_F(StudentEndToEndX11Test, TheDaemonKeepsTheApplicationRunningForTheConsoleU
         << "the inhibitor was not taken again after waking";
 
     // Killed outright, it is started again within 10 s, and the new copy
-    // takes the bus name.
+    // takes the bus name. The daemon finds a copy by looking every poll
+    // interval; only one it watches is one it sees end.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return DaemonWatches(*first); }, kWatchdog))
+        << "the daemon never watched the first copy; it said:\n"
+        << DaemonLines();
     ASSERT_EQ(::kill(*first, SIGKILL), 0);
     ASSERT_TRUE(WaitForOneCopy(*first, 10s)) << "no new copy within 10 s";
     const auto second = OneCopyOwnsTheName(*first);
@@ -273,6 +277,9 @@ TEST_F(StudentEndToEndX11Test, TheDaemonKeepsTheApplicationRunningForTheConsoleU
 
     // Once the machine says "start at login only", a copy that ends is left
     // ended: the daemon reads the file again on its decision.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return DaemonWatches(*second); }, kWatchdog))
+        << "the daemon never watched the new copy; it said:\n"
+        << DaemonLines();
     WriteMachineFile(1);
     ASSERT_EQ(::kill(*second, SIGKILL), 0);
     ASSERT_TRUE(RunMainLoopUntil([&] { return DaemonSaid("preference is 1"); }, kWatchdog))
