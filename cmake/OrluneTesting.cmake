@@ -1,10 +1,17 @@
-# orlune_add_test(<name> SOURCES <files...> LIBS <targets...> [CONCURRENCY])
+# orlune_add_test(<name> SOURCES <files...> LIBS <targets...> [CONCURRENCY] [COST <seconds>]
+#                 [LOCK <resource>])
 #
 # One GoogleTest executable whose cases are registered with CTest one by one,
 # so each case still runs in a process of its own. Suites that share a main
 # and a label belong in one program.
 # CONCURRENCY marks suites that also run under ThreadSanitizer; they are
 # gathered in the target 'concurrency_tests' and carry the label 'concurrency' (the others 'unit').
+# COST is about how long each case of the program runs. CTest starts cases
+# by falling cost; on a fresh clone it has no times of an earlier run and
+# would otherwise start them in the order of the lists, where the long
+# end-to-end cases come last and one core works on alone at the end.
+# LOCK names a resource that cases of several programs must not hold at the
+# same time: CTest never runs two cases with the same lock side by side.
 
 include(GoogleTest)
 enable_testing()
@@ -13,7 +20,7 @@ function(orlune_add_test name)
   if(NOT ORLUNE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "CONCURRENCY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENCY" "COST;LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # Every case starts the program anew. Linked at a fixed address, a
   # sanitized program needs none of the start-up relocations of its pointers
@@ -34,12 +41,19 @@ function(orlune_add_test name)
     set_property(GLOBAL APPEND PROPERTY ORLUNE_CONCURRENCY_TESTS ${name})
   endif()
   set_property(GLOBAL APPEND PROPERTY ORLUNE_ALL_TESTS ${name})
+  set(_extra)
+  if(ARG_COST)
+    set(_extra COST ${ARG_COST})
+  endif()
+  if(ARG_LOCK)
+    list(APPEND _extra RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   # Listing the cases starts a sanitized program, which on a busy machine
   # takes far longer than CMake's default of five seconds.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${_label} TIMEOUT 300)
+    PROPERTIES LABELS ${_label} TIMEOUT 300 ${_extra})
 endfunction()
 
 # The product's objects carry every check the build asks for. In a test
