@@ -36,6 +36,7 @@
 #include "OrluneMessageTeacherLeaving.h"
 #include "OrluneNetworkConverter.h"
 #include "OrluneTestTcpPeer.h"
+#include "OrluneTestWait.h"
 #include "RepositoryClassroomTransient.h"
 #include "RepositoryTransientManager.h"
 #include "StudentController.h"
@@ -449,6 +450,28 @@ TEST_F(StudentControllerTest, BlankScreenCommandsHandOnEveryField) {
     EXPECT_EQ(data->GetBkgColor(), 0x654321u);
     EXPECT_TRUE(data->IsUnderline());
     EXPECT_FALSE(data->IsBold() || data->IsItalic());
+    m_spSink->Take();
+
+    // Bold and italic each alone: neither is dropped nor taken for the other.
+    struct Style {
+        bool bold;
+        bool italic;
+    };
+    for (const Style style : {Style{true, false}, Style{false, true}}) {
+        auto styled = std::make_shared<COrluneMessageBlankScreenText>();
+        styled->m_strText = u"Eyes up";
+        styled->m_eTextAlign = static_cast<orlune::eHorizontalAlign>(2);
+        styled->m_bBold = style.bold;
+        styled->m_bItalic = style.italic;
+        Classroom(styled);
+        ASSERT_TRUE(m_spSink->WaitFor("AttentionStart:2"));
+        data = m_spSink->LastAttention();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->IsBold(), style.bold);
+        EXPECT_EQ(data->IsItalic(), style.italic);
+        EXPECT_FALSE(data->IsUnderline());
+        m_spSink->Take();
+    }
 }
 
 TEST_F(StudentControllerTest, HandlerGatingTable) {
@@ -641,7 +664,9 @@ TEST_F(StudentControllerTest, RejoinPeriodLengthFollowsTheInternet) {
         std::chrono::seconds least;
     };
     const Case cases[] = {
-        {"internet: rejoin time and grace", true, 1, 8, std::chrono::seconds(3)},
+        // A no-internet time far past the wait: a period that ignores the
+        // internet never ends within it.
+        {"internet: rejoin time and grace", true, 1, 600, std::chrono::seconds(3)},
         {"no internet: the no-internet time", false, 1, 5, std::chrono::seconds(5)},
     };
     for (const Case& c : cases) {
@@ -690,6 +715,56 @@ TEST_F(StudentControllerTest, RejoinPeriodEarlyEnds) {
     ASSERT_TRUE(m_spSink->WaitFor("State:1"));
     m_spController->Stop();
     EXPECT_EQ(m_spSink->Take(), Events{"State:1"});
+}
+
+// A frame request completes only a join. One that comes after the session
+// has ended some other way while its rejoin period runs (a discovery error
+// leaves the student Disconnected, a leave under way Disconnecting) neither
+// connects nor ends the rejoin thread: that thread still holds its place,
+// so no second period starts beside it.
+TEST_F(StudentControllerTest, AFrameRequestOutsideAJoinLeavesTheRejoinThreadAlone) {
+    // A period far longer than the case: only the request could end it.
+    m_spData->m_nRejoin = 60;
+    m_spData->m_nNoInternet = 120;
+    struct Case {
+        const char* name;
+        std::string id;
+        std::function<void()> end;  // ends the session while its rejoin thread runs
+        Events ended;               // what that reports
+    };
+    const Case cases[] = {
+        {"disconnected by a discovery error",
+         "mine-1",
+         [&] { ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(NetworkError(orlune::eDiscoveryEngine))); },
+         {"Unavailable:mine-1", "State:2"}},
+        {"disconnecting", "mine-2", [&] { m_spController->SetConnectionState(orlune::eDisconnecting); }, {"State:3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinedClassroom(c.id, false);
+        Classroom(NetworkError(orlune::eClassConnectorEngine));
+        ASSERT_TRUE(m_spSink->WaitFor("State:1"));
+        m_spSink->Take();
+        c.end();
+        EXPECT_EQ(DiscoveryDone(), c.ended);
+
+        Classroom(COrluneMessageFactory::CreateMessage(orlune::eFrameRequest));
+        // Nothing the sink hears marks the request's turn on the queue (a
+        // dismissal would end the rejoin thread itself): a demo frame queued
+        // behind it lets go of its picture once the queue has come to it.
+        std::weak_ptr<COrluneMemoryBuffer> picture;
+        Classroom(DemoFrame(1, &picture));
+        ASSERT_TRUE(OrluneWaitUntil([&] { return picture.expired(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(m_spSink->Take(), Events{}) << "the request changed the state";
+
+        // The rejoin thread is still held: a second period does not start.
+        m_spController->StartRejoinClassroomsThread();
+        EXPECT_EQ(m_spSink->Take(), Events{}) << "the request ended the rejoin thread";
+
+        m_spController->StopRejoinClassroomsThread();
+        m_spController->SetConnectionState(orlune::eDisconnected);
+        m_spSink->Take();
+    }
 }
 
 TEST_F(StudentControllerTest, AgeingKeepsTheExactLimitAndTheConnectedClassroom) {

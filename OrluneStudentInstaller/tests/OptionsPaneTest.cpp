@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSet>
+#include <QStringList>
 
 #include <memory>
 #include <sstream>
@@ -90,13 +92,19 @@ TEST_F(OptionsPaneTest, EveryControlShowsItsOwnText) {
     EXPECT_EQ(labels[0]->text(), OptionsText("ID_startup_type"));
     const char* const kChoices[][2] = {
         {"ID_before_login", "ID_cannot_exit"}, {"ID_at_login", "ID_can_exit"}, {"ID_manually", "ID_can_start_exit"}};
+    QStringList texts{labels[0]->text(), boxes[0]->text()};
     for (int nRow = 0; nRow < 3; ++nRow) {
         EXPECT_EQ(choices[nRow]->text(), OptionsText(kChoices[nRow][0])) << nRow;
         EXPECT_EQ(labels[nRow + 1]->text(), OptionsText(kChoices[nRow][1])) << nRow;
-        EXPECT_FALSE(choices[nRow]->text().isEmpty()) << nRow;
+        texts << choices[nRow]->text() << labels[nRow + 1]->text();
     }
     EXPECT_EQ(boxes[0]->text(), OptionsText("ID_can_attend_OE"));
-    EXPECT_FALSE(boxes[0]->text().isEmpty());
+    // The texts come from the table the pane reads: a key missing there, or
+    // two keys sharing one text, would pass the comparisons above.
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.isEmpty());
+    }
+    EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << "two controls show one text";
 }
 
 TEST_F(OptionsPaneTest, InstalledValuesAreShownAndOtherKeysKept) {

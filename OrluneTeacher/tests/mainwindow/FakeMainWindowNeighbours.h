@@ -141,7 +141,8 @@ public:
     }
     void clearSelection() override { m_log.push_back("grid.clearSelection"); }
     void resetStandartStudents() override { m_log.push_back("grid.resetStandartStudents"); }
-    QSizeF getThumnailImageSize() override { return {160.7, 90.2}; }
+    // Both sides past a half: truncated, never rounded.
+    QSizeF getThumnailImageSize() override { return {160.7, 90.6}; }
     void changeStudentItemPrototype() override { m_log.push_back("grid.changeStudentItemPrototype"); }
     double getMinWidth() override { return dMinWidth; }
 
