@@ -54,7 +54,10 @@ asio::io_context& Io() {
 
 std::uint16_t OrluneFreeTcpPort() {
     static CReservations<asio::ip::tcp::socket> reservations(Io());
-    return reservations.Reserve<asio::ip::tcp>({asio::ip::address_v4::loopback(), 0}, [](auto&) {});
+    // On every address, as the components listen: a port a client holds on
+    // another loopback address (tests connect from 127.0.0.x) is refused
+    // here, not later by the component's own bind.
+    return reservations.Reserve<asio::ip::tcp>({asio::ip::address_v4::any(), 0}, [](auto&) {});
 }
 
 std::uint16_t OrluneFreeUdpPort() {
