@@ -10,6 +10,7 @@
 #include "IOrluneTile.h"
 #include "OrluneImage.h"
 #include "OrluneJpegHandle.h"
+#include "OrluneTile.h"
 #include "OrluneTilesTypes.h"
 #include "OrluneWorkerPool.h"
 #include "PlatformTypes.h"
@@ -29,7 +30,10 @@
 // The grabbed picture and the cache live as long as the provider and
 // trade places after every search (the picture just searched is what was
 // handed out), so that a steady screen asks for no memory: an unchanged
-// frame allocates nothing, a changed one only the tiles it hands out.
+// frame allocates nothing. Each cell keeps its tile object and its stream's
+// room too: a changed cell writes them again once nobody else holds them
+// (the caller has let go of the tile and of its pixels), and gives a new
+// tile only while the old one is still held, which keeps what it holds.
 //
 // Tiles come ordered by row, then column: JPEG OrluneTile objects with their
 // grid position, the tile size and the picture's depth. The cache keeps the
@@ -98,6 +102,9 @@ private:
     // be encoded (the cell is then forgotten).
     std::shared_ptr<IOrluneTile> EncodeCell(Worker& worker, const OrluneImage& picture, std::uint32_t cell,
                                             bool rememberByCopy);
+    // The cell's kept tile when nobody else holds it or its pixels, else a
+    // new one kept in its place.
+    std::shared_ptr<OrluneTile> TileForCell(std::uint32_t cell);
     // Remembers the cell's pixels as handed out.
     void RememberCell(const OrluneImage& picture, std::uint32_t x, std::uint32_t y);
 
@@ -127,6 +134,8 @@ private:
     std::chrono::nanoseconds m_lastEncodeWork = std::chrono::nanoseconds::max();
     unsigned m_nLastTeam = 0;
     std::vector<std::shared_ptr<IOrluneTile>> m_vecEncoded;
+    // Per cell in row order: the tile last handed out for it.
+    std::vector<std::shared_ptr<OrluneTile>> m_vecTiles;
     std::uint32_t m_nColumns = 0;
     std::uint16_t m_nGridWidth = 0;
     std::uint16_t m_nGridHeight = 0;

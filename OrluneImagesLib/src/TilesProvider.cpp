@@ -85,6 +85,7 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
         m_vecChangedCells.clear();
         m_vecChangedCells.reserve(cells);
         m_vecEncoded.assign(cells, nullptr);
+        m_vecTiles.assign(cells, nullptr);
         m_handedOut =
             OrluneImage::CreateRawImage(picture.GetWidth(), picture.GetHeight(), picture.GetPixelDepth(), false);
         m_nColumns = columns;
@@ -196,7 +197,7 @@ std::shared_ptr<IOrluneTile> CTilesProvider::EncodeCell(Worker& worker, const Or
         streamBytes == 0 || streamBytes > worker.stream.size()) {
         return nullptr;
     }
-    auto tile = std::make_shared<OrluneTile>(orlune::eImageJpeg);
+    const std::shared_ptr<OrluneTile> tile = TileForCell(cell);
     if (!tile->SetPixelData(stream, static_cast<std::uint32_t>(streamBytes))) {
         return nullptr;
     }
@@ -210,6 +211,24 @@ std::shared_ptr<IOrluneTile> CTilesProvider::EncodeCell(Worker& worker, const Or
     }
     m_vecKnown[cell] = 1;
     return tile;
+}
+
+std::shared_ptr<OrluneTile> CTilesProvider::TileForCell(std::uint32_t cell) {
+    std::shared_ptr<OrluneTile>& kept = m_vecTiles[cell];
+    if (kept) {
+        // Copies of the pointers, taken before the counts are read, order
+        // the check after another thread's release of its last copy (the
+        // counts change with acquire-release operations): our writes cannot
+        // meet that thread's last reads. Two of each are ours.
+        const std::shared_ptr<OrluneTile> probe = kept;
+        const std::shared_ptr<COrluneMemoryBuffer> pixels = probe->GetPixelData();
+        if (probe.use_count() == 2 && (!pixels || pixels.use_count() == 2)) {
+            return kept;
+        }
+    }
+    // Whoever still holds the old tile keeps it as it was.
+    kept = std::make_shared<OrluneTile>(orlune::eImageJpeg);
+    return kept;
 }
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesFromRow(const OrluneImage& picture,

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "ImageTestSupport.h"
 #include "OrluneMemoryBuffer.h"
@@ -15,6 +18,11 @@ namespace {
 
 using orlune::test::MakeScreenPixels;
 using Tiles = std::vector<std::shared_ptr<IOrluneTile>>;
+
+std::vector<std::uint8_t> BytesOf(const IOrluneTile& tile) {
+    const auto pixels = tile.GetPixelData();
+    return std::vector<std::uint8_t>(pixels->GetData(), pixels->GetData() + pixels->GetLength());
+}
 
 class TilesProviderTest : public orlune::test::SyntheticScreenFixture {
 protected:
@@ -103,6 +111,89 @@ TEST_F(TilesProviderTest, AChangeThatGoesAwayIsHandedOutAgainAndThenNoMore) {
     EXPECT_EQ(tiles[0]->GetGridCol(), 2);
     EXPECT_TRUE(provider.GetChangedTiles().empty());
     EXPECT_TRUE(provider.GetChangedTiles().empty());
+}
+
+// A cell's tile object is written again only once nobody holds it or its
+// pixels: what a receiver still holds keeps its bytes.
+TEST_F(TilesProviderTest, ATileIsWrittenAgainOnlyOnceNobodyHoldsItOrItsPixels) {
+    AddScreen(1, 320, 192);
+    Platform::System::OverrideMaxHWThreads(2);
+    CTilesProvider provider(64, 64, 75);
+    Tiles first = provider.GetChangedTiles();
+    ASSERT_EQ(first.size(), 5u * 3);
+    const IOrluneTile* const letGo = first[0].get();
+    const std::vector<std::uint8_t> letGoBytes = BytesOf(*first[0]);
+    const std::shared_ptr<IOrluneTile> held = first[7];
+    const std::vector<std::uint8_t> heldBytes = BytesOf(*held);
+    const std::shared_ptr<COrluneMemoryBuffer> heldPixels = first[1]->GetPixelData();
+    const std::vector<std::uint8_t> heldPixelBytes = BytesOf(*first[1]);
+    const IOrluneTile* const pixelsHeldBy = first[1].get();
+    first.clear();
+
+    // Cells (0,0), (0,1) and (1,2) change.
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 10, 10, 0x00FFFFFF));
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 70, 10, 0x00FFFFFF));
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, 0x00FFFFFF));
+    const Tiles second = provider.GetChangedTiles();
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0].get(), letGo) << "a tile nobody holds is written again";
+    EXPECT_NE(BytesOf(*second[0]), letGoBytes);
+    EXPECT_NE(second[1].get(), pixelsHeldBy) << "the pixels of the old tile are still held";
+    EXPECT_NE(second[2].get(), held.get()) << "the old tile is still held";
+    EXPECT_EQ(heldPixels->GetLength(), heldPixelBytes.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(heldPixels->GetData(), heldPixels->GetData() + heldPixels->GetLength()),
+              heldPixelBytes);
+    EXPECT_EQ(BytesOf(*held), heldBytes);
+    EXPECT_EQ(held->GetGridRow(), 1);
+    EXPECT_EQ(held->GetGridCol(), 2);
+}
+
+// A receiver on another thread reads its tiles and lets go of them with no
+// other hand-over: a cell's tile is written again only after those reads.
+TEST_F(TilesProviderTest, TilesLetGoOnAnotherThreadAreWrittenAgainOnlyAfterItsReads) {
+    AddScreen(1, 256, 128);
+    Platform::System::OverrideMaxHWThreads(2);
+    CTilesProvider provider(64, 64, 75);
+    std::mutex lock;
+    std::condition_variable handed;
+    Tiles waiting;
+    bool done = false;
+    std::size_t read = 0;
+    std::thread receiver([&] {
+        for (;;) {
+            Tiles mine;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                handed.wait(guard, [&] { return done || !waiting.empty(); });
+                if (waiting.empty()) {
+                    return;
+                }
+                mine.swap(waiting);
+            }
+            for (const auto& tile : mine) {
+                read += BytesOf(*tile).size();
+            }
+        }  // let go of here, after the lock
+    });
+    for (std::uint32_t frame = 0; frame < 40; ++frame) {
+        for (std::uint32_t x = 5; x < 256; x += 64) {
+            for (std::uint32_t y = 5; y < 128; y += 64) {
+                ASSERT_TRUE(m_spScreen->SetPixel(1, x, y, 0x00010203 * (frame + 1)));
+            }
+        }
+        Tiles tiles = provider.GetChangedTiles();
+        ASSERT_EQ(tiles.size(), 4u * 2);
+        std::lock_guard<std::mutex> guard(lock);
+        waiting.swap(tiles);
+        handed.notify_one();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        handed.notify_one();
+    }
+    receiver.join();
+    EXPECT_GT(read, 0u);
 }
 
 // Grabbed pictures and pictures of the caller share one cache.
