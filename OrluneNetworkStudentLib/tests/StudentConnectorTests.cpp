@@ -423,19 +423,23 @@ protected:
         ASSERT_TRUE(m_input.Write(HookBytes(0x1E)));
         ASSERT_TRUE(m_spController->WaitForType(orlune::eRemoteControlHookCommand));
         ASSERT_TRUE(m_stream.ConnectTo(m_nPort));
+        // The connect ends once the kernel has queued the connection; only
+        // the engine's first message says that the engine took it (one left
+        // in the queue is reset when the engine stops, not ended).
+        ASSERT_TRUE(m_stream.Read(COrluneMessageBase::GetSize(), m_streamHead));
     }
 
     std::uint16_t m_nUser = 0;
     std::uint16_t m_nPort = 0;
     COrluneTestTcpPeer m_input;
     COrluneTestTcpPeer m_stream;
+    // The header of the first message on the stream.
+    std::vector<std::uint8_t> m_streamHead;
 };
 
 TEST_F(StudentConnectorRemoteControlTest, TheTeacherGetsTheScreenAndStreamsInput) {
     StartRemoteControl();
-    std::vector<std::uint8_t> header;
-    ASSERT_TRUE(m_stream.Read(COrluneMessageBase::GetSize(), header));
-    EXPECT_EQ(header[8], orlune::eRemoteControlActivate);  // the type follows magic and size
+    EXPECT_EQ(m_streamHead[8], orlune::eRemoteControlActivate);  // the type follows magic and size
     // A stranger is turned away.
     COrluneTestTcpPeer stranger;
     ASSERT_TRUE(stranger.ConnectTo(m_nPort, "127.0.0.2"));
