@@ -90,7 +90,9 @@ bool CStudentController::Stop() {
             m_spDiscoveryEngine->Unadvise(shared_from_this());
         }
         if (m_spConnectorManager) {
-            m_spConnectorManager->Unadvise(shared_from_this());
+            // A dispatch under way still holds this controller; once it has
+            // ended, our owner's release is the last one, on its own thread.
+            m_spConnectorManager->UnadviseAndWait(shared_from_this());
         }
         // Not under the state mutex: a worker may be waiting for it.
         if (m_spDiscoveryQueue) {

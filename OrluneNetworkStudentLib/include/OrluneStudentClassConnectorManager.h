@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -90,6 +91,11 @@ public:
     bool SendData(const std::shared_ptr<COrluneMessageBase>& message);
     // True while an MCS node exists.
     bool IsProtocolInitialized() const;
+    // Unadvises the sink and returns once no dispatch of the connector still
+    // holds it, so that the sink's last release happens on its owner's
+    // thread and not on the connector's. Called from within a dispatch, it
+    // only unadvises: it would wait for itself.
+    void UnadviseAndWait(const std::shared_ptr<IOrluneClassroomEvents>& sink);
 
     // IOrluneMCSIndicationEvents and IOrluneGlobalEvents: queue only.
     bool OnIndicationEvent(const std::shared_ptr<COrluneMessageBase>& message) override;
@@ -194,4 +200,8 @@ private:
     std::atomic<bool> m_bProtocolInitialized{false};
     std::shared_ptr<COrluneBaseQueue<COrluneMessageBase>> m_spMessageQueue;
     std::shared_ptr<COrluneConnectorInbox> m_spInbox;
+    // Dispatches under way: each holds its copy of the sinks until it ends.
+    std::mutex m_dispatchLock;
+    std::condition_variable m_dispatchEnded;
+    unsigned m_nDispatching = 0;
 };

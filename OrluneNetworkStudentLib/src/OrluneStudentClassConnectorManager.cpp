@@ -30,6 +30,9 @@ namespace {
 
 const std::string kConnectorManagerClassName = "COrluneStudentClassConnectorManager";
 
+// How many dispatches of any connector this thread is inside.
+thread_local unsigned t_nDispatchDepth = 0;
+
 bool IsAnyOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
     for (const auto candidate : values) {
         if (candidate == value) {
@@ -591,7 +594,27 @@ bool COrluneStudentClassConnectorManager::DispatchMessage(const MessagePtr& mess
             return false;
         }
         std::vector<std::shared_ptr<IOrluneClassroomEvents>> sinks;
-        Get(sinks);
+        {
+            std::lock_guard<std::mutex> lock(m_dispatchLock);
+            Get(sinks);
+            ++m_nDispatching;
+        }
+        // Lets go of the sinks before it counts the dispatch as ended.
+        struct DispatchEnd {
+            COrluneStudentClassConnectorManager& connector;
+            std::vector<std::shared_ptr<IOrluneClassroomEvents>>& sinks;
+            ~DispatchEnd() {
+                sinks.clear();
+                --t_nDispatchDepth;
+                {
+                    std::lock_guard<std::mutex> lock(connector.m_dispatchLock);
+                    --connector.m_nDispatching;
+                }
+                connector.m_dispatchEnded.notify_all();
+            }
+        };
+        ++t_nDispatchDepth;
+        const DispatchEnd end{*this, sinks};
         bool taken = true;
         for (const auto& sink : sinks) {
             taken = sink->OnClassroomMessageReceived(message) && taken;
@@ -603,6 +626,14 @@ bool COrluneStudentClassConnectorManager::DispatchMessage(const MessagePtr& mess
         }
         return NotifyReadyState(message);
     });
+}
+
+void COrluneStudentClassConnectorManager::UnadviseAndWait(const std::shared_ptr<IOrluneClassroomEvents>& sink) {
+    std::unique_lock<std::mutex> lock(m_dispatchLock);
+    Unadvise(sink);
+    if (t_nDispatchDepth == 0) {
+        m_dispatchEnded.wait(lock, [this] { return m_nDispatching == 0; });
+    }
 }
 
 bool COrluneStudentClassConnectorManager::NotifyReadyState(const MessagePtr& message) {

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -241,6 +244,57 @@ TEST_F(StudentConnectorTest, LeavingDuringTheJoinGivesItUpAndReportsDisconnected
     EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eDisconnected);
     std::vector<std::uint8_t> bytes;
     EXPECT_TRUE(silent.ReadToEnd(bytes, 20s));  // the link was closed
+}
+
+// A sink that keeps the connector's thread inside its first dispatch until
+// released.
+class CBlockingSink : public IOrluneClassroomEvents {
+public:
+    bool OnDiscoveryMessageReceived(const std::shared_ptr<COrluneMessageBase>&) override { return true; }
+    bool OnClassroomMessageReceived(const std::shared_ptr<COrluneMessageBase>&) override {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_bEntered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_bReleased; });
+        return true;
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, 20s, [this] { return m_bEntered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bReleased = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bEntered = false;
+    bool m_bReleased = false;
+};
+
+// The controller unadvises when it stops and is then let go by its owner:
+// that release must be the last one, on the owner's thread, never the end
+// of a dispatch on the connector's thread after the owner has gone on.
+TEST_F(StudentConnectorTest, UnadvisingWaitsUntilNoDispatchHoldsTheSink) {
+    auto blocker = std::make_shared<CBlockingSink>();
+    struct ReleaseAtEnd {
+        CBlockingSink& sink;
+        ~ReleaseAtEnd() { sink.Release(); }
+    } releaseAtEnd{*blocker};
+    m_spConnector->Advise(blocker);
+    // Nobody listens there: the join fails, and its reports are dispatched.
+    m_spData->m_nConnectorPort = OrluneFreeTcpPort();
+    ASSERT_TRUE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Physics"));
+    ASSERT_TRUE(blocker->WaitEntered());
+    auto unadvised = std::async(std::launch::async, [this] { m_spConnector->UnadviseAndWait(m_spController); });
+    EXPECT_EQ(unadvised.wait_for(200ms), std::future_status::timeout)
+        << "returned while a dispatch still held the controller";
+    blocker->Release();
+    ASSERT_EQ(unadvised.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(m_spController.use_count(), 1);
 }
 
 TEST_F(StudentConnectorTest, JoinThatCannotBeginEndsInDisconnected) {
