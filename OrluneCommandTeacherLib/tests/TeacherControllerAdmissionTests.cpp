@@ -59,7 +59,9 @@ protected:
     void Marker() {
         const std::string id = "M-MARK" + std::to_string(++m_nMarkers);
         Discover(Request(m_room.m_spClassroom->GetCode(), id, u"mark", 1));
-        ASSERT_TRUE(m_room.m_spManager->WaitUntil([&] { return Find(id) != nullptr; }));
+        // The marker's own save ends the wait: every save asked before it
+        // is counted by then.
+        ASSERT_TRUE(m_room.m_spManager->WaitForSaveWith(id));
     }
     std::shared_ptr<IOrluneEntityInfo> Find(const std::string& machineId) {
         std::vector<std::shared_ptr<IOrluneEntityUser>> students;

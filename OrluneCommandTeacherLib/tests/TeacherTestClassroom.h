@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "IOrluneEntityInfo.h"
 #include "OrluneStringHelpers.h"
@@ -38,8 +40,18 @@ public:
     }
     bool UpdateClassroom(const std::shared_ptr<IOrluneEntityClassroom>& classroom) override {
         const bool result = m_spInner->UpdateClassroom(classroom);
+        std::vector<std::string> machineIds;
+        std::vector<std::shared_ptr<IOrluneEntityUser>> students;
+        if (classroom && classroom->GetUsers(orlune::eClassroomFilterAll, students)) {
+            for (const auto& student : students) {
+                if (const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student)) {
+                    machineIds.push_back(info->GetMachineId());
+                }
+            }
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_nUpdates;
+        m_vecLastSaved = std::move(machineIds);
         m_changed.notify_all();
         return result;
     }
@@ -67,6 +79,15 @@ public:
         return m_changed.wait_for(lock, watchdog, [&] { return m_nUpdates >= count; });
     }
 
+    // False unless a save that held the machine id ended within the
+    // watchdog. A student shows in the classroom before its save is counted.
+    bool WaitForSaveWith(const std::string& machineId, std::chrono::seconds watchdog = std::chrono::seconds(10)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, watchdog, [&] {
+            return std::find(m_vecLastSaved.begin(), m_vecLastSaved.end(), machineId) != m_vecLastSaved.end();
+        });
+    }
+
     // False when done() did not become true within the watchdog; asked at
     // once and after every save.
     bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds watchdog = std::chrono::seconds(10)) {
@@ -79,6 +100,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::size_t m_nUpdates = 0;
+    // The machine ids of the classroom as the last save saw them.
+    std::vector<std::string> m_vecLastSaved;
 };
 
 // A repository holding one classroom, to which a test adds students with
