@@ -26,6 +26,7 @@
 #include "OrluneMessageDemoTile.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneNetworkErrorSource.h"
+#include "OrluneTestGate.h"
 #include "OrluneTestWait.h"
 #include "OrluneTransportObject.h"
 #include "ScreenGrabber.h"
@@ -156,31 +157,15 @@ protected:
     std::vector<std::shared_ptr<COrluneDemoReceiverEngine>> m_vecReceivers;
 };
 
-// Keeps the engine's queue worker inside its first dispatch until Release.
+// Keeps the engine's queue worker inside its first dispatch until the gate
+// opens.
 class CHoldingSink : public IOrluneGlobalEvents {
 public:
     bool OnGlobalEventReceived(const std::shared_ptr<COrluneMessageBase>& /*message*/) override {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_bHolding = true;
-        m_changed.notify_all();
-        m_changed.wait_for(lock, 60s, [this] { return m_bReleased; });
+        m_gate.Pass();
         return true;
     }
-    bool WaitHolding() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, 60s, [this] { return m_bHolding; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_bReleased = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_bHolding = false;
-    bool m_bReleased = false;
+    COrluneTestGate m_gate;
 };
 
 // Matches every frame as it arrives against the pictures the screen may show
@@ -575,7 +560,7 @@ TEST_F(DemoReceiverTest, WhatWaitsInTheQueueWhenAStopIsAskedForIsNotWorkedOn) {
     m_vecReceivers.push_back(receiver);
     ASSERT_TRUE(sender.peer.Accept());
     ASSERT_TRUE(sender.Send(COrluneMessageDemoMoveCursor()));
-    ASSERT_TRUE(sink->WaitHolding());
+    ASSERT_TRUE(sink->m_gate.WaitReached());
     COrluneLogCapture log;
     // Queued behind the held cursor as the network thread queues what
     // arrives: geometries the joiner refuses, and frame ends without a frame.
@@ -589,7 +574,7 @@ TEST_F(DemoReceiverTest, WhatWaitsInTheQueueWhenAStopIsAskedForIsNotWorkedOn) {
     }
     std::thread stopper([&] { receiver->Stop(); });
     const bool stopping = OrluneWaitUntil([&] { return receiver->GetConnectionState() == orlune::eDisconnecting; });
-    sink->Release();
+    sink->m_gate.Open();
     stopper.join();
     ASSERT_TRUE(stopping);
     EXPECT_EQ(receiver->GetConnectionState(), orlune::eDisconnected);

@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +35,7 @@
 #include "OrluneMessageRemoteControlStop.h"
 #include "OrluneMessageUserIdResponse.h"
 #include "OrluneNetworkErrorSource.h"
+#include "OrluneTestGate.h"
 #include "StudentConnectorFixture.h"
 
 namespace orlune::test {
@@ -247,32 +246,15 @@ TEST_F(StudentConnectorTest, LeavingDuringTheJoinGivesItUpAndReportsDisconnected
 }
 
 // A sink that keeps the connector's thread inside its first dispatch until
-// released.
+// the gate opens.
 class CBlockingSink : public IOrluneClassroomEvents {
 public:
     bool OnDiscoveryMessageReceived(const std::shared_ptr<COrluneMessageBase>&) override { return true; }
     bool OnClassroomMessageReceived(const std::shared_ptr<COrluneMessageBase>&) override {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_bEntered = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_bReleased; });
+        m_gate.Pass();
         return true;
     }
-    bool WaitEntered() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, 20s, [this] { return m_bEntered; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_bReleased = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_bEntered = false;
-    bool m_bReleased = false;
+    COrluneTestGate m_gate;
 };
 
 // The controller unadvises when it stops and is then let go by its owner:
@@ -280,19 +262,19 @@ private:
 // of a dispatch on the connector's thread after the owner has gone on.
 TEST_F(StudentConnectorTest, UnadvisingWaitsUntilNoDispatchHoldsTheSink) {
     auto blocker = std::make_shared<CBlockingSink>();
-    struct ReleaseAtEnd {
-        CBlockingSink& sink;
-        ~ReleaseAtEnd() { sink.Release(); }
-    } releaseAtEnd{*blocker};
+    struct OpenAtEnd {
+        COrluneTestGate& gate;
+        ~OpenAtEnd() { gate.Open(); }
+    } openAtEnd{blocker->m_gate};
     m_spConnector->Advise(blocker);
     // Nobody listens there: the join fails, and its reports are dispatched.
     m_spData->m_nConnectorPort = OrluneFreeTcpPort();
     ASSERT_TRUE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Physics"));
-    ASSERT_TRUE(blocker->WaitEntered());
+    ASSERT_TRUE(blocker->m_gate.WaitReached());
     auto unadvised = std::async(std::launch::async, [this] { m_spConnector->UnadviseAndWait(m_spController); });
     EXPECT_EQ(unadvised.wait_for(200ms), std::future_status::timeout)
         << "returned while a dispatch still held the controller";
-    blocker->Release();
+    blocker->m_gate.Open();
     ASSERT_EQ(unadvised.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(m_spController.use_count(), 1);
 }
