@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -37,6 +39,26 @@ bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline) {
             return false;
         }
     }
+}
+
+// The end of what was written to fd (at most the last 400 bytes), lines
+// joined by " | "; empty when nothing was.
+std::string LastLines(int fd) {
+    if (fd < 0) {
+        return {};
+    }
+    const off_t size = lseek(fd, 0, SEEK_END);
+    const off_t from = size > 400 ? size - 400 : 0;
+    std::string text(static_cast<std::size_t>(size - from), '\0');
+    const ssize_t got = size > 0 ? pread(fd, text.data(), text.size(), from) : 0;
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, " | ");
+    }
+    return text;
 }
 
 }  // namespace
@@ -73,13 +95,20 @@ bool XvfbServer::Start(const std::vector<std::string>& screens, int timeoutMs) {
         m_strError = "no pipe";
         return false;
     }
+    // What the server says on its error stream, kept in memory: a server
+    // that ends before it reports a display says why there.
+    const int errors = memfd_create("xvfb-errors", MFD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The report pipe becomes descriptor 3 of the server (dup2 clears the
     // close-on-exec mark); its output goes nowhere.
     posix_spawn_file_actions_adddup2(&actions, report[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (errors >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     std::vector<std::string> args = {program, "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
     for (std::size_t i = 0; i < screens.size(); ++i) {
         args.insert(args.end(), {"-screen", std::to_string(i), screens[i]});
@@ -94,6 +123,9 @@ bool XvfbServer::Start(const std::vector<std::string>& screens, int timeoutMs) {
     close(report[1]);
     if (spawned != 0) {
         close(report[0]);
+        if (errors >= 0) {
+            close(errors);
+        }
         m_nPid = -1;
         m_strError = "Xvfb could not be started";
         return false;
@@ -113,7 +145,17 @@ bool XvfbServer::Start(const std::vector<std::string>& screens, int timeoutMs) {
     if (number.find('\n') == std::string::npos) {
         m_strError = "Xvfb did not report a display";
         Stop();
+        const std::string said = LastLines(errors);
+        if (!said.empty()) {
+            m_strError += "; it said: " + said;
+        }
+        if (errors >= 0) {
+            close(errors);
+        }
         return false;
+    }
+    if (errors >= 0) {
+        close(errors);
     }
     m_strName.assign(1, ':');
     m_strName += number.substr(0, number.find('\n'));
