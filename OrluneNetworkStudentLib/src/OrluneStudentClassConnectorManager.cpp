@@ -593,17 +593,16 @@ bool COrluneStudentClassConnectorManager::DispatchMessage(const MessagePtr& mess
         if (!message) {
             return false;
         }
-        std::vector<std::shared_ptr<IOrluneClassroomEvents>> sinks;
-        {
-            std::lock_guard<std::mutex> lock(m_dispatchLock);
-            Get(sinks);
-            ++m_nDispatching;
-        }
-        // Lets go of the sinks before it counts the dispatch as ended.
-        struct DispatchEnd {
-            COrluneStudentClassConnectorManager& connector;
-            std::vector<std::shared_ptr<IOrluneClassroomEvents>>& sinks;
-            ~DispatchEnd() {
+        // The sinks of one dispatch, counted as under way until it has let
+        // go of them.
+        struct DispatchScope {
+            explicit DispatchScope(COrluneStudentClassConnectorManager& owner) : connector(owner) {
+                std::lock_guard<std::mutex> lock(connector.m_dispatchLock);
+                connector.Get(sinks);
+                ++connector.m_nDispatching;
+                ++t_nDispatchDepth;
+            }
+            ~DispatchScope() {
                 sinks.clear();
                 --t_nDispatchDepth;
                 {
@@ -612,11 +611,12 @@ bool COrluneStudentClassConnectorManager::DispatchMessage(const MessagePtr& mess
                 }
                 connector.m_dispatchEnded.notify_all();
             }
+            COrluneStudentClassConnectorManager& connector;
+            std::vector<std::shared_ptr<IOrluneClassroomEvents>> sinks;
         };
-        ++t_nDispatchDepth;
-        const DispatchEnd end{*this, sinks};
+        const DispatchScope dispatch(*this);
         bool taken = true;
-        for (const auto& sink : sinks) {
+        for (const auto& sink : dispatch.sinks) {
             taken = sink->OnClassroomMessageReceived(message) && taken;
         }
         // A command the controller did not take is not confirmed: the

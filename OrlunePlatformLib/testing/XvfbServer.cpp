@@ -98,6 +98,14 @@ bool XvfbServer::Start(const std::vector<std::string>& screens, int timeoutMs) {
     // What the server says on its error stream, kept in memory: a server
     // that ends before it reports a display says why there.
     const int errors = memfd_create("xvfb-errors", MFD_CLOEXEC);
+    struct CloseAtEnd {
+        int fd;
+        ~CloseAtEnd() {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    } closeErrors{errors};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The report pipe becomes descriptor 3 of the server (dup2 clears the
@@ -123,9 +131,6 @@ bool XvfbServer::Start(const std::vector<std::string>& screens, int timeoutMs) {
     close(report[1]);
     if (spawned != 0) {
         close(report[0]);
-        if (errors >= 0) {
-            close(errors);
-        }
         m_nPid = -1;
         m_strError = "Xvfb could not be started";
         return false;
@@ -149,13 +154,7 @@ bool XvfbServer::Start(const std::vector<std::string>& screens, int timeoutMs) {
         if (!said.empty()) {
             m_strError += "; it said: " + said;
         }
-        if (errors >= 0) {
-            close(errors);
-        }
         return false;
-    }
-    if (errors >= 0) {
-        close(errors);
     }
     m_strName.assign(1, ':');
     m_strName += number.substr(0, number.find('\n'));
