@@ -161,6 +161,11 @@ TEST_F(RemoteControlEngineTest, StreamStartsWithGeometryAndEveryTileThenOnlyFram
 }
 
 TEST_F(RemoteControlEngineTest, AtMostTenFramesPerSecond) {
+    // A small screen's frames cost next to nothing, so that a frame reaches
+    // the test right after its start also on a busy machine; a full HD
+    // frame under the sanitizers could lag by more than the slack below.
+    m_spScreen->RemoveDisplay(kControlledScreen);
+    m_spScreen->AddDisplay(kControlledScreen, 0, 0, 64, 64, true);
     auto input = ConnectInput();
     auto stream = ConnectStream();
     ASSERT_TRUE(ReadFrame(*stream).complete);
