@@ -1,6 +1,43 @@
 #include "OrluneWorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+
+// How long the caller looks for the end of a round before it sleeps: the
+// workers' last jobs end close together, and a sleeping caller wakes late.
+constexpr std::chrono::microseconds kCallerWatch{1000};
+
+// How long a lingering worker waits at most for the end of the round it
+// finished its part of.
+constexpr std::chrono::microseconds kRoundEndWatch{2000};
+
+// Returns the counter's value once it differs from old (acquire), looking
+// for watch before it sleeps. Looking yields the processor rather than
+// pausing in a loop: a virtual machine's host may take a pausing processor
+// away, which is the very delay the looking avoids.
+std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& counter, std::uint32_t old,
+                          std::chrono::microseconds watch) {
+    if (watch.count() > 0) {
+        const auto until = std::chrono::steady_clock::now() + watch;
+        do {
+            const std::uint32_t now = counter.load(std::memory_order_acquire);
+            if (now != old) {
+                return now;
+            }
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < until);
+    }
+    for (std::uint32_t now = counter.load(std::memory_order_acquire);; now = counter.load(std::memory_order_acquire)) {
+        if (now != old) {
+            return now;
+        }
+        counter.wait(old, std::memory_order_acquire);
+    }
+}
+
+}  // namespace
 
 COrluneWorkerPool::COrluneWorkerPool(unsigned workers) : m_nWorkers(std::max(workers, 1u)) {
     m_vecThreads.reserve(m_nWorkers - 1);
@@ -20,26 +57,24 @@ COrluneWorkerPool::~COrluneWorkerPool() {
 }
 
 void COrluneWorkerPool::Stop() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStopping = true;
-    }
-    m_cvStart.notify_all();
+    m_bStopping.store(true, std::memory_order_relaxed);
+    m_nRound.fetch_add(1, std::memory_order_release);
+    m_nRound.notify_all();
     for (std::thread& thread : m_vecThreads) {
         thread.join();
     }
     m_vecThreads.clear();
 }
 
-void COrluneWorkerPool::Run(const std::function<void(unsigned)>& job) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_pJob = &job;
-        m_nPending = m_nWorkers;
-        m_error = nullptr;
-        ++m_nRound;
+void COrluneWorkerPool::Run(const std::function<void(unsigned)>& job, std::chrono::microseconds linger) {
+    m_pJob = &job;
+    m_linger = linger;
+    m_error = nullptr;
+    m_nPending.store(m_nWorkers, std::memory_order_relaxed);
+    m_nRound.fetch_add(1, std::memory_order_release);
+    if (m_nWorkers > 1) {
+        m_nRound.notify_all();
     }
-    m_cvStart.notify_all();
     std::exception_ptr error;
     try {
         job(0);
@@ -47,8 +82,9 @@ void COrluneWorkerPool::Run(const std::function<void(unsigned)>& job) {
         error = std::current_exception();
     }
     Finish(error);
-    std::unique_lock lock(m_mutex);
-    m_cvDone.wait(lock, [this] { return m_nPending == 0; });
+    for (std::uint32_t pending = m_nPending.load(std::memory_order_acquire); pending != 0;) {
+        pending = AwaitChange(m_nPending, pending, kCallerWatch);
+    }
     m_pJob = nullptr;
     if (m_error) {
         std::rethrow_exception(std::exchange(m_error, nullptr));
@@ -56,35 +92,46 @@ void COrluneWorkerPool::Run(const std::function<void(unsigned)>& job) {
 }
 
 void COrluneWorkerPool::Finish(std::exception_ptr error) {
-    std::lock_guard lock(m_mutex);
-    if (error && !m_error) {
-        m_error = error;
+    if (error) {
+        std::lock_guard lock(m_errorMutex);
+        if (!m_error) {
+            m_error = error;
+        }
     }
-    if (--m_nPending == 0) {
-        m_cvDone.notify_all();
+    // The release orders this job's writes before the caller's return.
+    if (m_nPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        m_nPending.notify_one();
     }
 }
 
 void COrluneWorkerPool::Loop(unsigned index) {
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
+    std::chrono::microseconds linger{0};
     while (true) {
-        const std::function<void(unsigned)>* job = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            m_cvStart.wait(lock, [&] { return m_bStopping || m_nRound != seen; });
-            if (m_bStopping) {
-                return;
-            }
-            seen = m_nRound;
-            job = m_pJob;
+        seen = AwaitChange(m_nRound, seen, linger);
+        if (m_bStopping.load(std::memory_order_relaxed)) {
+            return;
         }
         std::exception_ptr error;
         try {
-            (*job)(index);
+            (*m_pJob)(index);
         } catch (...) {
             // Handed to the caller of Run, which logs or handles it.
             error = std::current_exception();
         }
+        // Read before the round ends: the caller may set the next one's
+        // right after.
+        linger = m_linger;
         Finish(error);
+        if (linger.count() > 0) {
+            // The next round cannot start before this one's last worker is
+            // done, and that one may have woken late: the looking out for it
+            // starts there.
+            const auto until = std::chrono::steady_clock::now() + kRoundEndWatch;
+            while (m_nPending.load(std::memory_order_relaxed) != 0 &&
+                   m_nRound.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+        }
     }
 }

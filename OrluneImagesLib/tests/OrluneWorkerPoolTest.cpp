@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -57,6 +58,23 @@ TEST(OrluneWorkerPoolTest, ASingleWorkerPoolRunsOnTheCallerOnly) {
     std::thread::id ran;
     pool.Run([&](unsigned) { ran = std::this_thread::get_id(); });
     EXPECT_EQ(ran, std::this_thread::get_id());
+}
+
+// Workers asked to linger look out for the next round while the caller
+// prepares it; each round must still run every index exactly once with its
+// own job, and a pool whose workers linger must still end at once.
+TEST(OrluneWorkerPoolTest, LingeringWorkersRunEveryRoundOnceAndLetThePoolEnd) {
+    using namespace std::chrono_literals;
+    for (int pool = 0; pool < 20; ++pool) {
+        COrluneWorkerPool team(4);
+        for (int round = 0; round < 50; ++round) {
+            std::vector<int> runs(4, 0);
+            const int mark = round % 2 == 0 ? 1 : 10;
+            team.Run([&](unsigned index) { runs[index] += mark; }, round % 2 == 0 ? 500us : 0us);
+            ASSERT_EQ(runs, (std::vector<int>(4, mark))) << "pool " << pool << ", round " << round;
+        }
+        team.Run([](unsigned) {}, 10s);
+    }
 }
 
 }  // namespace
