@@ -7,9 +7,7 @@
 #include "IOrluneImage.h"
 #include "PlatformTypes.h"
 
-namespace Platform {
-class Display;
-}
+#include "DisplayCommon.h"
 
 // Captures displays and places them side by side, left to right in the order
 // given, aligned at the top, in one raw image; below a display lower than the
@@ -49,6 +47,10 @@ public:
     // no full-size copy is made.
     std::uint8_t CaptureMainDisplayFitted(std::uint16_t width, std::uint16_t height, IOrluneImage& out);
 
+    // Shares out the copy of a single display captured at native size (none,
+    // the default: the calling thread copies).
+    void SetLineSpreader(Platform::Display::LineSpreader spread);
+
     // Places the non-empty images side by side into out. A display that would
     // make the picture wider than 65535 pixels is left out (logged).
     std::uint8_t CollateImages(Platform::ImageList& images, IOrluneImage& out) const;
@@ -60,4 +62,5 @@ private:
     std::shared_ptr<Platform::Display> m_spDisplay;
     // The displays as last listed, their room kept from capture to capture.
     std::vector<Platform::MonitorInfo> m_vecDisplays;
+    Platform::Display::LineSpreader m_spread;
 };

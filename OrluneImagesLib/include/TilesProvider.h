@@ -98,6 +98,12 @@ private:
     void FindChangedCells(const OrluneImage& picture, std::uint32_t row, std::uint32_t columns, char* changed) const;
     // Encodes bands of the changed cells until none is left.
     void EncodeBand(unsigned worker);
+    // The grabber's copy of a captured picture: shared out over the team
+    // unless the caller encodes alone. When the picture keeps the grid's
+    // geometry, each band is a grid row that its worker also compares.
+    void SpreadLines(std::uint32_t lines, const Platform::Display::LineCopy& copy);
+    // Copies (and compares) bands of the lines until none is left.
+    void CopyBand();
     // Encodes one cell and records it as handed out; empty when it could not
     // be encoded (the cell is then forgotten).
     std::shared_ptr<IOrluneTile> EncodeCell(Worker& worker, const OrluneImage& picture, std::uint32_t cell,
@@ -118,8 +124,18 @@ private:
     CScreenGrabber m_grabber;
     std::vector<Worker> m_vecWorkers;
     std::unique_ptr<COrluneWorkerPool> m_spPool;
-    // The job handed to the pool, made once.
+    // The jobs handed to the pool, made once.
     std::function<void(unsigned)> m_encodeJob;
+    std::function<void(unsigned)> m_copyJob;
+    // The copy under way, for the jobs.
+    const Platform::Display::LineCopy* m_pLineCopy = nullptr;
+    std::uint32_t m_nLines = 0;
+    std::uint32_t m_nBandLines = 0;
+    bool m_bCompareInCopy = false;
+    // Whether the grabbed picture's rows were compared during its copy.
+    bool m_bComparedInCapture = false;
+    // The first line no worker has taken yet.
+    std::atomic<std::uint32_t> m_nNextLine{0};
     // The search under way, for the jobs; sized with the grid.
     const OrluneImage* m_pSearched = nullptr;
     bool m_bRememberByCopy = false;

@@ -39,10 +39,14 @@ std::uint8_t CScreenGrabber::CaptureMainDisplayFitted(std::uint16_t width, std::
 
 std::uint8_t CScreenGrabber::CaptureOneInto(Platform::DisplayId id, IOrluneImage& out) {
     if (auto* image = dynamic_cast<OrluneImage*>(&out)) {
-        return Platform::Display::CaptureSourceInto(id, *image) ? 1 : 0;
+        return Platform::Display::CaptureSourceInto(id, *image, m_spread ? &m_spread : nullptr) ? 1 : 0;
     }
     Platform::ImageList images = m_spDisplay->CaptureSources({id});
     return CollateImages(images, out);
+}
+
+void CScreenGrabber::SetLineSpreader(Platform::Display::LineSpreader spread) {
+    m_spread = std::move(spread);
 }
 
 std::uint8_t CScreenGrabber::CaptureAtCustomSize(std::uint16_t width, std::uint16_t height,

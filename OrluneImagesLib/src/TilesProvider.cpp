@@ -15,6 +15,10 @@ namespace {
 // Tile positions travel as signed 8-bit grid values.
 constexpr std::uint32_t kMaxGridCells = 127;
 
+// How long the team looks out for the encode round after copying a frame:
+// between the two the caller only lists the changed cells.
+constexpr std::chrono::microseconds kEncodeFollows{300};
+
 std::uint32_t CeilDiv(std::uint32_t value, std::uint32_t divisor) {
     return (value + divisor - 1) / divisor;
 }
@@ -40,6 +44,9 @@ CTilesProvider::CTilesProvider(std::uint16_t tileWidth, std::uint16_t tileHeight
     }
     m_spPool = std::make_unique<COrluneWorkerPool>(workers);
     m_encodeJob = [this](unsigned worker) { EncodeBand(worker); };
+    m_copyJob = [this](unsigned) { CopyBand(); };
+    m_grabber.SetLineSpreader(
+        [this](std::uint32_t lines, const Platform::Display::LineCopy& copy) { SpreadLines(lines, copy); });
     m_vecSources = Platform::Display(0).GetAvailableSourceIDs();
 }
 
@@ -51,10 +58,13 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTiles() {
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInSources(
     const std::vector<Platform::DisplayId>& ids) {
+    m_bComparedInCapture = false;
     if (m_grabber.CaptureAtDefaultSize(ids, m_picture) == 0) {
         return {};
     }
-    return Search(m_picture, false);
+    auto tiles = Search(m_picture, false);
+    m_bComparedInCapture = false;
+    return tiles;
 }
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInImage(const OrluneImage& picture) {
@@ -104,10 +114,12 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
     return ORLUNE_GUARDED(Tiles{}, [&] {
         m_pSearched = &picture;
         m_bRememberByCopy = rememberByCopy;
-        // The comparison runs at memory speed on one thread; waking the
-        // workers for it costs more than it saves on a still screen.
-        for (std::uint32_t row = 0; row < rows; ++row) {
-            FindChangedCells(picture, row, columns, m_vecChanged.data() + std::size_t{row} * columns);
+        // A picture the team copied was compared on the way; any other is
+        // compared here, at memory speed on one thread.
+        if (&picture != &m_picture || !m_bComparedInCapture) {
+            for (std::uint32_t row = 0; row < rows; ++row) {
+                FindChangedCells(picture, row, columns, m_vecChanged.data() + std::size_t{row} * columns);
+            }
         }
         m_vecChangedCells.clear();
         for (std::uint32_t cell = 0; cell < cells; ++cell) {
@@ -147,10 +159,10 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
 
 void CTilesProvider::EncodeBand(unsigned worker) {
     const std::size_t count = m_vecChangedCells.size();
-    // Bands of a quarter of an equal share: a worker that the system holds
-    // back leaves its later bands to the others instead of making the
-    // whole frame wait.
-    const std::size_t band = std::max<std::size_t>(1, count / (std::size_t{m_spPool->GetWorkers()} * 4));
+    // Bands of an eighth of an equal share: a worker that the system holds
+    // back (or wakes late) leaves its later bands to the others instead of
+    // making the whole frame wait.
+    const std::size_t band = std::max<std::size_t>(1, count / (std::size_t{m_spPool->GetWorkers()} * 8));
     Worker& own = m_vecWorkers[worker % m_vecWorkers.size()];
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t first = m_nNextBand.fetch_add(band); first < count; first = m_nNextBand.fetch_add(band)) {
@@ -161,6 +173,42 @@ void CTilesProvider::EncodeBand(unsigned worker) {
     }
     m_nEncodeWorkNanos.fetch_add(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+void CTilesProvider::SpreadLines(std::uint32_t lines, const Platform::Display::LineCopy& copy) {
+    // One thread copies a picture at memory speed only in part: the team
+    // reaches more of it. A frame that the caller encodes alone is copied
+    // alone too, as waking the team costs more than it saves there.
+    const unsigned workers = m_spPool->GetWorkers();
+    if (workers == 1 || m_lastEncodeWork < m_soloBudget) {
+        copy(0, lines);
+        return;
+    }
+    // The grabber writes into m_picture; with the grid's geometry its rows
+    // compare against the cache while their lines are still in the cache.
+    m_bCompareInCopy = m_nTileHeight != 0 && lines == m_picture.GetHeight() && lines == m_nGridHeight &&
+                       m_picture.GetWidth() == m_nGridWidth && m_picture.GetPixelDepth() == m_nGridDepth &&
+                       m_picture.HoldsPixels() &&
+                       m_vecKnown.size() == std::size_t{m_nColumns} * CeilDiv(lines, m_nTileHeight);
+    m_nBandLines = m_bCompareInCopy ? m_nTileHeight : std::max(1u, lines / (workers * 4));
+    m_pLineCopy = &copy;
+    m_nLines = lines;
+    m_nNextLine.store(0);
+    // The encode round follows at once when anything changed.
+    m_spPool->Run(m_copyJob, kEncodeFollows);
+    m_pLineCopy = nullptr;
+    m_bComparedInCapture = m_bCompareInCopy;
+}
+
+void CTilesProvider::CopyBand() {
+    const std::uint32_t band = m_nBandLines;
+    for (std::uint32_t first = m_nNextLine.fetch_add(band); first < m_nLines; first = m_nNextLine.fetch_add(band)) {
+        (*m_pLineCopy)(first, std::min(m_nLines, first + band));
+        if (m_bCompareInCopy) {
+            const std::uint32_t row = first / m_nTileHeight;
+            FindChangedCells(m_picture, row, m_nColumns, m_vecChanged.data() + std::size_t{row} * m_nColumns);
+        }
+    }
 }
 
 std::shared_ptr<IOrluneTile> CTilesProvider::EncodeCell(Worker& worker, const OrluneImage& picture, std::uint32_t cell,

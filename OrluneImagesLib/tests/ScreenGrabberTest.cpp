@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "ImageTestSupport.h"
 #include "OrluneMemoryBuffer.h"
@@ -122,6 +124,37 @@ TEST_F(ScreenGrabberTest, ACaptureAfterTheDisplaySizeChangedHoldsExactlyTheNewPi
         const std::vector<std::uint8_t> expected = orlune::test::MakeScreenPixels(step.width, step.height, seed);
         ASSERT_EQ(std::memcmp(picture.GetPixelData()->GetData(), expected.data(), expected.size()), 0)
             << step.width << "x" << step.height;
+    }
+}
+
+// A copy shared out in bands, each band on a thread of its own, must give
+// the same bytes as the caller's own copy, with padded rows as well; only a
+// native-size capture of one display is shared out.
+TEST_F(ScreenGrabberTest, ACopySharedOutInBandsGivesExactlyThePicture) {
+    constexpr std::uint32_t kWidth = 37;
+    constexpr std::uint32_t kHeight = 53;
+    for (const std::uint32_t padding : {0u, 12u}) {
+        m_spScreen->RemoveDisplay(1);
+        m_spScreen->AddDisplay(1, 0, 0, kWidth, kHeight, true, padding);
+        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kWidth, kHeight, 7 + padding)));
+        std::vector<std::uint32_t> asked;
+        CScreenGrabber grabber;
+        grabber.SetLineSpreader([&](std::uint32_t lines, const Platform::Display::LineCopy& copy) {
+            asked.push_back(lines);
+            std::vector<std::jthread> bands;
+            for (std::uint32_t first = 0; first < lines; first += 7) {
+                bands.emplace_back([&copy, first, lines] { copy(first, std::min(lines, first + 7)); });
+            }
+        });
+        OrluneImage picture(orlune::eImageRaw);
+        ASSERT_EQ(grabber.CaptureAtDefaultSize(picture), 1);
+        EXPECT_EQ(asked, std::vector<std::uint32_t>{kHeight}) << "padding " << padding;
+        const std::vector<std::uint8_t> expected = orlune::test::MakeScreenPixels(kWidth, kHeight, 7 + padding);
+        ASSERT_EQ(picture.GetPixelData()->GetLength(), expected.size());
+        EXPECT_EQ(std::memcmp(picture.GetPixelData()->GetData(), expected.data(), expected.size()), 0)
+            << "padding " << padding;
+        ASSERT_EQ(grabber.CaptureMainDisplayFitted(20, 20, picture), 1);
+        EXPECT_EQ(asked.size(), 1u) << "a fitted capture is not a copy to share out";
     }
 }
 

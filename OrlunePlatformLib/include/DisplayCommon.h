@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "IDisplay.h"
@@ -18,6 +19,13 @@ namespace Platform {
 // its slot empty.
 class Display : public IDisplay {
 public:
+    // Copies the lines [first, last) of a lent picture.
+    using LineCopy = std::function<void(std::uint32_t first, std::uint32_t last)>;
+    // Runs copy over bands that together cover the lines [0, lines) once
+    // each, on as many threads at once as it likes, and returns when all
+    // are copied.
+    using LineSpreader = std::function<void(std::uint32_t lines, const LineCopy& copy)>;
+
     // Logs "Platform::Init() failed!" when no display facility can be
     // reached; the object is still usable and reports no displays.
     explicit Display(std::uint32_t parameter);
@@ -45,8 +53,9 @@ public:
     // memory once the size is steady; a buffer that another image still
     // shares (a frame handed out and kept, on any thread) is never written
     // over: out then gets a new one. False, out reset, when the display
-    // cannot be captured.
-    static bool CaptureSourceInto(DisplayId id, OrluneImage& out);
+    // cannot be captured. A spreader, when given, shares out the copy of
+    // the lent picture.
+    static bool CaptureSourceInto(DisplayId id, OrluneImage& out, const LineSpreader* spread = nullptr);
     // The same fitted into width x height keeping its aspect, never
     // enlarged; a 0 side means native size.
     static bool CaptureSourceFittedInto(DisplayId id, std::uint16_t width, std::uint16_t height,
@@ -68,10 +77,15 @@ private:
     // Both sides non-zero scale the captures; otherwise native size.
     ImageList Capture(std::uint16_t width, std::uint16_t height, bool keepAspect, orlune::ResampleQuality quality,
                       const std::vector<DisplayId>& ids);
+    // The native or fitted capture into out's own buffer when nobody else
+    // holds it.
+    static bool CaptureInPlace(DisplayId id, std::uint16_t width, std::uint16_t height, orlune::ResampleQuality quality,
+                               OrluneImage& out, const LineSpreader* spread);
     // keepAspect fits into the box; shrinkOnly first narrows the box to the
-    // display's own size.
+    // display's own size; spread (may be null) shares out a copy at native
+    // size.
     static bool CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height, bool keepAspect, bool shrinkOnly,
-                           orlune::ResampleQuality quality, OrluneImage& out);
+                           orlune::ResampleQuality quality, OrluneImage& out, const LineSpreader* spread);
 };
 
 }  // namespace Platform

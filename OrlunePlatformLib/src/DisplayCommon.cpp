@@ -75,20 +75,34 @@ void CopyRowOpaque(const std::uint8_t* source, std::uint8_t* target, std::uint32
 }
 
 // Packs a lent frame into out and makes every pixel opaque: the fourth byte
-// of a captured pixel carries nothing.
-bool CopyOpaque(const NativeFrame& frame, IOrluneImage& out) {
+// of a captured pixel carries nothing. A spreader shares the lines out.
+bool CopyOpaque(const NativeFrame& frame, IOrluneImage& out, const Display::LineSpreader* spread) {
     std::uint8_t* target = ReadyRaw32(out, frame.width, frame.height);
     if (target == nullptr) {
         return false;
     }
-    const std::size_t rowBytes = std::size_t{frame.width} * 4;
-    if (frame.bytesPerLine == rowBytes) {
-        // Packed rows: one run over the whole picture.
-        CopyRowOpaque(frame.data, target, frame.width * frame.height);
-        return true;
-    }
-    for (std::uint32_t y = 0; y < frame.height; ++y) {
-        CopyRowOpaque(frame.data + y * frame.bytesPerLine, target + y * rowBytes, frame.width);
+    struct Copy {
+        const NativeFrame& frame;
+        std::uint8_t* target;
+    } job{frame, target};
+    // One reference keeps the function object within its own room: a
+    // capture asks for no memory.
+    const Display::LineCopy copy = [&job](std::uint32_t first, std::uint32_t last) {
+        const NativeFrame& lent = job.frame;
+        const std::size_t rowBytes = std::size_t{lent.width} * 4;
+        if (lent.bytesPerLine == rowBytes) {
+            // Packed rows: one run over the band.
+            CopyRowOpaque(lent.data + first * rowBytes, job.target + first * rowBytes, lent.width * (last - first));
+            return;
+        }
+        for (std::uint32_t y = first; y < last; ++y) {
+            CopyRowOpaque(lent.data + y * lent.bytesPerLine, job.target + y * rowBytes, lent.width);
+        }
+    };
+    if (spread != nullptr && *spread) {
+        (*spread)(frame.height, copy);
+    } else {
+        copy(0, frame.height);
     }
     return true;
 }
@@ -207,7 +221,7 @@ ImageList Display::Capture(std::uint16_t width, std::uint16_t height, bool keepA
             finished[worker] = ORLUNE_GUARDED(false, [&] {
                 for (std::size_t slot = worker; slot < ids.size(); slot += stride) {
                     auto image = std::make_unique<OrluneImage>(orlune::eImageRaw);
-                    if (CaptureOne(ids[slot], width, height, keepAspect, false, quality, *image)) {
+                    if (CaptureOne(ids[slot], width, height, keepAspect, false, quality, *image, nullptr)) {
                         result[slot] = std::move(image);
                     }
                 }
@@ -233,7 +247,7 @@ ImageList Display::Capture(std::uint16_t width, std::uint16_t height, bool keepA
 }
 
 bool Display::CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height, bool keepAspect, bool shrinkOnly,
-                         orlune::ResampleQuality quality, OrluneImage& out) {
+                         orlune::ResampleQuality quality, OrluneImage& out, const LineSpreader* spread) {
     const std::shared_ptr<IDisplayBackend> backend = GetDisplayBackend();
     if (!backend) {
         return false;
@@ -247,7 +261,8 @@ bool Display::CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height
         bool shrinkOnly;
         orlune::ResampleQuality quality;
         OrluneImage& out;
-    } request{width, height, keepAspect, shrinkOnly, quality, out};
+        const LineSpreader* spread;
+    } request{width, height, keepAspect, shrinkOnly, quality, out, spread};
     return backend->CaptureDisplay(id, [&request](const NativeFrame& frame) {
         if (!IsSaneFrame(frame)) {
             return false;
@@ -260,7 +275,7 @@ bool Display::CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height
         }
         if (targetWidth == 0 || targetHeight == 0 ||
             (request.shrinkOnly && targetWidth == frame.width && targetHeight == frame.height)) {
-            return CopyOpaque(frame, request.out);
+            return CopyOpaque(frame, request.out, request.spread);
         }
         if (request.keepAspect) {
             OrluneImage::ScaleSizeByAspect(static_cast<std::uint16_t>(frame.width),
@@ -273,15 +288,20 @@ bool Display::CaptureOne(DisplayId id, std::uint16_t width, std::uint16_t height
     });
 }
 
-bool Display::CaptureSourceInto(DisplayId id, OrluneImage& out) {
-    return CaptureSourceFittedInto(id, 0, 0, orlune::eResampleNone, out);
+bool Display::CaptureSourceInto(DisplayId id, OrluneImage& out, const LineSpreader* spread) {
+    return CaptureInPlace(id, 0, 0, orlune::eResampleNone, out, spread);
 }
 
 bool Display::CaptureSourceFittedInto(DisplayId id, std::uint16_t width, std::uint16_t height,
                                       orlune::ResampleQuality quality, OrluneImage& out) {
+    return CaptureInPlace(id, width, height, quality, out, nullptr);
+}
+
+bool Display::CaptureInPlace(DisplayId id, std::uint16_t width, std::uint16_t height, orlune::ResampleQuality quality,
+                             OrluneImage& out, const LineSpreader* spread) {
     return ORLUNE_GUARDED(false, [&] {
         OwnBuffer(out);
-        if (!CaptureOne(id, width, height, true, true, quality, out)) {
+        if (!CaptureOne(id, width, height, true, true, quality, out, spread)) {
             out.Reset();
             return false;
         }
