@@ -17,11 +17,13 @@
 #include "ScreenGrabber.h"
 
 // Cuts a picture into a grid of equal tiles and hands out, JPEG-encoded, the
-// tiles that changed since it last handed them out. The caller compares the
-// grid's rows; a team of Platform::System::GetMaxHWThreads() workers that
-// lives as long as the provider (the caller is worker 0) then encodes the
-// changed tiles, taking contiguous bands of them in turn, each worker with a
-// compressor and scratch room of its own, kept from frame to frame. A caller
+// tiles that changed since it last handed them out. A team of
+// Platform::System::GetMaxHWThreads() workers that lives as long as the
+// provider (the caller is worker 0) copies a grabbed frame, each worker
+// comparing the grid rows it copied (the caller compares any other picture
+// alone), then encodes the changed tiles, taking contiguous bands of them in
+// turn, each worker with a compressor and scratch room of its own, kept from
+// frame to frame. A caller
 // whose frames are paced may give a solo budget: while the last frame's tiles
 // took the team less work than that, the caller encodes alone, which costs
 // less CPU than a team that reads pixels another processor wrote. Used by
