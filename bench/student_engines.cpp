@@ -5,7 +5,8 @@
 //   to the stream connection) against one memcmp of the frame's bytes;
 //   "ratio_to_bound" is frame time over memcmp time (aim: at most 3), and
 //   "beyond_capture_ratio" the same for what the frame costs beyond one
-//   capture of the screen, measured beside it (aim: at most 2);
+//   capture of the screen, measured beside it with its copy shared out over
+//   as many workers as the engine's (aim: at most 2);
 //   "capture_search_allocs" counts the heap blocks that capturing and
 //   searching an unchanged frame asks for after the first (aim: 0), by a
 //   tile provider of its own on the same screen, and "allocs_per_frame"
@@ -24,10 +25,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +47,7 @@
 #include "OrluneRemoteControlEngine.h"
 #include "OrluneThumbnailSenderEngine.h"
 #include "OrluneTile.h"
+#include "OrluneWorkerPool.h"
 #include "PlatformBackends.h"
 #include "ScreenGrabber.h"
 #include "ScreenThumbnailer.h"
@@ -130,7 +134,26 @@ void RemoteControlFrameUnchanged(benchmark::State& state) {
     auto engine = MakeStreamingEngine();
     engine->ExecuteTask();  // the grid and every tile once
     engine->ExecuteTask();  // buffers that only a second frame readies
+    // The engine's team shares out the copy of a grabbed frame; the capture
+    // measured beside it is shared out over as many workers, so that what
+    // the frame costs beyond it stays what the engine adds.
     CScreenGrabber grabber;
+    COrluneWorkerPool team(Platform::System::GetMaxHWThreads());
+    std::atomic<std::uint32_t> nextLine{0};
+    std::uint32_t lineCount = 0;
+    const Platform::Display::LineCopy* lineCopy = nullptr;
+    const std::function<void(unsigned)> copyBands = [&](unsigned) {
+        const std::uint32_t band = std::max(1u, lineCount / (team.GetWorkers() * 4));
+        for (std::uint32_t first = nextLine.fetch_add(band); first < lineCount; first = nextLine.fetch_add(band)) {
+            (*lineCopy)(first, std::min(lineCount, first + band));
+        }
+    };
+    grabber.SetLineSpreader([&](std::uint32_t lines, const Platform::Display::LineCopy& copy) {
+        lineCopy = &copy;
+        lineCount = lines;
+        nextLine.store(0);
+        team.Run(copyBands);
+    });
     OrluneImage raw(orlune::eImageRaw);
     grabber.CaptureAtDefaultSize(raw);
     CTilesProvider provider(kTile, kTile, COrluneRemoteControlEngine::kTileQuality);
@@ -299,7 +322,9 @@ void RecordSummary() {
             "unchanged_frame", "unchanged remote-control frame, capture included: " + ms(f.dUnchangedMs),
             "one memcmp of the frame: " + ms(f.dMemcmpMs), f.dUnchangedMs / f.dMemcmpMs, Aim::eAtMost, 3.0);
         summary.RecordRatio("unchanged_beyond_capture",
-                            "the same frame beyond its capture: " + ms(f.dUnchangedMs - f.dCaptureMs),
+                            "the same frame beyond a capture whose copy " +
+                                std::to_string(Platform::System::GetMaxHWThreads()) +
+                                " workers share: " + ms(f.dUnchangedMs - f.dCaptureMs),
                             "one memcmp of the frame: " + ms(f.dMemcmpMs),
                             (f.dUnchangedMs - f.dCaptureMs) / f.dMemcmpMs, Aim::eAtMost, 2.0);
         summary.RecordValue("unchanged_allocations",
