@@ -133,9 +133,8 @@ private:
     const Platform::Display::LineCopy* m_pLineCopy = nullptr;
     std::uint32_t m_nLines = 0;
     std::uint32_t m_nBandLines = 0;
+    // Whether the grabbed picture's rows are compared during its copy.
     bool m_bCompareInCopy = false;
-    // Whether the grabbed picture's rows were compared during its copy.
-    bool m_bComparedInCapture = false;
     // The first line no worker has taken yet.
     std::atomic<std::uint32_t> m_nNextLine{0};
     // The search under way, for the jobs; sized with the grid.

@@ -58,13 +58,12 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTiles() {
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInSources(
     const std::vector<Platform::DisplayId>& ids) {
-    m_bComparedInCapture = false;
+    // Set again by the copy when the team compares on the way.
+    m_bCompareInCopy = false;
     if (m_grabber.CaptureAtDefaultSize(ids, m_picture) == 0) {
         return {};
     }
-    auto tiles = Search(m_picture, false);
-    m_bComparedInCapture = false;
-    return tiles;
+    return Search(m_picture, false);
 }
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInImage(const OrluneImage& picture) {
@@ -116,7 +115,7 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
         m_bRememberByCopy = rememberByCopy;
         // A picture the team copied was compared on the way; any other is
         // compared here, at memory speed on one thread.
-        if (&picture != &m_picture || !m_bComparedInCapture) {
+        if (&picture != &m_picture || !m_bCompareInCopy) {
             for (std::uint32_t row = 0; row < rows; ++row) {
                 FindChangedCells(picture, row, columns, m_vecChanged.data() + std::size_t{row} * columns);
             }
@@ -197,7 +196,6 @@ void CTilesProvider::SpreadLines(std::uint32_t lines, const Platform::Display::L
     // The encode round follows at once when anything changed.
     m_spPool->Run(m_copyJob, kEncodeFollows);
     m_pLineCopy = nullptr;
-    m_bComparedInCapture = m_bCompareInCopy;
 }
 
 void CTilesProvider::CopyBand() {
