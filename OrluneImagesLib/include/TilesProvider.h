@@ -110,9 +110,12 @@ private:
     // be encoded (the cell is then forgotten).
     std::shared_ptr<IOrluneTile> EncodeCell(Worker& worker, const OrluneImage& picture, std::uint32_t cell,
                                             bool rememberByCopy);
-    // The cell's kept tile when nobody else holds it or its pixels, else a
-    // new one kept in its place.
+    // The cell's kept tile or its spare, whichever nobody else holds (with
+    // its pixels), else a new one kept in its place.
     std::shared_ptr<OrluneTile> TileForCell(std::uint32_t cell);
+    // True when the tile is there and no one but the provider holds it or
+    // its pixels.
+    static bool IsUnshared(const std::shared_ptr<OrluneTile>& tile);
     // Remembers the cell's pixels as handed out.
     void RememberCell(const OrluneImage& picture, std::uint32_t x, std::uint32_t y);
 
@@ -151,8 +154,11 @@ private:
     std::chrono::nanoseconds m_lastEncodeWork = std::chrono::nanoseconds::max();
     unsigned m_nLastTeam = 0;
     std::vector<std::shared_ptr<IOrluneTile>> m_vecEncoded;
-    // Per cell in row order: the tile last handed out for it.
+    // Per cell in row order: the tile last handed out for it, and the one
+    // before it, which a caller that keeps the latest tile of every cell
+    // (the demo's late joiners) has let go of by the next frame.
     std::vector<std::shared_ptr<OrluneTile>> m_vecTiles;
+    std::vector<std::shared_ptr<OrluneTile>> m_vecSpareTiles;
     std::uint32_t m_nColumns = 0;
     std::uint16_t m_nGridWidth = 0;
     std::uint16_t m_nGridHeight = 0;

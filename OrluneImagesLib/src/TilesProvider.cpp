@@ -95,6 +95,7 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
         m_vecChangedCells.reserve(cells);
         m_vecEncoded.assign(cells, nullptr);
         m_vecTiles.assign(cells, nullptr);
+        m_vecSpareTiles.assign(cells, nullptr);
         m_handedOut =
             OrluneImage::CreateRawImage(picture.GetWidth(), picture.GetHeight(), picture.GetPixelDepth(), false);
         m_nColumns = columns;
@@ -261,20 +262,32 @@ std::shared_ptr<IOrluneTile> CTilesProvider::EncodeCell(Worker& worker, const Or
 
 std::shared_ptr<OrluneTile> CTilesProvider::TileForCell(std::uint32_t cell) {
     std::shared_ptr<OrluneTile>& kept = m_vecTiles[cell];
-    if (kept) {
-        // Copies of the pointers, taken before the counts are read, order
-        // the check after another thread's release of its last copy (the
-        // counts change with acquire-release operations): our writes cannot
-        // meet that thread's last reads. Two of each are ours.
-        const std::shared_ptr<OrluneTile> probe = kept;
-        const std::shared_ptr<COrluneMemoryBuffer> pixels = probe->GetPixelData();
-        if (probe.use_count() == 2 && (!pixels || pixels.use_count() == 2)) {
-            return kept;
-        }
+    if (IsUnshared(kept)) {
+        return kept;
     }
-    // Whoever still holds the old tile keeps it as it was.
+    std::shared_ptr<OrluneTile>& spare = m_vecSpareTiles[cell];
+    if (IsUnshared(spare)) {
+        kept.swap(spare);
+        return kept;
+    }
+    // Whoever still holds the old tiles keeps them as they were; the one
+    // handed out last is the likelier to come back first.
+    spare = std::move(kept);
     kept = std::make_shared<OrluneTile>(orlune::eImageJpeg);
     return kept;
+}
+
+bool CTilesProvider::IsUnshared(const std::shared_ptr<OrluneTile>& tile) {
+    if (!tile) {
+        return false;
+    }
+    // Copies of the pointers, taken before the counts are read, order the
+    // check after another thread's release of its last copy (the counts
+    // change with acquire-release operations): our writes cannot meet that
+    // thread's last reads. Two of each are ours.
+    const std::shared_ptr<OrluneTile> probe = tile;
+    const std::shared_ptr<COrluneMemoryBuffer> pixels = probe->GetPixelData();
+    return probe.use_count() == 2 && (!pixels || pixels.use_count() == 2);
 }
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesFromRow(const OrluneImage& picture,

@@ -148,6 +148,36 @@ TEST_F(TilesProviderTest, ATileIsWrittenAgainOnlyOnceNobodyHoldsItOrItsPixels) {
     EXPECT_EQ(held->GetGridCol(), 2);
 }
 
+// A caller that keeps the latest tile of every cell lets go of the one
+// before it: frames take turns with two tile objects a cell, and the tile
+// still kept is never written.
+TEST_F(TilesProviderTest, ACallerKeepingTheLatestTilesGetsTheOnesBeforeBackWrittenAgain) {
+    AddScreen(1, 128, 64);
+    Platform::System::OverrideMaxHWThreads(2);
+    CTilesProvider provider(64, 64, 75);
+    Tiles kept = provider.GetChangedTiles();
+    ASSERT_EQ(kept.size(), 2u);
+    std::vector<const IOrluneTile*> objects[2];
+    for (std::uint32_t frame = 1; frame <= 4; ++frame) {
+        ASSERT_TRUE(m_spScreen->SetPixel(1, 10, 10, 0x00010101 * frame));
+        ASSERT_TRUE(m_spScreen->SetPixel(1, 70, 10, 0x00010101 * frame));
+        const std::vector<std::uint8_t> keptBytes = BytesOf(*kept[0]);
+        Tiles tiles = provider.GetChangedTiles();
+        ASSERT_EQ(tiles.size(), 2u);
+        EXPECT_EQ(BytesOf(*kept[0]), keptBytes) << "frame " << frame << ": a kept tile changed";
+        std::vector<const IOrluneTile*> now;
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_NE(tiles[i].get(), kept[i].get()) << "frame " << frame;
+            now.push_back(tiles[i].get());
+        }
+        if (frame >= 3) {
+            EXPECT_EQ(now, objects[frame % 2]) << "frame " << frame << " takes back the tiles of two frames before";
+        }
+        objects[frame % 2] = now;
+        kept = std::move(tiles);
+    }
+}
+
 // A receiver on another thread reads its tiles and lets go of them with no
 // other hand-over: a cell's tile is written again only after those reads.
 TEST_F(TilesProviderTest, TilesLetGoOnAnotherThreadAreWrittenAgainOnlyAfterItsReads) {
