@@ -23,8 +23,14 @@
 //
 // Then the teacher's CPU per 1280 x 720 frame with every tile changing, to
 // one receiver, against the CPU one thread spends encoding the same tiles
-// with TurboJPEG, measured in the same run right after ("ratio_to_encode",
-// aim: at most 1.5). A summary of the aims closes the output.
+// with TurboJPEG at the same pace, in the same window: a thread of its own
+// encodes the sender's two pictures in turn, one a tick, so that its caches
+// and address translations have gone cold between frames as the sender's
+// have ("ratio_to_encode", aim: at most 1.5). The same encoding done five
+// times back to back, the fastest kept, is printed beside it
+// ("encode_back_to_back_ms"): a frame costs a good deal less there, and
+// that is not what a sender at ten frames a second meets. A summary of the
+// aims closes the output.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -121,6 +128,7 @@ public:
     CAlternatingScreen(Size size, bool full)
         : m_size(size), m_first(MakePicture(size, 1)), m_second(Changed(size, m_first, full)) {}
 
+    const std::vector<std::uint8_t>& First() const { return m_first; }
     const std::vector<std::uint8_t>& Second() const { return m_second; }
 
     bool ListDisplays(std::vector<Platform::MonitorInfo>& displays) override {
@@ -426,6 +434,59 @@ double EncodeTilesCpu(Size size, const std::vector<std::uint8_t>& pixels) {
     return CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
 }
 
+// Encodes the tiles of the two pictures in turn on a thread of its own,
+// one picture a tick, and publishes the CPU that encoding took, the frames
+// it encoded and its thread's whole CPU (waits included) for the
+// subtraction.
+class CPacedEncoder {
+public:
+    CPacedEncoder(Size size, const CAlternatingScreen& screen)
+        : m_size(size), m_screen(screen), m_thread([this] { Run(); }) {}
+    ~CPacedEncoder() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    struct Mark {
+        std::uint64_t frames = 0;
+        double encodeCpu = 0;
+        double threadCpu = 0;
+    };
+    Mark Get() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_mark;
+    }
+
+private:
+    void Run() {
+        const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kTickRate));
+        auto next = Clock::now();
+        for (std::uint64_t frame = 0;; ++frame) {
+            const double encode = EncodeTilesCpu(m_size, frame % 2 == 0 ? m_screen.First() : m_screen.Second());
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_mark.frames += 1;
+            m_mark.encodeCpu += encode;
+            m_mark.threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            next += tick;
+            if (m_wake.wait_until(lock, next, [this] { return m_bStop; })) {
+                return;
+            }
+        }
+    }
+
+    const Size m_size;
+    const CAlternatingScreen& m_screen;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_bStop = false;
+    Mark m_mark;
+    std::thread m_thread;
+};
+
 void DemoCpuPerFrame(benchmark::State& state) {
     const auto screen = std::make_shared<CAlternatingScreen>(kSmallScreen, true);
     Platform::InstallBackends(screen, screen);
@@ -436,26 +497,34 @@ void DemoCpuPerFrame(benchmark::State& state) {
             return;
         }
         auto receiver = std::make_unique<CCountingReceiver>(sender->GetPort(), 1100);
+        auto encoder = std::make_unique<CPacedEncoder>(kSmallScreen, *screen);
         std::this_thread::sleep_for(kWarmUp);
         const std::uint64_t framesBefore = receiver->Frames();
         const double receiverCpuBefore = receiver->Cpu();
+        const CPacedEncoder::Mark encodedBefore = encoder->Get();
         const double processCpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         std::this_thread::sleep_for(kWindow);
         const std::uint64_t frames = receiver->Frames() - framesBefore;
         const double receiverCpu = receiver->Cpu() - receiverCpuBefore;
+        const CPacedEncoder::Mark encodedAfter = encoder->Get();
         const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpuBefore;
         sender->Stop();
         receiver.reset();
-        // Five rounds, the fastest kept: the bound is what encoding costs
-        // when nothing else gets in its way.
-        double encode = 1e9;
+        encoder.reset();
+        const std::uint64_t encodedFrames = encodedAfter.frames - encodedBefore.frames;
+        const double encode =
+            encodedFrames > 0 ? (encodedAfter.encodeCpu - encodedBefore.encodeCpu) / static_cast<double>(encodedFrames)
+                              : 0;
+        const double encoderCpu = encodedAfter.threadCpu - encodedBefore.threadCpu;
+        double backToBack = 1e9;
         for (int round = 0; round < 5; ++round) {
-            encode = std::min(encode, EncodeTilesCpu(kSmallScreen, screen->Second()));
+            backToBack = std::min(backToBack, EncodeTilesCpu(kSmallScreen, screen->Second()));
         }
-        const double perFrame = frames > 0 ? (processCpu - receiverCpu) / static_cast<double>(frames) : 0;
+        const double perFrame = frames > 0 ? (processCpu - receiverCpu - encoderCpu) / static_cast<double>(frames) : 0;
         state.counters["frames"] = static_cast<double>(frames);
         state.counters["sender_ms_per_frame"] = perFrame * 1e3;
         state.counters["encode_ms_per_frame"] = encode * 1e3;
+        state.counters["encode_back_to_back_ms"] = backToBack * 1e3;
         state.counters["ratio_to_encode"] = encode > 0 ? perFrame / encode : 0;  // aim <= 1.5
         state.SetLabel("1280x720 full change, 1 receiver");
         g_dSenderMsPerFrame = perFrame * 1e3;
@@ -470,7 +539,7 @@ void RecordSummary() {
     }
     CBenchSummary::Get().RecordRatio(
         "cpu_per_frame", "teacher CPU per frame: " + CBenchSummary::Value(g_dSenderMsPerFrame, "ms"),
-        "one thread encoding its tiles: " + CBenchSummary::Value(g_dEncodeMsPerFrame, "ms"),
+        "one thread encoding its tiles at the same pace: " + CBenchSummary::Value(g_dEncodeMsPerFrame, "ms"),
         g_dSenderMsPerFrame / g_dEncodeMsPerFrame, CBenchSummary::Aim::eAtMost, 1.5);
 }
 
