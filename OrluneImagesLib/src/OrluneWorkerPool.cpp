@@ -17,19 +17,19 @@ constexpr std::chrono::microseconds kRoundEndWatch{2000};
 // for watch before it sleeps. Looking yields the processor rather than
 // pausing in a loop: a virtual machine's host may take a pausing processor
 // away, which is the very delay the looking avoids.
-std::uint32_t AwaitChange(const std::atomic<std::uint32_t>& counter, std::uint32_t old,
-                          std::chrono::microseconds watch) {
+template <class Value>
+Value AwaitChange(const std::atomic<Value>& counter, Value old, std::chrono::microseconds watch) {
     if (watch.count() > 0) {
         const auto until = std::chrono::steady_clock::now() + watch;
         do {
-            const std::uint32_t now = counter.load(std::memory_order_acquire);
+            const Value now = counter.load(std::memory_order_acquire);
             if (now != old) {
                 return now;
             }
             std::this_thread::yield();
         } while (std::chrono::steady_clock::now() < until);
     }
-    for (std::uint32_t now = counter.load(std::memory_order_acquire);; now = counter.load(std::memory_order_acquire)) {
+    for (Value now = counter.load(std::memory_order_acquire);; now = counter.load(std::memory_order_acquire)) {
         if (now != old) {
             return now;
         }
@@ -68,10 +68,12 @@ void COrluneWorkerPool::Stop() {
 
 void COrluneWorkerPool::Run(const std::function<void(unsigned)>& job, std::chrono::microseconds linger) {
     m_pJob = &job;
-    m_linger = linger;
+    m_nLingerMicros.store(linger.count(), std::memory_order_relaxed);
     m_error = nullptr;
-    m_nPending.store(m_nWorkers, std::memory_order_relaxed);
-    m_nRound.fetch_add(1, std::memory_order_release);
+    const std::uint32_t round = m_nRound.load(std::memory_order_relaxed) + 1;
+    // The caller is inside its round from the start.
+    m_nGate.store((std::uint64_t{round} << 32) | 1u, std::memory_order_relaxed);
+    m_nRound.store(round, std::memory_order_release);
     if (m_nWorkers > 1) {
         m_nRound.notify_all();
     }
@@ -81,9 +83,12 @@ void COrluneWorkerPool::Run(const std::function<void(unsigned)>& job, std::chron
     } catch (...) {
         error = std::current_exception();
     }
-    Finish(error);
-    for (std::uint32_t pending = m_nPending.load(std::memory_order_acquire); pending != 0;) {
-        pending = AwaitChange(m_nPending, pending, kCallerWatch);
+    // The caller's part ends once nothing is left to take: a worker that
+    // comes now would find nothing, so none may come in.
+    m_nGate.fetch_or(kClosed, std::memory_order_relaxed);
+    Leave(error);
+    for (std::uint64_t gate = m_nGate.load(std::memory_order_acquire); (gate & kInside) != 0;) {
+        gate = AwaitChange(m_nGate, gate, kCallerWatch);
     }
     m_pJob = nullptr;
     if (m_error) {
@@ -91,7 +96,17 @@ void COrluneWorkerPool::Run(const std::function<void(unsigned)>& job, std::chron
     }
 }
 
-void COrluneWorkerPool::Finish(std::exception_ptr error) {
+bool COrluneWorkerPool::Enter(std::uint32_t round) {
+    std::uint64_t gate = m_nGate.load(std::memory_order_relaxed);
+    do {
+        if ((gate >> 32) != round || (gate & kClosed) != 0) {
+            return false;
+        }
+    } while (!m_nGate.compare_exchange_weak(gate, gate + 1, std::memory_order_relaxed));
+    return true;
+}
+
+void COrluneWorkerPool::Leave(std::exception_ptr error) {
     if (error) {
         std::lock_guard lock(m_errorMutex);
         if (!m_error) {
@@ -99,9 +114,15 @@ void COrluneWorkerPool::Finish(std::exception_ptr error) {
         }
     }
     // The release orders this job's writes before the caller's return.
-    if (m_nPending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        m_nPending.notify_one();
+    const std::uint64_t gate = m_nGate.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if ((gate & kClosed) != 0 && (gate & kInside) == 0) {
+        m_nGate.notify_all();
     }
+}
+
+bool COrluneWorkerPool::IsOver(std::uint32_t round) const {
+    const std::uint64_t gate = m_nGate.load(std::memory_order_relaxed);
+    return (gate >> 32) != round || ((gate & kClosed) != 0 && (gate & kInside) == 0);
 }
 
 void COrluneWorkerPool::Loop(unsigned index) {
@@ -112,6 +133,13 @@ void COrluneWorkerPool::Loop(unsigned index) {
         if (m_bStopping.load(std::memory_order_relaxed)) {
             return;
         }
+        // This round's wish, or the next one's when the caller has moved
+        // on: either tells whether another round follows closely.
+        linger = std::chrono::microseconds(m_nLingerMicros.load(std::memory_order_relaxed));
+        if (!Enter(seen)) {
+            // Woken too late: the caller has taken what was left.
+            continue;
+        }
         std::exception_ptr error;
         try {
             (*m_pJob)(index);
@@ -119,17 +147,12 @@ void COrluneWorkerPool::Loop(unsigned index) {
             // Handed to the caller of Run, which logs or handles it.
             error = std::current_exception();
         }
-        // Read before the round ends: the caller may set the next one's
-        // right after.
-        linger = m_linger;
-        Finish(error);
+        Leave(error);
         if (linger.count() > 0) {
             // The next round cannot start before this one's last worker is
-            // done, and that one may have woken late: the looking out for it
-            // starts there.
+            // done: the looking out for it starts there.
             const auto until = std::chrono::steady_clock::now() + kRoundEndWatch;
-            while (m_nPending.load(std::memory_order_relaxed) != 0 &&
-                   m_nRound.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until) {
+            while (!IsOver(seen) && std::chrono::steady_clock::now() < until) {
                 std::this_thread::yield();
             }
         }
