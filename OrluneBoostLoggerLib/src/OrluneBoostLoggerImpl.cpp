@@ -188,10 +188,16 @@ bool COrluneBoostLogger::LogMessage(const std::string& text, orlune::log_severit
 // - libdbus (under the Avahi client) takes its connection and bus locks in
 //   one order when a connection opens and in the other when it is freed;
 //   both are its own locks, taken inside the library.
+// - Qt guards a thread's list of posted events with a lock of its own that
+//   ThreadSanitizer cannot see, so the main queue's posting of its wake-up
+//   event from another thread is reported against the main thread's own
+//   changes of that list (Qt dropping the posted events of an object being
+//   deleted). The main queue's own state is under a standard mutex.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:boost::log::v2_mt_posix::sinks::asynchronous_sink\n"
            "race:boost::log::v2_mt_posix::aux::threadsafe_queue\n"
            "race:libcpprest.so\n"
-           "deadlock:libdbus-1.so\n";
+           "deadlock:libdbus-1.so\n"
+           "race:COrluneMainQueue::Post\n";
 }
 #endif
