@@ -32,10 +32,11 @@
 // The grabbed picture and the cache live as long as the provider and
 // trade places after every search (the picture just searched is what was
 // handed out), so that a steady screen asks for no memory: an unchanged
-// frame allocates nothing. Each cell keeps its tile object and its stream's
-// room too: a changed cell writes them again once nobody else holds them
-// (the caller has let go of the tile and of its pixels), and gives a new
-// tile only while the old one is still held, which keeps what it holds.
+// frame allocates nothing. Each cell keeps its last two tile objects and
+// their streams' room too: a changed cell writes one of them again once
+// nobody else holds it (the caller has let go of the tile and of its
+// pixels), and gives a new tile only while both are still held, which keeps
+// what they hold.
 //
 // Tiles come ordered by row, then column: JPEG OrluneTile objects with their
 // grid position, the tile size and the picture's depth. The cache keeps the

@@ -91,6 +91,7 @@ TEST(OrluneWorkerPoolTest, AnExceptionReachesTheCallerAfterEveryWorkerInTheRound
     COrluneWorkerPool pool(3);
     std::atomic<int> came{0};
     std::atomic<int> finished{0};
+    std::atomic<int> callerDone{0};
     EXPECT_THROW(pool.Run([&](unsigned index) {
         ++came;
         if (index == 0 && !AwaitCount(came, 3)) {
@@ -99,9 +100,15 @@ TEST(OrluneWorkerPoolTest, AnExceptionReachesTheCallerAfterEveryWorkerInTheRound
         if (index == 2) {
             throw std::runtime_error("worker failed");
         }
-        // Ends after the throw, so the caller must wait for it.
-        std::this_thread::sleep_for(index == 1 ? 20ms : 0ms);
+        // Worker 1 ends only after the caller's own part, so the caller
+        // must wait for it.
+        if (index == 1 && !AwaitCount(callerDone, 1)) {
+            return;
+        }
         ++finished;
+        if (index == 0) {
+            ++callerDone;
+        }
     }),
                  std::runtime_error);
     EXPECT_EQ(finished.load(), 2);
@@ -141,7 +148,7 @@ TEST(OrluneWorkerPoolTest, LingeringAndLateWorkersRunOnlyTheirOwnRoundAndLetTheP
             for (unsigned index = 0; index < 4; ++index) {
                 ASSERT_TRUE(marks[index] == -1 || marks[index] == mark) << "pool " << pool << ", round " << round;
             }
-            ASSERT_EQ(work->next.load() >= work->parts.size(), true);
+            ASSERT_GE(work->next.load(), work->parts.size());
         }
         team.Run([](unsigned) {}, 10s);
     }
