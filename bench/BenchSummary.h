@@ -19,7 +19,9 @@
 //
 // When ORLUNE_BENCH_SUMMARY names a file, every line with an aim is also
 // appended to it as tab-separated fields (binary, figure, ratio or value,
-// aim, verdict), from which scripts/run builds its closing table.
+// aim, verdict, what the number is: a ratio to which baseline, or a value
+// with the baseline shown beside it), from which scripts/run builds its
+// closing table.
 class CBenchSummary {
 public:
     // eNone for a figure reported beside its baseline that has no aim of
@@ -195,7 +197,10 @@ public:
                 const std::string shown = figure.strAimUnit.empty()
                                               ? (std::isnan(figure.dRatio) ? "-" : Decimal(figure.dRatio))
                                               : Decimal(figure.dValue) + " " + figure.strAimUnit;
-                std::fprintf(file, "%s\t%s\t%s\t%s\t%s\n", binary, key.c_str(), shown.c_str(), aim.c_str(), verdict);
+                std::string meaning = figure.strAimUnit.empty() ? "ratio to " : "value; beside it ";
+                meaning += figure.strBaseline.empty() ? std::string("no baseline") : figure.strBaseline;
+                std::fprintf(file, "%s\t%s\t%s\t%s\t%s\t%s\n", binary, key.c_str(), shown.c_str(), aim.c_str(), verdict,
+                             meaning.c_str());
             }
         }
         if (file != nullptr) {

@@ -98,7 +98,20 @@ struct CResults {
     double dOneFps = -1;
     double dMinFps = -1;
     double dMinFpsFrozen = -1;
+    // The machine during the 30 students' window: its load average over
+    // the last minute, and the cores the lab's processes (teacher and
+    // students) got, so that a starved run can be told from a slow one.
+    double dLoad = -1;
+    double dLabCores = -1;
+    double dFrozenLabCores = -1;
 };
+
+// The machine's load average over the last minute, or -1.
+double LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    double load = -1;
+    return file >> load ? load : -1;
+}
 CResults g_results;
 
 // The figures' raw matter, taken from the lines as they arrive.
@@ -511,11 +524,19 @@ void BM_DemoToThirtyStudentsOneFrozen(benchmark::State& state) {
         const double teacherPercent = 100.0 * (cpuAfter.first - cpuBefore.first) / window;
         const double studentPercent = 100.0 * (cpuAfter.second - cpuBefore.second) / window / kDemoStudents;
 
+        const double loadAfterWindow = LoadAverage();
+        const double labCores = ((cpuAfter.first - cpuBefore.first) + (cpuAfter.second - cpuBefore.second)) / window;
+
         // The first student stops reading; the others must not wait for it.
         classroom->Student(0).Signal(SIGSTOP);
         const std::vector<std::string> others(names.begin() + 1, names.end());
+        const auto frozenCpuBefore = cpuOf();
         const auto [leastFrozen, meanFrozen] = MinAndMean(FramesPerSecond(classroom->Tally(), others));
+        const auto frozenCpuAfter = cpuOf();
         classroom->Student(0).Signal(SIGCONT);
+        const double frozenLabCores =
+            ((frozenCpuAfter.first - frozenCpuBefore.first) + (frozenCpuAfter.second - frozenCpuBefore.second)) /
+            window;
 
         state.SetIterationTime(2 * window);
         state.SetLabel(std::string("screen ") + DemoScreen());
@@ -525,12 +546,17 @@ void BM_DemoToThirtyStudentsOneFrozen(benchmark::State& state) {
         state.counters["fps_mean_one_frozen"] = meanFrozen;
         state.counters["teacher_cpu_percent"] = teacherPercent;
         state.counters["student_cpu_percent_mean"] = studentPercent;
+        state.counters["lab_cores"] = labCores;
+        state.counters["load_1min"] = loadAfterWindow;
         if (g_results.dOneFps > 0) {
             state.counters["ratio_slowest_to_one_student"] = least / g_results.dOneFps;
             state.counters["ratio_slowest_frozen_to_one_student"] = leastFrozen / g_results.dOneFps;
         }
         g_results.dMinFps = least;
         g_results.dMinFpsFrozen = leastFrozen;
+        g_results.dLoad = loadAfterWindow;
+        g_results.dLabCores = labCores;
+        g_results.dFrozenLabCores = frozenLabCores;
     }
 }
 BENCHMARK(BM_DemoToThirtyStudentsOneFrozen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -559,15 +585,21 @@ void RecordSummary() {
                             r.dThumbnailCpuPercent, "%", Aim::eAtMost, kCpuAimPercent);
     }
     if (r.dMinFps >= 0) {
+        // What the machine gave the lab beside what it measured.
+        const auto machine = [&](double labCores) {
+            return " (machine: load " + CBenchSummary::Decimal(r.dLoad) + " over the last minute on " +
+                   std::to_string(Cores()) + " cores; the lab's " + std::to_string(kDemoStudents + 1) +
+                   " processes got " + CBenchSummary::Decimal(labCores) + " cores)";
+        };
         summary.RecordValue("demo_fps",
                             "demo to " + std::to_string(kDemoStudents) +
                                 " students, slowest frames per second: " + CBenchSummary::Decimal(r.dMinFps),
-                            "one student alone: " + CBenchSummary::Decimal(r.dOneFps),
+                            "one student alone: " + CBenchSummary::Decimal(r.dOneFps) + machine(r.dLabCores),
                             r.dOneFps > 0 ? r.dMinFps / r.dOneFps : std::nan(""), r.dMinFps, "frames/s", Aim::eAtLeast,
                             kFpsAim);
         summary.RecordValue("demo_fps_frozen",
                             "the same with one student frozen: " + CBenchSummary::Decimal(r.dMinFpsFrozen),
-                            "one student alone: " + CBenchSummary::Decimal(r.dOneFps),
+                            "one student alone: " + CBenchSummary::Decimal(r.dOneFps) + machine(r.dFrozenLabCores),
                             r.dOneFps > 0 ? r.dMinFpsFrozen / r.dOneFps : std::nan(""), r.dMinFpsFrozen, "frames/s",
                             Aim::eAtLeast, kFpsAim);
     }

@@ -27,10 +27,11 @@
 // encodes the sender's two pictures in turn, one a tick, so that its caches
 // and address translations have gone cold between frames as the sender's
 // have ("ratio_to_encode", aim: at most 1.5). The same encoding done five
-// times back to back, the fastest kept, is printed beside it
-// ("encode_back_to_back_ms"): a frame costs a good deal less there, and
-// that is not what a sender at ten frames a second meets. A summary of the
-// aims closes the output.
+// times back to back, the fastest kept ("encode_back_to_back_ms"), judges
+// the sender too, with the same aim: a frame costs less there than a sender
+// at ten frames a second meets, so it is the stricter of the two. Both
+// encodings are plain code of this benchmark (bench/PlainBaselines.h). A
+// summary of the aims closes the output.
 
 #include <benchmark/benchmark.h>
 
@@ -59,9 +60,9 @@
 #include "ICursorBackend.h"
 #include "IDisplayBackend.h"
 #include "OrluneDemoSenderEngine.h"
-#include "OrluneJpegHandle.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMessageConnectRequest.h"
+#include "PlainBaselines.h"
 #include "PlatformBackends.h"
 #include "SystemCommon.h"
 
@@ -318,6 +319,7 @@ std::shared_ptr<COrluneDemoSenderEngine> StartSender() {
 // measured.
 double g_dSenderMsPerFrame = -1;
 double g_dEncodeMsPerFrame = -1;
+double g_dBackToBackMs = -1;
 
 void DemoStream(benchmark::State& state) {
     const bool full = state.range(0) != 0;
@@ -411,26 +413,11 @@ void DemoStream(benchmark::State& state) {
 }
 
 // CPU one thread spends encoding every tile of pixels, as the sender cuts
-// them (64 x 64, zero beyond the picture), in seconds.
+// them (64 x 64, zero beyond the picture), in seconds, by plain code.
 double EncodeTilesCpu(Size size, const std::vector<std::uint8_t>& pixels) {
-    const orlune::JpegHandle compressor = orlune::MakeJpegCompressor();
-    std::vector<std::uint8_t> tile(std::size_t{kTile} * kTile * 4);
+    orlune::bench::CPlainTileEncoder encoder(kTile, COrluneDemoSenderEngine::kJpegQuality);
     const double before = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    for (std::uint32_t y = 0; y < size.height; y += kTile) {
-        for (std::uint32_t x = 0; x < size.width; x += kTile) {
-            std::fill(tile.begin(), tile.end(), 0);
-            const std::uint32_t width = std::min(kTile, size.width - x);
-            for (std::uint32_t row = 0; row < kTile && y + row < size.height; ++row) {
-                std::memcpy(tile.data() + std::size_t{row} * kTile * 4,
-                            pixels.data() + (std::size_t{y + row} * size.width + x) * 4, std::size_t{width} * 4);
-            }
-            unsigned char* jpeg = nullptr;
-            unsigned long jpegSize = 0;
-            tjCompress2(compressor.get(), tile.data(), kTile, 0, kTile, TJPF_BGRA, &jpeg, &jpegSize, TJSAMP_444,
-                        COrluneDemoSenderEngine::kJpegQuality, TJFLAG_FASTDCT);
-            tjFree(jpeg);
-        }
-    }
+    benchmark::DoNotOptimize(encoder.EncodeEvery(pixels.data(), size.width, size.height, 0, 1));
     return CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
 }
 
@@ -529,6 +516,7 @@ void DemoCpuPerFrame(benchmark::State& state) {
         state.SetLabel("1280x720 full change, 1 receiver");
         g_dSenderMsPerFrame = perFrame * 1e3;
         g_dEncodeMsPerFrame = encode * 1e3;
+        g_dBackToBackMs = backToBack * 1e3;
     }
     Platform::InstallBackends(nullptr, nullptr);
 }
@@ -537,10 +525,19 @@ void RecordSummary() {
     if (g_dSenderMsPerFrame < 0 || g_dEncodeMsPerFrame <= 0) {
         return;
     }
+    // Both encodings judge the sender: the paced one meets what the sender
+    // meets, the back-to-back one is the stricter and the steadier.
+    const std::string sender = "teacher CPU per frame: " + CBenchSummary::Value(g_dSenderMsPerFrame, "ms");
     CBenchSummary::Get().RecordRatio(
-        "cpu_per_frame", "teacher CPU per frame: " + CBenchSummary::Value(g_dSenderMsPerFrame, "ms"),
-        "one thread encoding its tiles at the same pace: " + CBenchSummary::Value(g_dEncodeMsPerFrame, "ms"),
+        "cpu_per_frame", sender,
+        "one plain thread encoding its tiles at the same pace: " + CBenchSummary::Value(g_dEncodeMsPerFrame, "ms"),
         g_dSenderMsPerFrame / g_dEncodeMsPerFrame, CBenchSummary::Aim::eAtMost, 1.5);
+    if (g_dBackToBackMs > 0) {
+        CBenchSummary::Get().RecordRatio(
+            "cpu_per_frame_back_to_back", sender,
+            "the same encoding back to back, fastest of five: " + CBenchSummary::Value(g_dBackToBackMs, "ms"),
+            g_dSenderMsPerFrame / g_dBackToBackMs, CBenchSummary::Aim::eAtMost, 1.5);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Save and load throughput of representative messages, next to memcpy of the
 // same bytes. A save measures the message in the byte counter first and then
 // writes it; SaveTwiceOverOnce reports what that costs against a save that
-// skips the measuring pass, which should stay well under 2.
+// skips the measuring pass. That ratio sets the product's code against
+// itself, so it is reported without an aim.
 
 #include <benchmark/benchmark.h>
 
@@ -154,7 +155,7 @@ void SaveTwiceOverOnce(benchmark::State& state, const std::function<MessagePtr()
         "two_pass_" + name,
         name + " saved with its measuring pass: " + CBenchSummary::Value(twoPassSeconds / iterations * 1e6, "us"),
         "saved in one pass: " + CBenchSummary::Value(onePassSeconds / iterations * 1e6, "us"),
-        twoPassSeconds / onePassSeconds, CBenchSummary::Aim::eAtMost, 2.0);
+        twoPassSeconds / onePassSeconds, CBenchSummary::Aim::eNone, 0);
 }
 
 }  // namespace

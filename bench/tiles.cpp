@@ -1,13 +1,18 @@
 // The tile search and the tile joiner next to the physical limits they work
-// against, measured in the same iterations (so both see the same load):
+// against, measured in the same iterations (so both see the same load); the
+// baselines are written here (bench/PlainBaselines.h), never the product's
+// own code:
 // - no change: comparing a frame with its cache cannot beat one memcmp of the
 //   frame's bytes; "ratio_to_bound" is search time over memcmp time (goal: at
 //   most 2);
-// - full change: encoding is the work; the bound is threads x the tile rate
-//   of one thread calling tjCompress2 on the same 64 x 64 tiles, and
-//   "ratio_to_bound" is the achieved tile rate over it (goal: at least 0.8);
+// - full change: encoding is the work; the bound is the same 64 x 64 tiles
+//   encoded by as many plain threads, each calling tjCompress2 with a handle
+//   of its own, released together by a barrier, and "ratio_to_bound" is that
+//   time over the search's (goal: at least 0.8); "ideal_ratio" is one plain
+//   thread's encode time over the threads, against the search;
 // - one pixel and 10 %: the bound is the memcmp time plus the changed tiles
-//   at the encode bound, and "ratio_to_bound" is bound time over search time;
+//   encoded by the plain threads, and "ratio_to_bound" is bound time over
+//   search time;
 // - joiner: "ratio_to_bound" is raw tjDecompress2 time for the same tiles
 //   over the joiner's time (goal: at least 0.8).
 // Pictures alternate between two versions that differ in the chosen share
@@ -24,9 +29,9 @@
 #include "BenchSummary.h"
 #include "DisplaySynthetic.h"
 #include "OrluneImage.h"
-#include "OrluneJpegHandle.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneTile.h"
+#include "PlainBaselines.h"
 #include "PlatformBackends.h"
 #include "SystemCommon.h"
 #include "TilesJoiner.h"
@@ -64,18 +69,25 @@ OrluneImage MakePicture(Resolution r, std::uint32_t seed) {
     return picture;
 }
 
+// The tiles that the chosen change touches, numbered row by row.
+std::vector<std::uint32_t> ChangedCells(const OrluneImage& picture, Change change) {
+    const std::uint32_t cells = orlune::bench::CPlainTileEncoder::Cells(picture.GetWidth(), picture.GetHeight(), kTile);
+    std::vector<std::uint32_t> picked;
+    for (std::uint32_t index = 0; index < cells; ++index) {
+        if (change == eFull || (change == eTenPercent && index % 10 == 0) ||
+            (change == eOnePixel && index == cells / 2)) {
+            picked.push_back(index);
+        }
+    }
+    return picked;
+}
+
 // A copy of picture with one pixel changed in the chosen share of tiles.
 OrluneImage Changed(const OrluneImage& picture, Change change) {
     OrluneImage copy(orlune::eImageRaw);
     picture.Duplicate(copy);
     const std::uint32_t columns = (picture.GetWidth() + kTile - 1) / kTile;
-    const std::uint32_t rows = (picture.GetHeight() + kTile - 1) / kTile;
-    for (std::uint32_t index = 0; index < columns * rows; ++index) {
-        const bool pick = change == eFull || (change == eTenPercent && index % 10 == 0) ||
-                          (change == eOnePixel && index == columns * rows / 2);
-        if (!pick) {
-            continue;
-        }
+    for (const std::uint32_t index : ChangedCells(picture, change)) {
         const std::uint32_t x = (index % columns) * kTile + 5;
         const std::uint32_t y = (index / columns) * kTile + 5;
         copy.GetPixelData()->GetData()[(std::size_t{y} * picture.GetWidth() + x) * 4] ^= 0x80;
@@ -102,26 +114,27 @@ void TileSearch(benchmark::State& state) {
     CTilesProvider provider(kTile, kTile, kQuality);
     Platform::System::OverrideMaxHWThreads(0);
     provider.GetChangedTilesInImage(a);
-    // The changed tiles, cropped beforehand, for the single-thread encode.
-    std::vector<OrluneImage> changedCrops;
-    for (std::uint32_t y = 0; y < b.GetHeight(); y += kTile) {
-        for (std::uint32_t x = 0; x < b.GetWidth(); x += kTile) {
-            OrluneImage before(orlune::eImageRaw);
-            OrluneImage after(orlune::eImageRaw);
-            a.GetCroppedImage(x, y, kTile, kTile, before);
-            b.GetCroppedImage(x, y, kTile, kTile, after);
-            if (!before.IsSimilar(after)) {
-                changedCrops.push_back(std::move(after));
-            }
-        }
+    // The changed tiles encoded by plain code: one thread, and a team of as
+    // many plain threads as the search has.
+    const std::vector<std::uint32_t> changedCells = ChangedCells(b, change);
+    const std::uint8_t* const changedPixels = b.GetPixelData()->GetData();
+    orlune::bench::CPlainTileEncoder oneEncoder(kTile, kQuality);
+    orlune::bench::CPlainTeam team(threads);
+    std::vector<orlune::bench::CPlainTileEncoder> encoders;
+    for (unsigned n = 0; n < team.Count(); ++n) {
+        encoders.emplace_back(kTile, kQuality);
     }
+    const orlune::bench::CPlainTeam::Job encodeShare = [&](unsigned index, unsigned count) {
+        benchmark::DoNotOptimize(
+            encoders[index].EncodeListed(changedPixels, b.GetWidth(), b.GetHeight(), changedCells, index, count));
+    };
     OrluneImage copyOfA(orlune::eImageRaw);
     a.Duplicate(copyOfA);
-    const orlune::JpegHandle compressor = orlune::MakeJpegCompressor();
     bool useB = true;
     Clock::duration spent{};
     Clock::duration compared{};
     Clock::duration encoded{};
+    double teamSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(provider.GetChangedTilesInImage(useB ? b : a).size());
@@ -129,33 +142,35 @@ void TileSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(
             std::memcmp(a.GetPixelData()->GetData(), copyOfA.GetPixelData()->GetData(), a.GetPixelData()->GetLength()));
         const auto memcmpDone = Clock::now();
-        for (const OrluneImage& crop : changedCrops) {
-            OrluneTile tile(orlune::eImageJpeg);
-            benchmark::DoNotOptimize(crop.GetAsJpeg(compressor.get(), kQuality, tile));
-        }
+        benchmark::DoNotOptimize(
+            oneEncoder.EncodeListed(changedPixels, b.GetWidth(), b.GetHeight(), changedCells, 0, 1));
         spent += searched - start;
         compared += memcmpDone - searched;
         encoded += Clock::now() - memcmpDone;
+        teamSeconds += team.Round(encodeShare);
         useB = !useB;
     }
     const auto iterations = static_cast<double>(state.iterations());
     const double perSearch = std::chrono::duration<double>(spent).count() / iterations;
     const double memcmpSeconds = std::chrono::duration<double>(compared).count() / iterations;
     const double encodeOneThread = std::chrono::duration<double>(encoded).count() / iterations;
-    const double bound = memcmpSeconds + encodeOneThread / threads;
+    const double encodeTeam = teamSeconds / iterations;
+    const double bound = memcmpSeconds + encodeTeam;
     double ratio = 0;
     if (change == eNone) {
         ratio = perSearch / memcmpSeconds;  // goal <= 2
     } else if (change == eFull) {
-        ratio = encodeOneThread / (threads * perSearch);  // goal >= 0.8
+        ratio = encodeTeam / perSearch;  // goal >= 0.8
     } else {
         ratio = bound / perSearch;
     }
     state.counters["search_ms"] = perSearch * 1e3;
     state.counters["ratio_to_bound"] = ratio;
     state.counters["memcmp_ms"] = memcmpSeconds * 1e3;
-    state.counters["bound_ms"] = bound * 1e3;
-    state.counters["tiles"] = static_cast<double>(changedCrops.size());
+    state.counters["bound_ms"] = change == eFull ? encodeTeam * 1e3 : bound * 1e3;
+    state.counters["encode_1_thread_ms"] = encodeOneThread * 1e3;
+    state.counters["ideal_ratio"] = encodeOneThread / (threads * perSearch);
+    state.counters["tiles"] = static_cast<double>(changedCells.size());
     state.SetLabel(std::string(kChangeNames[change]) + " " + std::to_string(kResolutions[resolution].width) + "x" +
                    std::to_string(kResolutions[resolution].height) + " threads=" + std::to_string(threads));
 }
@@ -170,7 +185,7 @@ void Joiner(benchmark::State& state) {
     const auto tiles = provider.GetChangedTilesInImage(picture);
     CTilesJoiner joiner;
     joiner.Init(picture.GetWidth(), picture.GetHeight(), 0, 0, 32, orlune::Rect{});
-    const orlune::JpegHandle decompressor = orlune::MakeJpegDecompressor();
+    const orlune::bench::PlainJpeg decompressor(tjInitDecompress());
     std::vector<std::uint8_t> scratch(std::size_t{kTile} * kTile * 4);
     Clock::duration spent{};
     Clock::duration raw{};
@@ -235,7 +250,7 @@ int main(int argc, char** argv) {
             "search_full_" + size,
             {"tile search and encode of a fully changed " + size + " frame on " + all + " threads",
              "TileSearch/" + index + "/" + std::to_string(eFull) + "/" + all, "search_ms",
-             "one thread's encode time over the threads", "bound_ms", "ratio_to_bound", "ms", Aim::eAtLeast, 0.8});
+             "its tiles encoded by as many plain threads", "bound_ms", "ratio_to_bound", "ms", Aim::eAtLeast, 0.8});
         summary.RecordCounters("joiner_" + size, {"joining a " + size + " frame of tiles", "Joiner/" + index,
                                                   "frame_ms", "decoding its tiles alone", "raw_decode_ms",
                                                   "ratio_to_bound", "ms", Aim::eAtLeast, 0.8});
