@@ -1,6 +1,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -209,10 +210,14 @@ public:
         std::fflush(stdout);
     }
 
-    // The console rows as usual, with every run's real time per iteration
-    // kept for RecordTimes.
+    // The console rows with every run's real time per iteration kept for
+    // RecordTimes. A row's counters follow it on lines of their own, a few to
+    // a line, so that no line runs far past a terminal's width; colours only
+    // on a terminal.
     class CReporter : public benchmark::ConsoleReporter {
     public:
+        CReporter() : benchmark::ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& run : runs) {
                 if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
@@ -225,6 +230,37 @@ public:
                 }
             }
             benchmark::ConsoleReporter::ReportRuns(runs);
+        }
+
+    protected:
+        // A counter's value, large ones with a k, M or G.
+        static std::string Short(double dValue) {
+            const double magnitude = std::fabs(dValue);
+            for (const auto& [scale, suffix] : {std::pair{1e9, "G"}, std::pair{1e6, "M"}, std::pair{1e3, "k"}}) {
+                if (magnitude >= 10 * scale) {
+                    return Decimal(dValue / scale) + suffix;
+                }
+            }
+            return Decimal(dValue);
+        }
+
+        void PrintRunData(const Run& run) override {
+            Run row = run;
+            row.counters.clear();
+            benchmark::ConsoleReporter::PrintRunData(row);
+            std::string line;
+            for (const auto& [name, counter] : run.counters) {
+                const std::string item =
+                    name + "=" + Short(counter.value) + (counter.flags & benchmark::Counter::kIsRate ? "/s" : "");
+                if (!line.empty() && line.size() + item.size() > 96) {
+                    GetOutputStream() << "    " << line << "\n";
+                    line.clear();
+                }
+                line += (line.empty() ? "" : "  ") + item;
+            }
+            if (!line.empty()) {
+                GetOutputStream() << "    " << line << "\n";
+            }
         }
     };
 

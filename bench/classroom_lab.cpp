@@ -629,7 +629,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_classroom_lab: %s\n", g_pNetwork->GetReason().c_str());
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    CBenchSummary::RunSpecified();
     benchmark::Shutdown();
     g_pHundred.reset();
     RecordSummary();

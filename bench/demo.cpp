@@ -552,7 +552,7 @@ BENCHMARK(DemoCpuPerFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    CBenchSummary::RunSpecified();
     benchmark::Shutdown();
     RecordSummary();
     CBenchSummary::Get().SetTitle(std::to_string(kSmallScreen.width) + "x" + std::to_string(kSmallScreen.height) +

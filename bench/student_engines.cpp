@@ -365,7 +365,7 @@ BENCHMARK(Thumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    CBenchSummary::RunSpecified();
     benchmark::Shutdown();
     RecordSummary();
     CBenchSummary::Get().Print("bench_student_engines");
