@@ -57,6 +57,7 @@
 #include "app/TeacherComputer.h"
 #include "liveview/TeacherLiveViewManager.h"
 #include "mainwindow/TeacherMainWindowController.h"
+#include "scripting/TeacherScriptingCommands.h"
 #include "app/TeacherPreferences.h"
 #include "TestProcess.h"
 #include "XvfbQtPlatform.h"
@@ -513,6 +514,52 @@ protected:
         }
     }
 
+    // A script command to the teacher, as the session bus hands it on.
+    QVariant TeacherScript(const char* pszCode, std::optional<QString> strArgument = std::nullopt) {
+        return TeacherScriptingCommands::performDefaultImplementation(Teacher()->getScriptController(),
+                                                                      QString::fromLatin1(pszCode), strArgument);
+    }
+
+    // The ERROR lines since the last look are those of a failure the step
+    // makes on purpose: each holds one of the texts, and each text is held.
+    void ExpectOnlyTheseErrors(const char* pszStep, const std::vector<std::string>& texts) {
+        std::vector<std::string> lines = ErrorLines(ReadFolder(m_teacherLog), m_nTeacherLinesSeen);
+        const std::vector<std::string> student = ErrorLines(AppLog(), m_nStudentLinesSeen);
+        lines.insert(lines.end(), student.begin(), student.end());
+        for (const auto& strText : texts) {
+            EXPECT_TRUE(
+                std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& strLine) { return strLine.find(strText) != std::string::npos; }))
+                << pszStep << ": no ERROR line says \"" << strText << "\"";
+        }
+        for (const auto& strLine : lines) {
+            EXPECT_TRUE(
+                std::any_of(texts.begin(), texts.end(),
+                            [&](const std::string& strText) { return strLine.find(strText) != std::string::npos; }))
+                << pszStep << ": " << strLine;
+        }
+    }
+
+    // The seconds the student's window counts down on the Join button of a
+    // barred classroom, from the nth line (from 1) of the log that tells them.
+    std::optional<int> BarSecondsLeft(std::size_t nLine) {
+        static const std::string kLine = "MainViewController::classroomBarred - ";
+        const std::string strLog = AppLog();
+        std::size_t nAt = 0;
+        for (std::size_t n = 0; n < nLine; ++n) {
+            nAt = strLog.find(kLine, n == 0 ? 0 : nAt + 1);
+            if (nAt == std::string::npos) {
+                return std::nullopt;
+            }
+        }
+        const std::size_t nEnd = strLog.find(" s left", nAt);
+        const std::size_t nColon = strLog.rfind(": ", nEnd);
+        if (nEnd == std::string::npos || nColon == std::string::npos || nColon < nAt) {
+            return std::nullopt;
+        }
+        return std::stoi(strLog.substr(nColon + 2, nEnd - nColon - 2));
+    }
+
     // No ERROR line in either log since the last look.
     void ExpectNoErrors(const char* pszStep) {
         std::string strLines;
@@ -557,6 +604,17 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     Shot("02-class-started", true, false);
     ExpectNoErrors("the first classroom");
 
+    // A scripted full-screen demo with nobody connected does not start and
+    // leaves nothing behind: the script hears so, the Demo button stays off.
+    EXPECT_EQ(TeacherScript("DEFS", QStringLiteral("0")), QVariant(false));
+    EXPECT_EQ(TeacherScript("isDF"), QVariant(false));
+    EXPECT_FALSE(Window()->demoBtn()->state());
+    ExpectOnlyTheseErrors(
+        "a demo with nobody connected",
+        {"COrluneFeatureBase::SetupUsers - no users added to feature.", "COrluneFeatureDemo::Run - setup users failed.",
+         "TeacherClassroomManager::setDemoActive - run feature failed",
+         "TeacherMainWindowController recordHitEvent the action source5 is not an analytics category"});
+
     // The student joins by a click on Join.
     const auto join = JoinButton(*app);
     ASSERT_TRUE(join) << "the classroom never showed in the student's window with a Join button";
@@ -583,6 +641,23 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
         << "the student's picture in the grid is not the student's desktop (" << dShare * 100 << " % of it)";
     Shot("04-student-connected", true, true);
     ExpectNoErrors("the join");
+
+    // With the student in, the same scripted demo runs on both sides, and
+    // its stop ends it on both.
+    EXPECT_EQ(TeacherScript("DEFS", QStringLiteral("0")), QVariant(true));
+    EXPECT_EQ(TeacherScript("isDF"), QVariant(true));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return Window()->demoBtn()->state(); }, kWatchdog))
+        << "the Demo button does not show the demo on";
+    EXPECT_TRUE(ScriptSays("isDF", true)) << "the teacher runs a demo that the student does not show";
+    Shot("04b-scripted-demo", true, true);
+    EXPECT_EQ(TeacherScript("DEOF"), QVariant(true));
+    EXPECT_EQ(TeacherScript("isD "), QVariant(false));
+    EXPECT_TRUE(ScriptSays("isDF", false)) << "the student still shows the stopped demo";
+    EXPECT_TRUE(RunMainLoopUntil([&] { return !Window()->demoBtn()->state(); }, kWatchdog))
+        << "the Demo button still shows the demo on";
+    ExpectOnlyTheseErrors(
+        "the scripted demo",
+        {"TeacherMainWindowController recordHitEvent the action source5 is not an analytics category"});
 
     // Attention, on and off, from the toolbar: the student's screen is
     // covered, then shows the desktop again.
@@ -807,6 +882,11 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     ExpectStatus(kNobody);
     Shot("10-dismissed", true, true);
     ExpectNoErrors("the dismissal");
+    // The Join button counts the bar down from its start.
+    std::optional<int> nBarStart;
+    EXPECT_TRUE(RunMainLoopUntil([&] { return (nBarStart = BarSecondsLeft(1)).has_value(); }, kWatchdog))
+        << "the student's window counts no bar down";
+    const auto barSeen = std::chrono::steady_clock::now();
     // The bar: the classroom is listed again, but a click on Join does not
     // bring the student back; the notice says so again. The student closes
     // the notice and the browser, which covers the window of classrooms,
@@ -815,12 +895,26 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     m_browser.reset();
     const auto joinAgain = JoinButton(*app);
     ASSERT_TRUE(joinAgain) << "the classroom is not listed again after the dismissal";
+    // A few seconds of the bar pass before the student tries, so that a
+    // countdown begun again would show.
+    RunMainLoopUntil([&] { return std::chrono::steady_clock::now() - barSeen >= std::chrono::seconds(3); },
+                     std::chrono::seconds(10));
     StudentClickAt(*joinAgain);
     EXPECT_TRUE(RunMainLoopUntil([&] { return OtherWindowOf(*app, *classroomWindow).has_value(); }, kWatchdog))
         << "a join while barred brought no notice";
     Shot("11-barred", false, true);
     EXPECT_TRUE(ScriptSays("isCO", false));
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
+    // The refusal does not start the countdown again: it goes on from the
+    // first dismissal, as the teacher's bar does.
+    std::optional<int> nBarAfterRefusal;
+    EXPECT_TRUE(RunMainLoopUntil([&] { return (nBarAfterRefusal = BarSecondsLeft(2)).has_value(); }, kWatchdog))
+        << "the refused join did not reach the student's window";
+    if (nBarStart && nBarAfterRefusal) {
+        EXPECT_LE(*nBarAfterRefusal, *nBarStart - 2)
+            << "the countdown started again at " << *nBarAfterRefusal << " s after the refused join (it began at "
+            << *nBarStart << " s)";
+    }
     ExpectNoErrors("the refused join");
 
     // Stop Class: the student's list no longer offers the classroom. (The
