@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classrooms/AddClassroomWindowController.h"
@@ -98,6 +99,11 @@ const QString kNotStarted = QStringLiteral("The class has not started");
 const QString kNobody = QStringLiteral("No students connected");
 const QString kOneConnected = QStringLiteral("1 student connected");
 const QString kOneSelected = QStringLiteral("1 of 1 students selected");
+
+// What the main window logs for every scripted action: scripting is no
+// analytics category.
+const std::string kScriptedHitLine =
+    "TeacherMainWindowController recordHitEvent the action source5 is not an analytics category";
 
 // The ERROR lines of a log, from line nFrom on.
 std::vector<std::string> ErrorLines(const std::string& strLog, std::size_t& nSeen) {
@@ -520,22 +526,41 @@ protected:
                                                                       QString::fromLatin1(pszCode), strArgument);
     }
 
-    // The ERROR lines since the last look are those of a failure the step
-    // makes on purpose: each holds one of the texts, and each text is held.
-    void ExpectOnlyTheseErrors(const char* pszStep, const std::vector<std::string>& texts) {
-        std::vector<std::string> lines = ErrorLines(ReadFolder(m_teacherLog), m_nTeacherLinesSeen);
-        const std::vector<std::string> student = ErrorLines(AppLog(), m_nStudentLinesSeen);
-        lines.insert(lines.end(), student.begin(), student.end());
-        for (const auto& strText : texts) {
-            EXPECT_TRUE(
-                std::any_of(lines.begin(), lines.end(),
-                            [&](const std::string& strLine) { return strLine.find(strText) != std::string::npos; }))
-                << pszStep << ": no ERROR line says \"" << strText << "\"";
+    // The ERROR lines since the last look are those a step makes on
+    // purpose: each text on as many lines as given (the log is written
+    // behind the program, so they are waited for), and no other.
+    void ExpectOnlyTheseErrors(const char* pszStep, const std::vector<std::pair<std::string, std::size_t>>& texts) {
+        const auto Lines = [&](bool bConsume) {
+            std::size_t nTeacher = m_nTeacherLinesSeen;
+            std::size_t nStudent = m_nStudentLinesSeen;
+            std::vector<std::string> lines = ErrorLines(ReadFolder(m_teacherLog), nTeacher);
+            const std::vector<std::string> student = ErrorLines(AppLog(), nStudent);
+            lines.insert(lines.end(), student.begin(), student.end());
+            if (bConsume) {
+                m_nTeacherLinesSeen = nTeacher;
+                m_nStudentLinesSeen = nStudent;
+            }
+            return lines;
+        };
+        const auto Count = [](const std::vector<std::string>& lines, const std::string& strText) {
+            return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& strLine) {
+                return strLine.find(strText) != std::string::npos;
+            }));
+        };
+        RunMainLoopUntil(
+            [&] {
+                const auto lines = Lines(false);
+                return std::all_of(texts.begin(), texts.end(),
+                                   [&](const auto& text) { return Count(lines, text.first) >= text.second; });
+            },
+            kWatchdog);
+        const std::vector<std::string> lines = Lines(true);
+        for (const auto& [strText, nCount] : texts) {
+            EXPECT_EQ(Count(lines, strText), nCount) << pszStep << ": ERROR lines saying \"" << strText << "\"";
         }
         for (const auto& strLine : lines) {
-            EXPECT_TRUE(
-                std::any_of(texts.begin(), texts.end(),
-                            [&](const std::string& strText) { return strLine.find(strText) != std::string::npos; }))
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [&](const auto& text) { return strLine.find(text.first) != std::string::npos; }))
                 << pszStep << ": " << strLine;
         }
     }
@@ -609,11 +634,11 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     EXPECT_EQ(TeacherScript("DEFS", QStringLiteral("0")), QVariant(false));
     EXPECT_EQ(TeacherScript("isDF"), QVariant(false));
     EXPECT_FALSE(Window()->demoBtn()->state());
-    ExpectOnlyTheseErrors(
-        "a demo with nobody connected",
-        {"COrluneFeatureBase::SetupUsers - no users added to feature.", "COrluneFeatureDemo::Run - setup users failed.",
-         "TeacherClassroomManager::setDemoActive - run feature failed",
-         "TeacherMainWindowController recordHitEvent the action source5 is not an analytics category"});
+    ExpectOnlyTheseErrors("a demo with nobody connected",
+                          {{"COrluneFeatureBase::SetupUsers - no users added to feature.", 1},
+                           {"COrluneFeatureDemo::Run - setup users failed.", 1},
+                           {"TeacherClassroomManager::setDemoActive - run feature failed", 1},
+                           {kScriptedHitLine, 1}});
 
     // The student joins by a click on Join.
     const auto join = JoinButton(*app);
@@ -649,15 +674,28 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     EXPECT_TRUE(RunMainLoopUntil([&] { return Window()->demoBtn()->state(); }, kWatchdog))
         << "the Demo button does not show the demo on";
     EXPECT_TRUE(ScriptSays("isDF", true)) << "the teacher runs a demo that the student does not show";
+    // The teacher's screen (the white of the main window's grid) fills the
+    // student's.
+    double dWhite = 0;
+    lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() - lastLook < std::chrono::milliseconds(500))
+                return false;
+            lastLook = std::chrono::steady_clock::now();
+            dWhite = ShareNear(StudentScreen(), QRect(0, 0, 1920, 1080), {255, 255, 255});
+            return dWhite > 0.15;
+        },
+        kWatchdog))
+        << "the student's screen does not show the teacher's (" << dWhite * 100 << " % white)";
     Shot("04b-scripted-demo", true, true);
     EXPECT_EQ(TeacherScript("DEOF"), QVariant(true));
     EXPECT_EQ(TeacherScript("isD "), QVariant(false));
     EXPECT_TRUE(ScriptSays("isDF", false)) << "the student still shows the stopped demo";
     EXPECT_TRUE(RunMainLoopUntil([&] { return !Window()->demoBtn()->state(); }, kWatchdog))
         << "the Demo button still shows the demo on";
-    ExpectOnlyTheseErrors(
-        "the scripted demo",
-        {"TeacherMainWindowController recordHitEvent the action source5 is not an analytics category"});
+    // The start and the stop.
+    ExpectOnlyTheseErrors("the scripted demo", {{kScriptedHitLine, 2}});
 
     // Attention, on and off, from the toolbar: the student's screen is
     // covered, then shows the desktop again.
