@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,7 +88,8 @@ protected:
 
     // The run of a continuing feature: refused unless Stopped; sets up the
     // students, becomes Started and starts the command for all of them.
-    // strClass names the feature in its log lines.
+    // A start that fails is undone (see StartFromStopped). strClass names
+    // the feature in its log lines.
     bool RunContinuing(const std::string& strClass, const std::weak_ptr<IOrluneFeature>& wpSelf);
     // The stop of a continuing feature: refused unless Started; becomes
     // Stopped and stops the command (the students stay for the teacher
@@ -98,8 +100,15 @@ protected:
     bool LateStart(const std::weak_ptr<IOrluneFeature>& wpSelf, const UserList& vecUsers);
     // The one-shot run: the command goes to the selected students (all when
     // none is selected); the feature stays Stopped. bConnectedOnly drops the
-    // students who are not connected.
+    // students who are not connected. With nobody left to send to the run
+    // fails and nothing reaches the teacher manager.
     bool RunOneShot(const std::string& strClass, const std::weak_ptr<IOrluneFeature>& wpSelf, bool bConnectedOnly);
+
+    // The start of a feature that is Stopped, under the run lock. When start
+    // fails (or throws), the feature is left as it was: Stopped, holding
+    // exactly the students it held before, so that neither the windows nor
+    // a later run take the failed start for a running feature.
+    bool StartFromStopped(const std::function<bool()>& start);
 
     // Started when the feature still holds a student (a removal may have
     // emptied it since SetupUsers), else Stopped; under the feature lock.
@@ -115,6 +124,8 @@ protected:
 
 private:
     bool SetupUsersLocked(UserList& vecUsers);
+    // Stopped, holding only those of vecKept it still holds.
+    void AbandonStart(const UserList& vecKept);
 
     std::mutex m_mutexRun;
     mutable std::recursive_mutex m_mutexFeature;

@@ -18,7 +18,11 @@
 // A student who joins a running demo is always sent the demo start with the
 // current option: a change alone would not let it connect. A pending change
 // stays pending for the next Run.
-// Run on a running demo re-sends the current command to all its students.
+// Run on a running demo re-sends the current command to all its students;
+// Run on a demo that is not running always sends the demo start.
+// A Run that fails leaves the demo as it was: one that was not running is
+// Stopped again with the students it held before, one that runs keeps
+// running with the display option its students show.
 class COrluneFeatureDemo : public IOrluneFeatureDemo,
                            public COrluneFeatureBase,
                            public std::enable_shared_from_this<COrluneFeatureDemo> {
@@ -47,12 +51,20 @@ private:
         eModePreferences = 2,
     };
 
+    // The two courses of Run, under the run lock.
+    bool RunStopped(ITeacherManager& teacherManager);
+    bool RunStarted(ITeacherManager& teacherManager);
+    // The current command to every student of the demo; on success the
+    // option it carried is the one the students show.
+    bool SendToAll(ITeacherManager& teacherManager, const UserList& vecUsers);
     std::shared_ptr<COrluneMessageBase> MakeStartMessage() const;
     std::shared_ptr<COrluneMessageBase> MakePreferencesMessage() const;
 
     std::recursive_mutex m_mutexCommand;
     // Full screen until the first Initialize; nobody reads it earlier.
     IDemoData::eDisplayOption m_eDisplayOption = IDemoData::eFullScreen;
+    // The option of the last command that reached every student.
+    IDemoData::eDisplayOption m_eShownOption = IDemoData::eFullScreen;
     const std::uint32_t m_nDemoId;
     CommandMode m_eMode = eModeNone;
     // Read without the command lock.

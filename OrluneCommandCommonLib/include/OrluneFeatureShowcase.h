@@ -16,7 +16,8 @@
 // and makes every connected student of the classroom a student of the
 // feature: they are the audience the showcase start (65) goes to, and the
 // students the teacher core reads back to address the showcase stop (66).
-// Students who join while it runs are sent the same start.
+// Students who join while it runs are sent the same start. A run that fails
+// leaves no presenter, no audience and the feature Stopped.
 //
 // When the presenter leaves, the showcase stops (the audience is sent the
 // stop). The removal may come from a thread that holds the teacher manager's
@@ -47,6 +48,8 @@ public:
 
 private:
     bool RunLocked();
+    // The steps of a run from the choice of the presenter on.
+    bool StartLocked(ITeacherManager& teacherManager);
     void StopForPresenterLeaving(std::uint64_t nRun);
 
     std::recursive_mutex m_mutexCommand;

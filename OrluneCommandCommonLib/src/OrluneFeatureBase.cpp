@@ -224,12 +224,14 @@ bool COrluneFeatureBase::RunContinuing(const std::string& strClass, const std::w
             orlune::LogError(strClass + "::Run - teacher manager object is invalid.");
             return false;
         }
-        UserList vecUsers;
-        if (!SetupUsers(vecUsers) || !SetStartedIfHeld()) {
-            orlune::LogError(strClass + "::Run - setup users failed.");
-            return false;
-        }
-        return spTeacherManager->StartCommand(Self(wpSelf), vecUsers);
+        return StartFromStopped([&] {
+            UserList vecUsers;
+            if (!SetupUsers(vecUsers) || !SetStartedIfHeld()) {
+                orlune::LogError(strClass + "::Run - setup users failed.");
+                return false;
+            }
+            return spTeacherManager->StartCommand(Self(wpSelf), vecUsers);
+        });
     });
 }
 
@@ -285,8 +287,31 @@ bool COrluneFeatureBase::RunOneShot(const std::string& strClass, const std::weak
             std::erase_if(vecTargets, [](const auto& spUser) { return !spUser || !spUser->GetConnected(); });
         }
         SetStopped();
+        if (vecTargets.empty()) {
+            orlune::LogError(strClass + "::Run - no students to send to.");
+            return false;
+        }
         return spTeacherManager->StartCommand(Self(wpSelf), vecTargets);
     });
+}
+
+bool COrluneFeatureBase::StartFromStopped(const std::function<bool()>& start) {
+    UserList vecHeldBefore;
+    GetUsers(vecHeldBefore);
+    const bool bStarted = ORLUNE_GUARDED(false, start);
+    if (!bStarted) {
+        AbandonStart(vecHeldBefore);
+    }
+    return bStarted;
+}
+
+void COrluneFeatureBase::AbandonStart(const UserList& vecKept) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutexFeature);
+    std::erase_if(m_mapUsers, [&](const auto& entry) {
+        return std::none_of(vecKept.begin(), vecKept.end(),
+                            [&](const auto& spKept) { return spKept && spKept->GetId() == entry.first; });
+    });
+    SetStopped();
 }
 
 bool COrluneFeatureBase::SetStartedIfHeld() {

@@ -47,18 +47,58 @@ bool COrluneFeatureDemo::Run() {
             orlune::LogError("COrluneFeatureDemo::Run - teacher manager object is invalid.");
             return false;
         }
-        UserList vecUsers;
         if (IsStopped()) {
-            if (!SetupUsers(vecUsers) || !SetStartedIfHeld()) {
-                orlune::LogError("COrluneFeatureDemo::Run - setup users failed.");
-                return false;
+            return StartFromStopped([&] { return RunStopped(*spTeacherManager); });
+        }
+        if (!RunStarted(*spTeacherManager)) {
+            // The students still show the option of the last command that
+            // reached them; the change that failed is forgotten.
+            std::lock_guard<std::recursive_mutex> lock(m_mutexCommand);
+            m_eDisplayOption = m_eShownOption;
+            if (m_eMode == eModePreferences) {
+                m_eMode = eModeStart;
             }
-        } else if (!GetUsers(vecUsers)) {
-            orlune::LogError("COrluneFeatureDemo::Run - get users failed.");
             return false;
         }
-        return spTeacherManager->StartCommand(Self(weak_from_this()), vecUsers);
+        return true;
     });
+}
+
+bool COrluneFeatureDemo::RunStopped(ITeacherManager& teacherManager) {
+    {
+        // Nobody shows a demo that is not running: whatever Initialize was
+        // called before, what goes out is a demo start.
+        std::lock_guard<std::recursive_mutex> lock(m_mutexCommand);
+        if (m_eMode == eModePreferences) {
+            m_eMode = eModeStart;
+        }
+    }
+    UserList vecUsers;
+    if (!SetupUsers(vecUsers) || !SetStartedIfHeld()) {
+        orlune::LogError("COrluneFeatureDemo::Run - setup users failed.");
+        return false;
+    }
+    return SendToAll(teacherManager, vecUsers);
+}
+
+bool COrluneFeatureDemo::RunStarted(ITeacherManager& teacherManager) {
+    UserList vecUsers;
+    if (!GetUsers(vecUsers)) {
+        orlune::LogError("COrluneFeatureDemo::Run - get users failed.");
+        return false;
+    }
+    return SendToAll(teacherManager, vecUsers);
+}
+
+bool COrluneFeatureDemo::SendToAll(ITeacherManager& teacherManager, const UserList& vecUsers) {
+    IDemoData::eDisplayOption eSent = IDemoData::eFullScreen;
+    GetDisplayOption(eSent);
+    if (!teacherManager.StartCommand(Self(weak_from_this()), vecUsers)) {
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutexCommand);
+    m_eShownOption = eSent;
+    return true;
 }
 
 bool COrluneFeatureDemo::Stop() {

@@ -34,6 +34,16 @@ bool COrluneFeatureShowcase::RunLocked() {
     // An audience left over from a showcase whose presenter left must not
     // take part in choosing the next presenter.
     RemoveAllUsers();
+    if (StartFromStopped([&] { return StartLocked(*spTeacherManager); })) {
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_mutexCommand);
+    m_strPresenterId.clear();
+    m_bCommandActive = false;
+    return false;
+}
+
+bool COrluneFeatureShowcase::StartLocked(ITeacherManager& teacherManager) {
     UserList vecSelected;
     if (!SetupUsers(vecSelected)) {
         orlune::LogError("COrluneFeatureShowcase::Run - setup users failed");
@@ -73,7 +83,7 @@ bool COrluneFeatureShowcase::RunLocked() {
     }
     UserList vecAudience;
     GetUsers(vecAudience);
-    return spTeacherManager->StartCommand(Self(weak_from_this()), vecAudience);
+    return teacherManager.StartCommand(Self(weak_from_this()), vecAudience);
 }
 
 bool COrluneFeatureShowcase::Stop() {

@@ -91,25 +91,25 @@ TEST_F(FeatureTest, ContinuingRunRefusals) {
     EXPECT_EQ(m_spTeacher->Count(), 0u);
 }
 
-TEST_F(FeatureTest, RefusedStartLeavesFeatureStartedUntilStopped) {
-    SetClassroom({{kA, false, true}});
+TEST_F(FeatureTest, RefusedStartLeavesFeatureAsItWas) {
+    SetClassroom({{kA, false, true}, {kB, false, true}});
     auto spFeature = Make(orlune::eFeatureBlockWeb);
+    spFeature->AddUser(Student(kB));  // held before the start
     m_spTeacher->SetStartResult(false);
     EXPECT_FALSE(spFeature->Run());
-    EXPECT_EQ(spFeature->GetRunningState(), static_cast<std::uint32_t>(orlune::eStarted));
-    EXPECT_EQ(HeldIds(*spFeature), Ids{kA});
+    EXPECT_EQ(spFeature->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
+    EXPECT_EQ(HeldIds(*spFeature), Ids{kB});
     {
         COrluneLogCapture log;
-        EXPECT_FALSE(spFeature->Run());
-        EXPECT_EQ(log.Count("ERROR", "COrluneFeatureBlockWeb::Run - feature already running."), 1u);
+        EXPECT_FALSE(spFeature->Stop());
+        EXPECT_EQ(log.Count("ERROR", "COrluneFeatureBlockWeb::Stop - feature isn't running."), 1u);
     }
-    m_spTeacher->SetStopResult(false);
-    EXPECT_FALSE(spFeature->Stop());
-    EXPECT_EQ(spFeature->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
+    m_spTeacher->SetStartResult(true);
+    ASSERT_TRUE(spFeature->Run());
     const auto records = m_spTeacher->Records();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1].eKind, CCommandRecord::eStop);
-    EXPECT_EQ(records[1].vecUserIds, Ids{kA});
+    EXPECT_EQ(records[1].eKind, CCommandRecord::eStart);
+    EXPECT_EQ(records[1].vecUserIds, (Ids{kA, kB}));
 }
 
 TEST_F(FeatureTest, StopWithoutTeacherManagerStaysStarted) {
@@ -130,7 +130,9 @@ TEST_F(FeatureTest, FeatureNotOwnedBySharedPointerCannotHandItselfOut) {
     COrluneFeatureBlockWeb feature(m_spTeacher, m_spClassroom);
     COrluneLogCapture log;
     EXPECT_FALSE(feature.Run());
-    EXPECT_EQ(feature.GetRunningState(), static_cast<std::uint32_t>(orlune::eStarted));
+    EXPECT_EQ(feature.GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
+    EXPECT_TRUE(HeldIds(feature).empty());
+    feature.SetStarted();
     EXPECT_FALSE(feature.AddUser(MakeStudent({kB, false, true})));
     EXPECT_FALSE(feature.Stop());
     EXPECT_EQ(log.CountContaining("ERROR", "Exception caught: {"), 3u);

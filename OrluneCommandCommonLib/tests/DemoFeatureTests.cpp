@@ -67,7 +67,9 @@ TEST_P(DemoModes, CommandFollowsInitializeCalls) {
             m_spDemo->Initialize(static_cast<IDemoData::eDisplayOption>(step.nSecondInitialize), 0);
         }
         EXPECT_EQ(m_spDemo->Run(), step.eExpected != 0);
-        EXPECT_EQ(m_spDemo->GetRunningState(), static_cast<std::uint32_t>(orlune::eStarted));
+        // A start without a command is undone.
+        EXPECT_EQ(m_spDemo->GetRunningState(),
+                  static_cast<std::uint32_t>(step.eExpected != 0 ? orlune::eStarted : orlune::eStopped));
         const auto records = m_spTeacher->Records();
         ASSERT_EQ(records.size(), ++nRecords);
         EXPECT_EQ(records.back().vecUserIds, (Ids{kA, kB}));
@@ -127,10 +129,13 @@ TEST_F(DemoTest, LateStudentAlwaysGetsTheStartAndAPendingChangeStaysPending) {
     EXPECT_EQ(records[3].vecUserIds, (Ids{kA, kB, kD}));
 }
 
-TEST_F(DemoTest, LateStudentBeforeAnyInitializeIsRefused) {
-    ASSERT_FALSE(m_spDemo->Run());  // Started without a command
-    EXPECT_FALSE(m_spDemo->AddUser(MakeStudent({kD, false, true})));
-    EXPECT_FALSE(m_spTeacher->Records().back().spMessage);
+TEST_F(DemoTest, RunBeforeAnyInitializeLeavesTheDemoStopped) {
+    ASSERT_FALSE(m_spDemo->Run());  // no command to send
+    EXPECT_EQ(m_spDemo->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
+    EXPECT_TRUE(HeldIds(*m_spDemo).empty());
+    // A student who joins now is not late-started into a demo that never ran.
+    EXPECT_TRUE(m_spDemo->AddUser(MakeStudent({kD, false, true})));
+    EXPECT_EQ(m_spTeacher->Count(), 1u);
 }
 
 TEST_F(DemoTest, RunOnRunningDemoWithoutStudentsFails) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "FeatureTestFixture.h"
 #include "OrluneFeatureControl.h"
 #include "OrluneLogCapture.h"
@@ -32,18 +34,35 @@ TEST_P(OneShotTargets, EachRunHandsOneCommandAndStaysStopped) {
     SetClassroom(GetParam().vecStudents);
     auto spControl = Make(orlune::eFeatureControl);
     auto spWake = Make(orlune::eFeatureWakeOnLAN);
-    EXPECT_TRUE(spControl->Run());
-    EXPECT_TRUE(spWake->Run());
+    // With nobody to send to, a run fails and hands nothing on.
+    COrluneLogCapture log;
+    EXPECT_EQ(spControl->Run(), !GetParam().vecControl.empty());
+    EXPECT_EQ(spWake->Run(), !GetParam().vecWakeOnLAN.empty());
+    EXPECT_EQ(log.Count("ERROR", "COrluneFeatureControl::Run - no students to send to."),
+              GetParam().vecControl.empty() ? 1u : 0u);
+    EXPECT_EQ(log.Count("ERROR", "COrluneFeatureWakeOnLAN::Run - no students to send to."),
+              GetParam().vecWakeOnLAN.empty() ? 1u : 0u);
     EXPECT_EQ(spControl->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
     EXPECT_EQ(spWake->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
+    std::vector<CCommandRecord> expected;
+    for (const auto& [eType, vecIds] : {std::pair{orlune::eFeatureControl, GetParam().vecControl},
+                                        std::pair{orlune::eFeatureWakeOnLAN, GetParam().vecWakeOnLAN}}) {
+        if (!vecIds.empty()) {
+            CCommandRecord record;
+            record.eType = eType;
+            record.vecUserIds = vecIds;
+            expected.push_back(record);
+        }
+    }
     const auto records = m_spTeacher->Records();
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].eType, orlune::eFeatureControl);
-    EXPECT_EQ(records[0].vecUserIds, GetParam().vecControl);
-    EXPECT_EQ(records[0].spMessage->GetMsgType(), orlune::eControl);
-    EXPECT_EQ(records[1].eType, orlune::eFeatureWakeOnLAN);
-    EXPECT_EQ(records[1].vecUserIds, GetParam().vecWakeOnLAN);
-    EXPECT_EQ(records[1].spMessage->GetMsgType(), orlune::eEventWakeOnLAN);
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        EXPECT_EQ(records[n].eType, expected[n].eType);
+        EXPECT_EQ(records[n].vecUserIds, expected[n].vecUserIds);
+        ASSERT_TRUE(records[n].spMessage);
+        EXPECT_EQ(records[n].spMessage->GetMsgType(),
+                  expected[n].eType == orlune::eFeatureControl ? orlune::eControl : orlune::eEventWakeOnLAN);
+    }
     // The targets are not kept.
     EXPECT_TRUE(HeldIds(*spControl).empty());
     EXPECT_TRUE(HeldIds(*spWake).empty());

@@ -115,7 +115,9 @@ TEST_F(ShowcaseTest, PresenterWithoutMachineInfoHasNoCommand) {
     m_spClassroom->AddUser(spBare);
     auto spShowcase = Make<COrluneFeatureShowcase>(orlune::eFeatureShowcase);
     EXPECT_FALSE(spShowcase->Run());
-    EXPECT_EQ(spShowcase->GetRunningState(), static_cast<std::uint32_t>(orlune::eStarted));
+    EXPECT_EQ(spShowcase->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
+    EXPECT_TRUE(spShowcase->GetPresenterId().empty());
+    EXPECT_TRUE(HeldIds(*spShowcase).empty());
     EXPECT_FALSE(m_spTeacher->Records()[0].spMessage);
 }
 

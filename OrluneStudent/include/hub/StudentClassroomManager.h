@@ -85,7 +85,9 @@ public:
     static constexpr const char* kBarSeconds = "BarSeconds";
     // The teacher's bar lasts as the teacher's settings say, and the length
     // does not travel with the dismissal: the student counts the teacher's
-    // default.
+    // default from the first dismissal. A join during the bar is refused
+    // with the same dismissal; the window keeps the bar's first end then,
+    // as the teacher does.
     static constexpr int kTeacherDefaultBarSeconds = 180;
     static constexpr const char* kStudentJoinRequest = "StudentJoinRequest";
     static constexpr const char* kStudentLeaveRequest = "StudentLeaveRequest";

@@ -62,7 +62,8 @@ private:
     QVBoxLayout* m_pRowsLayout = nullptr;
     QString m_strAvailableClassesKey;
     bool m_bJoinEnabled = true;
-    // The end of each bar by classroom id, for rows made while it runs.
+    // The end of each bar by classroom id, for rows made while it runs; a
+    // bar that runs keeps its end when the teacher refuses a join.
     std::map<QString, QDeadlineTimer> m_mapBarEnds;
 };
 

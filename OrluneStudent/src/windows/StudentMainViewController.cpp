@@ -175,10 +175,19 @@ void CStudentMainViewController::classroomBarred(const COrluneNotification& note
     const std::optional<QString> strId = m_pStatusViewController->classroomId();
     if (!strId)
         return;
-    const int nSeconds = note.mapInfo.value(QString::fromLatin1(Hub::kBarSeconds)).toInt();
-    m_mapBarEnds[*strId] = QDeadlineTimer(std::chrono::seconds(nSeconds));
+    // The teacher refuses a join during the bar with the same dismissal,
+    // and keeps the bar's first end: so does the countdown.
+    QDeadlineTimer& barEnd = m_mapBarEnds[*strId];
+    const bool bRunsOn = !barEnd.hasExpired();
+    if (!bRunsOn) {
+        const int nSeconds = note.mapInfo.value(QString::fromLatin1(Hub::kBarSeconds)).toInt();
+        barEnd = QDeadlineTimer(std::chrono::seconds(nSeconds));
+    }
+    const int nLeft = static_cast<int>((barEnd.remainingTime() + 999) / 1000);
+    LogInfo(std::string("MainViewController::classroomBarred - ") +
+            (bRunsOn ? "the bar runs on: " : "the bar starts: ") + std::to_string(nLeft) + " s left");
     if (auto* pRow = findJoinViewControllerWithId(*strId))
-        pRow->setBarredFor(nSeconds);
+        pRow->setBarredFor(nLeft);
 }
 
 void CStudentMainViewController::removeJoinView(const QString& strId) {

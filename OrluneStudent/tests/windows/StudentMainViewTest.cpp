@@ -228,6 +228,35 @@ TEST_F(MainViewTest, ABarCountsDownOnTheJoinButtonOfItsClassroomOnly) {
     EXPECT_EQ(pPhysics->joinButton()->text(), QStringLiteral("Join"));
 }
 
+// The teacher refuses a join during the bar with the same dismissal (whose
+// bar length is the teacher's default) and keeps the bar's first end.
+TEST_F(MainViewTest, AJoinRefusedDuringTheBarKeepsItsEnd) {
+    const auto Dismissal = [&](const QString& id, bool bConnected, int nSeconds) {
+        Post(bConnected ? Hub::kClassroomConnected : Hub::kClassroomConnecting, Connection(id, false));
+        Post(Hub::kClassroomBarred, {{Hub::kBarSeconds, nSeconds}});
+        Post(Hub::kClassroomDisconnected);
+        Add(id, QStringLiteral("Physics"));
+    };
+    const auto Title = [&] { return m_spView->tableContents().front()->joinButton()->text(); };
+    const QStringList kAMinuteLeft{QStringLiteral("Join in 1:00"), QStringLiteral("Join in 0:59")};
+
+    Dismissal(QStringLiteral("1"), true, 60);
+    ASSERT_EQ(m_spView->tableContents().size(), 1u);
+    EXPECT_TRUE(kAMinuteLeft.contains(Title())) << Title().toStdString();
+    // The student clicks Join; the teacher refuses.
+    Dismissal(QStringLiteral("1"), false, 180);
+    ASSERT_EQ(m_spView->tableContents().size(), 1u);
+    EXPECT_TRUE(kAMinuteLeft.contains(Title())) << "the countdown started again: " << Title().toStdString();
+
+    // A dismissal after a bar ended starts a new one.
+    Remove(QStringLiteral("1"));
+    Dismissal(QStringLiteral("2"), true, 1);
+    const CStudentJoinViewController* pRow = m_spView->tableContents().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pRow->isBarred(); }, 10000));
+    Dismissal(QStringLiteral("2"), true, 60);
+    EXPECT_TRUE(kAMinuteLeft.contains(Title())) << Title().toStdString();
+}
+
 TEST_F(MainViewTest, RowAddedWhileConnectingCannotBeJoined) {
     Post(Hub::kClassroomConnecting, Connection(QStringLiteral("7"), false));
     Add(QStringLiteral("1"), QStringLiteral("beta"));

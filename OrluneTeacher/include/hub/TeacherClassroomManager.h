@@ -152,7 +152,9 @@ private:
     void post(const QString& strName, const void* pSender, const QVariantMap& mapInfo = {});
     // The common course of switching a continuing feature on or off. The
     // initialiser runs on the feature before Run and may be empty. False when
-    // it ended before running or stopping the feature.
+    // it ended before running or stopping the feature. A Run that fails
+    // leaves the feature as it was (the features see to it), so the running
+    // state the windows and scripts read afterwards says what came of it.
     bool switchFeature(const char* pOperation, FeatureType eType, bool bActive,
                        const std::function<void(const std::shared_ptr<IOrluneFeature>&)>& initialise, bool bGetFirst);
     void computerControlWithType(int nType);

@@ -18,8 +18,11 @@ class TeacherMainWindowController;
 // commands go through the main window's own operations with the scripting
 // source, so they behave as the toolbar does (and record no usage hit); the
 // state questions ask the hub directly; selections act on the grid as a
-// teacher's click would. Each answer says only whether the command was
-// passed on, not what it did to the students.
+// teacher's click would. A feature command answers whether the feature is,
+// once the command was carried out, in the state it asked for: a start the
+// features refused (nobody connected, the class not started) answers false.
+// The other commands answer whether they were passed on. No answer waits for
+// the students.
 //
 // Every log line begins "TeacherScriptController -" and the operation's name.
 // Main thread only.

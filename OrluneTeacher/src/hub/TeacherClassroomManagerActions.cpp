@@ -98,10 +98,12 @@ void TeacherClassroomManager::setLiveViewActive(bool bActive) {
     if (!switchFeature("setLiveViewActive", eFeatureLiveView, bActive, {}, false)) {
         return;
     }
-    if (bActive) {
-        startLiveViewWindows();
-    } else {
+    if (!bActive) {
         stopLiveViewWindows();
+    } else if (IsLiveViewActive()) {
+        // A live view that could not start (nobody connected) opens no
+        // windows: nothing would ever come to them.
+        startLiveViewWindows();
     }
 }
 

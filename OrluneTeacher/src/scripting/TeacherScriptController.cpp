@@ -153,7 +153,8 @@ bool TeacherScriptController::startDemo(const char* pszOperation, bool bWindowed
         }
         LogInfo(Prefix(pszOperation) + " start demo " + strMode);
         pWindow->ToggleDemoFeatureWithDisplayOption(bWindowed ? 1 : 0, ActionSourceScripting, strIndex.value_or(""));
-        return true;
+        return bWindowed ? m_pClassroomActionsDelegate->IsWindowedDemoActive()
+                         : m_pClassroomActionsDelegate->IsFullScreenDemoActive();
     });
 }
 
@@ -177,7 +178,7 @@ bool TeacherScriptController::onStopDemo() {
         }
         LogInfo(Prefix(pszOperation) + " stop demo");
         pWindow->ToggleDemoFeature(ActionSourceScripting);
-        return true;
+        return !m_pClassroomActionsDelegate->IsDemoActive();
     });
 }
 
@@ -187,19 +188,18 @@ bool TeacherScriptController::switchFeature(const char* pszOperation, EFeature e
         if (pWindow == nullptr || !hasActions(pszOperation))
             return false;
         auto& hub = *m_pClassroomActionsDelegate;
-        bool bRunning = false;
-        switch (eFeature) {
-            case EFeature::eAttention:
-                bRunning = hub.IsAttentionActive();
-                break;
-            case EFeature::eLockWeb:
-                bRunning = hub.IsLockWebActive();
-                break;
-            case EFeature::eLiveView:
-                bRunning = hub.IsLiveViewActive();
-                break;
-        }
-        if (bRunning == bStart) {
+        const auto isRunning = [&] {
+            switch (eFeature) {
+                case EFeature::eAttention:
+                    return hub.IsAttentionActive();
+                case EFeature::eLockWeb:
+                    return hub.IsLockWebActive();
+                case EFeature::eLiveView:
+                    return hub.IsLiveViewActive();
+            }
+            return false;
+        };
+        if (isRunning() == bStart) {
             LogInfo(Prefix(pszOperation) + (bStart ? " already started" : " already stopped"));
             return true;
         }
@@ -215,7 +215,7 @@ bool TeacherScriptController::switchFeature(const char* pszOperation, EFeature e
                 pWindow->ToggleLiveViewActive(ActionSourceScripting);
                 break;
         }
-        return true;
+        return isRunning() == bStart;
     });
 }
 

@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classrooms/AddClassroomWindowController.h"
@@ -57,6 +58,7 @@
 #include "app/TeacherComputer.h"
 #include "liveview/TeacherLiveViewManager.h"
 #include "mainwindow/TeacherMainWindowController.h"
+#include "scripting/TeacherScriptingCommands.h"
 #include "app/TeacherPreferences.h"
 #include "TestProcess.h"
 #include "XvfbQtPlatform.h"
@@ -97,6 +99,11 @@ const QString kNotStarted = QStringLiteral("The class has not started");
 const QString kNobody = QStringLiteral("No students connected");
 const QString kOneConnected = QStringLiteral("1 student connected");
 const QString kOneSelected = QStringLiteral("1 of 1 students selected");
+
+// What the main window logs for every scripted action: scripting is no
+// analytics category.
+const std::string kScriptedHitLine =
+    "TeacherMainWindowController recordHitEvent the action source5 is not an analytics category";
 
 // The ERROR lines of a log, from line nFrom on.
 std::vector<std::string> ErrorLines(const std::string& strLog, std::size_t& nSeen) {
@@ -513,6 +520,71 @@ protected:
         }
     }
 
+    // A script command to the teacher, as the session bus hands it on.
+    QVariant TeacherScript(const char* pszCode, std::optional<QString> strArgument = std::nullopt) {
+        return TeacherScriptingCommands::performDefaultImplementation(Teacher()->getScriptController(),
+                                                                      QString::fromLatin1(pszCode), strArgument);
+    }
+
+    // The ERROR lines since the last look are those a step makes on
+    // purpose: each text on as many lines as given (the log is written
+    // behind the program, so they are waited for), and no other.
+    void ExpectOnlyTheseErrors(const char* pszStep, const std::vector<std::pair<std::string, std::size_t>>& texts) {
+        const auto Lines = [&](bool bConsume) {
+            std::size_t nTeacher = m_nTeacherLinesSeen;
+            std::size_t nStudent = m_nStudentLinesSeen;
+            std::vector<std::string> lines = ErrorLines(ReadFolder(m_teacherLog), nTeacher);
+            const std::vector<std::string> student = ErrorLines(AppLog(), nStudent);
+            lines.insert(lines.end(), student.begin(), student.end());
+            if (bConsume) {
+                m_nTeacherLinesSeen = nTeacher;
+                m_nStudentLinesSeen = nStudent;
+            }
+            return lines;
+        };
+        const auto Count = [](const std::vector<std::string>& lines, const std::string& strText) {
+            return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& strLine) {
+                return strLine.find(strText) != std::string::npos;
+            }));
+        };
+        RunMainLoopUntil(
+            [&] {
+                const auto lines = Lines(false);
+                return std::all_of(texts.begin(), texts.end(),
+                                   [&](const auto& text) { return Count(lines, text.first) >= text.second; });
+            },
+            kWatchdog);
+        const std::vector<std::string> lines = Lines(true);
+        for (const auto& [strText, nCount] : texts) {
+            EXPECT_EQ(Count(lines, strText), nCount) << pszStep << ": ERROR lines saying \"" << strText << "\"";
+        }
+        for (const auto& strLine : lines) {
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [&](const auto& text) { return strLine.find(text.first) != std::string::npos; }))
+                << pszStep << ": " << strLine;
+        }
+    }
+
+    // The seconds the student's window counts down on the Join button of a
+    // barred classroom, from the nth line (from 1) of the log that tells them.
+    std::optional<int> BarSecondsLeft(std::size_t nLine) {
+        static const std::string kLine = "MainViewController::classroomBarred - ";
+        const std::string strLog = AppLog();
+        std::size_t nAt = 0;
+        for (std::size_t n = 0; n < nLine; ++n) {
+            nAt = strLog.find(kLine, n == 0 ? 0 : nAt + 1);
+            if (nAt == std::string::npos) {
+                return std::nullopt;
+            }
+        }
+        const std::size_t nEnd = strLog.find(" s left", nAt);
+        const std::size_t nColon = strLog.rfind(": ", nEnd);
+        if (nEnd == std::string::npos || nColon == std::string::npos || nColon < nAt) {
+            return std::nullopt;
+        }
+        return std::stoi(strLog.substr(nColon + 2, nEnd - nColon - 2));
+    }
+
     // No ERROR line in either log since the last look.
     void ExpectNoErrors(const char* pszStep) {
         std::string strLines;
@@ -557,6 +629,17 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     Shot("02-class-started", true, false);
     ExpectNoErrors("the first classroom");
 
+    // A scripted full-screen demo with nobody connected does not start and
+    // leaves nothing behind: the script hears so, the Demo button stays off.
+    EXPECT_EQ(TeacherScript("DEFS", QStringLiteral("0")), QVariant(false));
+    EXPECT_EQ(TeacherScript("isDF"), QVariant(false));
+    EXPECT_FALSE(Window()->demoBtn()->state());
+    ExpectOnlyTheseErrors("a demo with nobody connected",
+                          {{"COrluneFeatureBase::SetupUsers - no users added to feature.", 1},
+                           {"COrluneFeatureDemo::Run - setup users failed.", 1},
+                           {"TeacherClassroomManager::setDemoActive - run feature failed", 1},
+                           {kScriptedHitLine, 1}});
+
     // The student joins by a click on Join.
     const auto join = JoinButton(*app);
     ASSERT_TRUE(join) << "the classroom never showed in the student's window with a Join button";
@@ -583,6 +666,36 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
         << "the student's picture in the grid is not the student's desktop (" << dShare * 100 << " % of it)";
     Shot("04-student-connected", true, true);
     ExpectNoErrors("the join");
+
+    // With the student in, the same scripted demo runs on both sides, and
+    // its stop ends it on both.
+    EXPECT_EQ(TeacherScript("DEFS", QStringLiteral("0")), QVariant(true));
+    EXPECT_EQ(TeacherScript("isDF"), QVariant(true));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return Window()->demoBtn()->state(); }, kWatchdog))
+        << "the Demo button does not show the demo on";
+    EXPECT_TRUE(ScriptSays("isDF", true)) << "the teacher runs a demo that the student does not show";
+    // The teacher's screen (the white of the main window's grid) fills the
+    // student's.
+    double dWhite = 0;
+    lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() - lastLook < std::chrono::milliseconds(500))
+                return false;
+            lastLook = std::chrono::steady_clock::now();
+            dWhite = ShareNear(StudentScreen(), QRect(0, 0, 1920, 1080), {255, 255, 255});
+            return dWhite > 0.15;
+        },
+        kWatchdog))
+        << "the student's screen does not show the teacher's (" << dWhite * 100 << " % white)";
+    Shot("04b-scripted-demo", true, true);
+    EXPECT_EQ(TeacherScript("DEOF"), QVariant(true));
+    EXPECT_EQ(TeacherScript("isD "), QVariant(false));
+    EXPECT_TRUE(ScriptSays("isDF", false)) << "the student still shows the stopped demo";
+    EXPECT_TRUE(RunMainLoopUntil([&] { return !Window()->demoBtn()->state(); }, kWatchdog))
+        << "the Demo button still shows the demo on";
+    // The start and the stop.
+    ExpectOnlyTheseErrors("the scripted demo", {{kScriptedHitLine, 2}});
 
     // Attention, on and off, from the toolbar: the student's screen is
     // covered, then shows the desktop again.
@@ -807,6 +920,11 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     ExpectStatus(kNobody);
     Shot("10-dismissed", true, true);
     ExpectNoErrors("the dismissal");
+    // The Join button counts the bar down from its start.
+    std::optional<int> nBarStart;
+    EXPECT_TRUE(RunMainLoopUntil([&] { return (nBarStart = BarSecondsLeft(1)).has_value(); }, kWatchdog))
+        << "the student's window counts no bar down";
+    const auto barSeen = std::chrono::steady_clock::now();
     // The bar: the classroom is listed again, but a click on Join does not
     // bring the student back; the notice says so again. The student closes
     // the notice and the browser, which covers the window of classrooms,
@@ -815,12 +933,26 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     m_browser.reset();
     const auto joinAgain = JoinButton(*app);
     ASSERT_TRUE(joinAgain) << "the classroom is not listed again after the dismissal";
+    // A few seconds of the bar pass before the student tries, so that a
+    // countdown begun again would show.
+    RunMainLoopUntil([&] { return std::chrono::steady_clock::now() - barSeen >= std::chrono::seconds(3); },
+                     std::chrono::seconds(10));
     StudentClickAt(*joinAgain);
     EXPECT_TRUE(RunMainLoopUntil([&] { return OtherWindowOf(*app, *classroomWindow).has_value(); }, kWatchdog))
         << "a join while barred brought no notice";
     Shot("11-barred", false, true);
     EXPECT_TRUE(ScriptSays("isCO", false));
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
+    // The refusal does not start the countdown again: it goes on from the
+    // first dismissal, as the teacher's bar does.
+    std::optional<int> nBarAfterRefusal;
+    EXPECT_TRUE(RunMainLoopUntil([&] { return (nBarAfterRefusal = BarSecondsLeft(2)).has_value(); }, kWatchdog))
+        << "the refused join did not reach the student's window";
+    if (nBarStart && nBarAfterRefusal) {
+        EXPECT_LE(*nBarAfterRefusal, *nBarStart - 2)
+            << "the countdown started again at " << *nBarAfterRefusal << " s after the refused join (it began at "
+            << *nBarStart << " s)";
+    }
     ExpectNoErrors("the refused join");
 
     // Stop Class: the student's list no longer offers the classroom. (The

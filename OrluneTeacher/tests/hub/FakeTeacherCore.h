@@ -11,6 +11,8 @@
 #include "IOrluneDiscoveryManager.h"
 #include "IOrluneFeatureManager.h"
 #include "ITeacherManager.h"
+#include "OrluneFeatureBase.h"
+#include "OrluneMessageType.h"
 #include "hub/TeacherClassroomManager.h"
 
 // A journal shared by the fakes and the test's observers, so that the order
@@ -37,7 +39,9 @@ private:
 
 // A scripted teacher core: records every call in the journal; a started
 // classroom hands its classroom and itself to the feature manager, as the
-// real core does; commands succeed.
+// real core does; commands succeed, except a start without a command
+// message, which the real core refuses too (the message types of the starts
+// are kept apart, in the order they came).
 class CFakeTeacherManager : public ITeacherManager, public IBaseAnalytics {
 public:
     explicit CFakeTeacherManager(std::shared_ptr<CJournal> spJournal) : m_spJournal(std::move(spJournal)) {}
@@ -75,6 +79,13 @@ public:
         for (const auto& spUser : vecUsers) {
             strLine += " " + spUser->GetId();
         }
+        std::shared_ptr<COrluneMessageBase> spMessage;
+        const auto spBase = std::dynamic_pointer_cast<COrluneFeatureBase>(spFeature);
+        if (!spBase || !spBase->GetCommandMessage(spMessage) || !spMessage) {
+            Log(strLine + " refused");
+            return false;
+        }
+        m_vecSent.push_back(spMessage->GetMsgType());
         return Log(strLine);
     }
     bool StopCommand(std::shared_ptr<IOrluneFeature> spFeature) override {
@@ -95,6 +106,7 @@ public:
     std::weak_ptr<IOrluneClassroomManager> m_wpRepository;
     std::weak_ptr<IOrluneFeatureManager> m_wpFeatures;
     bool m_bStarted = false;
+    std::vector<orlune::MessageType> m_vecSent;
 
 private:
     static std::string Narrow(const orlune::q_string& str) { return std::string(str.begin(), str.end()); }

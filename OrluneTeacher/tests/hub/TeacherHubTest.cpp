@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "IOrluneFeatureDemo.h"
 #include "OrluneDemoData.h"
 #include "OrluneLogCapture.h"
+#include "OrluneMessageType.h"
 #include "OrluneQtTestLoop.h"
 #include "OrluneTempFolderTest.h"
 #include "hub/TeacherClassroomManager.h"
@@ -276,14 +279,74 @@ TEST_F(TeacherHubTest, OneShotsSendEachTimeAndNeverRun) {
     EXPECT_FALSE(TeacherClassroomManager::IsFeatureRunning(m_spHub->GetOrluneFeature(orlune::eFeatureControl)));
 }
 
-TEST_F(TeacherHubTest, LiveViewWindowsStartEvenWhenTheFeatureCannotRun) {
+TEST_F(TeacherHubTest, LiveViewWindowsStartOnlyWhenTheFeatureRuns) {
     MakeHub();
     const QString strId = MakeClassroom("Room");  // nobody connected: the run fails
     m_spHub->startClassroom(strId);
     m_core.spJournal->Clear();
     m_spHub->setLiveViewActive(true);
+    EXPECT_FALSE(m_spHub->IsLiveViewActive());
     m_spHub->setLiveViewActive(false);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"live view windows start", "live view windows stop"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"live view windows stop"}));
+}
+
+// A lesson through the hub's switches: a start with nobody connected fails
+// and leaves nothing; once a student joined, the start reaches it with the
+// feature's start message; the stop ends it on both sides.
+TEST_F(TeacherHubTest, AStartWithNobodyConnectedLeavesNoPhantom) {
+    struct Case {
+        const char* pszName;
+        orlune::FeatureType eType;
+        std::function<void(TeacherClassroomManager&, bool)> turn;
+        bool (TeacherClassroomManager::*isOn)();
+        orlune::MessageType eStart;
+    };
+    const Case cases[] = {
+        {"demo", orlune::eFeatureDemo, [](TeacherClassroomManager& hub, bool b) { hub.setDemoActive(b, 0, 0); },
+         &TeacherClassroomManager::IsFullScreenDemoActive, orlune::eDemoStart},
+        {"showcase", orlune::eFeatureShowcase, [](TeacherClassroomManager& hub, bool b) { hub.setShowcaseActive(b); },
+         &TeacherClassroomManager::IsShowcaseActive, orlune::eShowcaseStart},
+        {"attention", orlune::eFeatureBlankScreen,
+         [](TeacherClassroomManager& hub, bool b) { hub.setBlankScreenActive(b); },
+         &TeacherClassroomManager::IsAttentionActive, orlune::eBlankScreenImage},
+        {"web lock", orlune::eFeatureBlockWeb, [](TeacherClassroomManager& hub, bool b) { hub.setBlockWebActive(b); },
+         &TeacherClassroomManager::IsLockWebActive, orlune::eWebFilterStart},
+        {"live view", orlune::eFeatureLiveView, [](TeacherClassroomManager& hub, bool b) { hub.setLiveViewActive(b); },
+         &TeacherClassroomManager::IsLiveViewActive, orlune::eLiveViewStart},
+    };
+    MakeHub();
+    const QString strId = MakeClassroom("Room", {"a"});  // a is not connected
+    m_spHub->startClassroom(strId);
+    auto spClassroom = m_spHub->getClassroom(strId);
+    std::vector<std::shared_ptr<IOrluneEntityUser>> vecUsers;
+    spClassroom->GetUsers(orlune::eClassroomFilterAll, vecUsers);
+    ASSERT_EQ(vecUsers.size(), 1u);
+    const auto spStudent = vecUsers.front();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.pszName);
+        auto& hub = *m_spHub;
+        spStudent->SetConnected(false);
+        m_core.spJournal->Clear();
+        m_core.spManager->m_vecSent.clear();
+        entry.turn(hub, true);
+        EXPECT_FALSE((hub.*entry.isOn)());
+        EXPECT_TRUE(m_core.spManager->m_vecSent.empty());
+
+        spStudent->SetConnected(true);
+        m_spHub->onStudentJoin(spStudent);
+        EXPECT_FALSE((hub.*entry.isOn)()) << "the failed start came back to life when the student joined";
+        entry.turn(hub, true);
+        EXPECT_TRUE((hub.*entry.isOn)());
+        EXPECT_EQ(m_core.spManager->m_vecSent, std::vector<orlune::MessageType>{entry.eStart});
+
+        entry.turn(hub, false);
+        EXPECT_FALSE((hub.*entry.isOn)());
+        EXPECT_FALSE(m_spHub->GetOrluneFeature(entry.eType));
+        const auto journal = Journal();
+        EXPECT_NE(std::find(journal.begin(), journal.end(), "StopCommand " + std::to_string(entry.eType)),
+                  journal.end());
+        m_spHub->onStudentLeave(spStudent);
+    }
 }
 
 TEST_F(TeacherHubTest, AJoiningStudentIsPostedThenAddedToRunningFeatures) {

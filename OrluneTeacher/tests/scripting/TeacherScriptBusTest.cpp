@@ -58,20 +58,27 @@ public:
     }
     void setBlankScreenActive(bool b) override {
         FakeHub::setBlankScreenActive(b);
-        bAttention = b;
+        Switch(bAttention, b);
     }
     void setBlockWebActive(bool b) override {
         FakeHub::setBlockWebActive(b);
-        bLockWeb = b;
+        Switch(bLockWeb, b);
     }
     void setLiveViewActive(bool b) override {
         FakeHub::setLiveViewActive(b);
-        bLiveView = b;
+        Switch(bLiveView, b);
     }
 
     bool bRefuseNew = false;
+    // As the features do when nobody is connected: a start changes nothing.
+    bool bRefuseStarts = false;
 
 private:
+    void Switch(bool& bState, bool bOn) const {
+        if (!bOn || !bRefuseStarts)
+            bState = bOn;
+    }
+
     CallLog& m_log;
     int m_nMade = 0;
 };
@@ -238,6 +245,28 @@ TEST_F(TeacherScriptBusTest, FeatureCommandsPassOnOnlyWhatChangesTheState) {
     EXPECT_EQ(Call(QStringLiteral("isDF")), QVariant(true));
     EXPECT_EQ(Call(QStringLiteral("isDW")), QVariant(false));
     EXPECT_TRUE(Actions().empty());
+}
+
+TEST_F(TeacherScriptBusTest, AStartThatDidNotTakeAnswersFalse) {
+    Register();
+    m_spHub->bRefuseStarts = true;
+    for (const char* pszCode : {"ATON", "LWON", "LVON"}) {
+        SCOPED_TRACE(pszCode);
+        EXPECT_EQ(Call(QString::fromLatin1(pszCode)), QVariant(false));
+    }
+    EXPECT_EQ(Actions(), (CallLog{"setBlankScreenActive 1", "setBlockWebActive 1", "setLiveViewActive 1"}));
+    for (const char* pszCode : {"isAT", "isLW", "isLV"}) {
+        SCOPED_TRACE(pszCode);
+        EXPECT_EQ(Call(QString::fromLatin1(pszCode)), QVariant(false));
+    }
+    // A demo needs a started class, which this window has not: nothing starts.
+    EXPECT_EQ(Call("DEFS", "0"), QVariant(false));
+    EXPECT_EQ(Call("DEWN", "0"), QVariant(false));
+    EXPECT_EQ(Call(QStringLiteral("isD ")), QVariant(false));
+    // Once the features take it, the same command answers true.
+    m_spHub->bRefuseStarts = false;
+    EXPECT_EQ(Call(QStringLiteral("ATON")), QVariant(true));
+    EXPECT_EQ(Call(QStringLiteral("ATOF")), QVariant(true));
 }
 
 TEST_F(TeacherScriptBusTest, SelectionsFollowTheGridPositions) {
