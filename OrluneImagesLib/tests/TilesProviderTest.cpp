@@ -178,6 +178,47 @@ TEST_F(TilesProviderTest, ACallerKeepingTheLatestTilesGetsTheOnesBeforeBackWritt
     }
 }
 
+// A receiver that keeps the tiles of two frames of a cell (or the newer tile
+// and only the older one's pixels) keeps their bytes when the cell changes a
+// third time: neither of the cell's two tile objects is written again.
+TEST_F(TilesProviderTest, TheTwoLatestTilesOfACellStillHeldKeepTheirBytesAtTheThirdFrame) {
+    const struct {
+        const char* pszName;
+        bool bOlderTileHeld;  // else only its pixels
+    } kCases[] = {{"both tiles held", true}, {"the newer tile and the older one's pixels held", false}};
+    AddScreen(1, 64, 64);
+    Platform::System::OverrideMaxHWThreads(2);
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        ASSERT_TRUE(m_spScreen->SetPicture(1, MakeScreenPixels(64, 64, 1)));
+        CTilesProvider provider(64, 64, 75);
+        Tiles older = provider.GetChangedTiles();
+        ASSERT_EQ(older.size(), 1u);
+        ASSERT_TRUE(m_spScreen->SetPixel(1, 10, 10, 0x00FFFFFF));
+        const Tiles newer = provider.GetChangedTiles();
+        ASSERT_EQ(newer.size(), 1u);
+        ASSERT_NE(newer[0].get(), older[0].get());
+        const std::vector<std::uint8_t> olderBytes = BytesOf(*older[0]);
+        const std::vector<std::uint8_t> newerBytes = BytesOf(*newer[0]);
+        ASSERT_NE(olderBytes, newerBytes);
+        const std::shared_ptr<COrluneMemoryBuffer> olderPixels = older[0]->GetPixelData();
+        const IOrluneTile* const olderObject = older[0].get();
+        if (!testCase.bOlderTileHeld) {
+            older.clear();
+        }
+
+        ASSERT_TRUE(m_spScreen->SetPixel(1, 40, 40, 0x00000000));
+        const Tiles third = provider.GetChangedTiles();
+        ASSERT_EQ(third.size(), 1u);
+        EXPECT_NE(third[0].get(), olderObject);
+        EXPECT_NE(third[0].get(), newer[0].get());
+        EXPECT_NE(third[0]->GetPixelData(), olderPixels);
+        EXPECT_EQ(std::vector<std::uint8_t>(olderPixels->GetData(), olderPixels->GetData() + olderPixels->GetLength()),
+                  olderBytes);
+        EXPECT_EQ(BytesOf(*newer[0]), newerBytes);
+    }
+}
+
 // A receiver on another thread reads its tiles and lets go of them with no
 // other hand-over: a cell's tile is written again only after those reads.
 TEST_F(TilesProviderTest, TilesLetGoOnAnotherThreadAreWrittenAgainOnlyAfterItsReads) {

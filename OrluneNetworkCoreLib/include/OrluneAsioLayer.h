@@ -21,6 +21,12 @@
 // component going away does not end the I/O of everyone else. A stop never
 // runs on a worker thread: it would have to join itself.
 //
+// Every socket and listener of the layer holds it for as long as it lives
+// (Hold): a component that never counted itself as a user still has its
+// completions run. The last user's stop leaves the workers running while a
+// hold is alive, and a hold taken while the service is stopped starts it
+// again, as the first socket of the process does.
+//
 // Stops join the workers without holding the layer's lock: a handler still
 // running may be waiting for a thread that itself starts or stops the layer
 // (an object whose last reference goes away there), and that thread must
@@ -45,6 +51,9 @@ public:
     // caller returns at once. On a worker thread the user is released but
     // the stop is refused (false).
     bool StopProcessing() override;
+    // Keeps the service running until the returned object goes; starts it
+    // when it is stopped (on a worker thread it is running already).
+    std::shared_ptr<void> Hold();
     // True on one of the service's worker threads: work posted from there
     // may be queued behind the caller itself, so the caller must not wait
     // for it.

@@ -36,6 +36,8 @@ private:
     bool OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket, const boost::system::error_code& error);
     void OnRetry(const boost::system::error_code& error);
 
+    // Keeps the I/O layer running for as long as the listener lives.
+    const std::shared_ptr<void> m_spLayerHold;
     std::mutex m_lock;
     std::shared_ptr<boost::asio::ip::tcp::acceptor> m_spAcceptor;
     std::shared_ptr<boost::asio::steady_timer> m_spRetryTimer;

@@ -219,6 +219,8 @@ private:
     std::string GetSocketInfo() const;
 
     mutable std::recursive_mutex m_lock;
+    // Keeps the I/O layer running for as long as the socket lives.
+    const std::shared_ptr<void> m_spLayerHold;
     boost::asio::ip::tcp::socket m_socket;
     COrluneAsioReadBuffer m_readBuffer;
     ReadState m_read;

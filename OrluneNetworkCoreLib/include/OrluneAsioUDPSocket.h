@@ -84,6 +84,8 @@ private:
     // the mutex before the datagram is delivered.
     Endpoint m_receiveEndpoint;
     Endpoint m_senderEndpoint;
+    // Keeps the I/O layer running for as long as the socket lives.
+    const std::shared_ptr<void> m_spLayerHold;
     boost::asio::ip::udp::socket m_socket;
     boost::asio::steady_timer m_timer;
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;

@@ -8,6 +8,10 @@ namespace {
 // Set on the layer's worker threads for their whole life.
 thread_local bool t_bIOWorkerThread = false;
 
+// The holds alive; outside the layer, so that a socket let go of after the
+// layer at process exit still finds it.
+std::atomic<unsigned> g_nHolds{0};
+
 }  // namespace
 
 COrluneAsioLayer& COrluneAsioLayer::GetInstance() {
@@ -57,6 +61,22 @@ bool COrluneAsioLayer::StartProcessing() {
     });
 }
 
+std::shared_ptr<void> COrluneAsioLayer::Hold() {
+    g_nHolds.fetch_add(1);
+    std::shared_ptr<void> hold(nullptr, [](void*) { g_nHolds.fetch_sub(1); });
+    if (!IsWorkerThread()) {
+        ORLUNE_GUARDED_VOID([&] {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_cvJoined.wait(lock, [&] { return !m_bJoining; });
+            if (m_ioService.stopped()) {
+                m_ioService.restart();
+                StartIOWorkerThreads();
+            }
+        });
+    }
+    return hold;
+}
+
 bool COrluneAsioLayer::StopProcessing() {
     return ORLUNE_GUARDED(false, [&] {
         if (IsWorkerThread()) {
@@ -71,6 +91,11 @@ bool COrluneAsioLayer::StopProcessing() {
             if (remaining > 0) {
                 orlune::LogInfo("COrluneAsioLayer::StopProcessing - still in use by " + std::to_string(remaining) +
                                 " component(s), the I/O workers keep running.");
+                return true;
+            }
+            if (const unsigned holds = g_nHolds.load(); holds > 0) {
+                orlune::LogInfo("COrluneAsioLayer::StopProcessing - " + std::to_string(holds) +
+                                " socket(s) or listener(s) still alive, the I/O workers keep running.");
                 return true;
             }
             vecWorkers = TakeWorkersForStop();

@@ -43,7 +43,7 @@ bool IsPassingFailure(const boost::system::error_code& error) {
 
 }  // namespace
 
-COrluneAsioTCPListener::COrluneAsioTCPListener() = default;
+COrluneAsioTCPListener::COrluneAsioTCPListener() : m_spLayerHold(COrluneAsioLayer::GetInstance().Hold()) {}
 
 COrluneAsioTCPListener::~COrluneAsioTCPListener() = default;
 

@@ -15,6 +15,7 @@
 #include "OrluneAsioErrorDetails.h"
 #include "OrluneAsioErrorsInfo.h"
 #include "OrluneAsioHelpers.h"
+#include "OrluneAsioLayer.h"
 #include "OrluneBaseStorage.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
@@ -95,7 +96,8 @@ CChunkCompletion<Function> MakeChunkCompletion(Function function) {
 }  // namespace
 
 COrluneAsioTCPSocket::COrluneAsioTCPSocket(boost::asio::io_context& ioService)
-    : m_socket(ioService),
+    : m_spLayerHold(COrluneAsioLayer::GetInstance().Hold()),
+      m_socket(ioService),
       m_readBuffer(kInitialReadAhead, kMaxReadAhead),
       m_strand(boost::asio::make_strand(ioService)) {}
 

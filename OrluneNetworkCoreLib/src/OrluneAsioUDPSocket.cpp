@@ -9,6 +9,7 @@
 #include "OrluneAsioErrorDetails.h"
 #include "OrluneAsioErrorsInfo.h"
 #include "OrluneAsioHelpers.h"
+#include "OrluneAsioLayer.h"
 #include "OrluneAsioWriteBuffer.h"
 #include "OrluneBaseStorage.h"
 #include "OrluneGuard.h"
@@ -31,6 +32,7 @@ COrluneAsioUDPSocket::COrluneAsioUDPSocket(boost::asio::io_context& ioService)
     : m_vecReceiveBuffer(kReceiveBufferSize, 0),
       m_receiveEndpoint(boost::asio::ip::udp::v4(), 0),
       m_senderEndpoint(boost::asio::ip::udp::v4(), 0),
+      m_spLayerHold(COrluneAsioLayer::GetInstance().Hold()),
       m_socket(ioService),
       m_timer(ioService),
       m_strand(boost::asio::make_strand(ioService)) {}

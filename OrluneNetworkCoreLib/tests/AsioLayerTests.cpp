@@ -109,11 +109,16 @@ protected:
         COrluneAsioLayer::GetInstance().StartProcessing();
     }
 
+    // A socket still alive keeps the layer running: one that another case
+    // let go of may still be closing on a worker.
     static void Drain() {
         auto& layer = COrluneAsioLayer::GetInstance();
-        while (!layer.GetIOService().stopped()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!layer.GetIOService().stopped() && std::chrono::steady_clock::now() < deadline) {
             layer.StopProcessing();
+            std::this_thread::yield();
         }
+        ASSERT_TRUE(layer.GetIOService().stopped()) << "a socket of the layer stayed alive";
     }
 };
 
@@ -278,6 +283,49 @@ TEST_F(AsioLayer, FactoryStartsAndStopsTheLayer) {
     auto& layer = COrluneAsioLayer::GetInstance();
     COrluneSocketFactory::StartIOService(orlune::eAsioService);
     EXPECT_FALSE(layer.GetIOService().stopped());
+    COrluneSocketFactory::StopIOService(orlune::eAsioService);
+    EXPECT_TRUE(layer.GetIOService().stopped());
+}
+
+// A socket's completions run on the layer whether or not its owner counted
+// itself as a user: the last user's stop leaves the workers to the sockets
+// still alive, and a socket made after that stop starts the layer again.
+TEST_F(AsioLayer, SocketsKeepTheLayerRunningAndASocketAfterTheLastStopStartsIt) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    const struct {
+        const char* pszName;
+        orlune::QXConnectionType eType;
+    } kCases[] = {{"UDP socket", orlune::eUDPConnection}, {"TCP socket", orlune::eTCPConnection}};
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        ASSERT_TRUE(layer.GetIOService().stopped());
+        auto socket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, testCase.eType);
+        ASSERT_TRUE(socket);
+        EXPECT_FALSE(layer.GetIOService().stopped());
+        std::promise<void> ran;
+        boost::asio::post(layer.GetIOService(), [&ran] { ran.set_value(); });
+        EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+        COrluneSocketFactory::StartIOService(orlune::eAsioService);
+        COrluneSocketFactory::StopIOService(orlune::eAsioService);
+        EXPECT_FALSE(layer.GetIOService().stopped()) << "the last user's stop took the socket's workers";
+        socket.reset();
+        COrluneSocketFactory::StartIOService(orlune::eAsioService);
+        COrluneSocketFactory::StopIOService(orlune::eAsioService);
+        EXPECT_TRUE(layer.GetIOService().stopped());
+    }
+}
+
+TEST_F(AsioLayer, ALiveListenerKeepsTheLayerRunning) {
+    auto& layer = COrluneAsioLayer::GetInstance();
+    auto listener = COrluneSocketFactory::CreateListener(orlune::eAsioSocket, orlune::eTCPConnection);
+    ASSERT_TRUE(listener);
+    EXPECT_FALSE(layer.GetIOService().stopped());
+    COrluneSocketFactory::StartIOService(orlune::eAsioService);
+    COrluneSocketFactory::StopIOService(orlune::eAsioService);
+    EXPECT_FALSE(layer.GetIOService().stopped());
+    listener.reset();
+    COrluneSocketFactory::StartIOService(orlune::eAsioService);
     COrluneSocketFactory::StopIOService(orlune::eAsioService);
     EXPECT_TRUE(layer.GetIOService().stopped());
 }

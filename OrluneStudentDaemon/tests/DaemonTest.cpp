@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -24,12 +27,14 @@
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
 #include "ipc/OrluneIPCSettings.h"
+#include "ipc/OrluneIPCSocket.h"
 #include "OrluneLogCapture.h"
 #include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
 #include "OrluneQtTestLoop.h"
 #include "logging/OrluneSystemLog.h"
 #include "processes/ProcessHandler.h"
+#include "queue/OrluneMainQueue.h"
 #include "UserHandler.h"
 #include "ipc/XPCManager.h"
 
@@ -55,6 +60,29 @@ const CTestUser kB{"bin", "c2", 2};
 std::string SessionPath(const char* pszSession) {
     return std::string("/org/freedesktop/login1/session/") + pszSession;
 }
+
+// logind's console user as the daemon sees it, with a way to hand the daemon
+// a change at once, inside the running turn of the main loop, instead of
+// once logind's signal has come in.
+class CConsoleRelay : public IConsoleUserSource {
+public:
+    explicit CConsoleRelay(CLogindConsoleUser& logind) : m_logind(logind) {}
+
+    std::optional<CConsoleUser> GetCurrentUser() override { return m_logind.GetCurrentUser(); }
+    void SetChangeHandler(ChangeHandler handler) override {
+        m_handler = handler;
+        m_logind.SetChangeHandler(std::move(handler));
+    }
+    void HandOverNow() {
+        if (m_handler) {
+            m_handler(m_logind.Read());
+        }
+    }
+
+private:
+    CLogindConsoleUser& m_logind;
+    ChangeHandler m_handler;
+};
 
 // The daemon's parts in this process, against a mock logind on a private
 // bus; the "installed student application" is the IPC test peer program,
@@ -139,15 +167,21 @@ protected:
     void StartDaemon(std::chrono::milliseconds pollInterval = AppTracker::kDefaultPollInterval) {
         m_pConsole = CLogindConsoleUser::Create();
         ASSERT_TRUE(m_pConsole);
+        m_pRelay = std::make_unique<CConsoleRelay>(*m_pConsole);
         m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, pollInterval, m_pacing);
-        m_pUsers = std::make_unique<UserHandler>(*m_pConsole, *m_pTracker);
-        m_pAuthority = std::make_shared<COrlunePolkitAuthority>(10s);
+        m_pUsers = std::make_unique<UserHandler>(*m_pRelay, *m_pTracker);
+        m_pAuthority = std::make_shared<COrlunePolkitAuthority>(m_polkitTimeout);
         m_pService =
             std::make_unique<CStudentDaemonService>(*m_pUsers, std::make_shared<CLogindPowerControl>(), m_pAuthority);
         ASSERT_TRUE(XPCManager::ListenForService(
             orlune::kStudentDaemonService,
             [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
-                   const COrluneIPCPeer& peer) { m_pService->Handle(request, reply, peer); },
+                   const COrluneIPCPeer& peer) {
+                m_pService->Handle(request, reply, peer);
+                if (m_afterHandle) {
+                    m_afterHandle(request);
+                }
+            },
             nullptr, [this](uid_t nUid) { return m_pService->IsConsoleUser(nUid); }));
         m_pUsers->StartTrackingUsers();
     }
@@ -157,6 +191,7 @@ protected:
         m_pAuthority.reset();
         m_pUsers.reset();
         m_pTracker.reset();
+        m_pRelay.reset();
         m_pConsole.reset();
     }
 
@@ -224,6 +259,27 @@ protected:
         }
     }
 
+    // A block inhibitor of shutdown (and so of restart) taken from logind's
+    // mock, which names uid 1000 as its holder: another user's. It holds for
+    // as long as the descriptor stays open.
+    orlune::ipc::CUniqueFd HoldShutdownInhibitor() {
+        sd_bus* pBus = nullptr;
+        if (sd_bus_open_system(&pBus) < 0) {
+            return {};
+        }
+        sd_bus_message* pReply = nullptr;
+        int nFd = -1;
+        if (sd_bus_call_method(pBus, kLogin1, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit",
+                               nullptr, &pReply, "ssss", "shutdown", "exam software", "an exam is running",
+                               "block") >= 0 &&
+            sd_bus_message_read(pReply, "h", &nFd) > 0) {
+            nFd = ::fcntl(nFd, F_DUPFD_CLOEXEC, 3);
+        }
+        sd_bus_message_unref(pReply);
+        sd_bus_flush_close_unref(pBus);
+        return orlune::ipc::CUniqueFd(nFd);
+    }
+
     // The power calls logind's mock was sent, in order.
     std::vector<std::string> PowerCalls() {
         std::vector<std::string> calls;
@@ -240,6 +296,10 @@ protected:
     std::string m_strMachineFile;
     std::string m_strApp;
     std::unique_ptr<CLogindConsoleUser> m_pConsole;
+    std::unique_ptr<CConsoleRelay> m_pRelay;
+    std::chrono::milliseconds m_polkitTimeout = 10s;
+    // Called after each message the service handled, in the same turn.
+    std::function<void(const COrluneIPCMessage& request)> m_afterHandle;
     CRestartPacing::CSettings m_pacing;
     std::unique_ptr<AppTracker> m_pTracker;
     std::unique_ptr<UserHandler> m_pUsers;
@@ -535,6 +595,94 @@ TEST_F(DaemonTest, RestartIsPassedOnOnlyWhenPolkitGivesItToTheAskingUser) {
         }
         EXPECT_EQ(PowerCalls(), testCase.bRestarts ? std::vector<std::string>{"Reboot"} : std::vector<std::string>{});
     }
+}
+
+// A question polkit leaves open (an authentication nobody answers) is a no
+// once the time-out runs out: nothing is passed on.
+TEST_F(DaemonTest, ARestartPolkitNeverAnswersIsNotPassedOn) {
+    WriteStartupType(2);
+    Login(kA);
+    m_polkitTimeout = 1s;
+    StartDaemon();
+    AllowPolkit({"org.freedesktop.login1.reboot"});
+    ASSERT_TRUE(m_bus.Call(kPolkit, kPolkitPath, kMock, "HangForUids", "ai", 1, static_cast<std::int32_t>(kA.nUid)));
+    EXPECT_EQ(Ask(kA, "control", "1"), std::optional<std::string>(""));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_bus.PolkitChecks().size() == 1; }, 30s));
+    EXPECT_EQ(m_bus.PolkitChecks().back().strAction, "org.freedesktop.login1.reboot");
+    // The answer is handed on in the turn that closes the question.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_pAuthority->GetOpenCount() == 0; }, 30s));
+    EXPECT_EQ(PowerCalls(), std::vector<std::string>{});
+}
+
+// Another user's session and another user's block inhibitor each ask for an
+// action of their own: a restart is passed on only when polkit gives both.
+TEST_F(DaemonTest, RestartPastAnotherUsersInhibitorNeedsEveryActionLogindWouldAskFor) {
+    WriteStartupType(2);
+    Login(kB);
+    Login(kA);  // active again; B keeps a session
+    const orlune::ipc::CUniqueFd inhibitor = HoldShutdownInhibitor();
+    ASSERT_TRUE(inhibitor.Valid());
+    StartDaemon();
+    const char* const kMultiple = "org.freedesktop.login1.reboot-multiple-sessions";
+    const char* const kIgnoreInhibit = "org.freedesktop.login1.reboot-ignore-inhibit";
+    const struct {
+        const char* pszName;
+        std::vector<const char*> allowed;
+        std::size_t nChecks;
+        bool bRestarts;
+    } kCases[] = {
+        {"other sessions only", {kMultiple}, 2, false},
+        {"past the inhibitor only", {kIgnoreInhibit}, 1, false},
+        {"both", {kMultiple, kIgnoreInhibit}, 2, true},
+    };
+    std::size_t nChecks = 0;
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        AllowPolkit(testCase.allowed);
+        EXPECT_EQ(Ask(kA, "control", "1"), std::optional<std::string>(""));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_bus.PolkitChecks().size() > nChecks; }, 30s));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_pAuthority->GetOpenCount() == 0; }, 30s));
+        if (testCase.bRestarts) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return !PowerCalls().empty(); }));
+        }
+        EXPECT_EQ(PowerCalls(), testCase.bRestarts ? std::vector<std::string>{"Reboot"} : std::vector<std::string>{});
+        // Asked in turn, the second only once the first was given.
+        const auto checks = m_bus.PolkitChecks();
+        ASSERT_EQ(checks.size(), nChecks + testCase.nChecks);
+        EXPECT_EQ(checks[nChecks].strAction, kMultiple);
+        if (testCase.nChecks == 2) {
+            EXPECT_EQ(checks[nChecks + 1].strAction, kIgnoreInhibit);
+        }
+        nChecks = checks.size();
+    }
+}
+
+// A log-off is passed on a turn of the main loop after the reply. A user
+// who left the console in between ends no session: above all not the one
+// of the user now at the console.
+TEST_F(DaemonTest, LogOffIsDroppedForAUserWhoLeftTheConsoleBeforeItsTurn) {
+    WriteStartupType(2);
+    Login(kB);
+    Login(kA);
+    StartDaemon();
+    bool bSwitched = false;
+    bool bTurnPassed = false;
+    m_afterHandle = [&](const COrluneIPCMessage& request) {
+        if (!request.Has("control") || bSwitched) {
+            return;
+        }
+        bSwitched = true;
+        Activate(kB);
+        m_pRelay->HandOverNow();
+        // Queued behind the log-off's turn.
+        orlune::COrluneMainQueue::Post([&] { bTurnPassed = true; });
+    };
+    EXPECT_EQ(Ask(kA, "control", "2"), std::optional<std::string>(""));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return bTurnPassed; }));
+    ASSERT_TRUE(bSwitched);
+    ASSERT_TRUE(m_pUsers->GetCurrentUser().has_value());
+    EXPECT_EQ(m_pUsers->GetCurrentUser()->nUid, kB.nUid);
+    EXPECT_EQ(PowerCalls(), std::vector<std::string>{});
 }
 
 }  // namespace
