@@ -23,6 +23,9 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneMessageConnectRequest.h"
+#include "OrluneMessageDemoActivate.h"
+#include "OrluneMessageDemoFrameEnd.h"
+#include "OrluneMessageDemoMoveCursor.h"
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageDemoSetPreferences.h"
 #include "OrluneMessageDemoStart.h"
@@ -283,6 +286,69 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     }
     std::vector<std::uint8_t> rest;
     EXPECT_TRUE(screen.ReadToEnd(rest));
+}
+
+// The showcase receiver shows a presenter's screen only as large as the
+// teacher's screen (320 x 200 here) can show it scaled: four times its width
+// and height on the sides, four times its area in all. Each geometry is
+// followed by a frame end and a numbered cursor, so that every case is over
+// before the next one.
+TEST_F(ConnectorPictures, TheShowcaseShowsOnlyFramesTheTeachersScreenCanShowScaled) {
+    ASSERT_TRUE(Connect());
+    CScriptedStudent::Options manual;
+    manual.m_bConfirm = false;
+    ASSERT_TRUE(AddStudents(1, manual));
+    CScriptedStudent& presenter = Student(0);
+    COrluneTestTcpPeer screen;
+    auto showcase = std::make_shared<COrluneMessageShowcaseStart>();
+    showcase->m_nIpAddress = OrluneLoopbackIp();
+    showcase->m_nPort = screen.Port();
+    showcase->m_eDisplayOption = IDemoData::eWindow;
+    showcase->m_nSourceMCSId = presenter.User();
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureShowcase, MakeUsers({presenter.User()}), showcase));
+    ASSERT_TRUE(presenter.Wire().WaitFor([&](const Messages&) { return presenter.JoinsOf(kFirstChannel) == 1; }));
+    // Joined, then streaming: the teacher's receiver connects.
+    ASSERT_TRUE(presenter.Confirm(kFirstChannel));
+    ASSERT_TRUE(presenter.Indications().WaitFor(
+        [&](const Messages&) { return presenter.CommandsOn(kFirstChannel).size() == 1; }));
+    ASSERT_TRUE(presenter.Confirm(kFirstChannel));
+    ASSERT_TRUE(screen.Accept());
+    struct Case {
+        std::uint16_t width;
+        std::uint16_t height;
+        bool shown;
+    };
+    const Case cases[] = {
+        {320, 200, true},   {640, 400, true},  {641, 400, false},   {1280, 200, true},
+        {1281, 100, false}, {100, 801, false}, {7680, 4320, false}, {8192, 8192, false},
+    };
+    std::size_t frames = 0;
+    std::int16_t marker = 0;
+    for (const auto& c : cases) {
+        COrluneMessageDemoActivate activate;
+        activate.m_nDesktopWidth = c.width;
+        activate.m_nDesktopHeight = c.height;
+        activate.m_nBitsPerPixel = 32;
+        activate.m_nClippedRectRight = static_cast<std::int16_t>(c.width);
+        activate.m_nClippedRectBottom = static_cast<std::int16_t>(c.height);
+        COrluneMessageDemoMoveCursor cursor;
+        cursor.m_nXPosition = ++marker;
+        for (const auto& bytes :
+             {orlune::test::SaveToBytes(activate), orlune::test::SaveToBytes(COrluneMessageDemoFrameEnd()),
+              orlune::test::SaveToBytes(cursor)}) {
+            ASSERT_TRUE(screen.Write(bytes));
+        }
+        ASSERT_TRUE(m_spController->m_log.WaitFor(
+            [&](const Messages& messages) {
+                return static_cast<std::size_t>(
+                           std::count_if(messages.begin(), messages.end(), [](const MessagePtr& m) {
+                               return m->GetMsgType() == orlune::eDemoMoveCursor;
+                           })) == static_cast<std::size_t>(marker);
+            },
+            std::chrono::seconds(60)));
+        frames += c.shown ? 1 : 0;
+        EXPECT_EQ(m_spController->m_log.Count(orlune::eEventUpdateFrame), frames) << c.width << " x " << c.height;
+    }
 }
 
 // A host at another address opens a picture connection, claims a joined
