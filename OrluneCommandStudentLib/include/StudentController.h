@@ -210,7 +210,7 @@ private:
     mutable std::recursive_mutex m_stateMutex;
     // What another host on the network provokes at will (announces and
     // leavings from an address that is not the classroom's teacher).
-    COrluneLogRateLimit m_refusalLog;
+    mutable COrluneLogRateLimit m_refusalLog;
     // Signals state changes to WaitUntilDisconnected; taken after the state
     // is stored, never around a report.
     mutable std::mutex m_waitMutex;

@@ -151,7 +151,7 @@ private:
     std::atomic<std::uint64_t> m_nShownAreaLimit{0};
     std::atomic<std::uint64_t> m_nHeldFrameBytes{0};
     // What a sender provokes at will.
-    COrluneLogRateLimit m_refusalLog;
+    mutable COrluneLogRateLimit m_refusalLog;
     // The sizes of the received messages waiting in the queue, in queue
     // order, and their sum.
     std::mutex m_backlogLock;

@@ -100,7 +100,7 @@ private:
     std::condition_variable m_wakeSignal;
     bool m_bWake = false;  // under m_wakeLock
     // What a connection that never joined, or a student, provokes at will.
-    COrluneLogRateLimit m_refusalLog;
+    mutable COrluneLogRateLimit m_refusalLog;
     // Serialises binding, so two connections cannot claim one id at once.
     std::mutex m_bindLock;
 };

@@ -178,5 +178,5 @@ private:
     std::size_t m_nMaxUnjoined = kMaxUnjoinedLinks;
     std::size_t m_nMaxUnjoinedPerAddress = kMaxUnjoinedLinksPerAddress;
     // Lines a remote host provokes at will.
-    COrluneLogRateLimit m_refusalLog;
+    mutable COrluneLogRateLimit m_refusalLog;
 };
