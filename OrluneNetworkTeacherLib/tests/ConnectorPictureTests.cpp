@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "DisplaySynthetic.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
+#include "OrluneLogCapture.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMessageConnectRequest.h"
 #include "OrluneMessageDemoActivate.h"
 #include "OrluneMessageDemoFrameEnd.h"
@@ -30,6 +33,7 @@
 #include "OrluneMessageDemoSetPreferences.h"
 #include "OrluneMessageDemoStart.h"
 #include "MessageTestSupport.h"
+#include "OrluneMCSProvider.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageFrameSend.h"
 #include "OrluneMessageShowcaseStart.h"
@@ -348,6 +352,72 @@ TEST_F(ConnectorPictures, TheShowcaseShowsOnlyFramesTheTeachersScreenCanShowScal
             std::chrono::seconds(60)));
         frames += c.shown ? 1 : 0;
         EXPECT_EQ(m_spController->m_log.Count(orlune::eEventUpdateFrame), frames) << c.width << " x " << c.height;
+    }
+}
+
+// What a host that never joined provokes at will reaches the log a few
+// lines at a time. Every burst ends in connections the teacher closes, so
+// that all of it has been handled when the lines are counted.
+TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime) {
+    ASSERT_TRUE(Connect());
+    constexpr int kBurst = 40;
+    const auto closedByTheTeacher = [](COrluneTestTcpPeer& peer) {
+        std::vector<std::uint8_t> rest;
+        return peer.ReadToEnd(rest);
+    };
+    // The picture port's lines share one limit: a burst that follows
+    // another within its period may find it spent.
+    struct Trigger {
+        const char* name;
+        const char* line;
+        bool freshLimit;
+        std::function<void()> burst;
+    };
+    const Trigger triggers[] = {
+        {"messages that are no pictures on the picture port", "message of type 55 dropped.", true,
+         [&] {
+             const auto peer = PictureConnection(m_spData->m_nThumbnailPort);
+             ASSERT_TRUE(peer);
+             for (int n = 0; n < kBurst; ++n) {
+                 ASSERT_TRUE(peer->Write(orlune::test::SaveToBytes(COrluneMessageDemoFrameEnd())));
+             }
+             // A claim of an id that is no link of this address closes it.
+             ASSERT_TRUE(peer->Write(ThumbnailOf(77)));
+             ASSERT_TRUE(closedByTheTeacher(*peer));
+         }},
+        {"pictures in the name of an id that is no link of theirs", "which is not that address's classroom link", false,
+         [&] {
+             for (int n = 0; n < kBurst; ++n) {
+                 const auto peer = PictureConnection(m_spData->m_nThumbnailPort);
+                 ASSERT_TRUE(peer);
+                 ASSERT_TRUE(peer->Write(ThumbnailOf(77)));
+                 ASSERT_TRUE(closedByTheTeacher(*peer));
+             }
+         }},
+        {"links beyond the cap of one address on the multipoint port", "have not joined yet", true,
+         [&] {
+             std::vector<std::unique_ptr<COrluneTestTcpPeer>> held;
+             for (std::size_t n = 0; n < COrluneMCSProvider::kMaxUnjoinedLinksPerAddress; ++n) {
+                 held.push_back(std::make_unique<COrluneTestTcpPeer>());
+                 ASSERT_TRUE(held.back()->ConnectTo(m_spData->m_nConnectorPort));
+             }
+             int closed = 0;
+             for (int n = 0; n < kBurst; ++n) {
+                 COrluneTestTcpPeer peer;
+                 ASSERT_TRUE(peer.ConnectTo(m_spData->m_nConnectorPort));
+                 closed += closedByTheTeacher(peer) ? 1 : 0;
+             }
+             // The held links may not all have been counted when the first
+             // of the burst came.
+             EXPECT_GE(closed, kBurst - static_cast<int>(COrluneMCSProvider::kMaxUnjoinedLinksPerAddress));
+         }},
+    };
+    for (const auto& trigger : triggers) {
+        COrluneLogCapture capture;
+        trigger.burst();
+        const std::size_t lines = capture.CountContaining("WARNING", trigger.line);
+        EXPECT_GE(lines, trigger.freshLimit ? 1u : 0u) << trigger.name;
+        EXPECT_LE(lines, COrluneLogRateLimit::kDefaultLines) << trigger.name;
     }
 }
 
