@@ -17,6 +17,7 @@
 #include "IStudentDataRequest.h"
 #include "OrluneBaseQueue.h"
 #include "OrluneConnectionState.h"
+#include "OrluneLogRateLimit.h"
 
 class COrluneEventUpdateFrame;
 class COrluneMessageBase;
@@ -207,6 +208,9 @@ private:
     // Used only on the classroom queue thread.
     std::shared_ptr<CRemoteControlKeyState> m_spKeyState;
     mutable std::recursive_mutex m_stateMutex;
+    // What another host on the network provokes at will (announces and
+    // leavings from an address that is not the classroom's teacher).
+    mutable COrluneLogRateLimit m_refusalLog;
     // Signals state changes to WaitUntilDisconnected; taken after the state
     // is stored, never around a report.
     mutable std::mutex m_waitMutex;

@@ -158,10 +158,10 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
                 return false;
             }
             if (nPinned != nFrom) {
-                orlune::LogWarning("CStudentController::AddClassroom - dropped " +
-                                   std::string(bRequested ? "request" : "announce") + " for classroom " +
-                                   spClassroom->GetId() + " from " + orlune::ip_address_to_string(nFrom) +
-                                   ", its teacher is at " + orlune::ip_address_to_string(nPinned) + ".");
+                m_refusalLog.Warning("CStudentController::AddClassroom - dropped " +
+                                     std::string(bRequested ? "request" : "announce") + " for classroom " +
+                                     spClassroom->GetId() + " from " + orlune::ip_address_to_string(nFrom) +
+                                     ", its teacher is at " + orlune::ip_address_to_string(nPinned) + ".");
                 return false;
             }
             if (auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(spExisting)) {
@@ -224,10 +224,10 @@ bool CStudentController::CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bo
     const auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(found->second);
     const bool bHeld = spStamp && spStamp->GetDuration() <= kLeftTeacherPinHold.count();
     if (bHeld && nPinned != nFrom) {
-        orlune::LogWarning("CStudentController::AddClassroom - dropped " +
-                           std::string(bRequested ? "request" : "announce") + " for classroom " + spClassroom->GetId() +
-                           " from " + orlune::ip_address_to_string(nFrom) + ", its teacher at " +
-                           orlune::ip_address_to_string(nPinned) + " has just left it.");
+        m_refusalLog.Warning("CStudentController::AddClassroom - dropped " +
+                             std::string(bRequested ? "request" : "announce") + " for classroom " +
+                             spClassroom->GetId() + " from " + orlune::ip_address_to_string(nFrom) +
+                             ", its teacher at " + orlune::ip_address_to_string(nPinned) + " has just left it.");
         return false;
     }
     // The teacher itself is back, or the hold is over: the id is free again.
@@ -342,9 +342,9 @@ void CStudentController::OnMsgTeacherLeaving(const MessagePtr& message) {
             return;
         }
         if (nPinned != spLeaving->m_nIPAddress) {
-            orlune::LogWarning("CStudentController::OnMsgTeacherLeaving - dropped leaving for classroom " + strId +
-                               " from " + orlune::ip_address_to_string(spLeaving->m_nIPAddress) +
-                               ", its teacher is at " + orlune::ip_address_to_string(nPinned) + ".");
+            m_refusalLog.Warning("CStudentController::OnMsgTeacherLeaving - dropped leaving for classroom " + strId +
+                                 " from " + orlune::ip_address_to_string(spLeaving->m_nIPAddress) +
+                                 ", its teacher is at " + orlune::ip_address_to_string(nPinned) + ".");
             return;
         }
         RemoveClassroom(strId);

@@ -25,6 +25,7 @@
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneLogCapture.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMessageBlankScreenImage.h"
 #include "OrluneMessageBlankScreenText.h"
 #include "OrluneMessageControl.h"
@@ -275,6 +276,23 @@ TEST_F(StudentControllerTest, ATeachersLeavingCountsOnlyFromItsAddressAndHoldsTh
                                                      orlune::ip_address_to_string(kSpoofIp)),
               1u);
     EXPECT_EQ(capture.CountContaining("WARNING", "has just left it."), 2u);
+}
+
+// Another computer sending a classroom's leaving and announces at will
+// reaches the log a few lines at a time.
+TEST_F(StudentControllerTest, DroppedLeavingsAndAnnouncesFromAnotherAddressAreLoggedAFewAtATime) {
+    COrluneLogCapture capture;
+    Announce("open", true);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:open"}));
+    for (int n = 0; n < 40; ++n) {
+        Leaving("open", kSpoofIp);
+        Announce("open", true, kSpoofIp);
+    }
+    EXPECT_EQ(DiscoveryDone(), Events{});
+    const std::size_t lines = capture.CountContaining("WARNING", "dropped leaving for classroom open") +
+                              capture.CountContaining("WARNING", "dropped announce for classroom open");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, COrluneLogRateLimit::kDefaultLines);
 }
 
 TEST_F(StudentControllerTest, ConnectRequestMatching) {

@@ -224,6 +224,8 @@ private:
     // empty (and what was wrong logged with name) otherwise.
     std::shared_ptr<IOrluneEntityUser> GetPictureSender(std::uint16_t mcsUserId, std::uint32_t address,
                                                         const char* name) const;
+    // Whether the live view runs and shows the student with that id.
+    bool IsLiveViewShowing(const std::string& studentId) const;
     // Queues a showcase frame: only the newest waits, in one queue place.
     bool EnqueueShowcaseFrame(const MessagePtr& message);
 

@@ -1,4 +1,6 @@
 #include "IOrluneEntityInfo.h"
+#include "IOrluneFeature.h"
+#include "IOrluneFeatureManager.h"
 #include "IOrluneImage.h"
 #include "OrluneDemoDataImpl.h"
 #include "OrluneEventUpdateFrame.h"
@@ -107,10 +109,30 @@ void CTeacherController::OnMsgScreenFrameReceived(const MessagePtr& message) {
         [](ITeacherClassroomEvents& events, const auto& frame) { events.OnThumbnailReceived(frame); });
 }
 
+bool CTeacherController::IsLiveViewShowing(const std::string& studentId) const {
+    const auto features = GetFeatureManager();
+    std::shared_ptr<IOrluneFeature> liveView;
+    if (!features || !features->Get(orlune::eFeatureLiveView, liveView) || !liveView ||
+        liveView->GetRunningState() != static_cast<std::uint32_t>(orlune::eStarted)) {
+        return false;
+    }
+    std::shared_ptr<IOrluneEntity> held;
+    return liveView->GetUser(studentId, held) && held != nullptr;
+}
+
 void CTeacherController::OnMsgLiveViewFrameReceived(const MessagePtr& message) {
     OnPictureReceived<COrluneMessageLiveViewFrameSend>(
         message, {"OnMsgLiveViewFrameReceived", "null live view object.", " - "},
-        [](ITeacherClassroomEvents& events, const auto& frame) { events.OnLiveViewReceived(frame); });
+        [this](ITeacherClassroomEvents& events, const auto& frame) {
+            // A student sends live-view frames only while asked to; any
+            // other is dropped before it is decoded and shown.
+            if (!IsLiveViewShowing(frame->m_strId)) {
+                orlune::LogDebug(SeparatedText("OnMsgLiveViewFrameReceived", " - ", "live view of ") + frame->m_strId +
+                                 " is not running; frame dropped.");
+                return;
+            }
+            events.OnLiveViewReceived(frame);
+        });
 }
 
 void CTeacherController::OnMsgDemoStart(const MessagePtr& message) {

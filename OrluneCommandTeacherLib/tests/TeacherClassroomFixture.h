@@ -6,13 +6,16 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "IOrluneFeature.h"
 #include "IOrluneFeatureManager.h"
+#include "OrluneConnectionState.h"
 #include "OrluneFakeDataRequest.h"
 #include "OrluneNetnsLab.h"
 #include "TeacherController.h"
@@ -29,13 +32,86 @@ constexpr std::uint16_t kThumbnailPort = 47332;
 constexpr std::uint16_t kDiscoveryPort = 47333;
 constexpr unsigned kTeacherHost = 0;
 
-// Counts the students taken out of the features.
+// A feature that only keeps its students and whether it runs.
+class CFakeFeature : public IOrluneFeature {
+public:
+    explicit CFakeFeature(orlune::FeatureType type) : m_eType(type) {}
+    orlune::FeatureType GetType() const override { return m_eType; }
+    bool AddUser(std::shared_ptr<IOrluneEntityUser> spUser) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_mapUsers[spUser->GetId()] = spUser;
+        return true;
+    }
+    bool AddUsers(const std::vector<std::shared_ptr<IOrluneEntityUser>>& vecUsers) override {
+        for (const auto& spUser : vecUsers) {
+            AddUser(spUser);
+        }
+        return true;
+    }
+    bool RemoveUser(std::shared_ptr<IOrluneEntityUser> spUser) override { return RemoveUser(spUser->GetId()); }
+    bool RemoveUser(const std::string& strId) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_mapUsers.erase(strId) == 1;
+    }
+    bool RemoveAllUsers() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_mapUsers.clear();
+        return true;
+    }
+    bool GetUser(const std::string& strId, std::shared_ptr<IOrluneEntity>& spUser) const override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_mapUsers.find(strId);
+        if (it == m_mapUsers.end()) {
+            return false;
+        }
+        spUser = it->second;
+        return true;
+    }
+    bool GetUsers(std::vector<std::shared_ptr<IOrluneEntityUser>>& vecUsers) const override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        vecUsers.clear();
+        for (const auto& entry : m_mapUsers) {
+            vecUsers.push_back(entry.second);
+        }
+        return true;
+    }
+    bool Run() override {
+        m_nState = orlune::eStarted;
+        return true;
+    }
+    bool Stop() override {
+        m_nState = orlune::eStopped;
+        return true;
+    }
+    std::uint32_t GetRunningState() override { return m_nState.load(); }
+
+private:
+    const orlune::FeatureType m_eType;
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<IOrluneEntityUser>> m_mapUsers;
+    std::atomic<std::uint32_t> m_nState{orlune::eStopped};
+};
+
+// Counts the students taken out of the features; hands out the features put
+// in.
 class CFeatureManager : public IOrluneFeatureManager {
 public:
     bool CreateFeature(orlune::FeatureType, std::shared_ptr<IOrluneFeature>&) override { return false; }
     bool Stop(orlune::FeatureType) override { return false; }
     bool StopAll() override { return true; }
-    bool Get(orlune::FeatureType, std::shared_ptr<IOrluneFeature>&) override { return false; }
+    bool Get(orlune::FeatureType type, std::shared_ptr<IOrluneFeature>& spFeature) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_mapFeatures.find(type);
+        if (it == m_mapFeatures.end()) {
+            return false;
+        }
+        spFeature = it->second;
+        return true;
+    }
+    void Put(const std::shared_ptr<IOrluneFeature>& spFeature) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_mapFeatures[spFeature->GetType()] = spFeature;
+    }
     bool Initialize(const std::shared_ptr<IOrluneEntityClassroom>&, const std::shared_ptr<ITeacherManager>&) override {
         return true;
     }
@@ -65,6 +141,7 @@ public:
 private:
     std::mutex m_mutex;
     std::function<void()> m_onNextRemoval;
+    std::map<orlune::FeatureType, std::shared_ptr<IOrluneFeature>> m_mapFeatures;
 };
 
 // The clock of the dismissal bars: it stands still unless a test moves it,

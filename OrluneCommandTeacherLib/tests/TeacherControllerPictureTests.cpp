@@ -60,6 +60,10 @@ TEST_F(TeacherControllerPictures, PicturesReachTheApplicationOnlyFromTheStudents
     auto student = m_room.AddStudent("T", kLink, "M-T", true, u"t", true);
     std::dynamic_pointer_cast<IOrluneEntityInfo>(student)->SetMCSId(kStudentId);
     m_room.AddStudent("A", kElsewhere, "M-A", true, u"a", false);  // absent, id 0
+    auto liveView = std::make_shared<CFakeFeature>(orlune::eFeatureLiveView);
+    liveView->AddUser(student);
+    liveView->Run();
+    m_spFeatures->Put(liveView);
 
     Queue(Thumbnail(kStudentId, kLink));
     Queue(Thumbnail(kStudentId, kElsewhere));  // forged by another host
@@ -80,6 +84,42 @@ TEST_F(TeacherControllerPictures, PicturesReachTheApplicationOnlyFromTheStudents
                                                          "cursor 5,-3", "demostop"}));
     EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgScreenFrameReceived cannot get the users in class"), 1u);
     EXPECT_EQ(capture.CountContaining("WARNING", "not the student's link, dropped."), 2u);
+}
+
+// A student sends live-view frames only while its live view runs: any other
+// is not handed on.
+TEST_F(TeacherControllerPictures, LiveViewFramesComeOnlyFromStudentsWhoseLiveViewRuns) {
+    StartRunning();
+    auto shown = m_room.AddStudent("S", kLink, "M-S", true, u"s", true);
+    std::dynamic_pointer_cast<IOrluneEntityInfo>(shown)->SetMCSId(kStudentId);
+    auto other = m_room.AddStudent("O", kElsewhere, "M-O", true, u"o", true);
+    std::dynamic_pointer_cast<IOrluneEntityInfo>(other)->SetMCSId(kStudentId + 1);
+    auto liveView = std::make_shared<CFakeFeature>(orlune::eFeatureLiveView);
+    liveView->AddUser(shown);
+    struct Case {
+        const char* name;
+        bool registered;
+        bool running;
+        CStateSink::Events events;
+    };
+    const Case cases[] = {
+        {"no live-view feature", false, false, {"demostop"}},
+        {"the feature stopped", true, false, {"demostop"}},
+        {"the feature runs", true, true, {"liveview S", "demostop"}},
+    };
+    for (const auto& c : cases) {
+        if (c.registered) {
+            m_spFeatures->Put(liveView);
+        }
+        if (c.running) {
+            liveView->Run();
+        }
+        m_spSink->Clear();
+        Queue(LiveView(kStudentId, kLink));
+        Queue(LiveView(kStudentId + 1, kElsewhere));
+        Marker();
+        EXPECT_EQ(m_spSink->GetEvents(), c.events) << c.name;
+    }
 }
 
 TEST_F(TeacherControllerPictures, ShowcaseFramesWaitingForABusySinkKeepOnlyTheNewest) {

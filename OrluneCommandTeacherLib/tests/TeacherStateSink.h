@@ -89,6 +89,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_vecEvents;
     }
+    // Forgets the events so far.
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecEvents.clear();
+    }
     // The student of every join and leave, in order.
     std::vector<std::shared_ptr<IOrluneEntityUser>> Students() {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <span>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include "OrluneDemoData.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneTransportEngine.h"
+#include "PlatformTypes.h"
 
 class CTilesJoiner;
 
@@ -28,9 +31,16 @@ class CTilesJoiner;
 // network error (eReceive, eNoBufferSpace) instead of memory growing
 // without bound.
 //
-// A sender's geometry larger than the shown-frame limit (when its owner set
-// one) is refused like an invalid one, and the frame held so far is
-// forgotten: nothing is shown until an acceptable geometry comes.
+// A sender's geometry beyond the shown-frame limit (when its owner set one),
+// on a side or in its area, is refused like an invalid one, and the frame
+// held so far is forgotten: nothing is shown until an acceptable geometry
+// comes.
+//
+// A connection that stays silent, or stops in the middle of a message, for
+// longer than the socket time-out is closed (the sinks get the time-out as a
+// network error): a sender streams at least one frame end a tick, so such a
+// sender is gone or hostile, and it must not hold the connection and the
+// picture.
 //
 // It also shows the local mouse cursor for the full-screen display option
 // and hides it for the others; stopping (from Connecting too) shows it
@@ -59,18 +69,48 @@ public:
 
     std::uint32_t GetDemoId() const { return m_nDemoId; }
     void SetBacklogLimit(std::uint64_t bytes) { m_nBacklogLimit.store(bytes); }
-    // The largest sender geometry taken, on each side; 0 x 0 (the default)
-    // leaves only the tile joiner's own limits. Set before Start.
-    void SetShownFrameLimit(std::uint32_t width, std::uint32_t height) {
+    // The largest sender geometry taken: width x height on the sides (0 x 0
+    // sets no side bound) and area pixels in all (0 sets none); what is left
+    // unbound only the tile joiner's own limits hold. Set before Start.
+    struct ShownFrameLimit {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint64_t area = 0;
+    };
+    void SetShownFrameLimit(std::uint32_t width, std::uint32_t height, std::uint64_t area = 0) {
         m_nShownWidthLimit.store(width);
         m_nShownHeightLimit.store(height);
+        m_nShownAreaLimit.store(area);
     }
+    // A demo is shown scaled to fit the receiver's screen. Shrunk by more
+    // than half on a side, text is no longer legible; a panorama of
+    // screens side by side may still be shrunk further along its length.
+    // Each frame held costs four bytes a pixel, several times over (the
+    // joiner's frame, the copy on its way, the one on screen); 7680 x 4320
+    // (a frame of 133 MB) is the largest single screen in use.
+    //
+    // What a computer with these screens shows scaled to fit: at most
+    // kMostShrinkShown times the longest width and height among them, at
+    // most kMostAreaShown times the area of the largest one, and never more
+    // than kMaxShownArea pixels. No screens: only the last bound.
+    static constexpr std::uint32_t kMostShrinkShown = 4;
+    static constexpr std::uint64_t kMostAreaShown = 4;
+    static constexpr std::uint64_t kMaxShownArea = std::uint64_t{7680} * 4320;
+    static ShownFrameLimit ShownFrameLimitFor(const std::vector<Platform::Rect16>& screens);
+    // Sets the limit that ShownFrameLimitFor gives this computer's screens.
+    void LimitToLocalScreens();
+    // The bytes of the sender's picture held now (the joiner's frame); none
+    // before a geometry, after a refused one, once the connection failed,
+    // closed or timed out, and once stopped.
+    std::uint64_t GetHeldFrameBytes() const { return m_nHeldFrameBytes.load(); }
 
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
     std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) override;
     void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                          const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override;
+    void OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
+                                const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) override;
     std::shared_ptr<IOrluneTransportEvents> GetInterfaceTransportEvents() override;
 
@@ -79,6 +119,11 @@ protected:
     void InternalStop() override;
     // Makes a new, empty tile joiner (replacing any earlier one).
     void CreateTilesJoiner();
+    // Lets go of the joiner's frame (queue worker).
+    void ForgetFrame();
+    // Whether a network-error event means the connection carries nothing
+    // more.
+    static bool EndsTheConnection(const std::shared_ptr<COrluneMessageBase>& message);
 
 private:
     void SendDemoConnectRequest(const std::shared_ptr<COrluneTransportObject>& object);
@@ -103,6 +148,10 @@ private:
     std::atomic<std::uint64_t> m_nBacklogLimit{kDefaultBacklogLimit};
     std::atomic<std::uint32_t> m_nShownWidthLimit{0};
     std::atomic<std::uint32_t> m_nShownHeightLimit{0};
+    std::atomic<std::uint64_t> m_nShownAreaLimit{0};
+    std::atomic<std::uint64_t> m_nHeldFrameBytes{0};
+    // What a sender provokes at will.
+    mutable COrluneLogRateLimit m_refusalLog;
     // The sizes of the received messages waiting in the queue, in queue
     // order, and their sum.
     std::mutex m_backlogLock;

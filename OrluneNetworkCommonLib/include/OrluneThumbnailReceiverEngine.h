@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "OrluneLogRateLimit.h"
 #include "OrluneTransportEngine.h"
 
 // The teacher's end of the thumbnail channel. It listens on the thumbnail
@@ -98,6 +99,8 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wakeSignal;
     bool m_bWake = false;  // under m_wakeLock
+    // What a connection that never joined, or a student, provokes at will.
+    mutable COrluneLogRateLimit m_refusalLog;
     // Serialises binding, so two connections cannot claim one id at once.
     std::mutex m_bindLock;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CursorCommon.h"
+#include "DisplayCommon.h"
 #include "OrluneEventLocal.h"
 #include "OrluneEventMemoryStorage.h"
 #include "OrluneEventNetworkError.h"
@@ -66,10 +67,61 @@ bool COrluneDemoReceiverEngine::SetDisplayOption(IDemoData::eDisplayOption optio
     });
 }
 
+COrluneDemoReceiverEngine::ShownFrameLimit COrluneDemoReceiverEngine::ShownFrameLimitFor(
+    const std::vector<Platform::Rect16>& screens) {
+    ShownFrameLimit limit;
+    std::uint64_t largest = 0;
+    for (const auto& screen : screens) {
+        // A side is 16 bits wide; a negative one is a screen of no size.
+        const std::uint32_t width = screen.width > 0 ? static_cast<std::uint32_t>(screen.width) : 0;
+        const std::uint32_t height = screen.height > 0 ? static_cast<std::uint32_t>(screen.height) : 0;
+        limit.width = std::max(limit.width, width);
+        limit.height = std::max(limit.height, height);
+        largest = std::max(largest, std::uint64_t{width} * height);
+    }
+    if (limit.width == 0 || limit.height == 0) {
+        return {0, 0, kMaxShownArea};
+    }
+    limit.width *= kMostShrinkShown;
+    limit.height *= kMostShrinkShown;
+    limit.area = std::min(largest * kMostAreaShown, kMaxShownArea);
+    return limit;
+}
+
+void COrluneDemoReceiverEngine::LimitToLocalScreens() {
+    const ShownFrameLimit limit = ShownFrameLimitFor(Platform::Display::GetAvailableSourcesFrames());
+    SetShownFrameLimit(limit.width, limit.height, limit.area);
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void COrluneDemoReceiverEngine::CreateTilesJoiner() {
     m_pTilesJoiner = std::make_unique<CTilesJoiner>();
+    m_nHeldFrameBytes.store(0);
+}
+
+void COrluneDemoReceiverEngine::ForgetFrame() {
+    if (m_pTilesJoiner) {
+        m_pTilesJoiner->Reset();
+    }
+    m_nHeldFrameBytes.store(0);
+}
+
+bool COrluneDemoReceiverEngine::EndsTheConnection(const std::shared_ptr<COrluneMessageBase>& message) {
+    const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message);
+    if (!error) {
+        return false;
+    }
+    switch (error->m_eErrorCategory) {
+        case orlune::eConnect:
+        case orlune::eSend:
+        case orlune::eReceive:
+        case orlune::eReceiveCompletion:
+        case orlune::eReceiveTimedOut:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void COrluneDemoReceiverEngine::InternalStart() {
@@ -86,6 +138,7 @@ void COrluneDemoReceiverEngine::InternalStart() {
 void COrluneDemoReceiverEngine::InternalStop() {
     StopReceiveDataEngine(false);
     m_pTilesJoiner.reset();
+    m_nHeldFrameBytes.store(0);
     Platform::Cursor::Show(true);
     m_eConnectionState.exchange(orlune::eDisconnected);
 }
@@ -137,8 +190,8 @@ void COrluneDemoReceiverEngine::OnReceivedEvent(std::uint32_t size, std::span<co
             return;
         }
         if (!IsDemoChannelMessage(message->GetMsgType())) {
-            orlune::LogWarning("COrluneDemoReceiverEngine::OnReceivedEvent - message of type " +
-                               std::to_string(message->GetMsgType()) + " dropped.");
+            m_refusalLog.Warning("COrluneDemoReceiverEngine::OnReceivedEvent - message of type " +
+                                 std::to_string(message->GetMsgType()) + " dropped.");
             return;
         }
         if (!QueueReceived(message, size)) {
@@ -185,6 +238,21 @@ void COrluneDemoReceiverEngine::OnErrorEvent(const std::shared_ptr<COrluneMessag
         if (auto error = TagNetworkError(event, orlune::eDemoEngine)) {
             AddMessage(error);
         }
+    });
+}
+
+void COrluneDemoReceiverEngine::OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
+                                                       const std::shared_ptr<COrluneTransportObject>& object) {
+    ORLUNE_GUARDED_VOID([&] {
+        const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+        // The socket only reports its time-out and goes on waiting.
+        if (error && error->m_eErrorCategory == orlune::eReceiveTimedOut && object) {
+            orlune::LogWarning(
+                "COrluneDemoReceiverEngine::OnConnectionErrorEvent - the sender sent no whole message within the "
+                "time-out; the connection is closed.");
+            FlushTransportObjects(orlune::eTransportObjectReceive);
+        }
+        OnErrorEvent(event);
     });
 }
 
@@ -236,6 +304,14 @@ void COrluneDemoReceiverEngine::OnProcessMessage(const std::shared_ptr<COrluneMe
         case orlune::eEventMemoryStorage:
             ProcessDisplayOption(message);
             break;
+        case orlune::eEventNetworkError:
+            // The one connection is gone, and with it every later frame: the
+            // picture held for it is only memory now.
+            if (EndsTheConnection(message)) {
+                ForgetFrame();
+            }
+            DispatchWhileRunning(message);
+            break;
         default:
             DispatchWhileRunning(message);
             break;
@@ -271,24 +347,29 @@ void COrluneDemoReceiverEngine::ProcessDemoActivated(const std::shared_ptr<COrlu
     const std::uint32_t height = activate->m_nDesktopHeight & 0xFFFF;
     const std::uint32_t widthLimit = m_nShownWidthLimit.load();
     const std::uint32_t heightLimit = m_nShownHeightLimit.load();
-    if (widthLimit != 0 && heightLimit != 0 && (width > widthLimit || height > heightLimit)) {
-        orlune::LogWarning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " + std::to_string(width) +
-                           " x " + std::to_string(height) + " refused: this computer shows at most " +
-                           std::to_string(widthLimit) + " x " + std::to_string(heightLimit) + ".");
-        m_pTilesJoiner->Reset();
+    const std::uint64_t areaLimit = m_nShownAreaLimit.load();
+    const bool beyondSides = widthLimit != 0 && heightLimit != 0 && (width > widthLimit || height > heightLimit);
+    const bool beyondArea = areaLimit != 0 && std::uint64_t{width} * height > areaLimit;
+    if (beyondSides || beyondArea) {
+        m_refusalLog.Warning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " + std::to_string(width) +
+                             " x " + std::to_string(height) + " refused: this computer shows at most " +
+                             std::to_string(widthLimit) + " x " + std::to_string(heightLimit) + " and " +
+                             std::to_string(areaLimit) + " pixels.");
+        ForgetFrame();
         return;
     }
     // The joiner checks every value; a refused geometry leaves no frame, so
     // nothing is shown until a valid one comes.
     const orlune::Rect clip{activate->m_nClippedRectLeft, activate->m_nClippedRectTop, activate->m_nClippedRectRight,
                             activate->m_nClippedRectBottom};
-    if (!m_pTilesJoiner->Init(width, height, activate->m_nDesktopOriginX, activate->m_nDesktopOriginY,
-                              activate->m_nBitsPerPixel, clip) &&
-        activate->m_nDesktopWidth != 0) {
-        orlune::LogWarning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " +
-                           std::to_string(activate->m_nDesktopWidth) + " x " +
-                           std::to_string(activate->m_nDesktopHeight) + " at " +
-                           std::to_string(activate->m_nBitsPerPixel) + " bits refused.");
+    const bool taken = m_pTilesJoiner->Init(width, height, activate->m_nDesktopOriginX, activate->m_nDesktopOriginY,
+                                            activate->m_nBitsPerPixel, clip);
+    m_nHeldFrameBytes.store(taken ? std::uint64_t{width} * height * 4 : 0);
+    if (!taken && activate->m_nDesktopWidth != 0) {
+        m_refusalLog.Warning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " +
+                             std::to_string(activate->m_nDesktopWidth) + " x " +
+                             std::to_string(activate->m_nDesktopHeight) + " at " +
+                             std::to_string(activate->m_nBitsPerPixel) + " bits refused.");
     }
 }
 

@@ -188,7 +188,7 @@ std::uint32_t COrluneThumbnailReceiverEngine::OnReceiveCompletionEvent(std::uint
 bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
                                                  const std::shared_ptr<COrluneTransportObject>& object) {
     if (mcsId == 0) {
-        orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture without MCS id dropped.");
+        m_refusalLog.Warning("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture without MCS id dropped.");
         return false;
     }
     if (object->GetMCSId() == 0 && m_claimCheck) {
@@ -196,9 +196,9 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
         // locks must never be taken under ours.
         const std::uint32_t address = object->GetRemoteAddress();
         if (!m_claimCheck(mcsId, address)) {
-            orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a connection from " +
-                               orlune::ip_address_to_string(address) + " claims MCS id " + std::to_string(mcsId) +
-                               ", which is not that address's classroom link; it is closed.");
+            m_refusalLog.Warning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a connection from " +
+                                 orlune::ip_address_to_string(address) + " claims MCS id " + std::to_string(mcsId) +
+                                 ", which is not that address's classroom link; it is closed.");
             RemoveTransportObject(orlune::eTransportObjectSend, object);
             return false;
         }
@@ -209,13 +209,13 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
         return true;
     }
     if (bound != 0) {
-        orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture claiming MCS id " +
-                           std::to_string(mcsId) + " on the connection of " + std::to_string(bound) + " dropped.");
+        m_refusalLog.Warning("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture claiming MCS id " +
+                             std::to_string(mcsId) + " on the connection of " + std::to_string(bound) + " dropped.");
         return false;
     }
     if (FindTransportObject(orlune::eTransportObjectSend, mcsId)) {
-        orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a second connection claims MCS id " +
-                           std::to_string(mcsId) + "; it is closed.");
+        m_refusalLog.Warning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a second connection claims MCS id " +
+                             std::to_string(mcsId) + "; it is closed.");
         RemoveTransportObject(orlune::eTransportObjectSend, object);
         return false;
     }
@@ -247,8 +247,8 @@ void COrluneThumbnailReceiverEngine::OnReceivedEvent(std::uint32_t size, std::sp
         } else {
             // Only pictures travel on this channel; anything else would let
             // a student speak for the teacher.
-            orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - message of type " +
-                               std::to_string(message->GetMsgType()) + " dropped.");
+            m_refusalLog.Warning("COrluneThumbnailReceiverEngine::OnReceivedEvent - message of type " +
+                                 std::to_string(message->GetMsgType()) + " dropped.");
             return;
         }
         AddMessage(message);

@@ -487,6 +487,89 @@ TEST_F(DemoReceiverTest, AGeometryBeyondTheShownFrameLimitIsRefusedAndForgetsThe
     }
 }
 
+TEST(DemoReceiverShownFrameLimit, FollowsTheLargestScreenAndNeverPassesTheCap) {
+    using Limit = COrluneDemoReceiverEngine::ShownFrameLimit;
+    using Screens = std::vector<Platform::Rect16>;
+    constexpr std::uint64_t kCap = std::uint64_t{7680} * 4320;
+    struct Case {
+        const char* name;
+        Screens screens;
+        Limit limit;
+    };
+    const Case cases[] = {
+        {"no screen: the cap alone", {}, {0, 0, kCap}},
+        {"a screen of no size", {{0, 0, 0, 1080}}, {0, 0, kCap}},
+        {"1920 x 1080", {{0, 0, 1920, 1080}}, {7680, 4320, 4ull * 1920 * 1080}},
+        {"3840 x 2160: four times its area is the cap", {{0, 0, 3840, 2160}}, {15360, 8640, kCap}},
+        {"5120 x 2880: held to the cap", {{0, 0, 5120, 2880}}, {20480, 11520, kCap}},
+        {"sides from the longest of each, area from the largest screen",
+         {{0, 0, 1080, 1920}, {1080, 0, 1280, 1024}},
+         {5120, 7680, 4ull * 1080 * 1920}},
+        {"a negative side counts as none", {{0, 0, -1, 1080}, {0, 0, 800, 600}}, {3200, 4320, 4ull * 800 * 600}},
+    };
+    for (const auto& c : cases) {
+        const Limit got = COrluneDemoReceiverEngine::ShownFrameLimitFor(c.screens);
+        EXPECT_EQ(got.width, c.limit.width) << c.name;
+        EXPECT_EQ(got.height, c.limit.height) << c.name;
+        EXPECT_EQ(got.area, c.limit.area) << c.name;
+    }
+}
+
+// The sender's connection ends after a frame: the picture held for it goes
+// with it, as it does when the engine stops.
+TEST_F(DemoReceiverTest, TheFrameHeldIsLetGoOfWhenTheConnectionEndsOrTheEngineStops) {
+    for (const bool stop : {false, true}) {
+        FakeSender sender;
+        auto sink = StartReceiver(1005, sender.peer.Port());
+        ASSERT_TRUE(sink);
+        ASSERT_TRUE(sender.peer.Accept());
+        auto& receiver = m_vecReceivers.back();
+        COrluneMessageDemoActivate activate;
+        activate.m_nDesktopWidth = 256;
+        activate.m_nDesktopHeight = 128;
+        activate.m_nBitsPerPixel = 32;
+        activate.m_nClippedRectRight = 256;
+        activate.m_nClippedRectBottom = 128;
+        ASSERT_TRUE(sender.Send(activate));
+        ASSERT_TRUE(sender.Send(COrluneMessageDemoFrameEnd()));
+        ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventUpdateFrame) == 1; }));
+        EXPECT_EQ(receiver->GetHeldFrameBytes(), 256u * 128 * 4) << "stop " << stop;
+        if (stop) {
+            ASSERT_TRUE(receiver->Stop());
+        } else {
+            sender.peer.Close();
+        }
+        EXPECT_TRUE(OrluneWaitUntil([&] { return receiver->GetHeldFrameBytes() == 0; }, 60s)) << "stop " << stop;
+    }
+}
+
+// A sender that stops in the middle of a message is cut off once the
+// socket's time-out runs out, rather than holding the connection.
+TEST_F(DemoReceiverTest, ASenderThatStopsMidMessageIsClosedAtTheTimeOut) {
+    FakeSender sender;
+    auto sink = std::make_shared<CRecordingGlobalSink>();
+    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(1005, kLoopback, sender.peer.Port(), kReceivedDemoId);
+    receiver->Advise(sink);
+    receiver->SetSocketTimeout(2);
+    ASSERT_TRUE(receiver->Start());
+    m_vecReceivers.push_back(receiver);
+    ASSERT_TRUE(sender.peer.Accept());
+    // A whole header, and the body but for its last byte.
+    COrluneMessageDemoActivate activate;
+    std::vector<std::uint8_t> bytes = orlune::test::SaveToBytes(activate);
+    ASSERT_GT(bytes.size(), 12u);
+    bytes.pop_back();
+    ASSERT_TRUE(sender.peer.Write(bytes));
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(sender.peer.ReadToEnd(rest, 60s));
+    EXPECT_TRUE(sink->WaitFor([](const Messages& m) {
+        return std::any_of(m.begin(), m.end(), [](const std::shared_ptr<COrluneMessageBase>& message) {
+            const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(message);
+            return error && error->m_eErrorCategory == orlune::eReceiveTimedOut;
+        });
+    }));
+}
+
 // ---------------------------------------------------------------- lifecycle and cursor
 
 TEST_F(DemoReceiverTest, StartTwiceConnectsOnceAndAStoppedEngineDoesNotStartAgain) {

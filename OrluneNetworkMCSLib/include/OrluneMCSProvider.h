@@ -11,6 +11,7 @@
 
 #include "OrluneAcceptorEvents.h"
 #include "OrluneBaseListenerEngine.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMCSConnectionEvents.h"
 #include "OrluneMCSDomain.h"
 #include "OrluneMCSTypes.h"
@@ -176,4 +177,6 @@ private:
     std::map<std::uint32_t, std::size_t> m_mapUnjoinedPerAddress;
     std::size_t m_nMaxUnjoined = kMaxUnjoinedLinks;
     std::size_t m_nMaxUnjoinedPerAddress = kMaxUnjoinedLinksPerAddress;
+    // Lines a remote host provokes at will.
+    mutable COrluneLogRateLimit m_refusalLog;
 };

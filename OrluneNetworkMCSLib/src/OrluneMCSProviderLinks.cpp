@@ -128,11 +128,11 @@ bool COrluneMCSProvider::HasRoomForUnjoined(std::uint32_t address) const {
     }
     const std::string from = orlune::MakeAddressV4(address).to_string();
     if (total >= maxTotal) {
-        orlune::LogWarning("COrluneMCSProvider::OnAccept - " + std::to_string(total) +
-                           " links have not joined yet; the connection from " + from + " is closed.");
+        m_refusalLog.Warning("COrluneMCSProvider::OnAccept - " + std::to_string(total) +
+                             " links have not joined yet; the connection from " + from + " is closed.");
     } else {
-        orlune::LogWarning("COrluneMCSProvider::OnAccept - " + std::to_string(fromAddress) + " links from " + from +
-                           " have not joined yet; the connection is closed.");
+        m_refusalLog.Warning("COrluneMCSProvider::OnAccept - " + std::to_string(fromAddress) + " links from " + from +
+                             " have not joined yet; the connection is closed.");
     }
     return false;
 }

@@ -4,10 +4,8 @@
 // here runs on the connector's queue thread (the stops also from the
 // destructor, after that thread).
 
-#include <algorithm>
 #include <cstdint>
 
-#include "DisplayCommon.h"
 #include "OrluneDemoReceiverEngine.h"
 #include "OrluneDemoSenderEngine.h"
 #include "OrluneEngineEventFilter.h"
@@ -18,30 +16,6 @@
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageShowcaseStart.h"
 #include "OrluneStudentClassConnectorManager.h"
-
-namespace {
-
-// A demo is shown scaled to fit this computer's screen. Shrunk by more than
-// this on a side, a picture shows nothing a student could use, and holding
-// it costs the memory of a picture that large for every frame.
-constexpr std::uint32_t kMostShrinkShown = 4;
-
-// Limits the sender's geometry to what this computer can show scaled: at
-// most kMostShrinkShown times the longest width and height among its
-// screens. Without a screen to go by only the tile joiner's limits hold.
-void LimitToScreens(COrluneDemoReceiverEngine& engine) {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    for (const auto& screen : Platform::Display::GetAvailableSourcesFrames()) {
-        width = std::max<std::uint32_t>(width, static_cast<std::uint16_t>(screen.width));
-        height = std::max<std::uint32_t>(height, static_cast<std::uint16_t>(screen.height));
-    }
-    if (width != 0 && height != 0) {
-        engine.SetShownFrameLimit(width * kMostShrinkShown, height * kMostShrinkShown);
-    }
-}
-
-}  // namespace
 
 bool COrluneStudentClassConnectorManager::StartDemoEngine(const MessagePtr& message) {
     return ORLUNE_GUARDED(false, [&] {
@@ -61,7 +35,7 @@ bool COrluneStudentClassConnectorManager::StartDemoEngine(const MessagePtr& mess
             "demo receiver", {orlune::eDemoMoveCursor, orlune::eEventUpdateFrame, orlune::eEventNetworkError});
         m_spDemoReceiverEngine->Advise(m_spDemoReceiverFilter);
         m_spDemoReceiverEngine->SetSocketTimeout(m_nTimeout);
-        LimitToScreens(*m_spDemoReceiverEngine);
+        m_spDemoReceiverEngine->LimitToLocalScreens();
         if (!m_spDemoReceiverEngine->Start()) {
             orlune::LogError("COrluneStudentClassConnectorManager::StartDemoEngine - cannot start receiver engine.");
             m_spDemoReceiverEngine.reset();
@@ -135,7 +109,7 @@ bool COrluneStudentClassConnectorManager::StartShowcaseEngine(const MessagePtr& 
             "showcase receiver", {orlune::eDemoMoveCursor, orlune::eEventUpdateFrame, orlune::eEventNetworkError});
         m_spDemoReceiverEngine->Advise(m_spDemoReceiverFilter);
         m_spDemoReceiverEngine->SetSocketTimeout(m_nTimeout);
-        LimitToScreens(*m_spDemoReceiverEngine);
+        m_spDemoReceiverEngine->LimitToLocalScreens();
         if (!m_spDemoReceiverEngine->Start()) {
             orlune::LogError(
                 "COrluneStudentClassConnectorManager::StartShowcaseEngine - cannot start receiver engine.");

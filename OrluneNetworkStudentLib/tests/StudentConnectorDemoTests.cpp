@@ -16,6 +16,9 @@
 #include "OrluneEventUpdateFrame.h"
 #include "OrluneMessageDemoStart.h"
 #include "MessageTestSupport.h"
+#include "OrluneMessageDemoActivate.h"
+#include "OrluneMessageDemoFrameEnd.h"
+#include "OrluneMessageDemoMoveCursor.h"
 #include "OrluneEventStudentDismissed.h"
 #include "OrluneMessageConnectRequest.h"
 #include "OrluneMessageControl.h"
@@ -260,6 +263,50 @@ TEST_F(StudentConnectorDemoTest, AShowcaseIntoAnOccupiedSlotStopsTheEngineThere)
         }
     }
     EXPECT_EQ(order, (std::vector<orlune::MessageType>{orlune::eDemoStart, orlune::eDemoStop, orlune::eDemoStart}));
+}
+
+// The connector bounds what its demo receiver shows by this computer's
+// screen (1920 x 1080 here): four times its width and height on the sides,
+// four times its area in all. Each geometry is followed by a frame end and
+// a numbered cursor, so that every case is over before the next one.
+TEST_F(StudentConnectorDemoTest, TheDemoShowsOnlyFramesThisScreenCanShowScaled) {
+    const std::uint16_t user = Join();
+    COrluneTestTcpPeer sender;
+    auto start = std::make_shared<COrluneMessageDemoStart>();
+    start->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
+    start->m_nSenderPort = sender.Port();
+    start->m_nDemoId = kDemoId;
+    ASSERT_TRUE(Send(user, user, start));
+    ASSERT_TRUE(sender.Accept(60s));
+    struct Case {
+        std::uint16_t width;
+        std::uint16_t height;
+        bool shown;
+    };
+    const Case cases[] = {
+        {1920, 1080, true},  {3840, 2160, true},  {3841, 2160, false}, {7680, 1080, true},
+        {7681, 1000, false}, {1000, 4321, false}, {7680, 4320, false}, {8192, 8192, false},
+    };
+    std::size_t frames = 0;
+    std::int16_t marker = 0;
+    for (const auto& c : cases) {
+        COrluneMessageDemoActivate activate;
+        activate.m_nDesktopWidth = c.width;
+        activate.m_nDesktopHeight = c.height;
+        activate.m_nBitsPerPixel = 32;
+        activate.m_nClippedRectRight = static_cast<std::int16_t>(c.width);
+        activate.m_nClippedRectBottom = static_cast<std::int16_t>(c.height);
+        COrluneMessageDemoMoveCursor cursor;
+        cursor.m_nXPosition = ++marker;
+        for (const auto& bytes :
+             {SaveToBytes(activate), SaveToBytes(COrluneMessageDemoFrameEnd()), SaveToBytes(cursor)}) {
+            ASSERT_TRUE(sender.Write(bytes));
+        }
+        ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoMoveCursor, static_cast<std::size_t>(marker)));
+        frames += c.shown ? 1 : 0;
+        EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eEventUpdateFrame), frames)
+            << c.width << " x " << c.height;
+    }
 }
 
 TEST_F(StudentConnectorDemoTest, HostileBytesFromADemoSenderChangeNothing) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,11 +23,17 @@
 #include "DisplaySynthetic.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
+#include "OrluneLogCapture.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMessageConnectRequest.h"
+#include "OrluneMessageDemoActivate.h"
+#include "OrluneMessageDemoFrameEnd.h"
+#include "OrluneMessageDemoMoveCursor.h"
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageDemoSetPreferences.h"
 #include "OrluneMessageDemoStart.h"
 #include "MessageTestSupport.h"
+#include "OrluneMCSProvider.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageFrameSend.h"
 #include "OrluneMessageShowcaseStart.h"
@@ -283,6 +290,135 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     }
     std::vector<std::uint8_t> rest;
     EXPECT_TRUE(screen.ReadToEnd(rest));
+}
+
+// The showcase receiver shows a presenter's screen only as large as the
+// teacher's screen (320 x 200 here) can show it scaled: four times its width
+// and height on the sides, four times its area in all. Each geometry is
+// followed by a frame end and a numbered cursor, so that every case is over
+// before the next one.
+TEST_F(ConnectorPictures, TheShowcaseShowsOnlyFramesTheTeachersScreenCanShowScaled) {
+    ASSERT_TRUE(Connect());
+    CScriptedStudent::Options manual;
+    manual.m_bConfirm = false;
+    ASSERT_TRUE(AddStudents(1, manual));
+    CScriptedStudent& presenter = Student(0);
+    COrluneTestTcpPeer screen;
+    auto showcase = std::make_shared<COrluneMessageShowcaseStart>();
+    showcase->m_nIpAddress = OrluneLoopbackIp();
+    showcase->m_nPort = screen.Port();
+    showcase->m_eDisplayOption = IDemoData::eWindow;
+    showcase->m_nSourceMCSId = presenter.User();
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureShowcase, MakeUsers({presenter.User()}), showcase));
+    ASSERT_TRUE(presenter.Wire().WaitFor([&](const Messages&) { return presenter.JoinsOf(kFirstChannel) == 1; }));
+    // Joined, then streaming: the teacher's receiver connects.
+    ASSERT_TRUE(presenter.Confirm(kFirstChannel));
+    ASSERT_TRUE(presenter.Indications().WaitFor(
+        [&](const Messages&) { return presenter.CommandsOn(kFirstChannel).size() == 1; }));
+    ASSERT_TRUE(presenter.Confirm(kFirstChannel));
+    ASSERT_TRUE(screen.Accept());
+    struct Case {
+        std::uint16_t width;
+        std::uint16_t height;
+        bool shown;
+    };
+    const Case cases[] = {
+        {320, 200, true},   {640, 400, true},  {641, 400, false},   {1280, 200, true},
+        {1281, 100, false}, {100, 801, false}, {7680, 4320, false}, {8192, 8192, false},
+    };
+    std::size_t frames = 0;
+    std::int16_t marker = 0;
+    for (const auto& c : cases) {
+        COrluneMessageDemoActivate activate;
+        activate.m_nDesktopWidth = c.width;
+        activate.m_nDesktopHeight = c.height;
+        activate.m_nBitsPerPixel = 32;
+        activate.m_nClippedRectRight = static_cast<std::int16_t>(c.width);
+        activate.m_nClippedRectBottom = static_cast<std::int16_t>(c.height);
+        COrluneMessageDemoMoveCursor cursor;
+        cursor.m_nXPosition = ++marker;
+        for (const auto& bytes :
+             {orlune::test::SaveToBytes(activate), orlune::test::SaveToBytes(COrluneMessageDemoFrameEnd()),
+              orlune::test::SaveToBytes(cursor)}) {
+            ASSERT_TRUE(screen.Write(bytes));
+        }
+        ASSERT_TRUE(m_spController->m_log.WaitFor(
+            [&](const Messages& messages) {
+                return static_cast<std::size_t>(
+                           std::count_if(messages.begin(), messages.end(), [](const MessagePtr& m) {
+                               return m->GetMsgType() == orlune::eDemoMoveCursor;
+                           })) == static_cast<std::size_t>(marker);
+            },
+            std::chrono::seconds(60)));
+        frames += c.shown ? 1 : 0;
+        EXPECT_EQ(m_spController->m_log.Count(orlune::eEventUpdateFrame), frames) << c.width << " x " << c.height;
+    }
+}
+
+// What a host that never joined provokes at will reaches the log a few
+// lines at a time. Every burst ends in connections the teacher closes, so
+// that all of it has been handled when the lines are counted.
+TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime) {
+    ASSERT_TRUE(Connect());
+    constexpr int kBurst = 40;
+    const auto closedByTheTeacher = [](COrluneTestTcpPeer& peer) {
+        std::vector<std::uint8_t> rest;
+        return peer.ReadToEnd(rest);
+    };
+    // The picture port's lines share one limit: a burst that follows
+    // another within its period may find it spent.
+    struct Trigger {
+        const char* name;
+        const char* line;
+        bool freshLimit;
+        std::function<void()> burst;
+    };
+    const Trigger triggers[] = {
+        {"messages that are no pictures on the picture port", "message of type 55 dropped.", true,
+         [&] {
+             const auto peer = PictureConnection(m_spData->m_nThumbnailPort);
+             ASSERT_TRUE(peer);
+             for (int n = 0; n < kBurst; ++n) {
+                 ASSERT_TRUE(peer->Write(orlune::test::SaveToBytes(COrluneMessageDemoFrameEnd())));
+             }
+             // A claim of an id that is no link of this address closes it.
+             ASSERT_TRUE(peer->Write(ThumbnailOf(77)));
+             ASSERT_TRUE(closedByTheTeacher(*peer));
+         }},
+        {"pictures in the name of an id that is no link of theirs", "which is not that address's classroom link", false,
+         [&] {
+             for (int n = 0; n < kBurst; ++n) {
+                 const auto peer = PictureConnection(m_spData->m_nThumbnailPort);
+                 ASSERT_TRUE(peer);
+                 ASSERT_TRUE(peer->Write(ThumbnailOf(77)));
+                 ASSERT_TRUE(closedByTheTeacher(*peer));
+             }
+         }},
+        {"links beyond the cap of one address on the multipoint port", "have not joined yet", true,
+         [&] {
+             std::vector<std::unique_ptr<COrluneTestTcpPeer>> held;
+             for (std::size_t n = 0; n < COrluneMCSProvider::kMaxUnjoinedLinksPerAddress; ++n) {
+                 held.push_back(std::make_unique<COrluneTestTcpPeer>());
+                 ASSERT_TRUE(held.back()->ConnectTo(m_spData->m_nConnectorPort));
+             }
+             int closed = 0;
+             for (int n = 0; n < kBurst; ++n) {
+                 COrluneTestTcpPeer peer;
+                 ASSERT_TRUE(peer.ConnectTo(m_spData->m_nConnectorPort));
+                 closed += closedByTheTeacher(peer) ? 1 : 0;
+             }
+             // The held links may not all have been counted when the first
+             // of the burst came.
+             EXPECT_GE(closed, kBurst - static_cast<int>(COrluneMCSProvider::kMaxUnjoinedLinksPerAddress));
+         }},
+    };
+    for (const auto& trigger : triggers) {
+        COrluneLogCapture capture;
+        trigger.burst();
+        const std::size_t lines = capture.CountContaining("WARNING", trigger.line);
+        EXPECT_GE(lines, trigger.freshLimit ? 1u : 0u) << trigger.name;
+        EXPECT_LE(lines, COrluneLogRateLimit::kDefaultLines) << trigger.name;
+    }
 }
 
 // A host at another address opens a picture connection, claims a joined

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,10 @@ class TeacherClassroomManager;
 // "StudentMCSId" and, when the bytes are a JPEG of sane size, "StudentThumbnail"
 // (a QImage); no buffer, no bytes or MCS id 0 post nothing, a header claiming
 // more pixels than such a picture can have is dropped undecoded (WARNING).
+// At most one picture per student and kind waits for the main thread: a
+// newer one takes the waiting one's place (and its turn), so a student
+// sending faster than the main thread shows costs one decoded picture, not
+// a queue of them.
 //
 // The demo events never make the core's thread wait for the main thread (the
 // main thread may be joining that thread in a stop). They are delivered to
@@ -76,7 +81,9 @@ private:
 
     bool IsClosed() const;
     void PostToHub(std::function<void(TeacherClassroomManager&)> call);
-    void PostPicture(const QString& strName, std::optional<QVariantMap> mapInfo);
+    void PostPicture(const QString& strName, std::uint16_t nMCSId, std::optional<QVariantMap> mapInfo);
+    // Main thread: posts the picture waiting under that key, if any.
+    void DeliverPicture(const QString& strName, std::uint16_t nMCSId);
     void EnqueueDemo(CDemoEvent event);
     void DrainDemo();
     // False when the main queue refused the turn.
@@ -88,6 +95,9 @@ private:
     mutable std::mutex m_mutex;
     bool m_bClosed = false;
     std::deque<CDemoEvent> m_queueDemo;
+    // The pictures waiting for the main thread, by notification name and
+    // student; under m_mutex.
+    std::map<std::pair<QString, std::uint16_t>, QVariantMap> m_mapPictures;
     bool m_bDrainPosted = false;
 };
 

@@ -57,9 +57,11 @@ CTeacherClassroomEventsImpl::CTeacherClassroomEventsImpl(std::weak_ptr<TeacherCl
 
 void CTeacherClassroomEventsImpl::Close() {
     std::deque<CDemoEvent> queueDropped;
+    std::map<std::pair<QString, std::uint16_t>, QVariantMap> mapDropped;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bClosed = true;
     queueDropped.swap(m_queueDemo);
+    mapDropped.swap(m_mapPictures);
 }
 
 bool CTeacherClassroomEventsImpl::IsClosed() const {
@@ -260,11 +262,49 @@ std::optional<QVariantMap> CTeacherClassroomEventsImpl::PictureInfo(
     return mapInfo;
 }
 
-void CTeacherClassroomEventsImpl::PostPicture(const QString& strName, std::optional<QVariantMap> mapInfo) {
-    if (!mapInfo || IsClosed()) {
+void CTeacherClassroomEventsImpl::PostPicture(const QString& strName, std::uint16_t nMCSId,
+                                              std::optional<QVariantMap> mapInfo) {
+    if (!mapInfo) {
         return;
     }
-    m_spCenter->postOnMainQueue(strName, nullptr, std::move(*mapInfo));
+    // A replaced picture is released outside the lock.
+    QVariantMap mapReplaced;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bClosed) {
+            return;
+        }
+        const auto [itWaiting, bInserted] = m_mapPictures.try_emplace({strName, nMCSId});
+        mapReplaced.swap(itWaiting->second);
+        itWaiting->second = std::move(*mapInfo);
+        if (!bInserted) {
+            // The waiting picture's turn shows this one.
+            return;
+        }
+    }
+    std::weak_ptr<CTeacherClassroomEventsImpl> wpSelf = weak_from_this();
+    if (!COrluneMainQueue::Post([wpSelf, strName, nMCSId] {
+            if (auto spSelf = wpSelf.lock()) {
+                spSelf->DeliverPicture(strName, nMCSId);
+            }
+        })) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_mapPictures.erase({strName, nMCSId});
+    }
+}
+
+void CTeacherClassroomEventsImpl::DeliverPicture(const QString& strName, std::uint16_t nMCSId) {
+    QVariantMap mapInfo;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto itWaiting = m_mapPictures.find({strName, nMCSId});
+        if (m_bClosed || itWaiting == m_mapPictures.end()) {
+            return;
+        }
+        mapInfo = std::move(itWaiting->second);
+        m_mapPictures.erase(itWaiting);
+    }
+    m_spCenter->post(strName, nullptr, mapInfo);
 }
 
 void CTeacherClassroomEventsImpl::OnThumbnailReceived(std::shared_ptr<IScreenThumbnailResponseData> spThumbnail) {
@@ -272,8 +312,9 @@ void CTeacherClassroomEventsImpl::OnThumbnailReceived(std::shared_ptr<IScreenThu
         if (!spThumbnail) {
             return;
         }
-        PostPicture(tn::kThumbnailReceived, PictureInfo(spThumbnail->GetImageBuffer(), spThumbnail->GetMCSId(),
-                                                        kMaxThumbnailSide, kMaxThumbnailSide));
+        PostPicture(
+            tn::kThumbnailReceived, spThumbnail->GetMCSId(),
+            PictureInfo(spThumbnail->GetImageBuffer(), spThumbnail->GetMCSId(), kMaxThumbnailSide, kMaxThumbnailSide));
     });
 }
 
@@ -282,7 +323,7 @@ void CTeacherClassroomEventsImpl::OnLiveViewReceived(std::shared_ptr<IScreenLive
         if (!spFrame) {
             return;
         }
-        PostPicture(tn::kLiveViewReceived,
+        PostPicture(tn::kLiveViewReceived, spFrame->GetMCSId(),
                     PictureInfo(spFrame->GetImageBuffer(), spFrame->GetMCSId(), kMaxLiveViewWidth, kMaxLiveViewHeight));
     });
 }

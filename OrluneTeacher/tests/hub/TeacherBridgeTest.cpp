@@ -202,6 +202,37 @@ TEST_F(TeacherBridgeTest, LiveViewFramesHaveTheirOwnBound) {
     EXPECT_EQ(capture.CountContaining("WARNING", "picture of student 3 claims more than 7680x4320"), 1u);
 }
 
+// Pictures that come faster than the main thread shows them: one waits per
+// student and kind, the newest, in the turn of the first that waited.
+TEST_F(TeacherBridgeTest, OnlyTheNewestPictureOfAStudentAndKindWaitsForTheMainThread) {
+    for (int nWidth = 8; nWidth <= 40; nWidth += 8) {
+        const auto spJpeg = Buffer(EncodeJpeg(nWidth, 8));
+        m_spBridge->OnThumbnailReceived(std::make_shared<CThumbnail>(spJpeg, 2));
+        m_spBridge->OnLiveViewReceived(std::make_shared<CLiveFrame>(spJpeg, 2));
+        m_spBridge->OnThumbnailReceived(std::make_shared<CThumbnail>(Buffer(EncodeJpeg(nWidth + 1, 8)), 3));
+    }
+    Settle();
+    struct CExpected {
+        QString strName;
+        unsigned nId;
+        int nWidth;
+    };
+    const CExpected expected[] = {
+        {tn::kThumbnailReceived, 2, 40}, {tn::kLiveViewReceived, 2, 40}, {tn::kThumbnailReceived, 3, 41}};
+    ASSERT_EQ(m_vecNotifications.size(), std::size(expected));
+    for (std::size_t n = 0; n < std::size(expected); ++n) {
+        const auto& got = m_vecNotifications[n];
+        EXPECT_EQ(got.strName, expected[n].strName) << n;
+        EXPECT_EQ(got.mapInfo.value(tn::kStudentMCSId).toUInt(), expected[n].nId) << n;
+        EXPECT_EQ(got.mapInfo.value(tn::kStudentThumbnail).value<QImage>().width(), expected[n].nWidth) << n;
+    }
+    // Once shown, the next picture waits again.
+    m_spBridge->OnThumbnailReceived(std::make_shared<CThumbnail>(Buffer(EncodeJpeg(16, 8)), 2));
+    Settle();
+    ASSERT_EQ(m_vecNotifications.size(), std::size(expected) + 1);
+    EXPECT_EQ(m_vecNotifications.back().mapInfo.value(tn::kStudentThumbnail).value<QImage>().width(), 16);
+}
+
 TEST_F(TeacherBridgeTest, DataAndDemoChangesHaveNoEffect) {
     m_spBridge->OnDataReceived(nullptr);
     m_spBridge->OnDemoChanged(std::make_shared<CWindowedDemo>());

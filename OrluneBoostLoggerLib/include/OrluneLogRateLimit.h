@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 
 // Keeps a line that a hostile peer can provoke at will from flooding the log:
 // at most a few such lines pass per period; the others are counted, and the
 // next line that passes says how many were left out.
-// One owner thread (not locked).
+// Any thread.
 class COrluneLogRateLimit {
 public:
     using Clock = std::chrono::steady_clock;
@@ -20,8 +21,11 @@ public:
 
     // The text to log now, or none while the limit holds.
     std::optional<std::string> Pass(const std::string& strLine, Clock::time_point now = Clock::now());
+    // Logs the line as a warning unless the limit holds.
+    void Warning(const std::string& strLine);
 
 private:
+    std::mutex m_mutex;
     const std::size_t m_nLines;
     const Clock::duration m_period;
     std::optional<Clock::time_point> m_periodStart;

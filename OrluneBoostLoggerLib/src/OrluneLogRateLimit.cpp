@@ -1,6 +1,9 @@
-#include "logging/OrluneLogRateLimit.h"
+#include "OrluneLogRateLimit.h"
+
+#include "OrluneLogger.h"
 
 std::optional<std::string> COrluneLogRateLimit::Pass(const std::string& strLine, Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_periodStart || now - *m_periodStart >= m_period) {
         m_periodStart = now;
         m_nPassed = 0;
@@ -16,4 +19,10 @@ std::optional<std::string> COrluneLogRateLimit::Pass(const std::string& strLine,
     const std::string strText = strLine + " (" + std::to_string(m_nLeftOut) + " similar lines left out)";
     m_nLeftOut = 0;
     return strText;
+}
+
+void COrluneLogRateLimit::Warning(const std::string& strLine) {
+    if (const auto text = Pass(strLine)) {
+        orlune::LogWarning(*text);
+    }
 }
