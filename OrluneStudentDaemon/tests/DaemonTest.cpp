@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "CStudentDaemonService.h"
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
+#include "OrluneKillWatchdog.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogCapture.h"
 #include "processes/OrluneInstalledPaths.h"
@@ -535,6 +537,36 @@ TEST_F(DaemonTest, RestartIsPassedOnOnlyWhenPolkitGivesItToTheAskingUser) {
         }
         EXPECT_EQ(PowerCalls(), testCase.bRestarts ? std::vector<std::string>{"Reboot"} : std::vector<std::string>{});
     }
+}
+
+// One process of another user connects and closes without pause: the
+// console user's application is answered within its time-out and, killed,
+// comes back as it would without the flood (at once, then within the polls).
+TEST_F(DaemonTest, AConnectionFloodHoldsUpNeitherTheConsoleUsersAnswerNorTheRestartOfItsApplication) {
+    WriteStartupType(0);
+    Login(kA);
+    StartDaemon();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+    CChildProcess flooder;
+    ASSERT_TRUE(flooder.Start({m_strApp, "flood", m_folder.string(), orlune::kStudentDaemonService}, 65534));
+    ASSERT_EQ(flooder.ReadLine(), std::optional<std::string>("flooding"));
+    orlune::test::CKillWatchdog watchdog(flooder.GetPid(), 90s);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(Ask(kA, "isAppRunning", "", nullptr, 5000), std::optional<std::string>("0"));
+    const auto answered = std::chrono::steady_clock::now();
+    const pid_t nPid = m_pTracker->GetTrackingPid();
+    ::kill(nPid, SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching({nPid}); }, 120s));
+    const auto back = std::chrono::steady_clock::now() - killed;
+    // Far above the usual second or two on a loaded machine, far below a freeze.
+    EXPECT_LT(back, 20s);
+    EXPECT_FALSE(watchdog.Fired()) << "the loop stood still until the flooder was killed";
+    const auto ms = [](auto duration) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    };
+    std::printf("beside the flooder: answered in %lld ms, the application back in %lld ms\n", ms(answered - asked),
+                ms(back));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
@@ -79,41 +80,109 @@ int TakeActivatedSocket(const std::string& strService) {
     return nFd;
 }
 
-// The socket file is made by root in a folder the tests may choose: a folder
-// that someone else owns or may write to would let them swap the names in it
-// (a planted link that root then follows).
-bool IsSafeRunFolder(const std::string& strFolder, std::string& strWhy) {
-    CUniqueFd folder(::open(strFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// Whether the folder open as nFd may hold this service's files. The run
+// folder must belong to this service's user and be writable by nobody else;
+// a folder on its way may also belong to root, and be writable by others when
+// root's sticky bit keeps them from moving or removing names not their own
+// (so the folder below it stays put).
+bool IsOwnedFolder(int nFd, bool bRunFolder, std::string& strWhy) {
     struct stat info {};
-    if (!folder.Valid() || ::fstat(folder.Get(), &info) != 0) {
-        strWhy = "cannot open it as a folder: " + SystemError();
+    if (::fstat(nFd, &info) != 0) {
+        strWhy = "cannot read it: " + SystemError();
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
         strWhy = "not a folder (a link?)";
         return false;
     }
-    if (info.st_uid != ::geteuid()) {
+    if (info.st_uid != ::geteuid() && (bRunFolder || info.st_uid != 0)) {
         strWhy = "it belongs to uid " + std::to_string(info.st_uid) + ", not to this service's user";
         return false;
     }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    const bool bRootSticky = !bRunFolder && info.st_uid == 0 && (info.st_mode & S_ISVTX) != 0;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !bRootSticky) {
         strWhy = "others may write to it";
         return false;
     }
     return true;
 }
 
-// Binds with the mode every local user needs to connect (0666), given by the
-// umask at bind time rather than by a chmod of the path afterwards, which
-// would follow whatever the path names by then. The umask belongs to the
-// whole process, so it is changed only in a thread that first stops sharing
-// it: no file another thread makes meanwhile gets this mask.
-bool BindWithMode0666(int nSocket, const sockaddr_un& address, int& nError) {
+// The socket file is made by root in a folder the tests may choose: a folder
+// on the way that someone else owns or may write to would let them swap the
+// names in it (a planted link that root then follows, or another folder in
+// its place). So the path is walked from the root one name at a time,
+// following no link, each folder checked as it is opened, and the run folder
+// (made when missing) is then used through its descriptor only. It must
+// belong to this service's user and be writable by nobody else.
+CUniqueFd OpenRunFolder(const std::string& strFolder, std::string& strWhy) {
+    if (strFolder.empty() || strFolder.front() != '/') {
+        strWhy = "not an absolute path";
+        return CUniqueFd();
+    }
+    std::vector<std::string> names;
+    for (std::size_t nStart = 0; nStart < strFolder.size();) {
+        const std::size_t nEnd = std::min(strFolder.find('/', nStart), strFolder.size());
+        const std::string strName = strFolder.substr(nStart, nEnd - nStart);
+        if (strName == "..") {
+            strWhy = "the path holds \"..\"";
+            return CUniqueFd();
+        }
+        if (!strName.empty() && strName != ".") {
+            names.push_back(strName);
+        }
+        nStart = nEnd + 1;
+    }
+    if (names.empty()) {
+        strWhy = "the root folder itself";
+        return CUniqueFd();
+    }
+    CUniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string strWalked = "/";
+    if (!current.Valid()) {
+        strWhy = "cannot open /: " + SystemError();
+        return CUniqueFd();
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool bLast = i + 1 == names.size();
+        if (std::string strProblem; !IsOwnedFolder(current.Get(), false, strProblem)) {
+            strWhy = strWalked + " on its way: " + strProblem;
+            return CUniqueFd();
+        }
+        if (bLast && ::mkdirat(current.Get(), names[i].c_str(), 0755) != 0 && errno != EEXIST) {
+            strWhy = "cannot make it: " + SystemError();
+            return CUniqueFd();
+        }
+        CUniqueFd next(::openat(current.Get(), names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        strWalked += (strWalked.size() > 1 ? "/" : "") + names[i];
+        if (!next.Valid()) {
+            strWhy = "cannot open " + strWalked + " as a folder (a link?): " + SystemError();
+            return CUniqueFd();
+        }
+        current = std::move(next);
+    }
+    if (!IsOwnedFolder(current.Get(), true, strWhy)) {
+        return CUniqueFd();
+    }
+    return current;
+}
+
+// Binds the name in the run folder with the mode every local user needs to
+// connect (0666), given by the umask at bind time rather than by a chmod of
+// the path afterwards, which would follow whatever the path names by then.
+// The umask and the working folder belong to the whole process, so they are
+// changed only in a thread that first stops sharing them: no file another
+// thread makes meanwhile gets this mask, and the name is bound in the folder
+// already opened, whatever its path names by now.
+bool BindWithMode0666(int nSocket, int nFolder, const std::string& strName, int& nError) {
+    sockaddr_un address{};
+    if (!FillAddress(strName, address)) {
+        nError = ENAMETOOLONG;
+        return false;
+    }
     bool bBound = false;
     nError = 0;
     std::thread([&] {
-        if (::unshare(CLONE_FS) != 0) {
+        if (::unshare(CLONE_FS) != 0 || ::fchdir(nFolder) != 0) {
             nError = errno;
             return;
         }
@@ -157,21 +226,21 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
     }
 
     const std::string strFolder = COrluneIPCSettings::GetRunDirectory();
-    if (::mkdir(strFolder.c_str(), 0755) != 0 && errno != EEXIST) {
-        orlune::LogError(strContext + "cannot make " + strFolder + ": " + SystemError());
-        return false;
-    }
-    if (std::string strWhy; !IsSafeRunFolder(strFolder, strWhy)) {
+    std::string strWhy;
+    CUniqueFd folder = OpenRunFolder(strFolder, strWhy);
+    if (!folder.Valid()) {
         orlune::LogError(strContext + "run folder " + strFolder + " refused: " + strWhy + ".");
         return false;
     }
+    // Clients connect by the whole path, which must fit an address.
     const std::string strPath = SocketPath(strService);
     sockaddr_un address{};
     if (!FillAddress(strPath, address)) {
         orlune::LogError(strContext + "socket path too long: " + strPath);
         return false;
     }
-    CUniqueFd lock(::open((strPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    CUniqueFd lock(
+        ::openat(folder.Get(), (strService + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.Valid()) {
         orlune::LogError(strContext + "cannot open the lock file: " + SystemError());
         return false;
@@ -181,7 +250,7 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         return false;
     }
     // Holding the lock, any socket file left there belongs to a server that ended.
-    if (::unlink(strPath.c_str()) != 0 && errno != ENOENT) {
+    if (::unlinkat(folder.Get(), strService.c_str(), 0) != 0 && errno != ENOENT) {
         orlune::LogError(strContext + "cannot remove the old socket: " + SystemError());
         return false;
     }
@@ -191,19 +260,26 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         return false;
     }
     // Every local user may connect; each request is checked by its peer's credentials.
-    if (int nError = 0; !BindWithMode0666(socket.Get(), address, nError)) {
+    if (int nError = 0; !BindWithMode0666(socket.Get(), folder.Get(), strService, nError)) {
         orlune::LogError(strContext + "cannot bind " + strPath + ": " + std::strerror(nError));
         return false;
     }
     if (::listen(socket.Get(), SOMAXCONN) != 0) {
         orlune::LogError(strContext + "cannot listen on " + strPath + ": " + SystemError());
-        ::unlink(strPath.c_str());
+        ::unlinkat(folder.Get(), strService.c_str(), 0);
         return false;
     }
     result.socket = std::move(socket);
     result.lock = std::move(lock);
+    result.folder = std::move(folder);
     result.bActivated = false;
     return true;
+}
+
+void RemoveSocketFile(const CListenSocket& listenSocket, const std::string& strService) {
+    if (listenSocket.folder.Valid()) {
+        ::unlinkat(listenSocket.folder.Get(), strService.c_str(), 0);
+    }
 }
 
 CUniqueFd ConnectToService(const std::string& strService, std::chrono::steady_clock::time_point deadline) {
