@@ -112,8 +112,8 @@ bool IsOwnedFolder(int nFd, bool bRunFolder, std::string& strWhy) {
 // names in it (a planted link that root then follows, or another folder in
 // its place). So the path is walked from the root one name at a time,
 // following no link, each folder checked as it is opened, and the run folder
-// (made when missing) is then used through its descriptor only. It must
-// belong to this service's user and be writable by nobody else.
+// (made when missing) is then used through its descriptor. It must belong to
+// this service's user and be writable by nobody else.
 CUniqueFd OpenRunFolder(const std::string& strFolder, std::string& strWhy) {
     if (strFolder.empty() || strFolder.front() != '/') {
         strWhy = "not an absolute path";
@@ -166,23 +166,16 @@ CUniqueFd OpenRunFolder(const std::string& strFolder, std::string& strWhy) {
     return current;
 }
 
-// Binds the name in the run folder with the mode every local user needs to
-// connect (0666), given by the umask at bind time rather than by a chmod of
-// the path afterwards, which would follow whatever the path names by then.
-// The umask and the working folder belong to the whole process, so they are
-// changed only in a thread that first stops sharing them: no file another
-// thread makes meanwhile gets this mask, and the name is bound in the folder
-// already opened, whatever its path names by now.
-bool BindWithMode0666(int nSocket, int nFolder, const std::string& strName, int& nError) {
-    sockaddr_un address{};
-    if (!FillAddress(strName, address)) {
-        nError = ENAMETOOLONG;
-        return false;
-    }
+// Binds with the mode every local user needs to connect (0666), given by the
+// umask at bind time rather than by a chmod of the path afterwards, which
+// would follow whatever the path names by then. The umask belongs to the
+// whole process, so it is changed only in a thread that first stops sharing
+// it: no file another thread makes meanwhile gets this mask.
+bool BindWithMode0666(int nSocket, const sockaddr_un& address, int& nError) {
     bool bBound = false;
     nError = 0;
     std::thread([&] {
-        if (::unshare(CLONE_FS) != 0 || ::fchdir(nFolder) != 0) {
+        if (::unshare(CLONE_FS) != 0) {
             nError = errno;
             return;
         }
@@ -232,7 +225,6 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         orlune::LogError(strContext + "run folder " + strFolder + " refused: " + strWhy + ".");
         return false;
     }
-    // Clients connect by the whole path, which must fit an address.
     const std::string strPath = SocketPath(strService);
     sockaddr_un address{};
     if (!FillAddress(strPath, address)) {
@@ -259,8 +251,10 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         orlune::LogError(strContext + "cannot make a socket: " + SystemError());
         return false;
     }
-    // Every local user may connect; each request is checked by its peer's credentials.
-    if (int nError = 0; !BindWithMode0666(socket.Get(), folder.Get(), strService, nError)) {
+    // Every local user may connect; each request is checked by its peer's
+    // credentials. The socket is bound by its whole path, as clients and
+    // tools see it: no other user can change a folder on that path.
+    if (int nError = 0; !BindWithMode0666(socket.Get(), address, nError)) {
         orlune::LogError(strContext + "cannot bind " + strPath + ": " + std::strerror(nError));
         return false;
     }

@@ -585,16 +585,15 @@ TEST_F(IPCTest, RefusalFromAnotherThreadClosesThePeerAndItsLaterMessagesAreNotHa
     EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 1; }));
 }
 
-// The socket gets its mode from a mask set in a thread that shares neither
-// mask nor working folder with the process: both are as they were.
-TEST_F(IPCTest, ListeningLeavesTheProcessUmaskAndWorkingFolderAlone) {
+// The socket gets its mode from a mask set in a thread that does not share
+// its mask with the process: the process's mask is as it was, so what root
+// makes later is not open to everyone.
+TEST_F(IPCTest, ListeningLeavesTheProcessUmaskAlone) {
     const mode_t nBefore = ::umask(022);
-    const std::filesystem::path workingFolder = std::filesystem::current_path();
     const bool bServing = ServeHere();
     const mode_t nAfter = ::umask(nBefore);
     ASSERT_TRUE(bServing);
     EXPECT_EQ(nAfter, 022u);
-    EXPECT_EQ(std::filesystem::current_path(), workingFolder);
     struct stat info {};
     ASSERT_EQ(::lstat(SocketPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0666u);
