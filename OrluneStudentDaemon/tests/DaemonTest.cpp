@@ -552,7 +552,8 @@ TEST_F(DaemonTest, AConnectionFloodHoldsUpNeitherTheConsoleUsersAnswerNorTheRest
     ASSERT_EQ(flooder.ReadLine(), std::optional<std::string>("flooding"));
     orlune::test::CKillWatchdog watchdog(flooder.GetPid(), 90s);
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(Ask(kA, "isAppRunning", "", nullptr, 5000), std::optional<std::string>("0"));
+    // The asking copy and the running one.
+    EXPECT_EQ(Ask(kA, "isAppRunning", "", nullptr, 5000), std::optional<std::string>("1"));
     const auto answered = std::chrono::steady_clock::now();
     const pid_t nPid = m_pTracker->GetTrackingPid();
     ::kill(nPid, SIGKILL);
