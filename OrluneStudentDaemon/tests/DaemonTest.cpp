@@ -550,11 +550,13 @@ TEST_F(DaemonTest, AConnectionFloodHoldsUpNeitherTheConsoleUsersAnswerNorTheRest
     CChildProcess flooder;
     ASSERT_TRUE(flooder.Start({m_strApp, "flood", m_folder.string(), orlune::kStudentDaemonService}, 65534));
     ASSERT_EQ(flooder.ReadLine(), std::optional<std::string>("flooding"));
-    orlune::test::CKillWatchdog watchdog(flooder.GetPid(), 90s);
+    orlune::test::CKillWatchdog watchdog(flooder.GetPid(), 45s);
     const auto asked = std::chrono::steady_clock::now();
     // The asking copy and the running one.
     EXPECT_EQ(Ask(kA, "isAppRunning", "", nullptr, 5000), std::optional<std::string>("1"));
     const auto answered = std::chrono::steady_clock::now();
+    // The client's own start included.
+    EXPECT_LT(answered - asked, 15s);
     const pid_t nPid = m_pTracker->GetTrackingPid();
     ::kill(nPid, SIGKILL);
     const auto killed = std::chrono::steady_clock::now();

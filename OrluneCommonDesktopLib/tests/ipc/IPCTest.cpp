@@ -577,12 +577,24 @@ TEST_F(IPCTest, RefusalFromAnotherThreadClosesThePeerAndItsLaterMessagesAreNotHa
     refuse.Set("refuse-off-main", "");
     COrluneIPCMessage ping;
     ping.Set("ping", "");
-    CRawClient client(SocketPath());
-    client.Send(orlune::ipc::EncodeFrame(1, refuse) + orlune::ipc::EncodeFrame(2, ping));
-    EXPECT_TRUE(client.WaitForClose());
-    EXPECT_FALSE(client.ReadFrame(1s).has_value());
-    EXPECT_EQ(m_requests.size(), 1u);
-    EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 1; }));
+    const struct {
+        const char* pszName;
+        std::string strBytes;
+    } kCases[] = {
+        {"the refused message alone", orlune::ipc::EncodeFrame(1, refuse)},
+        {"a message behind it", orlune::ipc::EncodeFrame(1, refuse) + orlune::ipc::EncodeFrame(2, ping)},
+    };
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        m_requests.clear();
+        m_nPeerErrors = 0;
+        CRawClient client(SocketPath());
+        client.Send(testCase.strBytes);
+        EXPECT_TRUE(client.WaitForClose());
+        EXPECT_FALSE(client.ReadFrame(1s).has_value());
+        EXPECT_EQ(m_requests.size(), 1u);
+        EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 1; }));
+    }
 }
 
 // The socket gets its mode from a mask set in a thread that does not share
@@ -657,9 +669,9 @@ TEST_F(IPCTest, AnotherUsersConnectionFloodHoldsUpNeitherTheLoopNorThePreferredU
     ASSERT_TRUE(
         flooder.Start({m_otherUser->PeerProgram().string(), "flood", m_otherUser->Path().string(), kService}, 65534));
     ASSERT_EQ(flooder.ReadLine(), std::optional<std::string>("flooding"));
-    CKillWatchdog watchdog(flooder.GetPid(), 40s);
+    CKillWatchdog watchdog(flooder.GetPid(), 30s);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendSync("ping", "", 10s), std::optional<std::string>("echo"));
+    EXPECT_EQ(SendSync("ping", "", 5s), std::optional<std::string>("echo"));
     const auto answered = std::chrono::steady_clock::now() - start;
     bool bFired = false;
     const auto timer = orlune::COrluneMainQueue::After(100, [&] { bFired = true; });
