@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "CStudentDaemonService.h"
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
+#include "OrluneKillWatchdog.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "ipc/OrluneIPCSocket.h"
 #include "OrluneLogCapture.h"
@@ -683,6 +685,39 @@ TEST_F(DaemonTest, LogOffIsDroppedForAUserWhoLeftTheConsoleBeforeItsTurn) {
     ASSERT_TRUE(m_pUsers->GetCurrentUser().has_value());
     EXPECT_EQ(m_pUsers->GetCurrentUser()->nUid, kB.nUid);
     EXPECT_EQ(PowerCalls(), std::vector<std::string>{});
+}
+
+// One process of another user connects and closes without pause: the
+// console user's application is answered within its time-out and, killed,
+// comes back as it would without the flood (at once, then within the polls).
+TEST_F(DaemonTest, AConnectionFloodHoldsUpNeitherTheConsoleUsersAnswerNorTheRestartOfItsApplication) {
+    WriteStartupType(0);
+    Login(kA);
+    StartDaemon();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+    CChildProcess flooder;
+    ASSERT_TRUE(flooder.Start({m_strApp, "flood", m_folder.string(), orlune::kStudentDaemonService}, 65534));
+    ASSERT_EQ(flooder.ReadLine(), std::optional<std::string>("flooding"));
+    orlune::test::CKillWatchdog watchdog(flooder.GetPid(), 45s);
+    const auto asked = std::chrono::steady_clock::now();
+    // The asking copy and the running one.
+    EXPECT_EQ(Ask(kA, "isAppRunning", "", nullptr, 5000), std::optional<std::string>("1"));
+    const auto answered = std::chrono::steady_clock::now();
+    // The client's own start included.
+    EXPECT_LT(answered - asked, 15s);
+    const pid_t nPid = m_pTracker->GetTrackingPid();
+    ::kill(nPid, SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching({nPid}); }, 120s));
+    const auto back = std::chrono::steady_clock::now() - killed;
+    // Far above the usual second or two on a loaded machine, far below a freeze.
+    EXPECT_LT(back, 20s);
+    EXPECT_FALSE(watchdog.Fired()) << "the loop stood still until the flooder was killed";
+    const auto ms = [](auto duration) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    };
+    std::printf("beside the flooder: answered in %lld ms, the application back in %lld ms\n", ms(answered - asked),
+                ms(back));
 }
 
 }  // namespace

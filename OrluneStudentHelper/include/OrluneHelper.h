@@ -20,7 +20,9 @@ class COrluneMainQueueTimer;
 //   "getHelperVersion" reply "response" = the helper's version
 // Everything else goes to the tool's handler. Any message from an accepted
 // peer first cancels a pending end. A peer the check refuses gets no reply,
-// changes nothing and is disconnected (WARNING line, a few per period).
+// changes nothing and is disconnected (WARNING line, a few per period). Each
+// connection that ends writes "received error" to the system log, a few per
+// period.
 // The preferred user's connections are always admitted (see
 // OrluneIPCListener.h).
 // Main thread: every message, timer and the end run there.
@@ -65,4 +67,5 @@ private:
     bool m_bShouldKillItself = false;
     std::shared_ptr<orlune::COrluneMainQueueTimer> m_pKillTimer;
     COrluneLogRateLimit m_refusalLog;
+    COrluneLogRateLimit m_endLog;
 };

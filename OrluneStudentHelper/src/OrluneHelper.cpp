@@ -49,7 +49,15 @@ bool OrluneHelper::StartListening(XPCManager::PreferredUid preferredUid) {
                 self->Dispatch(request, reply, peer);
             }
         },
-        [] { orlune::WriteSystemLog("received error"); }, std::move(preferredUid));
+        [weak] {
+            // Any local user ends connections at will: a few lines per period.
+            if (auto self = weak.lock()) {
+                if (const auto line = self->m_endLog.Pass("received error")) {
+                    orlune::WriteSystemLog(*line);
+                }
+            }
+        },
+        std::move(preferredUid));
 }
 
 void OrluneHelper::Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CStudentHelperTool.h"
+#include "OrluneIPCRawClient.h"
 #include "OrluneHelper.h"
+#include "ipc/OrluneIPCFrame.h"
+#include "logging/OrluneLogRateLimit.h"
+#include "logging/OrluneSystemLog.h"
 #include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneMainQueue.h"
@@ -237,6 +244,99 @@ TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
     EXPECT_LT(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
     EXPECT_TRUE(std::filesystem::exists(m_strMachineFile));
+}
+
+// Every line another local user provokes at will, in a burst of many, is
+// written a few at a time: the listener's refusals and its lines about
+// broken, late and idle connections, the helper's refusals, and the system
+// log's line per ended connection.
+TEST_F(StudentHelperToolTest, LinesAnyLocalUserProvokesAreWrittenAFewAtATime) {
+    constexpr int kBurst = 40;
+    // A burst that straddles the limit's period may pass a few lines twice.
+    constexpr std::size_t kAtMost = 2 * COrluneLogRateLimit::kDefaultLines;
+    COrluneIPCMessage version;
+    version.Set("getHelperVersion", "");
+    const std::string strHead = std::string("\x00\x00\x00\x40", 4);
+    const struct {
+        const char* pszName;
+        const char* pszSeverity;
+        const char* pszText;
+        std::string strBytes;  // what each connection sends
+        bool bEndWriting;
+        std::size_t nPeersPerUid;
+        std::size_t nConnectsPerPeriod;
+        std::chrono::milliseconds idle;
+        bool bHoldOne;  // one connection made first and kept
+    } kCases[] = {
+        {"a broken frame", "ERROR", "broken frame", std::string("\xFF\xFF\xFF\xFF", 4), false, 1000, 1000, 60s, false},
+        {"a stream that ends inside a frame", "ERROR", "the stream ended inside a frame", strHead, true, 1000, 1000,
+         60s, false},
+        {"a frame that does not arrive in time", "WARNING", "did not arrive whole", strHead + "x", false, 1000, 1000,
+         60s, false},
+        {"an idle connection", "INFO", "idle too long", "", false, 1000, 1000, 300ms, false},
+        {"a message from another program", "WARNING", "refused a message", orlune::ipc::EncodeFrame(1, version), false,
+         1000, 1000, 60s, false},
+        {"connections beyond the user's cap", "WARNING", "peers of this user connected already", "", false, 1, 1000,
+         60s, true},
+        {"connections beyond the user's rate", "WARNING", "times within", "", false, 1000, 1, 300ms, false},
+    };
+    std::mutex systemLock;
+    std::vector<std::string> systemLines;
+    orlune::SetSystemLogSinkForTesting([&](const std::string& strLine) {
+        std::lock_guard<std::mutex> lock(systemLock);
+        systemLines.push_back(strLine);
+    });
+    const std::string strSocket = (m_folder / orlune::kStudentHelperService).string();
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        COrluneIPCSettings::SetFrameTimeout(100ms);
+        COrluneIPCSettings::SetPeerIdleTimeout(testCase.idle);
+        COrluneIPCSettings::SetMaxPeers(1000);
+        COrluneIPCSettings::SetMaxPeersPerUid(testCase.nPeersPerUid);
+        COrluneIPCSettings::SetConnectsPerUid(testCase.nConnectsPerPeriod, 10min);
+        // A helper of its own: its limits start afresh.
+        StartHelper();
+        {
+            std::lock_guard<std::mutex> lock(systemLock);
+            systemLines.clear();
+        }
+        COrluneLogCapture capture;
+        std::optional<orlune::test::CRawClient> held;
+        if (testCase.bHoldOne) {
+            held.emplace(strSocket);
+        }
+        std::vector<std::unique_ptr<orlune::test::CRawClient>> clients;
+        for (int i = 0; i < kBurst; ++i) {
+            clients.push_back(std::make_unique<orlune::test::CRawClient>(strSocket));
+            ASSERT_TRUE(clients.back()->Connected()) << i;
+            if (!testCase.strBytes.empty()) {
+                clients.back()->Send(testCase.strBytes);
+            }
+            if (testCase.bEndWriting) {
+                clients.back()->EndWriting();
+            }
+        }
+        // Each closed by the helper: it has written whatever it writes for it.
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            ASSERT_TRUE(clients[i]->WaitForClose(20s)) << i;
+        }
+        std::size_t nEnded = 0;
+        {
+            std::lock_guard<std::mutex> lock(systemLock);
+            nEnded =
+                static_cast<std::size_t>(std::count_if(systemLines.begin(), systemLines.end(), [](const auto& strLine) {
+                    return strLine.rfind("received error", 0) == 0;
+                }));
+        }
+        EXPECT_LE(nEnded, kAtMost);
+        const std::size_t nLines = capture.CountContaining(testCase.pszSeverity, testCase.pszText);
+        EXPECT_GE(nLines, 1u);
+        EXPECT_LE(nLines, kAtMost);
+        held.reset();
+        m_pHelper.reset();
+        XPCManager::CancelService(orlune::kStudentHelperService);
+    }
+    orlune::SetSystemLogSinkForTesting(nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "OrluneLogger.h"
+#include "ipc/OrluneIPCConnectRate.h"
 #include "ipc/OrluneIPCMessage.h"
 #include "ipc/OrluneIPCPeer.h"
 #include "ipc/OrluneIPCReply.h"
@@ -57,22 +60,33 @@ public:
     void OnMessage(const std::shared_ptr<COrluneIPCConnection>& connection, std::uint32_t nSerial,
                    const COrluneIPCMessage& message);
     void OnConnectionEnded(COrluneIPCConnection* pConnection);
+    // A line about a peer's connection (broken, timed out, idle), a few per period.
+    void LogForPeer(const std::string& strLine, orlune::log_severity_level level);
 
 private:
     COrluneIPCListener(std::string strService, Handler handler, ErrorHandler errorHandler, PreferredUid preferredUid,
                        orlune::ipc::CListenSocket socket);
     void Start();
+    // Connections accepted per turn of the event loop.
+    static constexpr int kAcceptsPerTurn = 16;
+
     void OnAcceptable();
     bool IsPreferred(uid_t nUid) const;
-    // Why a new connection of the user cannot be taken now; empty when it can.
-    std::string WhyRefused(uid_t nUid) const;
+    // Why a new connection of the user cannot be taken now; empty when it
+    // can, and then it counts against the user's connections per period.
+    std::string WhyRefused(uid_t nUid);
+    static void LogLimited(COrluneLogRateLimit& limit, const std::string& strLine, orlune::log_severity_level level);
 
     const std::string m_strService;
     const Handler m_handler;
     const ErrorHandler m_errorHandler;
     const PreferredUid m_preferredUid;
     orlune::ipc::CListenSocket m_socket;
+    const std::size_t m_nConnectsPerPeriod;
+    const std::chrono::milliseconds m_connectsPeriod;
+    COrluneIPCConnectRate m_connectRate;
     COrluneLogRateLimit m_refusalLog;
+    COrluneLogRateLimit m_peerLog;
     std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pNotifier;
     std::map<COrluneIPCConnection*, std::shared_ptr<COrluneIPCConnection>> m_connections;
 };

@@ -11,7 +11,8 @@ class COrluneIPCConnection;
 // The way back to the sender of one request: bound to the connection the
 // request came on and to the request's serial, so it reaches that sender
 // and no other. At most one reply is sent per request.
-// Send may be called from any thread; the reply leaves from the main thread.
+// Send and Refuse may be called from any thread; the reply leaves, and the
+// refused connection closes, on the main thread.
 class COrluneIPCReply {
 public:
     COrluneIPCReply(std::weak_ptr<COrluneIPCConnection> connection, std::uint32_t nSerial);
@@ -19,7 +20,7 @@ public:
     // False when a reply was sent already or the connection is gone.
     bool Send(const COrluneIPCMessage& message);
     // Closes the connection the request came on without a reply: its sender
-    // is not served, and whatever else it sent is not read.
+    // is not served, and nothing it sent is handled from this call on.
     void Refuse();
 
 private:

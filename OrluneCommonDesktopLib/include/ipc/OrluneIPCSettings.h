@@ -15,6 +15,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultPeerIdleTimeout{30000};
     static constexpr std::size_t kDefaultMaxPeers = 64;
     static constexpr std::size_t kDefaultMaxPeersPerUid = 4;
+    static constexpr std::size_t kDefaultMaxConnectsPerUid = 30;
+    static constexpr std::chrono::milliseconds kDefaultConnectsPeriod{10000};
     static constexpr std::chrono::milliseconds kDefaultFrameTimeout{5000};
     static constexpr std::chrono::milliseconds kDefaultAsyncReplyTimeout{60000};
 
@@ -37,6 +39,13 @@ public:
     // user the service is for), so that one user cannot fill the listener.
     static std::size_t GetMaxPeersPerUid();
     static void SetMaxPeersPerUid(std::size_t nMax);
+
+    // Connections one listener takes from one user (other than the user the
+    // service is for) per period, refilled evenly over it; more are closed at
+    // once, so that one user who connects without pause costs little.
+    static std::size_t GetMaxConnectsPerUid();
+    static std::chrono::milliseconds GetConnectsPeriod();
+    static void SetConnectsPerUid(std::size_t nMax, std::chrono::milliseconds period);
 
     // A frame must arrive whole within this time of its first byte, however
     // its bytes trickle in; else its connection is closed.

@@ -38,16 +38,21 @@ private:
     int m_nFd = -1;
 };
 
-// A listening, non-blocking socket for the service, and the lock that makes
-// this process its only server (invalid when systemd passed the socket).
-// False and an ERROR line when the name is taken by a live server or the
-// socket cannot be made; a stale socket file left by a dead server is replaced.
+// A listening, non-blocking socket for the service, the lock that makes this
+// process its only server and the run folder both are in (both invalid when
+// systemd passed the socket). False and an ERROR line when the name is taken
+// by a live server, the run folder or a folder on its way may be changed by
+// another user, or the socket cannot be made; a stale socket file left by a
+// dead server is replaced.
 struct CListenSocket {
     CUniqueFd socket;
     CUniqueFd lock;
+    CUniqueFd folder;
     bool bActivated = false;
 };
 bool OpenListenSocket(const std::string& strService, CListenSocket& result);
+// Removes the socket file of a server that made it (not one systemd passed).
+void RemoveSocketFile(const CListenSocket& listenSocket, const std::string& strService);
 
 // A connected, blocking socket to the service whose server runs as the
 // configured server user; invalid when there is none by the deadline.

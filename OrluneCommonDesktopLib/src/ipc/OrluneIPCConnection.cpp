@@ -13,6 +13,7 @@
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
 #include "ipc/OrluneQtObjectLater.h"
+#include "queue/OrluneMainQueue.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ void COrluneIPCConnection::Start() {
 
 void COrluneIPCConnection::OnReadable() {
     const auto self = shared_from_this();
+    if (m_bRefused) {
+        End("", false);
+        return;
+    }
     for (int nRead = 0; nRead < kReadsPerWakeup && !m_bEnded; ++nRead) {
         char buffer[kReadChunk];
         const ssize_t nGot = ::recv(m_socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
@@ -114,6 +119,11 @@ void COrluneIPCConnection::OnReadable() {
             bFrameEnded = true;
             if (result == orlune::ipc::CFrameReader::EResult::Error) {
                 End("broken frame: " + strError, true);
+                return;
+            }
+            // Refused from another thread meanwhile: its hop here may still be on its way.
+            if (m_bRefused) {
+                End("", false);
                 return;
             }
             if (auto pListener = m_listener.lock()) {
@@ -166,7 +176,7 @@ void COrluneIPCConnection::OnWritable() {
 
 void COrluneIPCConnection::OnIdle() {
     const auto self = shared_from_this();
-    orlune::LogInfo("COrluneIPCConnection - " + Describe() + ": idle too long; disconnected.");
+    Log("COrluneIPCConnection - " + Describe() + ": idle too long; disconnected.", orlune::eInfo);
     End("", false);
 }
 
@@ -181,6 +191,19 @@ void COrluneIPCConnection::Disconnect() {
     End("", false);
 }
 
+void COrluneIPCConnection::Refuse() {
+    m_bRefused = true;
+    if (orlune::COrluneMainQueue::IsMainThread()) {
+        Disconnect();
+        return;
+    }
+    orlune::COrluneMainQueue::Post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->Disconnect();
+        }
+    });
+}
+
 void COrluneIPCConnection::Shutdown() {
     m_bEnded = true;
     m_pReadNotifier.reset();
@@ -190,14 +213,22 @@ void COrluneIPCConnection::Shutdown() {
     m_socket.Reset();
 }
 
+void COrluneIPCConnection::Log(const std::string& strLine, orlune::log_severity_level level) {
+    // The peer provokes these at will: the listener passes a few per period.
+    if (auto pListener = m_listener.lock()) {
+        pListener->LogForPeer(strLine, level);
+    } else {
+        GetOrluneLogger()->LogMessage(strLine, level);
+    }
+}
+
 void COrluneIPCConnection::End(const std::string& strWhy, bool bError) {
     if (m_bEnded) {
         return;
     }
-    if (bError) {
-        orlune::LogError("COrluneIPCConnection - " + Describe() + ": " + strWhy + "; connection closed.");
-    } else if (!strWhy.empty()) {
-        orlune::LogWarning("COrluneIPCConnection - " + Describe() + ": " + strWhy + "; connection closed.");
+    if (!strWhy.empty()) {
+        Log("COrluneIPCConnection - " + Describe() + ": " + strWhy + "; connection closed.",
+            bError ? orlune::eError : orlune::eWarning);
     }
     Shutdown();
     if (auto pListener = m_listener.lock()) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "OrluneLogger.h"
 #include "ipc/OrluneIPCFrame.h"
 #include "ipc/OrluneIPCPeer.h"
 #include "ipc/OrluneIPCSocket.h"
@@ -35,6 +37,10 @@ public:
     // connection (no later message of it is handled); the listener is told
     // as for any end.
     void Disconnect();
+    // Refuses the peer, from any thread: no message of it is handled from now
+    // on, and it is disconnected on the main thread (at once when called
+    // there).
+    void Refuse();
 
     const COrluneIPCPeer& GetPeer() const { return *m_pPeer; }
     std::string Describe() const;
@@ -46,6 +52,7 @@ private:
     void OnFrameTimeout();
     void Flush();
     void End(const std::string& strWhy, bool bError);
+    void Log(const std::string& strLine, orlune::log_severity_level level);
 
     orlune::ipc::CUniqueFd m_socket;
     const std::shared_ptr<COrluneIPCPeer> m_pPeer;
@@ -58,4 +65,5 @@ private:
     std::unique_ptr<QTimer, void (*)(QTimer*)> m_pIdleTimer;
     std::unique_ptr<QTimer, void (*)(QTimer*)> m_pFrameTimer;
     bool m_bEnded = false;
+    std::atomic<bool> m_bRefused{false};
 };

@@ -33,6 +33,9 @@ COrluneIPCListener::COrluneIPCListener(std::string strService, Handler handler, 
       m_errorHandler(std::move(errorHandler)),
       m_preferredUid(std::move(preferredUid)),
       m_socket(std::move(socket)),
+      m_nConnectsPerPeriod(COrluneIPCSettings::GetMaxConnectsPerUid()),
+      m_connectsPeriod(COrluneIPCSettings::GetConnectsPeriod()),
+      m_connectRate(m_nConnectsPerPeriod, m_connectsPeriod),
       m_pNotifier(nullptr, &DeleteQtObjectLater<QSocketNotifier>) {}
 
 COrluneIPCListener::~COrluneIPCListener() {
@@ -56,17 +59,21 @@ void COrluneIPCListener::Close() {
     for (auto& [pRaw, pConnection] : connections) {
         pConnection->Shutdown();
     }
-    if (m_socket.socket.Valid() && !m_socket.bActivated) {
+    if (m_socket.socket.Valid()) {
         // The file goes while the lock is still held, so no new server's socket is removed.
-        ::unlink((COrluneIPCSettings::GetRunDirectory() + "/" + m_strService).c_str());
+        orlune::ipc::RemoveSocketFile(m_socket, m_strService);
     }
     m_socket.socket.Reset();
     m_socket.lock.Reset();
+    m_socket.folder.Reset();
 }
 
 void COrluneIPCListener::OnAcceptable() {
     const auto self = shared_from_this();
-    for (;;) {
+    // A few at a time: the notifier calls again on the loop's next turn while
+    // more wait, so a user who connects without pause holds up no timer,
+    // reply or other peer of this loop.
+    for (int nTurn = 0; nTurn < kAcceptsPerTurn; ++nTurn) {
         orlune::ipc::CUniqueFd peerSocket(
             ::accept4(m_socket.socket.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!peerSocket.Valid()) {
@@ -74,22 +81,33 @@ void COrluneIPCListener::OnAcceptable() {
                 continue;
             }
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                orlune::LogError("COrluneIPCListener - " + m_strService + ": accept failed: " + std::strerror(errno));
+                LogLimited(m_refusalLog,
+                           "COrluneIPCListener - " + m_strService + ": accept failed: " + std::strerror(errno),
+                           orlune::eError);
             }
             return;
         }
-        auto pPeer = COrluneIPCPeer::FromSocket(peerSocket.Get());
-        if (!pPeer) {
-            orlune::LogWarning("COrluneIPCListener - " + m_strService + ": peer without credentials; closed.");
+        // The user is known from the kernel's record alone, before anything
+        // is spent on a connection that is refused.
+        struct ucred cred {};
+        socklen_t nLength = sizeof(cred);
+        if (::getsockopt(peerSocket.Get(), SOL_SOCKET, SO_PEERCRED, &cred, &nLength) != 0 || nLength != sizeof(cred)) {
+            LogLimited(m_refusalLog, "COrluneIPCListener - " + m_strService + ": peer without credentials; closed.",
+                       orlune::eWarning);
             continue;
         }
-        if (const std::string strWhy = WhyRefused(pPeer->GetUid()); !strWhy.empty()) {
-            // A user who loops on connecting would otherwise write a line per try.
-            if (const auto line =
-                    m_refusalLog.Pass("COrluneIPCListener - " + m_strService + ": " + strWhy +
-                                      "; new connection of uid " + std::to_string(pPeer->GetUid()) + " closed.")) {
-                orlune::LogWarning(*line);
-            }
+        // A user who loops on connecting would otherwise write a line per try.
+        if (const std::string strWhy = WhyRefused(cred.uid); !strWhy.empty()) {
+            LogLimited(m_refusalLog,
+                       "COrluneIPCListener - " + m_strService + ": " + strWhy + "; new connection of uid " +
+                           std::to_string(cred.uid) + " closed.",
+                       orlune::eWarning);
+            continue;
+        }
+        auto pPeer = COrluneIPCPeer::FromSocket(peerSocket.Get());
+        if (!pPeer) {
+            LogLimited(m_refusalLog, "COrluneIPCListener - " + m_strService + ": peer without credentials; closed.",
+                       orlune::eWarning);
             continue;
         }
         auto pConnection = std::make_shared<COrluneIPCConnection>(std::move(peerSocket), std::move(pPeer), m_strService,
@@ -103,7 +121,7 @@ bool COrluneIPCListener::IsPreferred(uid_t nUid) const {
     return m_preferredUid && ORLUNE_GUARDED(false, [&] { return m_preferredUid(nUid); });
 }
 
-std::string COrluneIPCListener::WhyRefused(uid_t nUid) const {
+std::string COrluneIPCListener::WhyRefused(uid_t nUid) {
     const bool bPreferred = IsPreferred(nUid);
     std::size_t nSameUser = 0;
     std::size_t nSamePool = 0;
@@ -118,7 +136,22 @@ std::string COrluneIPCListener::WhyRefused(uid_t nUid) const {
     if (nSamePool >= COrluneIPCSettings::GetMaxPeers()) {
         return std::to_string(nSamePool) + " peers connected already";
     }
+    if (!bPreferred && !m_connectRate.Take(nUid)) {
+        return "this user connected " + std::to_string(m_nConnectsPerPeriod) + " times within " +
+               std::to_string(m_connectsPeriod.count()) + " ms already";
+    }
     return "";
+}
+
+void COrluneIPCListener::LogLimited(COrluneLogRateLimit& limit, const std::string& strLine,
+                                    orlune::log_severity_level level) {
+    if (const auto line = limit.Pass(strLine)) {
+        GetOrluneLogger()->LogMessage(*line, level);
+    }
+}
+
+void COrluneIPCListener::LogForPeer(const std::string& strLine, orlune::log_severity_level level) {
+    LogLimited(m_peerLog, strLine, level);
 }
 
 void COrluneIPCListener::OnMessage(const std::shared_ptr<COrluneIPCConnection>& connection, std::uint32_t nSerial,

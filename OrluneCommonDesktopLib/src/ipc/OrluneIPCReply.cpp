@@ -30,15 +30,7 @@ bool COrluneIPCReply::Send(const COrluneIPCMessage& message) {
 
 void COrluneIPCReply::Refuse() {
     m_bSent = true;
-    if (!orlune::COrluneMainQueue::IsMainThread()) {
-        orlune::COrluneMainQueue::Post([connection = m_connection] {
-            if (auto pConnection = connection.lock()) {
-                pConnection->Disconnect();
-            }
-        });
-        return;
-    }
     if (auto pConnection = m_connection.lock()) {
-        pConnection->Disconnect();
+        pConnection->Refuse();
     }
 }

@@ -10,6 +10,8 @@ struct CValues {
     std::chrono::milliseconds peerIdleTimeout = COrluneIPCSettings::kDefaultPeerIdleTimeout;
     std::size_t nMaxPeers = COrluneIPCSettings::kDefaultMaxPeers;
     std::size_t nMaxPeersPerUid = COrluneIPCSettings::kDefaultMaxPeersPerUid;
+    std::size_t nMaxConnectsPerUid = COrluneIPCSettings::kDefaultMaxConnectsPerUid;
+    std::chrono::milliseconds connectsPeriod = COrluneIPCSettings::kDefaultConnectsPeriod;
     std::chrono::milliseconds frameTimeout = COrluneIPCSettings::kDefaultFrameTimeout;
     std::chrono::milliseconds asyncReplyTimeout = COrluneIPCSettings::kDefaultAsyncReplyTimeout;
 };
@@ -67,6 +69,22 @@ std::size_t COrluneIPCSettings::GetMaxPeersPerUid() {
 void COrluneIPCSettings::SetMaxPeersPerUid(std::size_t nMax) {
     std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.nMaxPeersPerUid = nMax;
+}
+
+std::size_t COrluneIPCSettings::GetMaxConnectsPerUid() {
+    std::lock_guard<std::mutex> lock(g_valuesLock);
+    return g_values.nMaxConnectsPerUid;
+}
+
+std::chrono::milliseconds COrluneIPCSettings::GetConnectsPeriod() {
+    std::lock_guard<std::mutex> lock(g_valuesLock);
+    return g_values.connectsPeriod;
+}
+
+void COrluneIPCSettings::SetConnectsPerUid(std::size_t nMax, std::chrono::milliseconds period) {
+    std::lock_guard<std::mutex> lock(g_valuesLock);
+    g_values.nMaxConnectsPerUid = nMax;
+    g_values.connectsPeriod = period;
 }
 
 std::chrono::milliseconds COrluneIPCSettings::GetFrameTimeout() {

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
@@ -79,29 +80,90 @@ int TakeActivatedSocket(const std::string& strService) {
     return nFd;
 }
 
-// The socket file is made by root in a folder the tests may choose: a folder
-// that someone else owns or may write to would let them swap the names in it
-// (a planted link that root then follows).
-bool IsSafeRunFolder(const std::string& strFolder, std::string& strWhy) {
-    CUniqueFd folder(::open(strFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// Whether the folder open as nFd may hold this service's files. The run
+// folder must belong to this service's user and be writable by nobody else;
+// a folder on its way may also belong to root, and be writable by others when
+// root's sticky bit keeps them from moving or removing names not their own
+// (so the folder below it stays put).
+bool IsOwnedFolder(int nFd, bool bRunFolder, std::string& strWhy) {
     struct stat info {};
-    if (!folder.Valid() || ::fstat(folder.Get(), &info) != 0) {
-        strWhy = "cannot open it as a folder: " + SystemError();
+    if (::fstat(nFd, &info) != 0) {
+        strWhy = "cannot read it: " + SystemError();
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
         strWhy = "not a folder (a link?)";
         return false;
     }
-    if (info.st_uid != ::geteuid()) {
+    if (info.st_uid != ::geteuid() && (bRunFolder || info.st_uid != 0)) {
         strWhy = "it belongs to uid " + std::to_string(info.st_uid) + ", not to this service's user";
         return false;
     }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    const bool bRootSticky = !bRunFolder && info.st_uid == 0 && (info.st_mode & S_ISVTX) != 0;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !bRootSticky) {
         strWhy = "others may write to it";
         return false;
     }
     return true;
+}
+
+// The socket file is made by root in a folder the tests may choose: a folder
+// on the way that someone else owns or may write to would let them swap the
+// names in it (a planted link that root then follows, or another folder in
+// its place). So the path is walked from the root one name at a time,
+// following no link, each folder checked as it is opened, and the run folder
+// (made when missing) is then used through its descriptor. It must belong to
+// this service's user and be writable by nobody else.
+CUniqueFd OpenRunFolder(const std::string& strFolder, std::string& strWhy) {
+    if (strFolder.empty() || strFolder.front() != '/') {
+        strWhy = "not an absolute path";
+        return CUniqueFd();
+    }
+    std::vector<std::string> names;
+    for (std::size_t nStart = 0; nStart < strFolder.size();) {
+        const std::size_t nEnd = std::min(strFolder.find('/', nStart), strFolder.size());
+        const std::string strName = strFolder.substr(nStart, nEnd - nStart);
+        if (strName == "..") {
+            strWhy = "the path holds \"..\"";
+            return CUniqueFd();
+        }
+        if (!strName.empty() && strName != ".") {
+            names.push_back(strName);
+        }
+        nStart = nEnd + 1;
+    }
+    if (names.empty()) {
+        strWhy = "the root folder itself";
+        return CUniqueFd();
+    }
+    CUniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string strWalked = "/";
+    if (!current.Valid()) {
+        strWhy = "cannot open /: " + SystemError();
+        return CUniqueFd();
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool bLast = i + 1 == names.size();
+        if (std::string strProblem; !IsOwnedFolder(current.Get(), false, strProblem)) {
+            strWhy = strWalked + " on its way: " + strProblem;
+            return CUniqueFd();
+        }
+        if (bLast && ::mkdirat(current.Get(), names[i].c_str(), 0755) != 0 && errno != EEXIST) {
+            strWhy = "cannot make it: " + SystemError();
+            return CUniqueFd();
+        }
+        CUniqueFd next(::openat(current.Get(), names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        strWalked += (strWalked.size() > 1 ? "/" : "") + names[i];
+        if (!next.Valid()) {
+            strWhy = "cannot open " + strWalked + " as a folder (a link?): " + SystemError();
+            return CUniqueFd();
+        }
+        current = std::move(next);
+    }
+    if (!IsOwnedFolder(current.Get(), true, strWhy)) {
+        return CUniqueFd();
+    }
+    return current;
 }
 
 // Binds with the mode every local user needs to connect (0666), given by the
@@ -157,11 +219,9 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
     }
 
     const std::string strFolder = COrluneIPCSettings::GetRunDirectory();
-    if (::mkdir(strFolder.c_str(), 0755) != 0 && errno != EEXIST) {
-        orlune::LogError(strContext + "cannot make " + strFolder + ": " + SystemError());
-        return false;
-    }
-    if (std::string strWhy; !IsSafeRunFolder(strFolder, strWhy)) {
+    std::string strWhy;
+    CUniqueFd folder = OpenRunFolder(strFolder, strWhy);
+    if (!folder.Valid()) {
         orlune::LogError(strContext + "run folder " + strFolder + " refused: " + strWhy + ".");
         return false;
     }
@@ -171,7 +231,8 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         orlune::LogError(strContext + "socket path too long: " + strPath);
         return false;
     }
-    CUniqueFd lock(::open((strPath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    CUniqueFd lock(
+        ::openat(folder.Get(), (strService + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.Valid()) {
         orlune::LogError(strContext + "cannot open the lock file: " + SystemError());
         return false;
@@ -181,7 +242,7 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         return false;
     }
     // Holding the lock, any socket file left there belongs to a server that ended.
-    if (::unlink(strPath.c_str()) != 0 && errno != ENOENT) {
+    if (::unlinkat(folder.Get(), strService.c_str(), 0) != 0 && errno != ENOENT) {
         orlune::LogError(strContext + "cannot remove the old socket: " + SystemError());
         return false;
     }
@@ -190,20 +251,29 @@ bool OpenListenSocket(const std::string& strService, CListenSocket& result) {
         orlune::LogError(strContext + "cannot make a socket: " + SystemError());
         return false;
     }
-    // Every local user may connect; each request is checked by its peer's credentials.
+    // Every local user may connect; each request is checked by its peer's
+    // credentials. The socket is bound by its whole path, as clients and
+    // tools see it: no other user can change a folder on that path.
     if (int nError = 0; !BindWithMode0666(socket.Get(), address, nError)) {
         orlune::LogError(strContext + "cannot bind " + strPath + ": " + std::strerror(nError));
         return false;
     }
     if (::listen(socket.Get(), SOMAXCONN) != 0) {
         orlune::LogError(strContext + "cannot listen on " + strPath + ": " + SystemError());
-        ::unlink(strPath.c_str());
+        ::unlinkat(folder.Get(), strService.c_str(), 0);
         return false;
     }
     result.socket = std::move(socket);
     result.lock = std::move(lock);
+    result.folder = std::move(folder);
     result.bActivated = false;
     return true;
+}
+
+void RemoveSocketFile(const CListenSocket& listenSocket, const std::string& strService) {
+    if (listenSocket.folder.Valid()) {
+        ::unlinkat(listenSocket.folder.Get(), strService.c_str(), 0);
+    }
 }
 
 CUniqueFd ConnectToService(const std::string& strService, std::chrono::steady_clock::time_point deadline) {

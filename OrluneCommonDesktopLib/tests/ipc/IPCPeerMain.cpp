@@ -13,6 +13,10 @@
 //                                       keeps <count> connections that each announce a frame of 65536
 //                                       bytes and send one byte of it per interval, connecting again
 //                                       whenever one is closed; prints "ready" once all are made
+//   flood <run folder> <service>        connects and closes again without pause, for ever; prints
+//                                       "flooding" once the first connection was made
+//   swap <folder> <name> <link target>  swaps <folder>/<name> for a link to <link target> and back
+//                                       without pause, for ever; prints "swapping" once it did so
 //   execafter <run folder> <service> <key> <value> <program>
 //                                       connects, then runs <program> "idle" in its place with the
 //                                       connection still open, while a child process sends one
@@ -188,6 +192,37 @@ int Slow(const std::string& strPath, int nCount, int nIntervalMs) {
     }
 }
 
+int Flood(const std::string& strPath) {
+    bool bFirst = true;
+    for (;;) {
+        const int nFd = ConnectRaw(strPath, true);
+        if (nFd >= 0) {
+            ::close(nFd);
+            if (bFirst) {
+                bFirst = false;
+                PrintLine("flooding");
+            }
+        }
+    }
+}
+
+int Swap(const std::string& strFolder, const std::string& strName, const std::string& strTarget) {
+    const std::string strPath = strFolder + "/" + strName;
+    const std::string strAway = strPath + ".away";
+    bool bFirst = true;
+    for (;;) {
+        if (::rename(strPath.c_str(), strAway.c_str()) == 0) {
+            ::symlink(strTarget.c_str(), strPath.c_str());
+            if (bFirst) {
+                bFirst = false;
+                PrintLine("swapping");
+            }
+            ::unlink(strPath.c_str());
+            ::rename(strAway.c_str(), strPath.c_str());
+        }
+    }
+}
+
 int ExecAfterConnect(const std::string& strPath, const std::string& strKey, const std::string& strValue,
                      const std::string& strProgram) {
     const int nFd = ConnectRaw(strPath, false);
@@ -250,6 +285,12 @@ int main(int argc, char** argv) {
     }
     if (strFirst == "masked" && argc >= 5) {
         return RunMasked(argc, argv);
+    }
+    if (strFirst == "swap" && argc == 5) {
+        return Swap(argv[2], argv[3], argv[4]);
+    }
+    if (strFirst == "flood" && argc == 4) {
+        return Flood(std::string(argv[2]) + "/" + argv[3]);
     }
     QCoreApplication app(argc, argv);
     const std::string strMode = argc > 1 ? argv[1] : "";

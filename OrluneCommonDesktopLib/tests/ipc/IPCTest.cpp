@@ -14,10 +14,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OrluneChildProcess.h"
+#include "OrluneIPCRawClient.h"
+#include "OrluneKillWatchdog.h"
 #include "ipc/OrluneIPCFrame.h"
+#include "ipc/OrluneIPCListener.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogCapture.h"
 #include "OrluneLogRateLimit.h"
@@ -28,84 +32,12 @@
 
 using namespace std::chrono_literals;
 using orlune::test::CChildProcess;
+using orlune::test::CKillWatchdog;
+using orlune::test::CRawClient;
 
 namespace {
 
 const char* const kService = "com.zelto.ipctest";
-
-// A client that speaks raw bytes to a service, to send what no sender would.
-class CRawClient {
-public:
-    explicit CRawClient(const std::string& strPath) {
-        m_nFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", strPath.c_str());
-        m_bConnected = ::connect(m_nFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    }
-    ~CRawClient() { ::close(m_nFd); }
-    bool Connected() const { return m_bConnected; }
-    void Send(const std::string& strBytes) const {
-        ASSERT_EQ(::send(m_nFd, strBytes.data(), strBytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(strBytes.size()));
-    }
-    void EndWriting() const { ::shutdown(m_nFd, SHUT_WR); }
-    // Reads until the server closes (true) or the watchdog; what arrived is
-    // kept. With trickle, one byte of it is sent per period meanwhile.
-    bool WaitForClose(std::chrono::milliseconds watchdog = 10s, const std::string& strTrickle = "",
-                      std::chrono::milliseconds period = 50ms) {
-        const auto deadline = std::chrono::steady_clock::now() + watchdog;
-        auto nextByte = std::chrono::steady_clock::now();
-        std::size_t nTrickled = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (nTrickled < strTrickle.size() && std::chrono::steady_clock::now() >= nextByte) {
-                ::send(m_nFd, strTrickle.data() + nTrickled++, 1, MSG_NOSIGNAL);
-                nextByte += period;
-            }
-            // The server runs on this test's main thread: keep it turning.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            pollfd waiting{m_nFd, POLLIN, 0};
-            if (::poll(&waiting, 1, 10) == 1) {
-                char buffer[4096];
-                const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
-                if (nGot <= 0) {
-                    return true;
-                }
-                m_strReceived.append(buffer, static_cast<std::size_t>(nGot));
-            }
-        }
-        return false;
-    }
-    // Waits until one whole frame has arrived and decodes it.
-    std::optional<orlune::ipc::CFrame> ReadFrame(std::chrono::milliseconds watchdog = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + watchdog;
-        orlune::ipc::CFrameReader reader;
-        reader.Append(m_strReceived.data(), m_strReceived.size());
-        m_strReceived.clear();
-        while (std::chrono::steady_clock::now() < deadline) {
-            orlune::ipc::CFrame frame;
-            std::string strError;
-            if (reader.Next(frame, strError) == orlune::ipc::CFrameReader::EResult::Frame) {
-                return frame;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            pollfd waiting{m_nFd, POLLIN, 0};
-            if (::poll(&waiting, 1, 10) == 1) {
-                char buffer[4096];
-                const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
-                if (nGot <= 0) {
-                    return std::nullopt;
-                }
-                reader.Append(buffer, static_cast<std::size_t>(nGot));
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    int m_nFd = -1;
-    bool m_bConnected = false;
-    std::string m_strReceived;
-};
 
 // Whether a process of another user may pass every folder on the way to
 // path (search permission for others on each of them).
@@ -215,8 +147,9 @@ protected:
     }
 
     // Serves kService in this process: answers "whoami" with the peer's uid,
-    // "silent" not at all, "refuse" by closing the connection, anything else
-    // with "response" = "echo".
+    // "silent" not at all, "refuse" by closing the connection, "refuse-off-main"
+    // likewise from a thread of its own (while the main thread waits for it),
+    // anything else with "response" = "echo".
     bool ServeHere(XPCManager::PreferredUid preferredUid = nullptr) {
         return XPCManager::ListenForService(
             kService,
@@ -228,6 +161,10 @@ protected:
                 }
                 if (request.Has("refuse")) {
                     pReply->Refuse();
+                    return;
+                }
+                if (request.Has("refuse-off-main")) {
+                    std::thread([pReply] { pReply->Refuse(); }).join();
                     return;
                 }
                 COrluneIPCMessage reply;
@@ -568,7 +505,8 @@ TEST_F(IPCTest, RefusedConnectionsAreLoggedAFewAtATime) {
     CRawClient admitted(SocketPath());
     for (int i = 0; i < 30; ++i) {
         CRawClient refused(SocketPath());
-        EXPECT_TRUE(refused.WaitForClose()) << i;
+        // One that stays open ends the case: the others would each wait as long.
+        ASSERT_TRUE(refused.WaitForClose(5s)) << i;
     }
     EXPECT_EQ(capture.CountContaining("WARNING", "new connection of uid"), COrluneLogRateLimit::kDefaultLines);
 }
@@ -628,6 +566,216 @@ TEST_F(IPCTest, RunFolderThatOthersMayChangeIsRefused) {
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0666u);
     EXPECT_EQ(SendSync("ping", ""), std::optional<std::string>("echo"));
+}
+
+// A refusal made off the main thread holds as one made on it: the peer is
+// closed, and what it sent after the refused message is not handled, though
+// the main thread reads it before the refusal's hop to the main thread runs.
+TEST_F(IPCTest, RefusalFromAnotherThreadClosesThePeerAndItsLaterMessagesAreNotHandled) {
+    ASSERT_TRUE(ServeHere());
+    COrluneIPCMessage refuse;
+    refuse.Set("refuse-off-main", "");
+    COrluneIPCMessage ping;
+    ping.Set("ping", "");
+    const struct {
+        const char* pszName;
+        std::string strBytes;
+    } kCases[] = {
+        {"the refused message alone", orlune::ipc::EncodeFrame(1, refuse)},
+        {"a message behind it", orlune::ipc::EncodeFrame(1, refuse) + orlune::ipc::EncodeFrame(2, ping)},
+    };
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        m_requests.clear();
+        m_nPeerErrors = 0;
+        CRawClient client(SocketPath());
+        client.Send(testCase.strBytes);
+        EXPECT_TRUE(client.WaitForClose());
+        EXPECT_FALSE(client.ReadFrame(1s).has_value());
+        EXPECT_EQ(m_requests.size(), 1u);
+        EXPECT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == 1; }));
+    }
+}
+
+// The socket gets its mode from a mask set in a thread that does not share
+// its mask with the process: the process's mask is as it was, so what root
+// makes later is not open to everyone.
+TEST_F(IPCTest, ListeningLeavesTheProcessUmaskAlone) {
+    const mode_t nBefore = ::umask(022);
+    const bool bServing = ServeHere();
+    const mode_t nAfter = ::umask(nBefore);
+    ASSERT_TRUE(bServing);
+    EXPECT_EQ(nAfter, 022u);
+    struct stat info {};
+    ASSERT_EQ(::lstat(SocketPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+}
+
+// Several other users together fill the pool of other users' connections,
+// each within its own cap; the preferred user, counted in a pool of its own,
+// is answered all the same.
+TEST_F(IPCTest, OtherUsersTogetherFillingThePoolDoNotCrowdOutThePreferredUser) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run the slow peers as other users";
+    }
+    const std::string strProblem = ServeWhereAnotherUserReaches();
+    if (!strProblem.empty()) {
+        GTEST_SKIP() << "no place for the slow peers of other users: " << strProblem;
+    }
+    COrluneIPCSettings::SetMaxPeers(4);
+    COrluneIPCSettings::SetMaxPeersPerUid(2);
+    // The slow peers hold their places for the whole case.
+    COrluneIPCSettings::SetFrameTimeout(10min);
+    COrluneIPCSettings::SetPeerIdleTimeout(10min);
+    const uid_t nSelf = ::getuid();
+    // Served here directly, to see how many peers it holds.
+    const auto pListener = COrluneIPCListener::Open(
+        kService,
+        [](const COrluneIPCMessage&, const std::shared_ptr<COrluneIPCReply>& pReply, const COrluneIPCPeer&) {
+            COrluneIPCMessage reply;
+            reply.Set("response", "echo");
+            pReply->Send(reply);
+        },
+        nullptr, [nSelf](uid_t nUid) { return nUid == nSelf; });
+    ASSERT_TRUE(pListener);
+    std::vector<std::unique_ptr<CChildProcess>> users;
+    for (const uid_t nUid : {65534u, 60001u, 60002u}) {
+        users.push_back(std::make_unique<CChildProcess>());
+        ASSERT_TRUE(users.back()->Start(
+            {m_otherUser->PeerProgram().string(), "slow", m_otherUser->Path().string(), kService, "2", "100"}, nUid));
+        std::optional<std::string> line;
+        ASSERT_TRUE(RunMainLoopUntil([&] { return (line = users.back()->ReadLine(5ms)).has_value(); }));
+        ASSERT_EQ(*line, "ready");
+    }
+    // Six connections of three users, two each, against a pool of four.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return pListener->GetPeerCount() == 4; }));
+    EXPECT_EQ(SendSync("ping", "", 5s), std::optional<std::string>("echo"));
+}
+
+// A user who connects and closes without pause gets a few turns of the
+// event loop's time, not all of it: the preferred user is answered and a
+// timer fires while the flood goes on.
+TEST_F(IPCTest, AnotherUsersConnectionFloodHoldsUpNeitherTheLoopNorThePreferredUser) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run the flooder as uid 65534";
+    }
+    const std::string strProblem = ServeWhereAnotherUserReaches();
+    if (!strProblem.empty()) {
+        GTEST_SKIP() << "no place for the flooder of uid 65534: " << strProblem;
+    }
+    const uid_t nSelf = ::getuid();
+    ASSERT_TRUE(ServeHere([nSelf](uid_t nUid) { return nUid == nSelf; }));
+    CChildProcess flooder;
+    ASSERT_TRUE(
+        flooder.Start({m_otherUser->PeerProgram().string(), "flood", m_otherUser->Path().string(), kService}, 65534));
+    ASSERT_EQ(flooder.ReadLine(), std::optional<std::string>("flooding"));
+    CKillWatchdog watchdog(flooder.GetPid(), 30s);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendSync("ping", "", 5s), std::optional<std::string>("echo"));
+    const auto answered = std::chrono::steady_clock::now() - start;
+    bool bFired = false;
+    const auto timer = orlune::COrluneMainQueue::After(100, [&] { bFired = true; });
+    EXPECT_TRUE(RunMainLoopUntil([&] { return bFired; }, 10s));
+    EXPECT_FALSE(watchdog.Fired()) << "the loop stood still until the flooder was killed";
+    std::printf("answered beside the flooder in %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(answered).count()));
+}
+
+// Connections are counted per user over time as well as at once: a user
+// who opens and closes them one after the other is refused once its budget
+// for the period is spent; the preferred user is not.
+TEST_F(IPCTest, NewConnectionsOfAUserArePacedOverTimeExceptForThePreferredUser) {
+    COrluneIPCSettings::SetConnectsPerUid(3, 10min);
+    const struct {
+        const char* pszName;
+        bool bPreferred;
+        int nAdmitted;
+    } kCases[] = {{"another user", false, 3}, {"the preferred user", true, 8}};
+    COrluneIPCMessage ping;
+    ping.Set("ping", "");
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        const uid_t nSelf = ::getuid();
+        ASSERT_TRUE(ServeHere([&](uid_t nUid) { return testCase.bPreferred && nUid == nSelf; }));
+        m_nPeerErrors = 0;
+        for (int i = 0; i < 8; ++i) {
+            {
+                CRawClient client(SocketPath());
+                ASSERT_TRUE(client.Connected());
+                client.Send(orlune::ipc::EncodeFrame(1, ping));
+                if (i < testCase.nAdmitted) {
+                    EXPECT_TRUE(client.ReadFrame().has_value()) << i;
+                } else {
+                    EXPECT_TRUE(client.WaitForClose()) << i;
+                    EXPECT_FALSE(client.ReadFrame(0ms).has_value()) << i;
+                }
+            }
+            // Gone before the next: the cap on connections at once plays no part.
+            const int nEnded = std::min(i + 1, testCase.nAdmitted);
+            ASSERT_TRUE(RunMainLoopUntil([&] { return m_nPeerErrors == nEnded; })) << i;
+        }
+        XPCManager::CancelService(kService);
+    }
+}
+
+// With a folder on the way to the run folder that another user owns, that
+// user can swap the run folder (or a folder above it) for a link between
+// any check and the socket's making: refused, and what the link names is
+// never touched, however the swap is timed.
+TEST_F(IPCTest, RunFolderBelowAnotherUsersFolderIsRefusedWhateverItsOwnerSwaps) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to own folders as uid 65534";
+    }
+    const std::string strProblem = ServeWhereAnotherUserReaches();
+    if (!strProblem.empty()) {
+        GTEST_SKIP() << "no place for the swapper of uid 65534: " << strProblem;
+    }
+    const struct {
+        const char* pszName;
+        const char* pszBelow;    // the run folder, below the other user's folder
+        const char* pszSwapped;  // the name the other user swaps
+    } kCases[] = {{"the run folder itself", "run", "run"}, {"a folder above it", "sub/run", "sub"}};
+    int nCase = 0;
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        const std::filesystem::path base = m_otherUser->Path() / ("case" + std::to_string(nCase++));
+        const std::filesystem::path attacker = base / "attacker";
+        std::filesystem::create_directories(attacker / testCase.pszBelow);
+        ASSERT_EQ(::chown(attacker.c_str(), 65534, 65534), 0);
+        // The link leads to a folder of root's whose run folder holds a file of root's.
+        const std::filesystem::path linkTarget = base / "decoy";
+        const std::filesystem::path decoy = std::string(testCase.pszSwapped) == "run" ? linkTarget : linkTarget / "run";
+        std::filesystem::create_directories(decoy);
+        std::ofstream(decoy / kService) << "secret";
+        for (const auto& folder : {base, linkTarget, decoy}) {
+            ::chmod(folder.c_str(), 0755);
+        }
+        ::chmod((attacker / "sub").c_str(), 0755);
+        ::chmod((attacker / testCase.pszBelow).c_str(), 0755);
+
+        COrluneIPCSettings::SetRunDirectory((attacker / testCase.pszBelow).string());
+        EXPECT_FALSE(ServeHere()) << "before the swap";
+        XPCManager::CancelService(kService);
+
+        CChildProcess swapper;
+        ASSERT_TRUE(swapper.Start(
+            {m_otherUser->PeerProgram().string(), "swap", attacker.string(), testCase.pszSwapped, linkTarget.string()},
+            65534));
+        ASSERT_EQ(swapper.ReadLine(), std::optional<std::string>("swapping"));
+        int nServed = 0;
+        for (int i = 0; i < 300; ++i) {
+            if (ServeHere()) {
+                ++nServed;
+                XPCManager::CancelService(kService);
+            }
+        }
+        swapper.Kill();
+        EXPECT_EQ(nServed, 0);
+        struct stat info {};
+        ASSERT_EQ(::lstat((decoy / kService).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << "root's file was replaced";
+        EXPECT_FALSE(std::filesystem::exists(decoy / (std::string(kService) + ".lock"))) << "root made a file there";
+    }
 }
 
 }  // namespace
