@@ -14,7 +14,7 @@
 #include "OrluneIPCRawClient.h"
 #include "OrluneHelper.h"
 #include "ipc/OrluneIPCFrame.h"
-#include "logging/OrluneLogRateLimit.h"
+#include "OrluneLogRateLimit.h"
 #include "logging/OrluneSystemLog.h"
 #include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
