@@ -24,13 +24,21 @@ constexpr int kButtonGap = 8;
 constexpr int kInitialWidth = 480;
 // The text area is this much narrower for layout than it is wide.
 constexpr int kTextInset = 10;
-const QColor kButtonColour = QColor::fromRgbF(0.23046875f, 0.59765625f, 0.984375f, 1.0f);
+// A light blue: on the strip's dark grey it reads at better than 5:1, where
+// a deeper blue fell below 4:1.
+const QColor kButtonColour(0x6c, 0xb4, 0xff);
 const QColor kBackground(0x3a, 0x3a, 0x3c);
 
 QFont AlertFont() {
     QFont font(QStringLiteral("Helvetica Neue"), 12, QFont::Light);
     font.setPixelSize(12);
     return font;
+}
+
+// Room above and below the text so that the picture beside its first line
+// fits whole: the strip is never lower than the picture and its margins.
+int PicturePadding() {
+    return std::max(0, kImageSize - QFontMetrics(AlertFont()).lineSpacing());
 }
 }  // namespace
 
@@ -125,7 +133,7 @@ void OrluneModelessAlerts::loadView() {
     connect(m_pSecondButton, &QPushButton::clicked, this, [this] { onSecondButton(); });
 
     // One line shows at first; the message decides from there.
-    m_pView->setGeometry(0, 0, kInitialWidth, lineHeight() + 2 * kAlertMargin);
+    m_pView->setGeometry(0, 0, kInitialWidth, lineHeight() + 2 * kAlertMargin + PicturePadding());
     m_pView->installEventFilter(this);
     layoutStrip();
     m_bObservingFrame = true;
@@ -276,6 +284,10 @@ void OrluneModelessAlerts::layoutStrip() {
     const int nWidth = m_pView->width();
     const int nHeight = m_pView->height();
     const int nLine = lineHeight();
+    const int nPadding = PicturePadding();
+    // The first line of text and the buttons stand level with the middle of
+    // the picture.
+    const int nTextTop = kAlertMargin + nPadding / 2;
     m_pImageView->setGeometry(kAlertMargin, kAlertMargin, kImageSize, kImageSize);
     int nRight = nWidth - kAlertMargin;
     for (QPushButton* pButton : {m_pSecondButton, m_pFirstButton}) {
@@ -283,12 +295,12 @@ void OrluneModelessAlerts::layoutStrip() {
             continue;
         const int nButtonWidth = pButton->maximumWidth() < QWIDGETSIZE_MAX ? pButton->maximumWidth() : 60;
         nRight -= nButtonWidth;
-        pButton->setGeometry(nRight, kAlertMargin, nButtonWidth, nLine + 4);
+        pButton->setGeometry(nRight, nTextTop - 2, nButtonWidth, nLine + 4);
         nRight -= kButtonGap;
     }
     const int nTextLeft = kAlertMargin + kImageSize + kAlertMargin;
-    m_pTextView->setGeometry(nTextLeft, kAlertMargin, std::max(0, nRight - nTextLeft),
-                             std::max(0, nHeight - 2 * kAlertMargin));
+    m_pTextView->setGeometry(nTextLeft, nTextTop, std::max(0, nRight - nTextLeft),
+                             std::max(0, nHeight - 2 * kAlertMargin - nPadding));
     viewFrameDidChange();
 }
 

@@ -143,10 +143,12 @@ protected:
         if (!m_spLab->IsReady()) {
             GTEST_SKIP() << m_spLab->GetReason();
         }
-        if (const char* pszShots = std::getenv("ORLUNE_SCREENSHOT_DIR"); pszShots && *pszShots) {
-            m_shots = pszShots;
-            std::filesystem::create_directories(m_shots);
-        }
+        // What both screens show at each step, in the build folder unless
+        // ORLUNE_SCREENSHOT_DIR names another.
+        const char* pszShots = std::getenv("ORLUNE_SCREENSHOT_DIR");
+        m_shots = pszShots && *pszShots ? std::filesystem::path(pszShots)
+                                        : std::filesystem::path(ORLUNE_SCREENSHOT_FOLDER) / "classroom";
+        std::filesystem::create_directories(m_shots);
         // The teacher's hand and eyes on its X server, while DISPLAY still
         // names it and this thread can reach its abstract socket.
         SetUpTeacherComputer();
@@ -583,6 +585,16 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
         << "the student's picture in the grid is not the student's desktop (" << dShare * 100 << " % of it)";
     Shot("04-student-connected", true, true);
     ExpectNoErrors("the join");
+
+    // The add-students sidebar, opened and closed from the toolbar.
+    QWidget* pAddStudents = Button(ToolbarItemId::eAddStudents);
+    ASSERT_TRUE(WaitEnabled(pAddStudents));
+    Click(pAddStudents);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Window()->sidebarView()->isVisible(); }, kWatchdog))
+        << "Add Students opened no sidebar";
+    Shot("04-add-students", true, false);
+    Click(pAddStudents);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !Window()->sidebarView()->isVisible(); }, kWatchdog));
 
     // Attention, on and off, from the toolbar: the student's screen is
     // covered, then shows the desktop again.
