@@ -154,7 +154,7 @@ void QSMInformationView::updateBackgroundImage(const QString& name, const QStrin
 }
 
 QSMInformationView::Captions QSMInformationView::CaptionPlaces(const QSize& view, const QString& title,
-                                                               const QString& message) {
+                                                               const QString& message, bool bAboveText) {
     const float w = static_cast<float>(view.width());
     const float h = static_cast<float>(view.height());
     const int margin = static_cast<int>(w * 98.0F / 1920.0F);
@@ -174,8 +174,10 @@ QSMInformationView::Captions QSMInformationView::CaptionPlaces(const QSize& view
     };
     const int titleHeight = height(places.title.fontSize, title);
     const int messageHeight = height(places.message.fontSize, message);
-    // Title above message, the pair in the middle of the view.
-    const int top = (view.height() - (titleHeight + gap + messageHeight)) / 2;
+    // Title above message, the pair in the middle of the view, or in the
+    // upper band when the middle holds the teacher's text.
+    const int top =
+        bAboveText ? static_cast<int>(h * 140.0F / 1080.0F) : (view.height() - (titleHeight + gap + messageHeight)) / 2;
     places.title.rect = QRect(margin, top, width, titleHeight);
     places.message.rect = QRect(margin, top + titleHeight + gap, width, messageHeight);
     return places;
@@ -198,7 +200,8 @@ void QSMInformationView::paintEvent(QPaintEvent* pEvent) {
     if (m_message) {
         displayTextMessage(painter);
     }
-    const Captions places = CaptionPlaces(size(), m_strAttentionTitle, m_strAttentionMessage);
+    const Captions places =
+        CaptionPlaces(size(), m_strAttentionTitle, m_strAttentionMessage, m_message && !m_message->isEmpty());
     if (!m_strAttentionTitle.isEmpty()) {
         displayCaption(painter, places.title, QColor::fromRgbF(1.0F, 235.0F / 255.0F, 58.0F / 255.0F, 1.0F),
                        m_strAttentionTitle);
