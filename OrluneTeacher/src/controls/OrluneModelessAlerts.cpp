@@ -24,9 +24,9 @@ constexpr int kButtonGap = 8;
 constexpr int kInitialWidth = 480;
 // The text area is this much narrower for layout than it is wide.
 constexpr int kTextInset = 10;
-// A light blue: on the strip's dark grey it reads at better than 5:1, where
-// a deeper blue fell below 4:1.
-const QColor kButtonColour(0x6c, 0xb4, 0xff);
+// A light blue: on the strip's dark grey it reads at better than 6:1, where
+// a deeper blue fell below 4:1 (and below 3:1 as its thin strokes are drawn).
+const QColor kButtonColour(0x8a, 0xc4, 0xff);
 const QColor kBackground(0x3a, 0x3a, 0x3c);
 
 QFont AlertFont() {
@@ -124,7 +124,11 @@ void OrluneModelessAlerts::loadView() {
     for (QPushButton* pButton : {m_pFirstButton, m_pSecondButton}) {
         pButton->setFlat(true);
         pButton->setCursor(Qt::PointingHandCursor);
-        pButton->setFont(AlertFont());
+        // Regular strokes: a light face's thin strokes never reach the
+        // colour when drawn at this size.
+        QFont buttonFont = AlertFont();
+        buttonFont.setWeight(QFont::Normal);
+        pButton->setFont(buttonFont);
         QPalette buttonPalette = pButton->palette();
         buttonPalette.setColor(QPalette::ButtonText, kButtonColour);
         pButton->setPalette(buttonPalette);
@@ -181,7 +185,7 @@ void OrluneModelessAlerts::updateButton(QPushButton* pButton, const QString& str
         pButton->hide();
     } else {
         pButton->setText(strTitle);
-        pButton->setFixedWidth(QFontMetrics(AlertFont()).horizontalAdvance(strTitle) + 6);
+        pButton->setFixedWidth(QFontMetrics(pButton->font()).horizontalAdvance(strTitle) + 6);
         pButton->show();
     }
     layoutStrip();

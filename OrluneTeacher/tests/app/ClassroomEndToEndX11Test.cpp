@@ -831,6 +831,11 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     EXPECT_TRUE(RunMainLoopUntil([&] { return OtherWindowOf(*app, *classroomWindow).has_value(); }, kWatchdog))
         << "a join while barred brought no notice";
     Shot("11-barred", false, true);
+    // The notice stands in the middle of the screen, over the window of
+    // classrooms: the student closes it again.
+    if (const auto noticeAgain = OtherWindowOf(*app, *classroomWindow)) {
+        EXPECT_FALSE(SurvivesCloseRequest(*noticeAgain)) << "the notice does not close";
+    }
     EXPECT_TRUE(ScriptSays("isCO", false));
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
     ExpectNoErrors("the refused join");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -228,6 +229,20 @@ TEST_F(ModelessAlertsTest, TheButtonsReadAgainstTheStrip) {
     }
     const QColor text = m_spAlert->textScrollView()->palette().color(QPalette::Text);
     EXPECT_GE(ContrastRatio(text, strip), 4.5);
+
+    // As drawn: the strokes of each title reach that contrast somewhere
+    // (thin strokes blended into the strip may not).
+    m_host.show();
+    const QImage shown = m_spAlert->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QPushButton* pButton : {m_spAlert->firstButton(), m_spAlert->secondButton()}) {
+        const QRect area = pButton->geometry().intersected(shown.rect());
+        double dBest = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                dBest = std::max(dBest, ContrastRatio(QColor(shown.pixel(x, y)), strip));
+        }
+        EXPECT_GE(dBest, 4.5) << pButton->text().toStdString() << " as drawn";
+    }
 }
 
 }  // namespace
