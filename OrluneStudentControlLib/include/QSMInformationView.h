@@ -17,9 +17,9 @@ namespace orlune {
 // (which hides the still picture when opaque); the message, centred
 // vertically inside the padded bounds and aligned as asked (0 left,
 // 1 centred, 2 right, anything else left), wrapped at words; and the two
-// captions, the title in the upper band and the message below it on the
-// left, each only when it has a text. Caption places and sizes scale with
-// the view from a 1920 x 1080 design.
+// captions, the title above the message, centred in the view (from the
+// upper band down when there is a text), each only when it has a text. Caption margins and sizes scale with the view
+// from a 1920 x 1080 design.
 //
 // Sizes are device-independent pixels. The text size is fontSize, or a
 // twentieth of the view's height when it is 0, never below 8 and never
@@ -54,13 +54,22 @@ public:
     const QColor& getBgColor() const { return m_bgColor; }
     const std::shared_ptr<const QImage>& getBgImage() const { return m_pBgImage; }
 
-    // A caption's rectangle and text size in a view of that size.
+    // A caption's rectangle and text size.
     struct Caption {
         QRect rect;
         int fontSize = 0;
     };
-    static Caption TitleCaption(const QSize& view);
-    static Caption MessageCaption(const QSize& view);
+    struct Captions {
+        Caption title;
+        Caption message;
+    };
+    // Where the two captions go in a view of that size: the title above the
+    // message, each centred on its lines across the view less a margin on
+    // both sides, the pair centred vertically, or from the upper band down
+    // when the view also shows a text of its own (bAboveText); an empty
+    // caption takes no room.
+    static Captions CaptionPlaces(const QSize& view, const QString& title, const QString& message,
+                                  bool bAboveText = false);
 
     // The text size a view of that height draws with.
     static int EffectiveFontSize(int fontSize, int viewHeight);
@@ -73,8 +82,8 @@ protected:
 private:
     void initDefaultSettings();
     void displayTextMessage(class QPainter& painter);
-    void displayAttentionTitle(class QPainter& painter);
-    void displayAttentionMessage(class QPainter& painter);
+    static void displayCaption(class QPainter& painter, const Caption& caption, const QColor& colour,
+                               const QString& text);
 
     std::optional<QString> m_message;
     QColor m_bgColor;

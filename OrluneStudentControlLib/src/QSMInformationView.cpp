@@ -12,6 +12,8 @@ namespace orlune {
 namespace {
 
 constexpr int kMinFontSize = 8;
+// The captions are centred on every line, wrapped at words.
+constexpr int kCaptionFlags = static_cast<int>(Qt::AlignHCenter | Qt::AlignTop) | Qt::TextWordWrap;
 
 QFont DefaultFont() {
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -151,22 +153,34 @@ void QSMInformationView::updateBackgroundImage(const QString& name, const QStrin
     update();
 }
 
-QSMInformationView::Caption QSMInformationView::TitleCaption(const QSize& view) {
+QSMInformationView::Captions QSMInformationView::CaptionPlaces(const QSize& view, const QString& title,
+                                                               const QString& message, bool bAboveText) {
     const float w = static_cast<float>(view.width());
     const float h = static_cast<float>(view.height());
-    return Caption{QRect(static_cast<int>(w * 108.0F / 1920.0F), static_cast<int>(h * 140.0F / 1080.0F),
-                         static_cast<int>(w * 1875.0F / 1920.0F), static_cast<int>(h * 310.0F / 1080.0F)),
-                   static_cast<int>(h * 131.0F / 1080.0F)};
-}
-
-QSMInformationView::Caption QSMInformationView::MessageCaption(const QSize& view) {
-    const float w = static_cast<float>(view.width());
-    const float h = static_cast<float>(view.height());
-    // As wide as the screen less the left margin on both sides: a sentence
-    // stays on one line instead of wrapping in the left half.
-    return Caption{QRect(static_cast<int>(w * 98.0F / 1920.0F), static_cast<int>(h * 332.0F / 1080.0F),
-                         static_cast<int>(w * 1724.0F / 1920.0F), static_cast<int>(h * 790.0F / 1080.0F)),
-                   static_cast<int>(h * 51.0F / 1080.0F)};
+    const int margin = static_cast<int>(w * 98.0F / 1920.0F);
+    const int width = std::max(0, view.width() - 2 * margin);
+    const int gap = title.isEmpty() || message.isEmpty() ? 0 : static_cast<int>(h * 40.0F / 1080.0F);
+    Captions places;
+    places.title.fontSize = static_cast<int>(h * 131.0F / 1080.0F);
+    places.message.fontSize = static_cast<int>(h * 51.0F / 1080.0F);
+    // The height each text takes wrapped to the band's width, none when empty.
+    const auto height = [width](int fontSize, const QString& text) {
+        if (text.isEmpty()) {
+            return 0;
+        }
+        QFont font = DefaultFont();
+        font.setPixelSize(std::max(1, fontSize));
+        return QFontMetrics(font).boundingRect(QRect(0, 0, width, INT16_MAX), kCaptionFlags, text).height();
+    };
+    const int titleHeight = height(places.title.fontSize, title);
+    const int messageHeight = height(places.message.fontSize, message);
+    // Title above message, the pair in the middle of the view, or in the
+    // upper band when the middle holds the teacher's text.
+    const int top =
+        bAboveText ? static_cast<int>(h * 140.0F / 1080.0F) : (view.height() - (titleHeight + gap + messageHeight)) / 2;
+    places.title.rect = QRect(margin, top, width, titleHeight);
+    places.message.rect = QRect(margin, top + titleHeight + gap, width, messageHeight);
+    return places;
 }
 
 void QSMInformationView::paintEvent(QPaintEvent* pEvent) {
@@ -186,32 +200,24 @@ void QSMInformationView::paintEvent(QPaintEvent* pEvent) {
     if (m_message) {
         displayTextMessage(painter);
     }
+    const Captions places =
+        CaptionPlaces(size(), m_strAttentionTitle, m_strAttentionMessage, m_message && !m_message->isEmpty());
     if (!m_strAttentionTitle.isEmpty()) {
-        displayAttentionTitle(painter);
+        displayCaption(painter, places.title, QColor::fromRgbF(1.0F, 235.0F / 255.0F, 58.0F / 255.0F, 1.0F),
+                       m_strAttentionTitle);
     }
     if (!m_strAttentionMessage.isEmpty()) {
-        displayAttentionMessage(painter);
+        displayCaption(painter, places.message, QColor(Qt::white), m_strAttentionMessage);
     }
 }
 
-void QSMInformationView::displayAttentionTitle(QPainter& painter) {
-    const Caption caption = TitleCaption(size());
+void QSMInformationView::displayCaption(QPainter& painter, const Caption& caption, const QColor& colour,
+                                        const QString& text) {
     QFont font = DefaultFont();
     font.setPixelSize(std::max(1, caption.fontSize));
     painter.setFont(font);
-    painter.setPen(QColor::fromRgbF(1.0F, 235.0F / 255.0F, 58.0F / 255.0F, 1.0F));
-    painter.drawText(caption.rect, static_cast<int>(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap,
-                     m_strAttentionTitle);
-}
-
-void QSMInformationView::displayAttentionMessage(QPainter& painter) {
-    const Caption caption = MessageCaption(size());
-    QFont font = DefaultFont();
-    font.setPixelSize(std::max(1, caption.fontSize));
-    painter.setFont(font);
-    painter.setPen(QColor(Qt::white));
-    painter.drawText(caption.rect, static_cast<int>(Qt::AlignLeft | Qt::AlignTop) | Qt::TextWordWrap,
-                     m_strAttentionMessage);
+    painter.setPen(colour);
+    painter.drawText(caption.rect, kCaptionFlags, text);
 }
 
 void QSMInformationView::displayTextMessage(QPainter& painter) {

@@ -164,20 +164,36 @@ TEST(InformationViewTest, AMessageThatWrapsToThreeLinesShowsThree) {
     EXPECT_EQ(InkBands(Render(*pView), qRgb(255, 255, 255)), 3);
 }
 
-TEST(InformationViewTest, CaptionRectangles) {
-    using Caption = QSMInformationView::Caption;
-    const auto title = QSMInformationView::TitleCaption(QSize(1920, 1080));
-    const auto message = QSMInformationView::MessageCaption(QSize(1920, 1080));
-    EXPECT_EQ(title.rect, QRect(108, 140, 1875, 310));
-    EXPECT_EQ(title.fontSize, 131);
-    EXPECT_EQ(message.rect, QRect(98, 332, 1724, 790));
-    EXPECT_EQ(message.fontSize, 51);
-    const Caption smallTitle = QSMInformationView::TitleCaption(QSize(1280, 720));
-    const Caption smallMessage = QSMInformationView::MessageCaption(QSize(1280, 720));
-    EXPECT_EQ(smallTitle.rect, QRect(72, 93, 1250, 206));
-    EXPECT_EQ(smallTitle.fontSize, 87);
-    EXPECT_EQ(smallMessage.rect, QRect(65, 221, 1149, 526));
-    EXPECT_EQ(smallMessage.fontSize, 34);
+TEST(InformationViewTest, CaptionPlaces) {
+    const QString strTitle = QSMBlankScreen::LocalizedText(QStringLiteral("ID_ATTENTION_TITLE"));
+    const QString strMessage = QSMBlankScreen::LocalizedText(QStringLiteral("ID_ATTENTION_MESSAGE"));
+    struct Case {
+        QSize screen;
+        int titleSize;
+        int messageSize;
+        int margin;
+    };
+    for (const Case& c : std::vector<Case>{{{1920, 1080}, 131, 51, 98}, {{1280, 720}, 87, 34, 65}}) {
+        SCOPED_TRACE(c.screen.width());
+        const auto places = QSMInformationView::CaptionPlaces(c.screen, strTitle, strMessage);
+        EXPECT_EQ(places.title.fontSize, c.titleSize);
+        EXPECT_EQ(places.message.fontSize, c.messageSize);
+        // As wide as the screen less the same margin on both sides, the
+        // title above the message, the pair as far from the top as from the
+        // bottom.
+        for (const QRect& rect : {places.title.rect, places.message.rect}) {
+            EXPECT_EQ(rect.left(), c.margin);
+            EXPECT_EQ(c.screen.width() - 1 - rect.right(), c.margin);
+        }
+        EXPECT_GT(places.title.rect.height(), 0);
+        EXPECT_GT(places.message.rect.height(), 0);
+        EXPECT_LE(places.title.rect.bottom(), places.message.rect.top());
+        EXPECT_NEAR(places.title.rect.top(), c.screen.height() - 1 - places.message.rect.bottom(), 1);
+    }
+    // Alone, a caption is in the middle itself.
+    const auto alone = QSMInformationView::CaptionPlaces(QSize(1280, 720), strTitle, QString());
+    EXPECT_EQ(alone.message.rect.height(), 0);
+    EXPECT_NEAR(alone.title.rect.center().y(), 360, 1);
 }
 
 TEST(InformationViewTest, TheAttentionMessageStaysOnOneLine) {
@@ -185,11 +201,12 @@ TEST(InformationViewTest, TheAttentionMessageStaysOnOneLine) {
     ASSERT_FALSE(strMessage.isEmpty());
     for (const QSize& screen : {QSize(1920, 1080), QSize(1280, 720), QSize(1600, 1000)}) {
         SCOPED_TRACE(screen.width());
-        const auto caption = QSMInformationView::MessageCaption(screen);
+        const auto caption = QSMInformationView::CaptionPlaces(screen, QString(), strMessage).message;
         QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         font.setPixelSize(caption.fontSize);
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(strMessage), caption.rect.width());
         EXPECT_LE(caption.rect.right(), screen.width());
+        EXPECT_LE(caption.rect.height(), QFontMetrics(font).height() + 1);
     }
 }
 
@@ -206,17 +223,42 @@ TEST(InformationViewTest, CaptionsAreDrawnInTheirRectanglesAndOnlyWithText) {
     QImage image = Render(view);
     const auto titleInk = InkBox(image, titleColour);
     ASSERT_TRUE(titleInk);
-    EXPECT_TRUE(QSMInformationView::TitleCaption(view.size()).rect.contains(*titleInk));
+    EXPECT_TRUE(QSMInformationView::CaptionPlaces(view.size(), "Title", QString()).title.rect.contains(*titleInk));
     EXPECT_FALSE(InkBox(image, white));
 
     view.setAttentionMessage("Message");
     image = Render(view);
     const auto messageInk = InkBox(image, white);
     ASSERT_TRUE(messageInk);
-    EXPECT_TRUE(QSMInformationView::MessageCaption(view.size()).rect.contains(*messageInk));
+    EXPECT_TRUE(QSMInformationView::CaptionPlaces(view.size(), "Title", "Message").message.rect.contains(*messageInk));
 
     view.setAttentionTitle("");
     EXPECT_FALSE(InkBox(Render(view), titleColour));
+}
+
+TEST(InformationViewTest, TheCaptionsStandInTheMiddleOfTheScreen) {
+    // As the shield shows them: the captions of the application on a
+    // screen of one colour.
+    const QRgb titleColour = qRgb(255, 235, 58);
+    const QRgb white = qRgb(255, 255, 255);
+    for (const QSize& screen : {QSize(1280, 720), QSize(1920, 1080)}) {
+        SCOPED_TRACE(screen.width());
+        QSMInformationView view(QRect(QPoint(0, 0), screen), std::nullopt);
+        view.setBgColor(Qt::black);
+        view.setAttentionTitle(QSMBlankScreen::LocalizedText(QStringLiteral("ID_ATTENTION_TITLE")));
+        view.setAttentionMessage(QSMBlankScreen::LocalizedText(QStringLiteral("ID_ATTENTION_MESSAGE")));
+        const QImage image = Render(view);
+        const auto title = InkBox(image, titleColour);
+        const auto message = InkBox(image, white);
+        ASSERT_TRUE(title && message);
+        const int nMiddleX = screen.width() / 2;
+        const int nMiddleY = screen.height() / 2;
+        EXPECT_NEAR(title->center().x(), nMiddleX, screen.width() / 100) << "the title is not centred";
+        EXPECT_NEAR(message->center().x(), nMiddleX, screen.width() / 100) << "the message is not centred";
+        EXPECT_LT(title->bottom(), message->top()) << "the title is not above the message";
+        EXPECT_NEAR((title->top() + message->bottom()) / 2, nMiddleY, screen.height() / 20)
+            << "the captions are not in the middle from top to bottom";
+    }
 }
 
 TEST(InformationViewTest, BackgroundLayers) {

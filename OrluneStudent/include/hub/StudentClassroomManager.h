@@ -24,6 +24,7 @@
 namespace orlune {
 
 class CStudentClassroomEvents;
+class CStudentDismissNotice;
 class CStudentSleepWatcher;
 class COrluneNotificationCenter;
 class COrluneObserverToken;
@@ -140,8 +141,6 @@ public:
     void checkAndJoinPendingClassroom();
     void classroomJoined();
     static QColor colorFromColorref(std::uint32_t nColorref);
-    // Wide enough for the title the window manager draws in the frame.
-    static int dismissNoticeTitleWidth(const QString& strTitle);
     // Empty when no classroom is connected.
     std::string getConnectedClassroom();
     std::optional<QVariantMap> getCurrentClassroomInformation();
@@ -158,7 +157,7 @@ public:
     // Null unless sleep is handled.
     CStudentSleepWatcher* GetSleepWatcher() const { return m_pSleepWatcher.get(); }
     // The default dismissal notice, once shown (tests).
-    QWidget* dismissNotice() const;
+    CStudentDismissNotice* dismissNotice() const;
 
     // Only Create makes hubs (it must run init on the shared object).
     struct CPrivate {
@@ -185,7 +184,7 @@ private:
     std::string m_strPendingClassroomId;
     std::vector<std::unique_ptr<COrluneObserverToken>> m_vecObservers;
     // Made on the first dismissal, reused after.
-    std::unique_ptr<QWidget> m_upDismissNotice;
+    std::unique_ptr<CStudentDismissNotice> m_upDismissNotice;
     std::unique_ptr<CStudentSleepWatcher> m_pSleepWatcher;
 
     bool m_bAttentionStarted = false;

@@ -34,6 +34,7 @@ public:
     CStudentJoinViewController* findJoinViewControllerWithId(const QString& strId) const;
     QLabel* notConnectedTextField() const { return m_pNotConnectedTextField; }
     QLabel* availableClassesTextField() const { return m_pAvailableClassesTextField; }
+    QWidget* classroomList() const { return m_pScrollView; }
     // The key of the available-classrooms text last shown.
     QString availableClassesKey() const { return m_strAvailableClassesKey; }
 
@@ -60,6 +61,9 @@ private:
     QLabel* m_pNotConnectedTextField = nullptr;
     QLabel* m_pAvailableClassesTextField = nullptr;
     QVBoxLayout* m_pRowsLayout = nullptr;
+    // The list, shown while it has rows; the empty space in its place otherwise.
+    QWidget* m_pScrollView = nullptr;
+    QWidget* m_pEmptySpace = nullptr;
     QString m_strAvailableClassesKey;
     bool m_bJoinEnabled = true;
     // The end of each bar by classroom id, for rows made while it runs; a

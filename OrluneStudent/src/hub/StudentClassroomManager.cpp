@@ -1,11 +1,6 @@
 #include "hub/StudentClassroomManager.h"
 
 #include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include "IBaseAnalytics.h"
 #include "IBlankScreenData.h"
@@ -21,7 +16,7 @@
 #include "hub/StudentClassroomEvents.h"
 #include "hub/StudentFeatureControls.h"
 #include "system/StudentSleepWatcher.h"
-#include "WindowActivation.h"
+#include "windows/StudentDismissNotice.h"
 
 namespace orlune {
 
@@ -231,43 +226,13 @@ void CStudentClassroomManager::showDismissAlert(const QString& strText) {
         return;
     }
     ORLUNE_GUARDED_VOID([&] {
-        if (!m_upDismissNotice) {
-            // A window of its own, transient for nothing: a dialog would be
-            // stacked with this program's windows only, behind the program
-            // the student works in, and would go when they are minimised.
-            m_upDismissNotice = std::make_unique<QWidget>(
-                nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-            m_upDismissNotice->setWindowTitle(LocalizedText(kDismissTitleKey));
-            auto* pLayout = new QVBoxLayout(m_upDismissNotice.get());
-            // As large as its text: a window of fixed size has no maximise.
-            pLayout->setSizeConstraint(QLayout::SetFixedSize);
-            auto* pText = new QLabel(m_upDismissNotice.get());
-            pText->setObjectName(QStringLiteral("dismissText"));
-            pText->setWordWrap(true);
-            pText->setMinimumWidth(dismissNoticeTitleWidth(m_upDismissNotice->windowTitle()));
-            pLayout->addWidget(pText);
-            auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok, m_upDismissNotice.get());
-            QObject::connect(pButtons, &QDialogButtonBox::accepted, m_upDismissNotice.get(), &QWidget::hide);
-            pLayout->addWidget(pButtons);
-        }
-        m_upDismissNotice->findChild<QLabel*>(QStringLiteral("dismissText"))->setText(strText);
-        m_upDismissNotice->show();
-        RequestActivation(*m_upDismissNotice);
+        if (!m_upDismissNotice)
+            m_upDismissNotice = std::make_unique<CStudentDismissNotice>(m_spCenter);
+        m_upDismissNotice->showText(strText);
     });
 }
 
-int CStudentClassroomManager::dismissNoticeTitleWidth(const QString& strTitle) {
-    // The window manager draws the title in the frame, in a title font
-    // (often bold), beside the window's icon and its buttons; a window only
-    // as wide as its wrapped text cuts the title short.
-    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    titleFont.setBold(true);
-    const QFontMetrics metrics(titleFont);
-    constexpr int kFrameButtons = 6;
-    return metrics.horizontalAdvance(strTitle) + kFrameButtons * metrics.height();
-}
-
-QWidget* CStudentClassroomManager::dismissNotice() const {
+CStudentDismissNotice* CStudentClassroomManager::dismissNotice() const {
     return m_upDismissNotice.get();
 }
 

@@ -8,7 +8,7 @@ QString CStudentLocalizedText::text(const QString& strKey) {
     static const QHash<QString, QString> s_texts = {
         {QStringLiteral("ID_Not_Connected"), QStringLiteral("You are not connected to a classroom.")},
         {QStringLiteral("ID_Connecting"), QStringLiteral("Connecting...")},
-        {QStringLiteral("ID_Connected_To"), QStringLiteral("Connected to %1")},
+        {QStringLiteral("ID_Connected"), QStringLiteral("Connected")},
         {QStringLiteral("ID_Button_Connect_Barred"), QStringLiteral("Join in %1")},
         {QStringLiteral("ID_Button_Connect"), QStringLiteral("Join")},
         {QStringLiteral("ID_Button_Disconnect"), QStringLiteral("Leave")},

@@ -39,6 +39,7 @@ CStudentMainViewController::CStudentMainViewController(std::shared_ptr<COrluneNo
     m_pRowsLayout->setContentsMargins(0, 0, 0, 0);
     m_pRowsLayout->addStretch(1);
     auto* pScrollView = new QScrollArea(this);
+    m_pScrollView = pScrollView;
     pScrollView->setWidgetResizable(true);
     pScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pScrollView->setWidget(pRows);
@@ -48,6 +49,9 @@ CStudentMainViewController::CStudentMainViewController(std::shared_ptr<COrluneNo
     pLayout->addWidget(m_pNotConnectedTextField);
     pLayout->addWidget(m_pAvailableClassesTextField);
     pLayout->addWidget(pScrollView, 1);
+    // Without rows the list goes; the texts above keep the top of the window.
+    m_pEmptySpace = new QWidget(this);
+    pLayout->addWidget(m_pEmptySpace, 1);
 
     const auto observe = [this](const char* pName,
                                 void (CStudentMainViewController::*handler)(const COrluneNotification&)) {
@@ -236,6 +240,8 @@ void CStudentMainViewController::sortAndReload() {
 void CStudentMainViewController::updateAvailableClassroomsTextField() {
     const bool bConnected = m_pStatusViewController->classroomId().has_value();
     const bool bRows = !m_vecTableContents.empty();
+    m_pScrollView->setHidden(!bRows);
+    m_pEmptySpace->setHidden(bRows);
     if (!bConnected && bRows) {
         setAvailableText(QStringLiteral("ID_Classrooms_Available_Not_Connected"),
                          CStudentCustomColors::greenTextColor(), true, 14);

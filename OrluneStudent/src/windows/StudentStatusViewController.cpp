@@ -74,8 +74,8 @@ void CStudentStatusViewController::setStatusConnecting(const QString& strId, con
 
 void CStudentStatusViewController::setStatusConnected(const QString& strId, const QString& strClassName,
                                                       const QString& strTeacherName, bool bOpenEnrollment) {
-    setTexts(strClassName, strTeacherName,
-             CStudentLocalizedText::text(QStringLiteral("ID_Connected_To")).arg(strClassName));
+    // The name is on the line above: the status line says only the state.
+    setTexts(strClassName, strTeacherName, CStudentLocalizedText::text(QStringLiteral("ID_Connected")));
     m_strClassroomId = strId;
     displayButtons(true, bOpenEnrollment);
 }

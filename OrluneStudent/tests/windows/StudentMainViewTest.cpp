@@ -189,10 +189,35 @@ TEST_F(MainViewTest, ConnectingShowsNamesAndConnectingText) {
 TEST_F(MainViewTest, ConnectedSaysSoInWords) {
     Post(Hub::kClassroomConnected, Connection(QStringLiteral("7"), false));
     const auto* pStatus = m_spView->statusViewController();
-    EXPECT_EQ(pStatus->statusText(), QStringLiteral("Connected to Physics"));
+    EXPECT_EQ(pStatus->statusText(), QStringLiteral("Connected"));
+    // The classroom's name shows once, on the line above.
+    EXPECT_EQ(pStatus->className(), QStringLiteral("Physics"));
+    EXPECT_FALSE(pStatus->statusText().contains(QStringLiteral("Physics")));
     EXPECT_FALSE(pStatus->connectingLabel()->isHidden());
     Post(Hub::kClassroomDisconnected);
     EXPECT_TRUE(pStatus->statusText().isEmpty());
+}
+
+TEST_F(MainViewTest, TheListShowsOnlyWhileItHasRows) {
+    // Not connected, connected, and connected with other classrooms on offer:
+    // the list box is there only with rows in it, the text above it always.
+    m_spView->show();
+    const QWidget* pList = m_spView->classroomList();
+    EXPECT_TRUE(pList->isHidden());
+    EXPECT_TRUE(m_spView->availableClassesTextField()->isVisible());
+    Post(Hub::kClassroomConnected, Connection(QStringLiteral("7"), false));
+    EXPECT_TRUE(pList->isHidden());
+    EXPECT_EQ(m_spView->availableClassesKey(), QStringLiteral("ID_No_Classrooms_Available_Connected"));
+    Add(QStringLiteral("8"), QStringLiteral("Art"));
+    EXPECT_FALSE(pList->isHidden());
+    Remove(QStringLiteral("8"));
+    EXPECT_TRUE(pList->isHidden());
+    // The connected classroom's own row goes when it connects.
+    Post(Hub::kClassroomDisconnected);
+    Add(QStringLiteral("7"), QStringLiteral("Physics"));
+    EXPECT_FALSE(pList->isHidden());
+    Post(Hub::kClassroomConnected, Connection(QStringLiteral("7"), false));
+    EXPECT_TRUE(pList->isHidden());
 }
 
 TEST(JoinRowTest, TheBarredTitleCountsWholeSecondsUp) {

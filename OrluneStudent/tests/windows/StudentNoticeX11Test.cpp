@@ -23,6 +23,7 @@
 
 #include "IStudentManager.h"
 #include "hub/StudentClassroomManager.h"
+#include "windows/StudentDismissNotice.h"
 #include "app/StudentPreferences.h"
 #include "TestProcess.h"
 #include "X11Connection.h"
@@ -111,7 +112,7 @@ TEST_F(StudentNoticeX11Test, TheDismissalNoticeComesAboveTheProgramTheStudentWor
     WorkInAnotherProgram();
     m_spHub = MakeHub();
     m_spHub->studentDismissedForReason(eDismissTemporary);
-    QWidget* pNotice = m_spHub->dismissNotice();
+    CStudentDismissNotice* pNotice = m_spHub->dismissNotice();
     ASSERT_NE(pNotice, nullptr);
     const auto notice = static_cast<::Window>(pNotice->winId());
     EXPECT_TRUE(RunMainLoopUntil([&] { return ActiveWindow() == notice && TopWindow() == notice; }))
@@ -130,7 +131,7 @@ TEST_F(StudentNoticeX11Test, TheDismissalNoticeComesAboveTheProgramTheStudentWor
 TEST_F(StudentNoticeX11Test, TheDismissalNoticeIsWideEnoughForItsTitle) {
     m_spHub = MakeHub();
     m_spHub->studentDismissedForReason(eDismissTemporary);
-    QWidget* pNotice = m_spHub->dismissNotice();
+    CStudentDismissNotice* pNotice = m_spHub->dismissNotice();
     ASSERT_NE(pNotice, nullptr);
     ASSERT_TRUE(RunMainLoopUntil([&] { return pNotice->isVisible(); }));
     // The manager draws the title, often in bold, beside the window's icon

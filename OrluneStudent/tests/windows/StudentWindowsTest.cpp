@@ -4,8 +4,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "controls/ElidingLabel.h"
@@ -13,6 +19,7 @@
 #include "OrluneQtTestLoop.h"
 #include "hub/StudentClassroomManager.h"
 #include "controls/StudentCustomColors.h"
+#include "windows/StudentDismissNotice.h"
 #include "windows/StudentHeaderViewController.h"
 #include "windows/StudentLocalizedText.h"
 #include "windows/StudentMainWindowController.h"
@@ -21,6 +28,72 @@
 
 namespace orlune {
 namespace {
+
+// The words on the last line of a text as a word-wrapping label of that
+// width lays it out.
+int WordsOnLastLine(const QLabel& label) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QString strLast;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        strLast = label.text().mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return static_cast<int>(strLast.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+}
+
+TEST(StudentDismissNoticeTest, StandsInTheMiddleOfTheScreenWithNoWordAloneOnItsLastLine) {
+    const QString strText = CStudentClassroomManager::LocalizedText(CStudentClassroomManager::kDismissTextKey);
+    ASSERT_FALSE(strText.isEmpty());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The application's text, and texts whose last word would stand alone
+    // at the title's width, short and long.
+    for (const QString& strShown :
+         {strText, strText + QStringLiteral(" Again."), QStringLiteral("Wait a little, then join."),
+          strText + QLatin1Char(' ') + strText + QStringLiteral(" Now.")}) {
+        SCOPED_TRACE(strShown.toStdString());
+        CStudentDismissNotice notice(COrluneNotificationCenter::Create());
+        notice.showText(strShown);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return notice.isVisible(); }));
+        const QLabel* pText = notice.textLabel();
+        EXPECT_EQ(pText->text(), strShown);
+        EXPECT_TRUE(pText->alignment().testFlag(Qt::AlignHCenter));
+        const int nWords = static_cast<int>(strShown.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+        EXPECT_GE(WordsOnLastLine(*pText), std::min(nWords, 2))
+            << "a word alone on the last line, " << pText->width() << " wide";
+        // The whole text shows, and the title.
+        EXPECT_GE(pText->height(), pText->heightForWidth(pText->width()));
+        EXPECT_LE(notice.width(), screen.width());
+        QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        titleFont.setBold(true);
+        const QFontMetrics title(titleFont);
+        EXPECT_GE(notice.width(), title.horizontalAdvance(notice.windowTitle()) + 4 * title.height());
+        // In the middle of the screen.
+        const QPoint centre = notice.frameGeometry().center();
+        EXPECT_NEAR(centre.x(), screen.center().x(), 2) << "placed at " << notice.frameGeometry().x();
+        EXPECT_NEAR(centre.y(), screen.center().y(), 2) << "placed at " << notice.frameGeometry().y();
+    }
+}
+
+TEST(StudentDismissNoticeTest, GoesWhenTheStudentIsInAClassroomAgain) {
+    const auto spCenter = COrluneNotificationCenter::Create();
+    CStudentDismissNotice notice(spCenter);
+    notice.showText(QStringLiteral("Sent out"));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return notice.isVisible(); }));
+    // Connecting, refused or not, leaves it; the join that succeeds takes it away.
+    spCenter->post(CStudentClassroomManager::kClassroomConnecting, nullptr);
+    spCenter->post(CStudentClassroomManager::kClassroomDisconnected, nullptr);
+    EXPECT_TRUE(notice.isVisible());
+    spCenter->post(CStudentClassroomManager::kClassroomConnected, nullptr);
+    EXPECT_FALSE(notice.isVisible());
+    // Dismissed again, it comes back.
+    notice.showText(QStringLiteral("Sent out"));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return notice.isVisible(); }));
+}
 
 TEST(StudentPicturesTest, EveryPictureTheWindowsNameIsBuiltIn) {
     const struct {

@@ -133,6 +133,7 @@ public:
 private:
     class CViewDelegate;
     class CListView;
+    class CSearchPane;
     class CListArea;
     class CHideFilter;
 

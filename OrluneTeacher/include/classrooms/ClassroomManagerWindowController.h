@@ -72,7 +72,7 @@ public:
     void setClassroomManagerDelegate(std::shared_ptr<TeacherClassroomManagerDelegate> spDelegate) override;
     bool isWindowVisible() override { return isVisible(); }
     // Loads the window's content the first time, then shows it.
-    void showWindow() override;
+    void showWindow(const QWidget* pOver = nullptr) override;
     void makeKeyAndOrderFront() override;
     void setCurrentClassroom(const QString& strClassroomId, bool bClassroomOpen, bool bClassroomStarted) override;
     void refreshContent() override;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace orlune {
 
 class TeacherClassroomManagerDelegate;
@@ -15,7 +17,9 @@ public:
 
     virtual void setClassroomManagerDelegate(std::shared_ptr<TeacherClassroomManagerDelegate> spDelegate) = 0;
     virtual bool isWindowVisible() = 0;
-    virtual void showWindow() = 0;
+    // Shows the window; a window that was hidden comes up centred over
+    // pOver (the main window), or over the screen without one.
+    virtual void showWindow(const QWidget* pOver) = 0;
     virtual void makeKeyAndOrderFront() = 0;
     virtual void setCurrentClassroom(const QString& strClassroomId, bool bClassroomOpen, bool bClassroomStarted) = 0;
     virtual void refreshContent() = 0;

@@ -72,10 +72,31 @@ QIcon DrawnClassroomItem() {
     return QIcon(pixmap);
 }
 
+// The sizes the windows draw images at.
+constexpr std::array<int, 5> kSizes = {16, 24, CTeacherImages::kSize, 48, 64};
+
+// The icon at exactly every size the windows use. A theme may hold an icon
+// only at other sizes (an older icon at 24 and 48, none at 32), and Qt
+// never enlarges a theme's picture: a tool button would get a smaller
+// picture than its neighbours and set its label higher below it. Each size
+// is drawn from the largest picture the theme has up to 64.
+QIcon ExactSizes(const QIcon& themed) {
+    const QPixmap largest = themed.pixmap(QSize(kSizes.back(), kSizes.back()));
+    if (largest.isNull())
+        return themed;
+    QIcon exact;
+    for (int nSize : kSizes) {
+        QPixmap pixmap = themed.pixmap(QSize(nSize, nSize));
+        if (pixmap.size() != QSize(nSize, nSize))
+            pixmap = largest.scaled(nSize, nSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        exact.addPixmap(pixmap, QIcon::Normal);
+    }
+    return exact;
+}
+
 // The style's greyed-out face at every size the windows use, for both modes,
 // so that the style does not fade it a second time.
 QIcon DisabledFace(const QIcon& icon) {
-    static constexpr std::array<int, 5> kSizes = {16, 24, CTeacherImages::kSize, 48, 64};
     QIcon face;
     for (int nSize : kSizes) {
         const QPixmap pixmap = icon.pixmap(QSize(nSize, nSize), QIcon::Disabled);
@@ -133,7 +154,7 @@ QIcon CTeacherImages::icon(const QString& strName) {
     bool bInactive = false;
     if (!SplitName(strName, strFamily, bInactive))
         return {};
-    const QIcon themed = QIcon::fromTheme(ThemeNames().value(strFamily));
+    const QIcon themed = ExactSizes(QIcon::fromTheme(ThemeNames().value(strFamily)));
     return bInactive && !themed.isNull() ? DisabledFace(themed) : themed;
 }
 

@@ -1,6 +1,10 @@
 #include "app/TeacherLocalizedText.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QTranslator>
+
+#include "OrluneLogger.h"
 
 namespace orlune {
 
@@ -34,8 +38,6 @@ QString CTeacherLocalizedText::text(const QString& strKey) {
          QStringLiteral("Restart the selected students' computers? Unsaved work on them will be lost.")},
         {QStringLiteral("ID_CONFIRM_LOG_OFF"),
          QStringLiteral("Log the selected students out? Unsaved work on their computers will be lost.")},
-        {QStringLiteral("ID_CONFIRM_REMOVE_STUDENTS"),
-         QStringLiteral("Remove %1 student(s) from this classroom for good?")},
         {QStringLiteral("ID_BUTTON_CANCEL"), QStringLiteral("Cancel")},
         {QStringLiteral("ID_BUTTON_SHUTDOWN"), QStringLiteral("Shut Down")},
         {QStringLiteral("ID_BUTTON_RESTART"), QStringLiteral("Restart")},
@@ -47,7 +49,6 @@ QString CTeacherLocalizedText::text(const QString& strKey) {
         {QStringLiteral("ID_DELETE"), QStringLiteral("Delete")},
         {QStringLiteral("ID_CANCEL"), QStringLiteral("Cancel")},
         {QStringLiteral("ID_HEADER_ALL_CLASSROOMS"), QStringLiteral("All Classrooms")},
-        {QStringLiteral("ID_TEXT_CLASSROOMS_NUMBER"), QStringLiteral("%1 classroom(s)")},
         {QStringLiteral("ID_ALERT_NO_NAME"), QStringLiteral("Please give the classroom a name.")},
         {QStringLiteral("ID_ALERT_UNIQUE_NAME"),
          QStringLiteral("A classroom with this name exists already. Please choose another name.")},
@@ -77,6 +78,33 @@ QString CTeacherLocalizedText::text(const QString& strKey) {
 
 QString CTeacherLocalizedText::text(const char* szKey) {
     return text(QString::fromLatin1(szKey));
+}
+
+QString CTeacherLocalizedText::countText(const QString& strKey, int nCount) {
+    // The source texts, as the translation source names them.
+    static const QHash<QString, const char*> s_sources = {
+        {QStringLiteral("ID_TEXT_CLASSROOMS_NUMBER"), QT_TRANSLATE_NOOP("CTeacherLocalizedText", "%n classroom(s)")},
+        {QStringLiteral("ID_CONFIRM_REMOVE_STUDENTS"),
+         QT_TRANSLATE_NOOP("CTeacherLocalizedText", "Remove %n student(s) from this classroom for good?")},
+    };
+    const auto found = s_sources.constFind(strKey);
+    if (found == s_sources.constEnd())
+        return {};
+    // Loaded once; installed into the application object the first time a
+    // text is asked for while it exists.
+    static QTranslator s_translator;
+    static const bool s_bLoaded = [] {
+        const bool bLoaded = s_translator.load(QStringLiteral(":/orlune/i18n/orlune-teacher_en.qm"));
+        if (!bLoaded)
+            LogError("CTeacherLocalizedText: the built-in English texts could not be loaded");
+        return bLoaded;
+    }();
+    static const QCoreApplication* s_pInstalledIn = nullptr;
+    if (s_bLoaded && QCoreApplication::instance() != nullptr && s_pInstalledIn != QCoreApplication::instance() &&
+        QCoreApplication::installTranslator(&s_translator)) {
+        s_pInstalledIn = QCoreApplication::instance();
+    }
+    return QCoreApplication::translate("CTeacherLocalizedText", found.value(), nullptr, nCount);
 }
 
 }  // namespace orlune

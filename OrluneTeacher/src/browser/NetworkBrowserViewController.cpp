@@ -111,6 +111,38 @@ protected:
     }
 };
 
+// The search field with the note below it, above the list. The split keeps
+// this pane's height as it is, so the pane sets it itself: as high as its
+// content needs at its width, the note wrapped to that width and shown
+// whole, whether it came before or after the pane was laid out.
+class NetworkBrowserViewController::CSearchPane : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* pEvent) override {
+        QWidget::resizeEvent(pEvent);
+        fitHeight();
+    }
+    bool event(QEvent* pEvent) override {
+        const bool bHandled = QWidget::event(pEvent);
+        if (pEvent->type() == QEvent::LayoutRequest)
+            fitHeight();
+        return bHandled;
+    }
+
+private:
+    void fitHeight() {
+        const QLayout* pLayout = layout();
+        if (!pLayout)
+            return;
+        const int nNeeded =
+            pLayout->hasHeightForWidth() ? pLayout->totalHeightForWidth(width()) : pLayout->totalSizeHint().height();
+        if (nNeeded > 0 && (minimumHeight() != nNeeded || maximumHeight() != nNeeded))
+            setFixedHeight(nNeeded);
+    }
+};
+
 // The main window hides the pane by hiding its sidebar: the add-computer
 // panel goes with it and a lookup under way is forgotten. Spontaneous hides
 // (the window minimised) change nothing.
@@ -182,7 +214,7 @@ void NetworkBrowserViewController::awakeFromNib() {
     m_pNewtworkBrowserSplitView = m_upPane.get();
     m_pNewtworkBrowserSplitView->setObjectName(QStringLiteral("newtworkBrowserSplitView"));
 
-    auto* pSearchPane = new QWidget;  // adopted by the split below
+    auto* pSearchPane = new CSearchPane;  // adopted by the split below
     auto* pSearchLayout = new QVBoxLayout(pSearchPane);
     pSearchLayout->setContentsMargins(6, 6, 6, 6);
     m_pSearchField = new QLineEdit(pSearchPane);

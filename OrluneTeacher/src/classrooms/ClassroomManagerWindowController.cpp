@@ -27,6 +27,7 @@
 #include "conversions/OrluneQtStringConversions.h"
 #include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
+#include "WindowPlacement.h"
 #include "app/TeacherImages.h"
 #include "app/TeacherLocalizedText.h"
 #include "hub/TeacherNotifications.h"
@@ -248,8 +249,10 @@ void ClassroomManagerWindowController::loadWindow() {
     });
 }
 
-void ClassroomManagerWindowController::showWindow() {
+void ClassroomManagerWindowController::showWindow(const QWidget* pOver) {
     loadWindow();
+    if (!isVisible())
+        CentreWindow(*this, pOver);
     show();
 }
 
@@ -277,8 +280,8 @@ void ClassroomManagerWindowController::refreshContent() {
         m_pClassroomsColView->setContent(m_arrClassrooms);
         m_pClassroomsColView->setSelectionIndexes({});
         reloadSidebar();
-        m_pBottomBarTextField->setText(
-            CTeacherLocalizedText::text("ID_TEXT_CLASSROOMS_NUMBER").arg(m_arrClassrooms.size()));
+        m_pBottomBarTextField->setText(CTeacherLocalizedText::countText(QStringLiteral("ID_TEXT_CLASSROOMS_NUMBER"),
+                                                                        static_cast<int>(m_arrClassrooms.size())));
         displayNoDefaultClassroomAlert();
     });
 }

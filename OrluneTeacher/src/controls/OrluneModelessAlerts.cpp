@@ -24,13 +24,21 @@ constexpr int kButtonGap = 8;
 constexpr int kInitialWidth = 480;
 // The text area is this much narrower for layout than it is wide.
 constexpr int kTextInset = 10;
-const QColor kButtonColour = QColor::fromRgbF(0.23046875f, 0.59765625f, 0.984375f, 1.0f);
+// A light blue: on the strip's dark grey it reads at better than 6:1, where
+// a deeper blue fell below 4:1 (and below 3:1 as its thin strokes are drawn).
+const QColor kButtonColour(0x8a, 0xc4, 0xff);
 const QColor kBackground(0x3a, 0x3a, 0x3c);
 
 QFont AlertFont() {
     QFont font(QStringLiteral("Helvetica Neue"), 12, QFont::Light);
     font.setPixelSize(12);
     return font;
+}
+
+// Room above and below the text so that the picture beside its first line
+// fits whole: the strip is never lower than the picture and its margins.
+int PicturePadding() {
+    return std::max(0, kImageSize - QFontMetrics(AlertFont()).lineSpacing());
 }
 }  // namespace
 
@@ -116,7 +124,11 @@ void OrluneModelessAlerts::loadView() {
     for (QPushButton* pButton : {m_pFirstButton, m_pSecondButton}) {
         pButton->setFlat(true);
         pButton->setCursor(Qt::PointingHandCursor);
-        pButton->setFont(AlertFont());
+        // Regular strokes: a light face's thin strokes never reach the
+        // colour when drawn at this size.
+        QFont buttonFont = AlertFont();
+        buttonFont.setWeight(QFont::Normal);
+        pButton->setFont(buttonFont);
         QPalette buttonPalette = pButton->palette();
         buttonPalette.setColor(QPalette::ButtonText, kButtonColour);
         pButton->setPalette(buttonPalette);
@@ -125,7 +137,7 @@ void OrluneModelessAlerts::loadView() {
     connect(m_pSecondButton, &QPushButton::clicked, this, [this] { onSecondButton(); });
 
     // One line shows at first; the message decides from there.
-    m_pView->setGeometry(0, 0, kInitialWidth, lineHeight() + 2 * kAlertMargin);
+    m_pView->setGeometry(0, 0, kInitialWidth, lineHeight() + 2 * kAlertMargin + PicturePadding());
     m_pView->installEventFilter(this);
     layoutStrip();
     m_bObservingFrame = true;
@@ -173,7 +185,7 @@ void OrluneModelessAlerts::updateButton(QPushButton* pButton, const QString& str
         pButton->hide();
     } else {
         pButton->setText(strTitle);
-        pButton->setFixedWidth(QFontMetrics(AlertFont()).horizontalAdvance(strTitle) + 6);
+        pButton->setFixedWidth(QFontMetrics(pButton->font()).horizontalAdvance(strTitle) + 6);
         pButton->show();
     }
     layoutStrip();
@@ -276,6 +288,10 @@ void OrluneModelessAlerts::layoutStrip() {
     const int nWidth = m_pView->width();
     const int nHeight = m_pView->height();
     const int nLine = lineHeight();
+    const int nPadding = PicturePadding();
+    // The first line of text and the buttons stand level with the middle of
+    // the picture.
+    const int nTextTop = kAlertMargin + nPadding / 2;
     m_pImageView->setGeometry(kAlertMargin, kAlertMargin, kImageSize, kImageSize);
     int nRight = nWidth - kAlertMargin;
     for (QPushButton* pButton : {m_pSecondButton, m_pFirstButton}) {
@@ -283,12 +299,12 @@ void OrluneModelessAlerts::layoutStrip() {
             continue;
         const int nButtonWidth = pButton->maximumWidth() < QWIDGETSIZE_MAX ? pButton->maximumWidth() : 60;
         nRight -= nButtonWidth;
-        pButton->setGeometry(nRight, kAlertMargin, nButtonWidth, nLine + 4);
+        pButton->setGeometry(nRight, nTextTop - 2, nButtonWidth, nLine + 4);
         nRight -= kButtonGap;
     }
     const int nTextLeft = kAlertMargin + kImageSize + kAlertMargin;
-    m_pTextView->setGeometry(nTextLeft, kAlertMargin, std::max(0, nRight - nTextLeft),
-                             std::max(0, nHeight - 2 * kAlertMargin));
+    m_pTextView->setGeometry(nTextLeft, nTextTop, std::max(0, nRight - nTextLeft),
+                             std::max(0, nHeight - 2 * kAlertMargin - nPadding));
     viewFrameDidChange();
 }
 

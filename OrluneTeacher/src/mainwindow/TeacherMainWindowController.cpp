@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "logging/OrluneSystemLog.h"
 #include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
+#include "WindowPlacement.h"
 #include "app/TeacherImages.h"
 #include "app/TeacherLocalizedText.h"
 #include "hub/TeacherNotifications.h"
@@ -283,6 +285,13 @@ void TeacherMainWindowController::showAbout() {
         pBox->setIconPixmap(CTeacherImages::icon(QStringLiteral("classroom_manager_active")).pixmap(64, 64));
         pBox->setAttribute(Qt::WA_DeleteOnClose);
         pBox->setModal(false);
+        // The box sizes itself to its texts, not to its title: a spacer as
+        // wide as the title needs keeps the whole title in the frame.
+        if (auto* pGrid = qobject_cast<QGridLayout*>(pBox->layout())) {
+            pGrid->addItem(
+                new QSpacerItem(TitleFitWidth(pBox->windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                pGrid->rowCount(), 0, 1, pGrid->columnCount());
+        }
         m_pAboutBox = pBox;
     }
     m_pAboutBox->show();
@@ -443,9 +452,8 @@ void TeacherMainWindowController::onAddStudentsMenu() {
 bool TeacherMainWindowController::confirm(const QString& strMessageKey, const QString& strButtonKey, int nCount) {
     if (!m_deps.spAlertPresenter)
         m_deps.spAlertPresenter = std::make_shared<CMessageBoxAlertPresenter>(this);
-    QString strMessage = localized(strMessageKey);
-    if (nCount >= 0)
-        strMessage = strMessage.arg(nCount);
+    const QString strMessage =
+        nCount >= 0 ? CTeacherLocalizedText::countText(strMessageKey, nCount) : localized(strMessageKey);
     const int nAnswer = m_deps.spAlertPresenter->runModal(
         strMessage, {localized(QStringLiteral("ID_BUTTON_CANCEL")), localized(strButtonKey)});
     return nAnswer == 1;
@@ -585,7 +593,7 @@ void TeacherMainWindowController::displayClassroomManager(int nSource) {
         }
         m_pClassroomManageWindowController->setClassroomManagerDelegate(m_pManager);
         if (!m_pClassroomManageWindowController->isWindowVisible())
-            m_pClassroomManageWindowController->showWindow();
+            m_pClassroomManageWindowController->showWindow(this);
         m_pClassroomManageWindowController->makeKeyAndOrderFront();
         if (m_bClassroomOpen)
             updateClassroomManagerWindow();
@@ -843,8 +851,14 @@ void TeacherMainWindowController::activateApp(int nSource) {
 void TeacherMainWindowController::displayEmptyClassroomAlert() {
     ORLUNE_GUARDED_VOID([&] {
         const unsigned nStudents = m_deps.spGrid ? m_deps.spGrid->getNumberOfStudents() : 0;
-        const bool bDue =
-            m_bClassroomOpen && nStudents == 0 && !m_bAddStudentsActive && !m_bEmptyClassroomAlertIsClosedByUser;
+        // A classroom that has had a student since it was opened is no
+        // longer one without students, even when the grid is empty again (the
+        // student was dismissed or left, or the class stopped and its guests
+        // went).
+        if (m_bClassroomOpen && nStudents > 0)
+            m_bClassroomHadStudents = true;
+        const bool bDue = m_bClassroomOpen && nStudents == 0 && !m_bClassroomHadStudents && !m_bAddStudentsActive &&
+                          !m_bEmptyClassroomAlertIsClosedByUser;
         if (!bDue) {
             if (m_pModelessAlert && m_pModelessAlert->getAlertString() == localized(kEmptyClassroomAlert))
                 m_pModelessAlert->close();
@@ -898,6 +912,8 @@ void TeacherMainWindowController::notificationClassroomStateChanged(const COrlun
 void TeacherMainWindowController::notificationOpenClassroom(const COrluneNotification& n) {
     if (m_deps.spGrid)
         m_deps.spGrid->removeAllStudentsFromClassGUI(false);
+    // The students of the classroom opened now are announced next.
+    m_bClassroomHadStudents = false;
     m_bClassroomOpen = true;
     setCurrentClassroomId(n.mapInfo.value(tn::kClassroomGUID).toString());
     setCurrentClassroomName(n.mapInfo.value(tn::kClassroomName).toString());

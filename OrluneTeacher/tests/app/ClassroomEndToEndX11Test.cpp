@@ -150,10 +150,12 @@ protected:
         if (!m_spLab->IsReady()) {
             GTEST_SKIP() << m_spLab->GetReason();
         }
-        if (const char* pszShots = std::getenv("ORLUNE_SCREENSHOT_DIR"); pszShots && *pszShots) {
-            m_shots = pszShots;
-            std::filesystem::create_directories(m_shots);
-        }
+        // What both screens show at each step, in the build folder unless
+        // ORLUNE_SCREENSHOT_DIR names another.
+        const char* pszShots = std::getenv("ORLUNE_SCREENSHOT_DIR");
+        m_shots = pszShots && *pszShots ? std::filesystem::path(pszShots)
+                                        : std::filesystem::path(ORLUNE_SCREENSHOT_FOLDER) / "classroom";
+        std::filesystem::create_directories(m_shots);
         // The teacher's hand and eyes on its X server, while DISPLAY still
         // names it and this thread can reach its abstract socket.
         SetUpTeacherComputer();
@@ -697,6 +699,16 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     // The start and the stop.
     ExpectOnlyTheseErrors("the scripted demo", {{kScriptedHitLine, 2}});
 
+    // The add-students sidebar, opened and closed from the toolbar.
+    QWidget* pAddStudents = Button(ToolbarItemId::eAddStudents);
+    ASSERT_TRUE(WaitEnabled(pAddStudents));
+    Click(pAddStudents);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Window()->sidebarView()->isVisible(); }, kWatchdog))
+        << "Add Students opened no sidebar";
+    Shot("04-add-students", true, false);
+    Click(pAddStudents);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !Window()->sidebarView()->isVisible(); }, kWatchdog));
+
     // Attention, on and off, from the toolbar: the student's screen is
     // covered, then shows the desktop again.
     // Corners and a point beside the student's window, which the window
@@ -941,6 +953,11 @@ TEST_F(ClassroomEndToEndX11Test, ATeacherAndAStudentThroughAClass) {
     EXPECT_TRUE(RunMainLoopUntil([&] { return OtherWindowOf(*app, *classroomWindow).has_value(); }, kWatchdog))
         << "a join while barred brought no notice";
     Shot("11-barred", false, true);
+    // The notice stands in the middle of the screen, over the window of
+    // classrooms: the student closes it again.
+    if (const auto noticeAgain = OtherWindowOf(*app, *classroomWindow)) {
+        EXPECT_FALSE(SurvivesCloseRequest(*noticeAgain)) << "the notice does not close";
+    }
     EXPECT_TRUE(ScriptSays("isCO", false));
     EXPECT_EQ(Grid()->model()->rowCount(), 0);
     // The refusal does not start the countdown again: it goes on from the

@@ -58,9 +58,23 @@ TEST_F(TeacherImagesTest, EveryImageIsADrawnSymbolOfTheIconTheme) {
         const QString strName = QString::fromLatin1(szName);
         const QIcon icon = CTeacherImages::icon(strName);
         ASSERT_FALSE(icon.isNull());
-        EXPECT_EQ(icon.name(), CTeacherImages::themeIconName(strName));
+        EXPECT_TRUE(QIcon::hasThemeIcon(CTeacherImages::themeIconName(strName)));
         // a symbol with shading, not a flat square of one colour
         EXPECT_GT(DistinctColours(Face(strName)), 16);
+    }
+}
+
+TEST_F(TeacherImagesTest, EveryImageComesAtExactlyTheSizeAskedFor) {
+    // A tool button sets its label below the picture it gets: a picture
+    // smaller than its neighbours' puts the label higher than theirs.
+    for (const char* szName :
+         {"start_class", "demo_active", "demo_inactive", "showcase_active", "remote_control", "live_view_active",
+          "live_view_inactive", "blank_screen_active", "block_web_active", "dismiss_active", "stop_all", "add_active",
+          "classroom_manager_active", "notification_bell"}) {
+        for (const int nSize : {16, 24, CTeacherImages::kSize, 48}) {
+            const QPixmap pixmap = CTeacherImages::icon(QString::fromLatin1(szName)).pixmap(QSize(nSize, nSize));
+            EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), QSize(nSize, nSize)) << szName << " at " << nSize;
+        }
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <memory>
 #include <string>
@@ -77,6 +80,37 @@ TEST_F(NetworkBrowserTest, InTheMainWindowsSidebar) {
     // The window deleted the pane it adopted; the browser outlives it quietly.
     EXPECT_EQ(m_spBrowser->view(), nullptr);
     Found("Lab-05");
+}
+
+TEST_F(NetworkBrowserTest, TheNoteOnBrowsingShowsWholeAtEverySidebarWidth) {
+    // The pane in a sidebar of its own, shown before the note comes (the
+    // browsing state is reported once the sidebar opened) and then
+    // narrowed and widened as the teacher drags the divider.
+    QWidget sidebar;
+    auto* pLayout = new QVBoxLayout(&sidebar);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->addWidget(m_spBrowser->view());
+    sidebar.resize(360, 600);
+    sidebar.show();
+    QLabel* pNote = m_spBrowser->noBrowsingLabel();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_spBrowser->searchNetworkMachinesField()->isVisible(); }));
+    m_spCenter->post(tn::kNetworkBrowsingState, nullptr, {{tn::kNetworkBrowsingAvailable, false}});
+    for (const int nWidth : {360, 180, 240, 520}) {
+        sidebar.resize(nWidth, 600);
+        // Laid out: the note has the width of the pane less its margins and
+        // the height its wrapped text needs there.
+        const auto Fits = [&] {
+            return pNote->isVisible() && pNote->width() > 0 &&
+                   pNote->height() >= pNote->heightForWidth(pNote->width()) &&
+                   pNote->parentWidget()->rect().contains(pNote->geometry());
+        };
+        EXPECT_TRUE(RunMainLoopUntil(Fits))
+            << nWidth << " wide: the note is " << pNote->width() << " x " << pNote->height() << ", its text needs "
+            << pNote->heightForWidth(pNote->width()) << " in a pane " << pNote->parentWidget()->height() << " high";
+        // The search field above it keeps its own height.
+        const QWidget* pField = m_spBrowser->searchNetworkMachinesField();
+        EXPECT_GE(pField->height(), pField->sizeHint().height()) << nWidth;
+    }
 }
 
 }  // namespace

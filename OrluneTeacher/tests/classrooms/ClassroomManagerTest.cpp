@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include "hub/FakeClassroomHub.h"
 #include "OrluneCollectionView.h"
 #include "OrluneLogCapture.h"
+#include "OrluneQtTestLoop.h"
 #include "OrluneToolbarItem.h"
 #include "app/TeacherLocalizedText.h"
 
@@ -142,7 +145,7 @@ protected:
 
 TEST_F(ClassroomManagerTest, EveryClassroomIsInTheGridAndUnderTheSidebarsOneRow) {
     EXPECT_EQ(GridNames(), (QStringList{"Art", "Maths", "Science"}));
-    EXPECT_EQ(W().bottomBarTextField()->text(), LocalizedText("ID_TEXT_CLASSROOMS_NUMBER").arg(3));
+    EXPECT_EQ(W().bottomBarTextField()->text(), QStringLiteral("3 classrooms"));
     ASSERT_EQ(W().sidebarRowCount(), 4);
     auto* pModel = static_cast<QStandardItemModel*>(W().sidebar()->model());
     ASSERT_EQ(pModel->rowCount(), 1);
@@ -394,7 +397,7 @@ TEST_F(ClassroomManagerTest, TheNewClassroomWindowRunsThenTheListReloads) {
     EXPECT_EQ(Take(),
               (CallLog{"newWindow.runModal", "new 'Music' 0 '' '' 0 0 0", "hit classroomManager addClass '' 0"}));
     EXPECT_EQ(GridNames(), (QStringList{"Art", "Maths", "Music", "Science"}));
-    EXPECT_EQ(W().bottomBarTextField()->text(), LocalizedText("ID_TEXT_CLASSROOMS_NUMBER").arg(4));
+    EXPECT_EQ(W().bottomBarTextField()->text(), QStringLiteral("4 classrooms"));
 }
 
 TEST_F(ClassroomManagerTest, EditShowsTheEditorForTheSelectedClassroom) {
@@ -562,9 +565,36 @@ TEST_F(ClassroomManagerTest, LoadingRecordsTheNumberOfClassrooms) {
     m_upWindow = std::make_unique<ClassroomManagerWindowController>(std::move(deps));
     m_upWindow->setClassroomManagerDelegate(m_spHub);
     m_log.clear();
-    m_upWindow->showWindow();
-    m_upWindow->showWindow();
+    m_upWindow->showWindow(nullptr);
+    m_upWindow->showWindow(nullptr);
     EXPECT_EQ(Take(), CallLog{"hit classroomManager clickClasses '' 3"});
+    m_upWindow->hide();
+}
+
+TEST_F(ClassroomManagerTest, ComesUpCentredOverTheMainWindow) {
+    // The main window anywhere on the screen; the manager, hidden, shown
+    // again after the main window moved.
+    QWidget main;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(screen.left() + 60, screen.top() + 40, screen.width() / 2, screen.height() / 2);
+    main.show();
+    m_upWindow->resize(screen.width() / 3, screen.height() / 3);
+    for (const QPoint& moveBy : {QPoint(0, 0), QPoint(screen.width() / 3, screen.height() / 4)}) {
+        main.move(main.pos() + moveBy);
+        m_upWindow->hide();
+        m_upWindow->showWindow(&main);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_upWindow->isVisible(); }));
+        EXPECT_NEAR(m_upWindow->frameGeometry().center().x(), main.frameGeometry().center().x(), 2);
+        EXPECT_NEAR(m_upWindow->frameGeometry().center().y(), main.frameGeometry().center().y(), 2);
+    }
+    // Without a main window, in the middle of the screen; a shown window
+    // stays where the teacher put it.
+    m_upWindow->hide();
+    m_upWindow->showWindow(nullptr);
+    EXPECT_NEAR(m_upWindow->frameGeometry().center().x(), screen.center().x(), 2);
+    m_upWindow->move(screen.topLeft());
+    m_upWindow->showWindow(&main);
+    EXPECT_EQ(m_upWindow->pos(), screen.topLeft());
     m_upWindow->hide();
 }
 

@@ -50,7 +50,7 @@ TEST(ClassroomManagerX11Test, ThreeCellsWithInitialsAndTheSelectedNameOnItsPill)
     auto upWindow = std::make_unique<ClassroomManagerWindowController>(std::move(deps));
     upWindow->setClassroomManagerDelegate(spHub);
     upWindow->resize(900, 600);
-    upWindow->showWindow();
+    upWindow->showWindow(nullptr);
     OrluneCollectionView* pView = upWindow->classroomsColView();
     pView->setSelectionIndexes({1});
     pView->doItemsLayout();

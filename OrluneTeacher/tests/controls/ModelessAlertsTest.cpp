@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -18,6 +21,18 @@ using orlune::COrluneNotificationCenter;
 using orlune::OrluneModelessAlerts;
 
 namespace {
+
+// The contrast ratio of two colours as the accessibility guidelines count
+// it: (lighter + 0.05) / (darker + 0.05) of their relative luminances.
+double ContrastRatio(const QColor& one, const QColor& other) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double dOne = luminance(one);
+    const double dOther = luminance(other);
+    return (std::max(dOne, dOther) + 0.05) / (std::min(dOne, dOther) + 0.05);
+}
 
 class ModelessAlertsTest : public testing::Test {
 protected:
@@ -178,6 +193,56 @@ TEST_F(ModelessAlertsTest, AHostThatGoesFirstTakesTheStripWithIt) {
     upHost.reset();
     EXPECT_FALSE(m_spAlert->isShown());
     m_spAlert.reset();
+}
+
+TEST_F(ModelessAlertsTest, ThePictureFitsInTheStripAtEveryHeight) {
+    for (const char* pszMessage : {"One line",
+                                   "A long message that takes more than one line in the strip, since the "
+                                   "strip is not wide enough for it, and then more than two lines too, "
+                                   "and a third one"}) {
+        Show(QString::fromLatin1(pszMessage));
+        QWidget* pStrip = m_spAlert->view();
+        const QLabel* pPicture = m_spAlert->imageView();
+        ASSERT_FALSE(pPicture->pixmap().isNull());
+        const QRect picture = pPicture->geometry();
+        // The label shows the whole picture, and the strip the whole label.
+        EXPECT_GE(picture.height(), pPicture->pixmap().deviceIndependentSize().height()) << pszMessage;
+        EXPECT_TRUE(pStrip->rect().contains(picture)) << pszMessage << ": the picture ends at " << picture.bottom()
+                                                      << ", the strip at " << pStrip->rect().bottom();
+        // The text and the buttons too.
+        EXPECT_TRUE(pStrip->rect().contains(m_spAlert->textScrollView()->geometry())) << pszMessage;
+        EXPECT_TRUE(pStrip->rect().contains(m_spAlert->firstButton()->geometry())) << pszMessage;
+    }
+}
+
+TEST_F(ModelessAlertsTest, TheButtonsReadAgainstTheStrip) {
+    Show(QStringLiteral("One line"));
+    const QColor strip = m_spAlert->view()->palette().color(QPalette::Window);
+    EXPECT_TRUE(m_spAlert->view()->autoFillBackground());
+    for (const QPushButton* pButton : {m_spAlert->firstButton(), m_spAlert->secondButton()}) {
+        // A flat button draws no face of its own: its title stands on the strip.
+        EXPECT_TRUE(pButton->isFlat());
+        const QColor title = pButton->palette().color(QPalette::ButtonText);
+        EXPECT_GE(ContrastRatio(title, strip), 4.5)
+            << pButton->text().toStdString() << ": " << title.name().toStdString() << " on "
+            << strip.name().toStdString();
+    }
+    const QColor text = m_spAlert->textScrollView()->palette().color(QPalette::Text);
+    EXPECT_GE(ContrastRatio(text, strip), 4.5);
+
+    // As drawn: the strokes of each title reach that contrast somewhere
+    // (thin strokes blended into the strip may not).
+    m_host.show();
+    const QImage shown = m_spAlert->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QPushButton* pButton : {m_spAlert->firstButton(), m_spAlert->secondButton()}) {
+        const QRect area = pButton->geometry().intersected(shown.rect());
+        double dBest = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                dBest = std::max(dBest, ContrastRatio(QColor(shown.pixel(x, y)), strip));
+        }
+        EXPECT_GE(dBest, 4.5) << pButton->text().toStdString() << " as drawn";
+    }
 }
 
 }  // namespace

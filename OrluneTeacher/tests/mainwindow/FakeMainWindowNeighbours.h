@@ -193,7 +193,7 @@ public:
         m_log.push_back("manager.setDelegate");
     }
     bool isWindowVisible() override { return bVisible; }
-    void showWindow() override {
+    void showWindow(const QWidget*) override {
         bVisible = true;
         m_log.push_back("manager.showWindow");
     }

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include "OrluneSnapToIntSliderCell.h"
 #include "controls/OrluneSplitView.h"
 #include "logging/OrluneSystemLog.h"
+#include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
 #include "app/TeacherImages.h"
 #include "mainwindow/TeacherMainWindowController.h"
@@ -233,10 +236,84 @@ TEST_F(MainWindowTest, AboutNamesTheProgramAndItsVersion) {
     EXPECT_FALSE(pBox->isModal());
     EXPECT_EQ(pBox->text(), QStringLiteral("Orlune Teacher"));
     EXPECT_EQ(pBox->informativeText(), QStringLiteral("Version 3.1 (207)"));
+    // Wide enough for the title the window manager draws beside the
+    // window's icon and buttons, each about a line high.
+    EXPECT_EQ(pBox->windowTitle(), QStringLiteral("About Orlune Teacher"));
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    EXPECT_GE(pBox->width(), title.horizontalAdvance(pBox->windowTitle()) + 4 * title.height())
+        << "the title is cut in a box " << pBox->width() << " x " << pBox->height();
     // asked again, the one box comes up
     W().aboutMenuItem()->trigger();
     EXPECT_EQ(W().aboutBox(), pBox);
     pBox->close();
+}
+
+// The row of a tool button's label on which its letters stand, in toolbar
+// coordinates: the lowest row below the picture where ink covers at least
+// 40 % of the label's fullest row (a descender's few pixels do not count);
+// a row inked nearly across the button is the edge of a pressed button's
+// face, not text. -1 when the button shows no label.
+int LabelBaseline(const QImage& toolbar, const QRect& button, QRgb background) {
+    const auto IsInk = [&](QRgb pixel) { return qGray(background) - qGray(pixel) > 40; };
+    const int nFirstRow = button.top() + CTeacherImages::kSize + 3;
+    std::vector<int> counts;
+    for (int y = nFirstRow; y <= button.bottom() && y < toolbar.height(); ++y) {
+        int nInk = 0;
+        for (int x = button.left(); x <= button.right(); ++x)
+            nInk += IsInk(toolbar.pixel(x, y)) ? 1 : 0;
+        counts.push_back(nInk * 10 > button.width() * 8 ? 0 : nInk);
+    }
+    const int nFullest = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    if (nFullest == 0)
+        return -1;
+    for (int i = static_cast<int>(counts.size()) - 1; i >= 0; --i) {
+        if (counts[i] * 10 >= nFullest * 4)
+            return nFirstRow + i;
+    }
+    return -1;
+}
+
+TEST_F(MainWindowTest, TheToolbarLabelsStandOnOneLine) {
+    // Every face: nothing started (most buttons grey), and a started class
+    // with a connected student selected.
+    W().resize(1400, 700);
+    W().show();
+    for (const bool bStarted : {false, true}) {
+        if (bStarted) {
+            Started();
+            m_spGrid->nSelectedConnected = 1;
+            m_spGrid->nSelectedAll = 1;
+            W().validateVisibleItems();
+        }
+        const QImage toolbar = W().toolbar()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (const QString strShots = qEnvironmentVariable("ORLUNE_SCREENSHOT_DIR"); !strShots.isEmpty())
+            toolbar.save(strShots +
+                         (bStarted ? QStringLiteral("/toolbar-started.png") : QStringLiteral("/toolbar.png")));
+        const QRgb background = toolbar.pixel(toolbar.width() - 2, toolbar.height() / 2);
+        std::vector<std::pair<std::string, int>> baselines;
+        for (const ToolbarItemId eItem : {ToolbarItemId::eStartClass, ToolbarItemId::eDemo, ToolbarItemId::eShowcase,
+                                          ToolbarItemId::eControl, ToolbarItemId::eLiveView, ToolbarItemId::eAttention,
+                                          ToolbarItemId::eLockWeb, ToolbarItemId::eDismissUsers, ToolbarItemId::eStop,
+                                          ToolbarItemId::eClassroomManager, ToolbarItemId::eAddStudents}) {
+            QWidget* pButton = W().toolbarButton(eItem);
+            ASSERT_NE(pButton, nullptr);
+            if (!pButton->isVisible())
+                continue;
+            const QRect rect(pButton->mapTo(W().toolbar(), QPoint(0, 0)), pButton->size());
+            const auto* pTool = qobject_cast<QToolButton*>(pButton);
+            baselines.emplace_back(pTool ? pTool->text().toStdString() : std::string("?"),
+                                   LabelBaseline(toolbar, rect, background));
+        }
+        ASSERT_GE(baselines.size(), 10u);
+        for (const auto& [strLabel, nBaseline] : baselines) {
+            EXPECT_GE(nBaseline, 0) << strLabel << " shows no label";
+            EXPECT_NEAR(nBaseline, baselines.front().second, 1)
+                << "\"" << strLabel << "\" stands on row " << nBaseline << ", \"" << baselines.front().first
+                << "\" on row " << baselines.front().second << (bStarted ? " (started)" : "");
+        }
+    }
 }
 
 TEST_F(MainWindowTest, StatusLineAndTitle) {
@@ -788,13 +865,11 @@ TEST_F(MainWindowTest, TheEmptyClassroomAlertComesAndGoes) {
     EXPECT_TRUE(W().modelessAlert()->isShown());
     EXPECT_EQ(W().modelessAlert()->view()->parentWidget(), W().contentView());
 
-    // students arrive: the window closes it, and it may come back
-    m_spGrid->nStudents = 1;
-    W().numberOfStudentstChanged(false);
+    // the sidebar opened and closed: the window closes it, and it comes back
+    W().onAddStudents();
     EXPECT_FALSE(W().modelessAlert());
     EXPECT_FALSE(W().isEmptyClassroomAlertClosedByUser());
-    m_spGrid->nStudents = 0;
-    W().numberOfStudentstChanged(true);
+    W().onAddStudents();
     ASSERT_TRUE(W().modelessAlert());
 
     // the teacher closes it: it stays away
@@ -803,6 +878,60 @@ TEST_F(MainWindowTest, TheEmptyClassroomAlertComesAndGoes) {
     EXPECT_TRUE(W().isEmptyClassroomAlertClosedByUser());
     W().numberOfStudentstChanged(true);
     EXPECT_FALSE(W().modelessAlert());
+}
+
+TEST_F(MainWindowTest, TheEmptyClassroomAlertShowsOnlyWhileTheClassroomHasHadNoStudent) {
+    // Each case opens a classroom with the students the grid lists, then
+    // lives through the steps; the strip shows, or not, after the last.
+    enum Step { eJoin, eLeave, eStart, eStop, eOpenAnother };
+    struct Case {
+        const char* szName;
+        unsigned nListed;
+        std::vector<Step> steps;
+        bool bShown;
+    };
+    const std::vector<Case> cases = {
+        {"a new classroom", 0, {}, true},
+        {"a new classroom, started", 0, {eStart}, true},
+        {"a new classroom, started and stopped", 0, {eStart, eStop}, true},
+        {"a classroom with students", 2, {}, false},
+        {"a classroom with students, stopped", 2, {eStart, eStop}, false},
+        {"a guest joined", 0, {eStart, eJoin}, false},
+        {"the guest was dismissed or left", 0, {eStart, eJoin, eLeave}, false},
+        {"the class stopped after a guest", 0, {eStart, eJoin, eStop, eLeave}, false},
+        {"a guest left, then another classroom opened", 0, {eStart, eJoin, eLeave, eStop, eOpenAnother}, true},
+    };
+    for (const Case& c : cases) {
+        Make();
+        Open();
+        m_spGrid->nStudents = c.nListed;
+        m_spCenter->post(tn::kOpenClassroomDone, nullptr);
+        for (const Step eStep : c.steps) {
+            switch (eStep) {
+                case eJoin:
+                    ++m_spGrid->nStudents;
+                    W().numberOfStudentstChanged(false);
+                    break;
+                case eLeave:
+                    --m_spGrid->nStudents;
+                    W().numberOfStudentstChanged(true);
+                    break;
+                case eStart:
+                    State(eStarted);
+                    break;
+                case eStop:
+                    State(eStopped);
+                    break;
+                case eOpenAnother:
+                    Open("C2", "Art");
+                    m_spCenter->post(tn::kOpenClassroomDone, nullptr);
+                    break;
+            }
+        }
+        const bool bShown = W().modelessAlert() && W().modelessAlert()->isShown() &&
+                            W().modelessAlert()->getAlertString().contains(QStringLiteral("no students yet"));
+        EXPECT_EQ(bShown, c.bShown) << c.szName;
+    }
 }
 
 TEST_F(MainWindowTest, TheAlertsActionOpensTheSidebar) {
@@ -823,7 +952,11 @@ TEST_F(MainWindowTest, NoAlertWhileTheSidebarShowsOrStudentsAreListed) {
     m_spGrid->nStudents = 2;
     m_spCenter->post(tn::kOpenClassroomDone, nullptr);
     EXPECT_FALSE(W().modelessAlert());
+    // A classroom without students, the sidebar opened and closed.
     m_spGrid->nStudents = 0;
+    Open("C2", "Art");
+    m_spCenter->post(tn::kOpenClassroomDone, nullptr);
+    EXPECT_TRUE(W().modelessAlert());
     W().onAddStudents();
     EXPECT_FALSE(W().modelessAlert());
     W().onAddStudents();
