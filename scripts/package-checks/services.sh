@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The student package's services in the clean root, sourced by
 # scripts/test-package inside its private mounts once the root is purged:
 #   - the confinement scores of the installed daemon and helper units
@@ -28,10 +29,10 @@ services_peer_debs() {  # <student deb>: the deb with the test peer as the appli
   dpkg-deb -R "$R/tmp/$1" "$dir/pkg"
   cp "$R/usr/local/bin/orlune_ipc_test_peer" "$dir/pkg/usr/bin/orlune-student"
   # The files' checksums change with the program: dpkg does not check them.
-  dpkg-deb --root-owner-group -b "$dir/pkg" "$R/tmp/orlune-student-peer.deb" > /dev/null
+  dpkg-deb -Zgzip -z1 --root-owner-group -b "$dir/pkg" "$R/tmp/orlune-student-peer.deb" > /dev/null
   version=$(sed -n 's/^Version: //p' "$dir/pkg/DEBIAN/control")
   sed -i "s/^Version: .*/Version: $version+peer1/" "$dir/pkg/DEBIAN/control"
-  dpkg-deb --root-owner-group -b "$dir/pkg" "$R/tmp/orlune-student-peer-next.deb" > /dev/null
+  dpkg-deb -Zgzip -z1 --root-owner-group -b "$dir/pkg" "$R/tmp/orlune-student-peer-next.deb" > /dev/null
   rm -rf "$dir"
 }
 
@@ -84,23 +85,24 @@ services_activate() {  # <name> <log> [<extra argument>...]: <name>.service thro
   services_last_pid=$!
   services_pids+=("$services_last_pid")
   wait_for 20 test -S "$R$listen"
+  # What the socket unit's SocketMode= does (systemd-socket-activate leaves 0644).
+  chmod "$(sed -n 's/^SocketMode=//p' "$R/usr/lib/systemd/system/$name.socket")" "$R$listen"
 }
 
 services_start_daemon() {  # <log>: the installed daemon, the launcher running the application as the user
   services_activate orlune-studentd "$1" --launch=/usr/bin/orlune-student --launch=launch --launch='{user}' \
     --system-log=stdout
   services_daemon_pid=$services_last_pid
+  # The daemon starts on the first connection (systemd starts it at boot):
+  # one from another program, which gets no answer.
+  in_root /usr/local/bin/orlune_ipc_test_peer send /run/orlune com.zelto.studentdaemon isAppRunning x 1000 0 \
+    > /dev/null
 }
 
 services_app_pids() {  # <"" or " (deleted)">: the copies of the student application, as the root sees them
-  local exe
-  for exe in /proc/[0-9]*/exe; do
-    if [ "$(readlink "$exe" 2>/dev/null)" = "$R/usr/bin/orlune-student$1" ] \
-      || [ "$(readlink "$exe" 2>/dev/null)" = "/usr/bin/orlune-student$1" ]; then
-      exe=${exe#/proc/}
-      echo "${exe%/exe}"
-    fi
-  done
+  find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h %l\n' 2> /dev/null \
+    | awk -v a="$R/usr/bin/orlune-student$1" -v b="/usr/bin/orlune-student$1" \
+      '{ l = substr($0, length($1) + 2); if (l == a || l == b) { sub(/^\/proc\//, "", $1); print $1 } }'
 }
 
 services_ask_as_user() {  # <service> <key> <value>: as the console user's student application
