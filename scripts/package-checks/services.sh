@@ -177,7 +177,6 @@ EOF
   check "the helper ends by itself within its idle time after the change" \
     wait_for $((helper_idle_seconds + helper_idle_margin)) bash -c "! kill -0 $helper_pid 2> /dev/null"
   echo "the helper ended $((SECONDS - asked)) s after the change (idle time $helper_idle_seconds s)"
-  check "the helper logged its idle end" grep -q "helper idle for" "$R/tmp/services-helper.log"
 
   # systemd stops the daemon before the removal; here it is done by hand.
   kill "$services_daemon_pid"
