@@ -102,6 +102,23 @@ public:
 
     const std::string& Why() const { return m_strWhy; }
 
+    // The confinement settings of a shipped unit that a test cannot keep,
+    // each replaced by nothing: the mock buses of the tests listen on abstract
+    // sockets, which a network namespace of the unit's own does not reach (the
+    // real system bus is a socket file); the tests' folders are below /tmp;
+    // and the manager fails to set up the masks of home folders, kernel
+    // tunables and kernel logs here (exit 226/NAMESPACE). Every other setting,
+    // the system call filter and the capability bounding set among them,
+    // applies to the programs under test.
+    static std::map<std::string, std::string> WithoutUnreachableConfinement(
+        std::map<std::string, std::string> replace) {
+        for (const char* pszLine : {"PrivateNetwork=yes\n", "PrivateTmp=yes\n", "ProtectHome=yes\n",
+                                    "ProtectKernelTunables=yes\n", "ProtectKernelLogs=yes\n"}) {
+            replace.emplace(pszLine, "");
+        }
+        return replace;
+    }
+
     // Copies a unit file, replacing each key of the map by its value.
     bool InstallUnit(const std::filesystem::path& source, const std::map<std::string, std::string>& replace) {
         std::ifstream in(source);

@@ -24,6 +24,14 @@ class QSocketNotifier;
 //             after a growing pause while copies keep ending soon after
 //             they were found (CRestartPacing)
 //
+// A copy of a replaced program (the package was upgraded while it ran) is
+// not the installed application: the decision ends it (SIGTERM, SIGKILL
+// after the grace), watches it end and then starts the application whatever
+// the type, since the user had it running. Such a start is tried at most
+// kReplacedRestarts times until a copy is found, so a start that the user's
+// service manager takes for a no-op (the old copy's unit not yet seen to
+// end) is tried again, but never for good.
+//
 // One decision runs at a time: a new user, a reload or an exit ends the
 // polls of the previous one. "Seen during this login" is kept per user name
 // and cleared at logout. Main thread only; nothing here blocks.
@@ -31,6 +39,7 @@ class AppTracker {
 public:
     static constexpr std::chrono::milliseconds kDefaultPollInterval{500};
     static constexpr int kPolls = 12;
+    static constexpr int kReplacedRestarts = 3;
 
     AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval = kDefaultPollInterval,
                CRestartPacing::CSettings pacing = {});
@@ -55,6 +64,8 @@ private:
     void TrackApp();
     void Poll(unsigned nGeneration, int nLeft);
     void Found(pid_t nPid);
+    // Ends the user's copies of a replaced program; false when there are none.
+    bool EndReplacedCopies();
     void EnableCallbackForPid(pid_t nPid);
     void DisableCallback();
     void OnExit();
@@ -67,6 +78,11 @@ private:
     int m_nPreferenceType = 0;
     std::set<std::string> m_loggedInUsers;
     std::string m_strResumeUser;
+    // Whose copy of a replaced program was ended, and the starts still owed.
+    std::string m_strRestartUser;
+    int m_nRestartsLeft = 0;
+    // The watched copy runs a replaced program and is being ended.
+    bool m_bEndingReplaced = false;
     CRestartPacing m_pacing;
     // When the watched copy was found.
     std::chrono::steady_clock::time_point m_watchedSince;

@@ -80,6 +80,7 @@ void AppTracker::CurrentUserLoggedOut() {
         return;
     }
     m_loggedInUsers.erase(m_currentUser->strName);
+    m_strRestartUser.clear();
     // Nobody is at the console now: nothing is started or watched for anyone.
     ++m_nGeneration;
     DisableCallback();
@@ -97,13 +98,22 @@ void AppTracker::TrackApp() {
     const std::string strApp = AppManager::GetApplicationPath();
     if (const auto nPid = ProcessHandler::GetProcessForUser(strApp, m_currentUser->nUid)) {
         m_strResumeUser.clear();
+        m_strRestartUser.clear();
         Found(*nPid);
+        return;
+    }
+    if (EndReplacedCopies()) {
         return;
     }
     Trace("pid is 0 for user " + m_currentUser->strName);
     const bool bResume = m_strResumeUser == m_currentUser->strName;
     m_strResumeUser.clear();
-    if (bResume) {
+    const bool bRestart = m_strRestartUser == m_currentUser->strName && m_nRestartsLeft > 0;
+    if (bRestart) {
+        --m_nRestartsLeft;
+        Trace("Restarting app after its program was replaced for user: " + m_currentUser->strName);
+        Start();
+    } else if (bResume) {
         Trace("Resuming app for user: " + m_currentUser->strName);
         Start();
     } else if (m_nPreferenceType == 0) {
@@ -120,6 +130,22 @@ void AppTracker::TrackApp() {
         return;
     }
     Poll(m_nGeneration, kPolls);
+}
+
+bool AppTracker::EndReplacedCopies() {
+    const auto replaced = ProcessHandler::GetPidsOfReplaced(AppManager::GetApplicationPath(), m_currentUser->nUid);
+    if (replaced.empty()) {
+        return false;
+    }
+    Trace("the application's program was replaced while pid " + std::to_string(replaced.front()) +
+          " ran it; ending it for user " + m_currentUser->strName);
+    m_strRestartUser = m_currentUser->strName;
+    m_nRestartsLeft = kReplacedRestarts;
+    m_loggedInUsers.insert(m_currentUser->strName);
+    EnableCallbackForPid(replaced.front());
+    m_bEndingReplaced = m_nTrackingPid == replaced.front();
+    AppManager::KillAppForUser(m_currentUser->nUid);
+    return true;
 }
 
 void AppTracker::Start() {
@@ -177,8 +203,14 @@ void AppTracker::OnExit() {
     Trace("terminated process with pid: " + std::to_string(m_nTrackingPid));
     const auto lifetime =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_watchedSince);
+    const bool bEndedReplaced = m_bEndingReplaced;
     DisableCallback();
     ++m_nGeneration;
+    if (bEndedReplaced) {
+        // Ended by the tracker, not a copy that failed.
+        TrackApp();
+        return;
+    }
     const std::chrono::milliseconds pause = m_pacing.OnEnded(lifetime);
     if (pause.count() == 0) {
         TrackApp();
@@ -210,4 +242,5 @@ void AppTracker::DisableCallback() {
         m_nPidFd = -1;
     }
     m_nTrackingPid = 0;
+    m_bEndingReplaced = false;
 }

@@ -450,6 +450,43 @@ TEST_F(DaemonTest, SwitchingUsersEndsTheFirstsCopyAndResumesItOnReturn) {
     EXPECT_EQ(Copies(kA).size(), 1u);
 }
 
+// A package upgrade renames a new file over the application's path while a
+// copy runs the old one, then restarts the daemon: whatever the startup type,
+// the new daemon ends that copy once and starts the installed program, whose
+// questions and power commands it then answers; nothing is started again.
+TEST_F(DaemonTest, ACopyOfAReplacedProgramIsEndedAndTheInstalledOneStartedOnce) {
+    Login(kA);
+    for (const int nType : {0, 1, 2}) {
+        SCOPED_TRACE("startup type " + std::to_string(nType));
+        WriteStartupType(nType);
+        CChildProcess running;
+        ASSERT_TRUE(running.Start({m_strApp, "idle"}, kA.nUid));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+        const std::string strNew = m_strApp + ".dpkg-new";
+        std::filesystem::copy_file(ORLUNE_IPC_PEER, strNew);
+        ::chmod(strNew.c_str(), 0755);
+        ASSERT_EQ(::rename(strNew.c_str(), m_strApp.c_str()), 0);
+        ASSERT_TRUE(Copies(kA).empty());
+        ASSERT_EQ(ProcessHandler::GetPidsOfReplaced(m_strApp, kA.nUid), std::vector<pid_t>{running.GetPid()});
+        ClearTrace();
+        StartDaemon();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return ProcessHandler::GetPidsOfReplaced(m_strApp, kA.nUid).empty(); }));
+        EXPECT_EQ(running.Wait(), 128 + SIGTERM);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1 && Watching({running.GetPid()}); }));
+        EXPECT_EQ(TraceCount("Restarting app after its program was replaced for user: daemon"), 1u);
+        EXPECT_EQ(TraceCount("pid is 0 for user daemon"), 1u);
+        // Answered; the asking program is a second copy beside the started one.
+        EXPECT_EQ(Ask(kA, "isAppRunning", "isAppRunning"), std::optional<std::string>("1"));
+        const std::size_t nCalls = PowerCalls().size();
+        EXPECT_EQ(Ask(kA, "control", "2"), std::optional<std::string>(""));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return PowerCalls().size() == nCalls + 1; }));
+        EXPECT_EQ(PowerCalls().back(), "TerminateSession");
+        EXPECT_EQ(Copies(kA).size(), 1u);
+        StopDaemon();
+        KillAllCopies();
+    }
+}
+
 TEST_F(DaemonTest, ReloadAfterTypeTwoBecameZeroStartsTheApplication) {
     WriteStartupType(2);
     Login(kA);

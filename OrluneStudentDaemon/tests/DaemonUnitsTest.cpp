@@ -54,12 +54,12 @@ TEST(DaemonUnitsTest, ServiceStartsAnswersThroughItsSocketAndStopsCleanly) {
     ASSERT_TRUE(COrluneMachineFile::Save(strMachineFile, dict));
 
     const std::filesystem::path data(ORLUNE_DAEMON_DATA);
-    const std::map<std::string, std::string> replace{
+    const auto replace = orlune::test::COrluneSystemdUserManager::WithoutUnreachableConfinement({
         {"/run/orlune", folder.string()},
         {"/usr/libexec/orlune/orlune-studentd", std::string(ORLUNE_STUDENT_DAEMON) + " --run-dir=" + folder.string() +
                                                     " --machine-file-prefix=" + folder.string() +
                                                     " --student-app=" + strApp},
-    };
+    });
     ASSERT_TRUE(manager.InstallUnit(data / "orlune-studentd.socket", replace));
     ASSERT_TRUE(manager.InstallUnit(data / "orlune-studentd.service", replace));
     ASSERT_EQ(manager.Systemctl({"set-environment", "DBUS_SYSTEM_BUS_ADDRESS=" + bus.Address()}), 0);

@@ -19,10 +19,13 @@ class COrluneMainQueueTimer;
 //   "kill"             end once the helper has run its minimum lifetime
 //   "getHelperVersion" reply "response" = the helper's version
 // Everything else goes to the tool's handler. Any message from an accepted
-// peer first cancels a pending end. A peer the check refuses gets no reply,
-// changes nothing and is disconnected (WARNING line, a few per period). Each
-// connection that ends writes "received error" to the system log, a few per
-// period.
+// peer first cancels a pending end.
+// The helper also ends by itself once it has been idle for the idle time
+// (no peer connected, no work the busy function reports, no message): its
+// socket unit starts it again on the next connection. A zero idle time
+// keeps it running. A peer the check refuses gets no reply, changes nothing
+// and is disconnected (WARNING line, a few per period). Each connection that
+// ends writes "received error" to the system log, a few per period.
 // The preferred user's connections are always admitted (see
 // OrluneIPCListener.h).
 // Main thread: every message, timer and the end run there.
@@ -30,16 +33,26 @@ class OrluneHelper : public std::enable_shared_from_this<OrluneHelper> {
 public:
     using PeerCheck = std::function<bool(const COrluneIPCPeer& peer)>;
     using Terminate = std::function<void()>;
+    using Busy = std::function<bool()>;
 
     static constexpr const char* kHelperVersion = orlune::kStudentHelperVersion;
     static constexpr std::chrono::milliseconds kMinimumLifetime{10000};
+    static constexpr std::chrono::milliseconds kIdleTime{30000};
+    // How often a helper that is not idle looks again.
+    static constexpr std::chrono::milliseconds kIdleCheckInterval{1000};
+
+    struct CIdleEnd {
+        std::chrono::milliseconds idleTime = kIdleTime;
+        Busy busy;
+    };
 
     // None without a service name or when the name cannot be served.
     // terminate ends the process; by default the main event loop is left.
     static std::shared_ptr<OrluneHelper> Create(const std::string& strServiceIdentifier, PeerCheck peerCheck,
                                                 XPCManager::Handler handler, Terminate terminate = nullptr,
                                                 std::chrono::milliseconds minimumLifetime = kMinimumLifetime,
-                                                XPCManager::PreferredUid preferredUid = nullptr);
+                                                XPCManager::PreferredUid preferredUid = nullptr,
+                                                CIdleEnd idleEnd = {std::chrono::milliseconds(0), nullptr});
     ~OrluneHelper();
 
     const std::string& GetServiceIdentifier() const { return m_strServiceIdentifier; }
@@ -52,9 +65,11 @@ public:
 
 private:
     OrluneHelper(std::string strServiceIdentifier, PeerCheck peerCheck, XPCManager::Handler handler,
-                 Terminate terminate, std::chrono::milliseconds minimumLifetime);
+                 Terminate terminate, std::chrono::milliseconds minimumLifetime, CIdleEnd idleEnd);
     bool StartListening(XPCManager::PreferredUid preferredUid);
     void ArmKillTimer(std::chrono::steady_clock::time_point deadline);
+    void ArmIdleTimer(std::chrono::milliseconds delay);
+    void OnIdleTimer();
     void Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                   const COrluneIPCPeer& peer);
 
@@ -66,6 +81,10 @@ private:
     const std::chrono::steady_clock::time_point m_startTime;
     bool m_bShouldKillItself = false;
     std::shared_ptr<orlune::COrluneMainQueueTimer> m_pKillTimer;
+    const CIdleEnd m_idleEnd;
+    // The last time a peer connected, sent a message or left, or work was pending.
+    std::chrono::steady_clock::time_point m_lastActive;
+    std::shared_ptr<orlune::COrluneMainQueueTimer> m_pIdleTimer;
     COrluneLogRateLimit m_refusalLog;
     COrluneLogRateLimit m_endLog;
 };

@@ -12,30 +12,39 @@
 std::shared_ptr<OrluneHelper> OrluneHelper::Create(const std::string& strServiceIdentifier, PeerCheck peerCheck,
                                                    XPCManager::Handler handler, Terminate terminate,
                                                    std::chrono::milliseconds minimumLifetime,
-                                                   XPCManager::PreferredUid preferredUid) {
+                                                   XPCManager::PreferredUid preferredUid, CIdleEnd idleEnd) {
     if (strServiceIdentifier.empty()) {
         return nullptr;
     }
     std::shared_ptr<OrluneHelper> pHelper(new OrluneHelper(strServiceIdentifier, std::move(peerCheck),
-                                                           std::move(handler), std::move(terminate), minimumLifetime));
+                                                           std::move(handler), std::move(terminate), minimumLifetime,
+                                                           std::move(idleEnd)));
     if (!pHelper->StartListening(std::move(preferredUid))) {
         return nullptr;
+    }
+    if (pHelper->m_idleEnd.idleTime.count() > 0) {
+        pHelper->ArmIdleTimer(pHelper->m_idleEnd.idleTime);
     }
     return pHelper;
 }
 
 OrluneHelper::OrluneHelper(std::string strServiceIdentifier, PeerCheck peerCheck, XPCManager::Handler handler,
-                           Terminate terminate, std::chrono::milliseconds minimumLifetime)
+                           Terminate terminate, std::chrono::milliseconds minimumLifetime, CIdleEnd idleEnd)
     : m_strServiceIdentifier(std::move(strServiceIdentifier)),
       m_peerCheck(std::move(peerCheck)),
       m_handler(std::move(handler)),
       m_terminate(terminate ? std::move(terminate) : Terminate([] { QCoreApplication::exit(0); })),
       m_minimumLifetime(minimumLifetime),
-      m_startTime(std::chrono::steady_clock::now()) {}
+      m_startTime(std::chrono::steady_clock::now()),
+      m_idleEnd(std::move(idleEnd)),
+      m_lastActive(m_startTime) {}
 
 OrluneHelper::~OrluneHelper() {
     if (m_pKillTimer) {
         m_pKillTimer->Cancel();
+    }
+    if (m_pIdleTimer) {
+        m_pIdleTimer->Cancel();
     }
 }
 
@@ -51,10 +60,12 @@ bool OrluneHelper::StartListening(XPCManager::PreferredUid preferredUid) {
         },
         [weak] {
             // Any local user ends connections at will: a few lines per period.
+            // A peer's connection ended: the idle time counts from now.
             if (auto self = weak.lock()) {
                 if (const auto line = self->m_endLog.Pass("received error")) {
                     orlune::WriteSystemLog(*line);
                 }
+                self->m_lastActive = std::chrono::steady_clock::now();
             }
         },
         std::move(preferredUid));
@@ -62,6 +73,7 @@ bool OrluneHelper::StartListening(XPCManager::PreferredUid preferredUid) {
 
 void OrluneHelper::Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                             const COrluneIPCPeer& peer) {
+    m_lastActive = std::chrono::steady_clock::now();
     if (m_peerCheck && !m_peerCheck(peer)) {
         if (const auto line =
                 m_refusalLog.Pass("OrluneHelper - " + m_strServiceIdentifier + ": refused a message from pid " +
@@ -122,6 +134,33 @@ void OrluneHelper::ArmKillTimer(std::chrono::steady_clock::time_point deadline) 
         }
         self->KillItself();
     });
+}
+
+void OrluneHelper::ArmIdleTimer(std::chrono::milliseconds delay) {
+    std::weak_ptr<OrluneHelper> weak = weak_from_this();
+    m_pIdleTimer = orlune::COrluneMainQueue::After(static_cast<int>(std::max<long>(delay.count(), 1)), [weak] {
+        if (auto self = weak.lock()) {
+            self->OnIdleTimer();
+        }
+    });
+}
+
+void OrluneHelper::OnIdleTimer() {
+    const auto now = std::chrono::steady_clock::now();
+    if (XPCManager::GetPeerCount(m_strServiceIdentifier) > 0 || (m_idleEnd.busy && m_idleEnd.busy())) {
+        m_lastActive = now;
+        ArmIdleTimer(std::min(m_idleEnd.idleTime, kIdleCheckInterval));
+        return;
+    }
+    const auto idleUntil = m_lastActive + m_idleEnd.idleTime;
+    if (now < idleUntil) {
+        ArmIdleTimer(std::chrono::duration_cast<std::chrono::milliseconds>(idleUntil - now) +
+                     std::chrono::milliseconds(1));
+        return;
+    }
+    orlune::WriteSystemLog("helper idle for " + std::to_string(m_idleEnd.idleTime.count()) + " ms; ending");
+    m_bShouldKillItself = true;
+    KillItself();
 }
 
 void OrluneHelper::KillItself() {

@@ -3,7 +3,8 @@
 // application run by the user at the console.
 //
 // Options (tests): --run-dir=<folder> --machine-file-prefix=<folder>
-// --student-app=<path> --minimum-lifetime-ms=<n>
+// --student-app=<path> --minimum-lifetime-ms=<n> --idle-time-ms=<n> (0: never
+// ends when idle)
 #include <QCoreApplication>
 
 #include <memory>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
 
     std::string strStudentApp = orlune::kStudentApplicationPath;
     std::chrono::milliseconds minimumLifetime = OrluneHelper::kMinimumLifetime;
+    std::chrono::milliseconds idleTime = OrluneHelper::kIdleTime;
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         std::string strValue;
@@ -38,6 +40,11 @@ int main(int argc, char** argv) {
         } else if (Option::Take(strArg, "minimum-lifetime-ms", strValue)) {
             if (!Option::ParseMs(strValue, minimumLifetime)) {
                 orlune::LogError("orlune-studenthelper: bad --minimum-lifetime-ms");
+                return 2;
+            }
+        } else if (Option::Take(strArg, "idle-time-ms", strValue)) {
+            if (!Option::ParseMs(strValue, idleTime)) {
+                orlune::LogError("orlune-studenthelper: bad --idle-time-ms");
                 return 2;
             }
         } else {
@@ -54,7 +61,8 @@ int main(int argc, char** argv) {
         const auto user = console.GetCurrentUser();
         return user && user->nUid == nUid;
     };
-    CStudentHelperTool tool(std::make_shared<COrlunePolkitAuthority>(), COrluneMachineFile::GetPath());
+    auto pAuthority = std::make_shared<COrlunePolkitAuthority>();
+    CStudentHelperTool tool(pAuthority, COrluneMachineFile::GetPath());
     auto pHelper = OrluneHelper::Create(
         orlune::kStudentHelperService,
         [strStudentApp, isConsoleUser](const COrluneIPCPeer& peer) {
@@ -62,7 +70,9 @@ int main(int argc, char** argv) {
         },
         [&tool](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                 const COrluneIPCPeer& peer) { tool.Handle(request, reply, peer); },
-        nullptr, minimumLifetime, isConsoleUser);
+        nullptr, minimumLifetime, isConsoleUser,
+        // A change waiting for polkit's answer keeps the helper.
+        {idleTime, [pAuthority] { return pAuthority->GetOpenCount() > 0; }});
     if (!pHelper) {
         orlune::LogError("orlune-studenthelper: cannot serve " + std::string(orlune::kStudentHelperService));
         return 1;

@@ -59,6 +59,9 @@ public:
     static void CancelService(const std::string& strService);
 
     static bool IsListening(const std::string& strService);
+    // The open connections of peers to a name this process serves (0 when it
+    // serves none). Main thread, where the listener keeps them.
+    static std::size_t GetPeerCount(const std::string& strService);
     static bool HasSender(const std::string& strService);
 
     ~XPCManager();

@@ -14,7 +14,8 @@
 // The name must be in the password database and hold only the characters of
 // a user name; otherwise nothing is run (WARNING). The command is not waited for.
 //
-// Killing sends SIGTERM to the user's copies only, and SIGKILL to those still
+// Killing sends SIGTERM to the user's copies only (of the program at the
+// application path, or of a former file there that an upgrade replaced), and SIGKILL to those still
 // running after the grace time; it returns at once (the second step runs on
 // the main queue's timer), so the caller never blocks.
 // Any thread for the settings; the operations on the main thread.

@@ -167,6 +167,13 @@ bool XPCManager::IsListening(const std::string& strService) {
     return self.m_listenerServices.count(strService) != 0;
 }
 
+std::size_t XPCManager::GetPeerCount(const std::string& strService) {
+    XPCManager& self = SharedManager();
+    std::lock_guard<std::mutex> lock(self.m_lock);
+    const auto it = self.m_listenerServices.find(strService);
+    return it != self.m_listenerServices.end() ? it->second->GetPeerCount() : 0;
+}
+
 bool XPCManager::HasSender(const std::string& strService) {
     XPCManager& self = SharedManager();
     std::lock_guard<std::mutex> lock(self.m_lock);

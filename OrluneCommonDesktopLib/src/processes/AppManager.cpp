@@ -127,7 +127,10 @@ bool AppManager::StartApplicationForUser(const std::string& strUser) {
 
 void AppManager::KillAppForUser(uid_t nUid) {
     std::vector<std::shared_ptr<CPinnedProcess>> copies;
-    for (const pid_t nPid : ProcessHandler::GetPidsOf(GetApplicationPath(), nUid)) {
+    std::vector<pid_t> pids = ProcessHandler::GetPidsOf(GetApplicationPath(), nUid);
+    const std::vector<pid_t> replaced = ProcessHandler::GetPidsOfReplaced(GetApplicationPath(), nUid);
+    pids.insert(pids.end(), replaced.begin(), replaced.end());
+    for (const pid_t nPid : pids) {
         auto pCopy = std::make_shared<CPinnedProcess>(nPid);
         // Pinned first, then checked again: the id still names that user's copy.
         if (ProcessHandler::GetRealUid(nPid) == nUid && pCopy->Signal(SIGTERM)) {

@@ -54,8 +54,16 @@ std::optional<uid_t> ProcessHandler::GetRealUid(pid_t nPid) {
 }
 
 std::vector<pid_t> ProcessHandler::GetPidsOf(const std::string& strExecutable, std::optional<uid_t> nUid) {
+    return GetPidsWithLink(RealPath(strExecutable), nUid);
+}
+
+std::vector<pid_t> ProcessHandler::GetPidsOfReplaced(const std::string& strExecutable, std::optional<uid_t> nUid) {
+    // The kernel names a program whose file was unlinked after the start this way.
+    return GetPidsWithLink(RealPath(strExecutable) + " (deleted)", nUid);
+}
+
+std::vector<pid_t> ProcessHandler::GetPidsWithLink(const std::string& strWanted, std::optional<uid_t> nUid) {
     std::vector<pid_t> pids;
-    const std::string strWanted = RealPath(strExecutable);
     std::unique_ptr<DIR, CDirClose> proc(::opendir("/proc"));
     if (!proc) {
         return pids;

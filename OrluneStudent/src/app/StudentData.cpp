@@ -12,16 +12,11 @@
 #include "machine/MacMachineInfo.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "OrluneVersion.h"
 #include "settings/OrluneMachineFile.h"
 #include "app/StudentLaunchSettings.h"
 #include "conversions/OrluneQtStringConversions.h"
 
-#ifndef ORLUNE_STUDENT_SHORT_VERSION
-#define ORLUNE_STUDENT_SHORT_VERSION "0.1"
-#endif
-#ifndef ORLUNE_STUDENT_BUNDLE_VERSION
-#define ORLUNE_STUDENT_BUNDLE_VERSION "0"
-#endif
 #ifndef ORLUNE_STUDENT_TRACKING_ID
 #define ORLUNE_STUDENT_TRACKING_ID ""
 #endif
@@ -70,7 +65,7 @@ std::string ReadFile(const std::string& strPath) {
 }  // namespace
 
 CStudentBuildInfo CStudentBuildInfo::FromBuild() {
-    return {ORLUNE_STUDENT_SHORT_VERSION, ORLUNE_STUDENT_BUNDLE_VERSION, "Orlune", ORLUNE_STUDENT_TRACKING_ID};
+    return {orlune::kShortVersion, orlune::kBundleVersion, "Orlune", ORLUNE_STUDENT_TRACKING_ID};
 }
 
 CStudentData::CStudentData(std::shared_ptr<const CStudentPreferences> spPreferences, CStudentBuildInfo buildInfo)

@@ -23,7 +23,7 @@ QString CStudentLocalizedText::text(const QString& strKey) {
         {QStringLiteral("ID_Startup_Before_Login"), QStringLiteral("Before anyone logs in, and it cannot be quit")},
         {QStringLiteral("ID_Startup_At_Login"), QStringLiteral("When a user logs in")},
         {QStringLiteral("ID_Startup_Manually"), QStringLiteral("Only when a user starts it")},
-        {QStringLiteral("ID_Version"), QStringLiteral("Version %1 (%2)")},
+        {QStringLiteral("ID_Version"), QStringLiteral("Version %1")},
         {QStringLiteral("ID_Demo_Window_Title"), QStringLiteral("Screen shown by your teacher")},
     };
     return s_texts.value(strKey);

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "OrluneVersion.h"
 #include "queue/OrluneMainQueue.h"
 #include "windows/StudentLocalizedText.h"
 
@@ -85,10 +86,7 @@ QWidget* CStudentPreferencesWindowController::makeAboutPage() {
     nameFont.setBold(true);
     pName->setFont(nameFont);
     pLayout->addWidget(pName);
-    pLayout->addWidget(new QLabel(
-        Text("ID_Version")
-            .arg(QStringLiteral(ORLUNE_STUDENT_SHORT_VERSION), QStringLiteral(ORLUNE_STUDENT_BUNDLE_VERSION)),
-        pPage));
+    pLayout->addWidget(new QLabel(Text("ID_Version").arg(QString::fromUtf8(orlune::kVersion)), pPage));
     pLayout->addStretch(1);
     return pPage;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "machine/DesktopIdentity.h"
@@ -11,10 +12,24 @@
 #include "settings/OrluneMachineFile.h"
 #include "settings/OrlunePlistDictionary.h"
 #include "app/StudentData.h"
+#include "OrluneVersion.h"
 
 using namespace orlune;
 
 namespace {
+
+// The version of the top entry of debian/changelog, which the packages carry:
+// "orlune (0.1.0) unstable; ..." without an epoch or a Debian revision.
+std::string ChangelogVersion() {
+    std::ifstream changelog(ORLUNE_CHANGELOG);
+    std::string strLine;
+    std::getline(changelog, strLine);
+    std::smatch match;
+    if (!std::regex_search(strLine, match, std::regex(R"(^\S+ \((?:\d+:)?([^-)]+))"))) {
+        return "no version in: " + strLine;
+    }
+    return match[1];
+}
 
 class StudentDataTest : public testing::Test {
 protected:
@@ -123,6 +138,13 @@ TEST_F(StudentDataTest, VersionJoinsBothPartsAndBuildParsesTheBundleVersion) {
         EXPECT_EQ(pData->GetAppVersion(), c.pszVersion);
         EXPECT_EQ(pData->GetAppBuild(), c.nBuild) << c.pszBundle;
     }
+}
+
+// What the application logs, shows and reports is the packages' version.
+TEST_F(StudentDataTest, TheBuildsVersionIsTheChangelogs) {
+    const CStudentData data(m_spPreferences, CStudentBuildInfo::FromBuild());
+    EXPECT_EQ(data.GetAppVersion(), ChangelogVersion());
+    EXPECT_EQ(std::string(orlune::kVersion), ChangelogVersion());
 }
 
 TEST_F(StudentDataTest, MachineNameComesFromMachineInfo) {

@@ -200,8 +200,8 @@ void TeacherAppDelegate::makeWindows() {
     deps.showHelp = [this] { showCustomHelp(); };
     deps.quit = [this] { applicationShouldTerminate(); };
     const CTeacherBuildInfo& build = m_settings.hub.buildInfo;
-    deps.strVersion = QStringLiteral("%1 (%2)").arg(QString::fromStdString(build.strShortVersion),
-                                                    QString::fromStdString(build.strBundleVersion));
+    // The version the log and the packages name: "<short version>.<build>".
+    deps.strVersion = QString::fromStdString(build.strShortVersion + "." + build.strBundleVersion);
     m_upMainWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
     m_pMainWindow = m_upMainWindow.get();
     m_spGrid->setHost(std::make_shared<TeacherMainWindowGridHost>(m_pMainWindow.data()));

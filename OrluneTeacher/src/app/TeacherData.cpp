@@ -11,14 +11,9 @@
 #include "machine/MacMachineInfo.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "OrluneVersion.h"
 #include "conversions/OrluneQtStringConversions.h"
 
-#ifndef ORLUNE_TEACHER_SHORT_VERSION
-#define ORLUNE_TEACHER_SHORT_VERSION "0.1"
-#endif
-#ifndef ORLUNE_TEACHER_BUNDLE_VERSION
-#define ORLUNE_TEACHER_BUNDLE_VERSION "1"
-#endif
 #ifndef ORLUNE_TEACHER_TRACKING_ID
 #define ORLUNE_TEACHER_TRACKING_ID ""
 #endif
@@ -70,7 +65,7 @@ std::string ReadScreenResolution() {
 }  // namespace
 
 CTeacherBuildInfo CTeacherBuildInfo::FromBuild() {
-    return {ORLUNE_TEACHER_SHORT_VERSION, ORLUNE_TEACHER_BUNDLE_VERSION, "Orlune Teacher", ORLUNE_TEACHER_TRACKING_ID};
+    return {orlune::kShortVersion, orlune::kBundleVersion, "Orlune Teacher", ORLUNE_TEACHER_TRACKING_ID};
 }
 
 CTeacherData::CTeacherData(std::shared_ptr<CTeacherPreferences> spPreferences, CTeacherBuildInfo buildInfo)
