@@ -121,21 +121,19 @@ for path in install reconfigure upgrade; do
 done
 
 step "the questions' priority"
-# The teletype frontend asks on standard output and reads the answers (here
-# the defaults) from standard input; debconf's developer log tells for each
-# question whether it was asked.
+# The teletype frontend asks on standard output and reads the answers from
+# standard input (here the first choice, then no); debconf's developer log
+# tells for each question whether it was asked.
 install_asking() {  # <log>
-  in_root dpkg --purge orlune-student > /dev/null 2>&1 || true
-  printf '\n\n\n\n' | in_root env DEBIAN_FRONTEND=teletype DEBCONF_DEBUG=developer TERM=dumb \
+  printf '1\nno\n' | in_root env DEBIAN_FRONTEND=teletype DEBCONF_DEBUG=developer TERM=dumb \
     timeout 600 dpkg -i "/tmp/$student_deb" > "$R/tmp/$1" 2>&1 || { cat "$R/tmp/$1"; return 1; }
 }
 asked_at_high() {  # <log> <question>
   grep -A1 -F "<-- INPUT high orlune-student/$2" "$R/tmp/$1" | grep -q -- '--> 0 question will be asked'
 }
-skipped() {  # <log> <question>
-  grep -A1 -F "<-- INPUT high orlune-student/$2" "$R/tmp/$1" | grep -q -- '--> 30 question skipped'
-}
+in_root dpkg --purge orlune-student > /dev/null 2>&1 || true
 check "a normal installation runs" install_asking priority-asked.log
+check "the answers given were written" settings_hold "d.get('StartupType') == 0 and d.get('AllowOpenEnrollment') is False"
 check "a normal installation asks the startup type at priority high" asked_at_high priority-asked.log startup-type
 check "a normal installation asks about open enrolment at priority high" \
   asked_at_high priority-asked.log allow-open-enrollment
@@ -143,9 +141,8 @@ in_root dpkg --purge orlune-student > /dev/null 2>&1 || true
 set_answers true
 check "a preseeded installation runs" install_asking priority-preseeded.log
 check "a preseeded installation asks nothing" bash -c "
-  grep -q -- '--> 30 question skipped' '$R/tmp/priority-preseeded.log' &&
+  test \"\$(grep -c -- '--> 30 question skipped' '$R/tmp/priority-preseeded.log')\" = 2 &&
   ! grep -q -- '--> 0 question will be asked' '$R/tmp/priority-preseeded.log'"
-check "the preseeded startup type was not asked" skipped priority-preseeded.log startup-type
 check "the preseeded answers were written" settings_hold "d.get('StartupType') == 1 and d.get('AllowOpenEnrollment') is True"
 
 step "orlune-student-options run by the administrator"
