@@ -206,9 +206,9 @@ TEST_F(OptionsPaneTest, TheCommandLineSaysWhatItSavedAndThatTheComputerIsUnchang
     EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "0", "--allow-open-enrollment", "no"}, Store(), out, err), 0);
     EXPECT_TRUE(err.str().empty());
     const std::string strSaid = out.str();
-    for (const std::string& strPart :
-         {"startup type 0", "open enrollment no", PathOf("home/.com.zelto.orlune-student.plist"),
-          PathOf("machine/com.zelto.orlune-student.plist") + " are unchanged", "dpkg-reconfigure orlune-student"}) {
+    for (const std::string& strPart : std::vector<std::string>{
+             "startup type 0", "open enrollment no", PathOf("home/.com.zelto.orlune-student.plist"),
+             PathOf("machine/com.zelto.orlune-student.plist") + " are unchanged", "dpkg-reconfigure orlune-student"}) {
         EXPECT_NE(strSaid.find(strPart), std::string::npos) << strPart << " in: " << strSaid;
     }
     EXPECT_EQ(ReadFile("machine/com.zelto.orlune-student.plist"), kInstalledMachine);
