@@ -17,9 +17,11 @@
 #   services need.
 
 # apt installs, as an administrator does: the questions' script runs before
-# the package is unpacked, and again when it is configured.
+# the package is unpacked, and again when it is configured. The root is
+# thrown away afterwards: dpkg need not flush every file it unpacks.
 apt_install() {  # <deb in /tmp of the root>
-  in_root apt-get install -y -q --no-install-recommends --allow-downgrades "/tmp/$1" > "$R/tmp/apt.log" 2>&1 \
+  in_root apt-get install -y -q --no-install-recommends --allow-downgrades -o Dpkg::Options::=--force-unsafe-io \
+    "/tmp/$1" > "$R/tmp/apt.log" 2>&1 \
     || { cat "$R/tmp/apt.log"; return 1; }
 }
 put_machine_file() {  # none | absent | true | false
