@@ -47,9 +47,9 @@ $entries
 }
 set_answers() {  # unset | true | false
   case $1 in
-    unset)
-      printf '%s\n' 'RESET orlune-student/startup-type' 'RESET orlune-student/allow-open-enrollment' \
-        | in_root debconf-communicate orlune-student > /dev/null 2>&1 || true ;;
+    unset)  # debconf forgets the package's answers; the next run of its
+            # scripts brings the questions back with their defaults
+      echo PURGE | in_root debconf-communicate orlune-student > /dev/null 2>&1 || true ;;
     true)
       printf '%s\n' 'orlune-student orlune-student/startup-type select 1' \
         'orlune-student orlune-student/allow-open-enrollment boolean true' | in_root debconf-set-selections ;;
