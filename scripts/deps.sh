@@ -3,15 +3,16 @@
 
 # The build dependencies are those of the Debian source package: listed once,
 # in debian/control's Build-Depends (versions and alternatives dropped; the
-# debhelper-compat level is provided by debhelper). The compiler, ccache and
-# the mold linker are what every build here uses besides.
+# debhelper-compat level is provided by debhelper). dpkg-buildpackage also
+# requires build-essential, which Build-Depends never names; the compiler,
+# ccache and the mold linker are what every build here uses besides.
 orlune_control_build_depends() {  # <debian/control>
   sed -n '/^Build-Depends:/,/^[^ ]/{/^Build-Depends:/{s/^Build-Depends://;p;d};/^ /p}' "$1" \
     | tr ',' '\n' | sed -e 's/|.*//' -e 's/[[(<].*//' -e 's/[[:space:]]//g' -e '/^$/d' \
       -e 's/^debhelper-compat$/debhelper/'
 }
 mapfile -t ORLUNE_BUILD_PACKAGES < <(orlune_control_build_depends "$(dirname "${BASH_SOURCE[0]}")/../debian/control")
-ORLUNE_BUILD_PACKAGES+=(g++ ccache mold)
+ORLUNE_BUILD_PACKAGES+=(build-essential g++ ccache mold)
 ORLUNE_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14

@@ -21,6 +21,7 @@ public:
     static unsigned startupTypeOf(const COrlunePlistDictionary& dict);
     static bool allowOEOf(const COrlunePlistDictionary& dict);
 
+    const std::string& machineFilePath() const { return m_strMachineFile; }
     std::string savedFilePath() const;
     // Puts the two choices into dict and writes it whole; false when the
     // file could not be written.

@@ -8,7 +8,14 @@
 
 // The page without a screen: "--startup-type 0|1|2" and
 // "--allow-open-enrollment yes|no", each optional, change the machine's
-// current values and the result is saved exactly as the page saves it.
-// Returns the exit status: 0 saved, 1 not saved, 2 bad arguments (with a
-// usage line on err).
-int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COptionsStore& store, std::ostream& err);
+// current values and the result is saved exactly as the page saves it, in
+// the home folder of the user running it; out then says where it went, that
+// the machine file is unchanged and how the computer's settings are changed.
+// "--print" alone writes nothing: it prints the machine file's values, one
+// "StartupType=0|1|2" and one "AllowOpenEnrollment=true|false" line, each
+// only when the file holds a valid value for it (the package's configuration
+// step reads the file this way).
+// Returns the exit status: 0 saved (or printed), 1 not saved, 2 bad
+// arguments (with a usage line on err).
+int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COptionsStore& store, std::ostream& out,
+                          std::ostream& err);

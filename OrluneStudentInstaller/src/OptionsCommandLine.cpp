@@ -1,16 +1,35 @@
 #include "OptionsCommandLine.h"
 
 #include "OrluneGuard.h"
+#include "settings/OrluneMachineFile.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: orlune-student-options [--startup-type 0|1|2] [--allow-open-enrollment yes|no]\n";
+    "usage: orlune-student-options [--startup-type 0|1|2] [--allow-open-enrollment yes|no]\n"
+    "       orlune-student-options --print\n";
+
+// The values the machine file itself holds, without the page's defaults.
+void PrintMachineValues(const COptionsStore& store, std::ostream& out) {
+    const COrlunePlistDictionary dict = COrluneMachineFile::Load(store.machineFilePath());
+    const auto nType = dict.GetInteger("StartupType");
+    if (nType && *nType >= 0 && *nType <= 2) {
+        out << "StartupType=" << *nType << '\n';
+    }
+    if (const auto bAllowOE = dict.GetBool("AllowOpenEnrollment")) {
+        out << "AllowOpenEnrollment=" << (*bAllowOE ? "true" : "false") << '\n';
+    }
+}
 
 }  // namespace
 
-int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COptionsStore& store, std::ostream& err) {
+int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COptionsStore& store, std::ostream& out,
+                          std::ostream& err) {
     return ORLUNE_GUARDED(1, [&] {
+        if (vecArgs == std::vector<std::string>{"--print"}) {
+            PrintMachineValues(store, out);
+            return out.flush() ? 0 : 1;
+        }
         COrlunePlistDictionary dict = store.loadMachineUniquePreferences();
         unsigned nStartType = COptionsStore::startupTypeOf(dict);
         bool bAllowOE = COptionsStore::allowOEOf(dict);
@@ -30,6 +49,10 @@ int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COption
             err << "The options could not be saved to " << store.savedFilePath() << ".\n";
             return 1;
         }
+        out << "Saved startup type " << nStartType << " and open enrollment " << (bAllowOE ? "yes" : "no") << " to "
+            << store.savedFilePath() << ", where the package's configuration step takes them from.\n"
+            << "The computer's settings in " << store.machineFilePath() << " are unchanged; to change them, run "
+            << "'dpkg-reconfigure orlune-student' as root.\n";
         return 0;
     });
 }

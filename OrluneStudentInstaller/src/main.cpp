@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         const std::vector<std::string> vecArgs(argv + 1, argv + argc);
         COptionsStore store(COrluneMachineFile::GetPath(), QDir::homePath().toStdString());
-        return RunOptionsCommandLine(vecArgs, store, std::cerr);
+        return RunOptionsCommandLine(vecArgs, store, std::cout, std::cerr);
     }
     QApplication app(argc, argv);
     QDialog dialog;

@@ -170,22 +170,85 @@ TEST_F(OptionsPaneTest, TheCommandLineWritesTheSameFile) {
     const std::string strFromPane = Saved().ToXml();
     ASSERT_TRUE(boost::filesystem::remove(m_folder / "home/.com.zelto.orlune-student.plist"));
 
+    std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "1", "--allow-open-enrollment", "no"}, Store(), err), 0);
+    EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "1", "--allow-open-enrollment", "no"}, Store(), out, err), 0);
     EXPECT_EQ(Saved().ToXml(), strFromPane);
     EXPECT_TRUE(err.str().empty());
 }
 
 TEST_F(OptionsPaneTest, TheCommandLineRefusesBadArgumentsAndWritesNothing) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--startup-type", "3"}, {"--startup-type"}, {"--allow-open-enrollment", "1"}, {"--other", "x"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--startup-type", "3"},
+                                               {"--startup-type"},
+                                               {"--allow-open-enrollment", "1"},
+                                               {"--other", "x"},
+                                               {"--print", "--startup-type", "1"},
+                                               {"--startup-type", "1", "--print"}}) {
+        std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(RunOptionsCommandLine(args, Store(), err), 2);
+        EXPECT_EQ(RunOptionsCommandLine(args, Store(), out, err), 2);
         EXPECT_NE(err.str().find("usage:"), std::string::npos);
     }
     EXPECT_FALSE(boost::filesystem::exists(m_folder / "home/.com.zelto.orlune-student.plist"));
+    std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "2"}, Store("missing-home"), err), 1);
+    EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "2"}, Store("missing-home"), out, err), 1);
+    EXPECT_TRUE(out.str().empty());
+}
+
+// Run by hand, even by root, the command changes its user's file only: it
+// says so, and how the computer's settings are changed.
+TEST_F(OptionsPaneTest, TheCommandLineSaysWhatItSavedAndThatTheComputerIsUnchanged) {
+    WriteMachineFile(kInstalledMachine);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "0", "--allow-open-enrollment", "no"}, Store(), out, err), 0);
+    EXPECT_TRUE(err.str().empty());
+    const std::string strSaid = out.str();
+    for (const std::string& strPart : std::vector<std::string>{
+             "startup type 0", "open enrollment no", PathOf("home/.com.zelto.orlune-student.plist"),
+             PathOf("machine/com.zelto.orlune-student.plist") + " are unchanged", "dpkg-reconfigure orlune-student"}) {
+        EXPECT_NE(strSaid.find(strPart), std::string::npos) << strPart << " in: " << strSaid;
+    }
+    EXPECT_EQ(ReadFile("machine/com.zelto.orlune-student.plist"), kInstalledMachine);
+    EXPECT_EQ(Saved().GetInteger("StartupType"), 0);
+}
+
+TEST_F(OptionsPaneTest, PrintShowsOnlyTheValuesTheMachineFileHolds) {
+    struct CPrintCase {
+        const char* pszName;
+        const char* pszFile;  // nullptr: no machine file
+        const char* pszPrinted;
+    };
+    const CPrintCase cases[] = {
+        {"no file", nullptr, ""},
+        {"neither key", "<plist version=\"1.0\"><dict><key>NetworkSettings</key><string>x</string></dict></plist>", ""},
+        {"both set", kInstalledMachine, "StartupType=2\nAllowOpenEnrollment=true\n"},
+        {"zero and false",
+         "<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key><false/><key>StartupType</key>"
+         "<integer>0</integer></dict></plist>",
+         "StartupType=0\nAllowOpenEnrollment=false\n"},
+        {"open enrollment only", "<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key><false/></dict></plist>",
+         "AllowOpenEnrollment=false\n"},
+        {"no valid startup type",
+         "<plist version=\"1.0\"><dict><key>StartupType</key><integer>3</integer><key>AllowOpenEnrollment</key>"
+         "<string>true</string></dict></plist>",
+         ""},
+        {"not a property list", "StartupType=1", ""},
+    };
+    for (const CPrintCase& oneCase : cases) {
+        boost::filesystem::remove_all(m_folder / "machine");
+        if (oneCase.pszFile) {
+            WriteMachineFile(oneCase.pszFile);
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunOptionsCommandLine({"--print"}, Store(), out, err), 0) << oneCase.pszName;
+        EXPECT_EQ(out.str(), oneCase.pszPrinted) << oneCase.pszName;
+        EXPECT_TRUE(err.str().empty()) << oneCase.pszName;
+    }
+    EXPECT_FALSE(boost::filesystem::exists(m_folder / "home/.com.zelto.orlune-student.plist"));
 }
 
 }  // namespace

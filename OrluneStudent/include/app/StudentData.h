@@ -15,7 +15,8 @@ struct CStudentBuildInfo {
     std::string strShortVersion;
     std::string strBundleVersion;
     std::string strAppName;
-    // The student application's analytics property (13 characters).
+    // The analytics property the hits go to (a build setting; empty: none,
+    // and analytics stay off whatever the user's switch says).
     std::string strTrackingId;
 
     static CStudentBuildInfo FromBuild();

@@ -127,6 +127,12 @@ void CStudentData::Init(const CStudentBuildInfo& buildInfo) {
         m_strScreenResolution = Ascii(MacMachineInfo::GetScreenResolution());
         m_strDeviceModel = Ascii(MacMachineInfo::GetDeviceModel().value_or(""));
         m_strTrackingId = Ascii(buildInfo.strTrackingId);
+        if (m_strTrackingId.empty()) {
+            // Nothing leaves the school's network unless the build names
+            // where it goes.
+            m_bAnalyticsEnabled = false;
+            orlune::LogInfo("CStudentData::Init - this build names no analytics property; no usage data is sent.");
+        }
     });
 }
 

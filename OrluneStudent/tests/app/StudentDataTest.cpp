@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
 
+#include "AnalyticsTestServer.h"
+#include "OrluneAppTracker.h"
 #include "machine/DesktopIdentity.h"
 #include "machine/MacMachineInfo.h"
 #include "OrluneLogCapture.h"
@@ -241,6 +244,42 @@ TEST_F(StudentDataTest, NicknameIsEmptyUntilSet) {
     EXPECT_EQ(pData->GetNickname(), u"");
     pData->SetNickname(u"Annie");
     EXPECT_EQ(pData->GetNickname(), u"Annie");
+}
+
+// A build that names no analytics property sends nothing, whatever the
+// user's switch says: hits recorded through it never reach the collection
+// service (a loopback stand-in), while one from a build that names a
+// property does.
+TEST_F(StudentDataTest, WithoutAnAnalyticsPropertyNothingIsSent) {
+    CAnalyticsTestServer server;
+    CAppTrackerSettings settings;
+    settings.m_strServerUri = server.GetBaseUri();
+    settings.m_shutdownWait = std::chrono::seconds(120);
+    COrluneLogCapture capture;
+    {
+        const auto spData =
+            std::make_shared<CStudentData>(m_spPreferences, CStudentBuildInfo{"2.1", "345", "Orlune", ""});
+        EXPECT_FALSE(spData->AreAnalyticsEnabled());
+        CAppTracker tracker(spData, settings);
+        EXPECT_TRUE(tracker.RecordHitEvent(u"Classroom", u"Join", UNSPECIFIED_EVENT_LABEL, 0));
+        EXPECT_TRUE(tracker.RecordHitScreenview(u"Main"));
+    }
+    EXPECT_EQ(capture.Count("INFO",
+                            "CStudentData::Init - this build names no analytics property; no usage data is "
+                            "sent."),
+              1u);
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 0u);
+    {
+        const std::shared_ptr<CStudentData> spData = MakeData();
+        EXPECT_TRUE(spData->AreAnalyticsEnabled());
+        CAppTracker marker(spData, settings);
+        EXPECT_TRUE(marker.RecordHitEvent(u"marker", u"m", UNSPECIFIED_EVENT_LABEL, 0));
+        ASSERT_TRUE(server.WaitForRequests(1));
+    }
+    const auto requests = server.GetRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].m_strBody.find("tid=UA-12345678-9"), std::string::npos) << requests[0].m_strBody;
+    EXPECT_NE(requests[0].m_strBody.find("&ec=marker&ea=m"), std::string::npos) << requests[0].m_strBody;
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ struct CTeacherBuildInfo {
     std::string strShortVersion;
     std::string strBundleVersion;
     std::string strAppName;
-    // The analytics property the hits go to (a build setting; empty: none).
+    // The analytics property the hits go to (a build setting; empty: none,
+    // and analytics stay off whatever the user's switch says).
     std::string strTrackingId;
 
     static CTeacherBuildInfo FromBuild();

@@ -109,6 +109,12 @@ void CTeacherData::Init(const CTeacherBuildInfo& buildInfo) {
     m_strScreenResolution = ReadScreenResolution();
     m_strDeviceModel = Ascii(MacMachineInfo::GetDeviceModel());
     m_strTrackingId = buildInfo.strTrackingId;
+    if (m_strTrackingId.empty()) {
+        // Nothing leaves the school's network unless the build names where
+        // it goes.
+        m_bAnalyticsEnabled = false;
+        orlune::LogInfo("CTeacherData::Init - this build names no analytics property; no usage data is sent.");
+    }
 }
 
 std::uint16_t CTeacherData::ReadChecked(const char* pKey) const {

@@ -138,4 +138,20 @@ TEST_F(TeacherDataTest, AnalyticsSettingsAreReadOnce) {
     EXPECT_EQ(spNext->GetAnalyticsClientId(), "other");
 }
 
+// A build that names no analytics property keeps analytics off, whatever
+// the user's switch says.
+TEST_F(TeacherDataTest, AnalyticsStayOffWithoutAProperty) {
+    COrluneLogCapture capture;
+    const auto spData =
+        std::make_unique<CTeacherData>(m_spPreferences, orlune::CTeacherBuildInfo{"2.1", "345", "Orlune Teacher", ""});
+    EXPECT_FALSE(spData->AreAnalyticsEnabled());
+    EXPECT_EQ(spData->GetAnalyticsTrackingId(), "");
+    EXPECT_EQ(capture.Count("INFO",
+                            "CTeacherData::Init - this build names no analytics property; no usage data is "
+                            "sent."),
+              1u);
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 0u);
+    EXPECT_TRUE(Make()->AreAnalyticsEnabled());
+}
+
 }  // namespace
