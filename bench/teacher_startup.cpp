@@ -5,8 +5,10 @@
 // paint the same way. Reported in milliseconds and as the ratio of the two.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -67,10 +69,30 @@ int RunEmptyWindow(int argc, char** argv) {
 
 // Milliseconds from the start of the program to its "first paint" line; the
 // program is then ended. Negative when it never painted.
+// Starts the child with its error stream on /dev/null: the program's
+// console log (its version line at every start) says nothing here.
+bool StartQuietly(orlune::test::CChildProcess& child, const std::vector<std::string>& args) {
+    const int nNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int nSaved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (nNull >= 0 && nSaved >= 0) {
+        ::dup2(nNull, STDERR_FILENO);
+    }
+    const bool bStarted = child.Start(args);
+    if (nNull >= 0 && nSaved >= 0) {
+        ::dup2(nSaved, STDERR_FILENO);
+    }
+    for (const int nFd : {nNull, nSaved}) {
+        if (nFd >= 0) {
+            ::close(nFd);
+        }
+    }
+    return bStarted;
+}
+
 double TimeToFirstPaint(const std::vector<std::string>& args) {
     orlune::test::CChildProcess child;
     const auto start = std::chrono::steady_clock::now();
-    if (!child.Start(args))
+    if (!StartQuietly(child, args))
         return -1;
     for (;;) {
         const auto line = child.ReadLine(std::chrono::seconds(60));
