@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ipc/IOrlunePeerAuthority.h"
-#include "logging/OrluneLogRateLimit.h"
+#include "OrluneLogRateLimit.h"
 #include "ipc/XPCManager.h"
 
 class AppTracker;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "processes/OrluneInstalledPaths.h"
-#include "logging/OrluneLogRateLimit.h"
+#include "OrluneLogRateLimit.h"
 #include "ipc/XPCManager.h"
 
 namespace orlune {

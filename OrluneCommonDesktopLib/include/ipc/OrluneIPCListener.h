@@ -9,7 +9,7 @@
 #include "ipc/OrluneIPCPeer.h"
 #include "ipc/OrluneIPCReply.h"
 #include "ipc/OrluneIPCSocket.h"
-#include "logging/OrluneLogRateLimit.h"
+#include "OrluneLogRateLimit.h"
 
 class COrluneIPCConnection;
 class QSocketNotifier;

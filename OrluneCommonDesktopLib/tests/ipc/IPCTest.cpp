@@ -20,7 +20,7 @@
 #include "ipc/OrluneIPCFrame.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogCapture.h"
-#include "logging/OrluneLogRateLimit.h"
+#include "OrluneLogRateLimit.h"
 #include "queue/OrluneMainQueue.h"
 #include "logging/OrluneSystemLog.h"
 #include "OrluneQtTestLoop.h"

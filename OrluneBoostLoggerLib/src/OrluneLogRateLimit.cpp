@@ -1,4 +1,4 @@
-#include "logging/OrluneLogRateLimit.h"
+#include "OrluneLogRateLimit.h"
 
 std::optional<std::string> COrluneLogRateLimit::Pass(const std::string& strLine, Clock::time_point now) {
     if (!m_periodStart || now - *m_periodStart >= m_period) {
