@@ -41,10 +41,6 @@ bool IsPassingFailure(const boost::system::error_code& error) {
     }
 }
 
-bool IsOutOfDescriptors(const boost::system::error_code& error) {
-    return error.category() == boost::system::system_category() && (error.value() == EMFILE || error.value() == ENFILE);
-}
-
 }  // namespace
 
 COrluneAsioTCPListener::COrluneAsioTCPListener() = default;
@@ -100,11 +96,10 @@ bool COrluneAsioTCPListener::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         if (error) {
-            if (IsOutOfDescriptors(error)) {
-                // First of all: whatever runs next in this process may need
-                // a descriptor.
-                m_reserve.Release();
-            }
+            // First of all, and before the error is looked into (which may
+            // already need a descriptor): whatever runs next in this process
+            // may need one. The retry takes the reserve again.
+            m_reserve.Release();
             const bool cancelled = error.category() == boost::system::system_category() && error.value() == ECANCELED;
             if (!cancelled) {
                 orlune::LogError("COrluneAsioTCPListener::OnAccept - failed with error " + CodeAndMessage(error));
