@@ -405,25 +405,26 @@ std::uint32_t COrluneTransportEngine::OnUnadmittedReceiveCompletion(
                                          " that is not admitted sent another frame; the connection is closed.");
             return 0;
         }
-        if (!object || received < header || !object->AwaitsAdmission()) {
-            return GetFrameBytesNeeded(received, buffer);
+        const std::uint32_t needed = GetFrameBytesNeeded(received, buffer);
+        // A corrupt header asks for more than any frame holds, and the
+        // socket drops the connection.
+        if (!object || received < header || !object->AwaitsAdmission() || needed > kMaxFrameSize) {
+            return needed;
         }
-        const std::uint32_t total = COrluneMessageFactory::GetMessageSize(buffer, received);
-        if (total < header || total > kMaxFrameSize) {
-            return GetFrameBytesNeeded(received, buffer);
-        }
+        // The socket never hands more of a frame than was asked for.
+        const std::uint32_t total = received + needed;
         const std::uint32_t allowed = GetAdmissionBytes(buffer.first(header));
         if (total <= allowed) {
             // Small enough to be read whole; the engine admits or refuses
             // the connection when the frame arrives.
-            return GetFrameBytesNeeded(received, buffer);
+            return needed;
         }
         if (allowed > header && received < allowed) {
             return allowed - received;
         }
         if (allowed > header && AdmitOnPrefix(buffer.first(allowed), object)) {
             AdmitTransportObject(object);
-            return GetFrameBytesNeeded(received, buffer);
+            return needed;
         }
         RefuseUnadmitted(object, "COrluneTransportEngine::OnReceiveCompletionEvent - a connection from " +
                                      orlune::ip_address_to_string(object->GetRemoteAddress()) +
