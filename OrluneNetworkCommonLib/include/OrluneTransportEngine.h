@@ -206,6 +206,9 @@ protected:
     // limited).
     void NoteUnadmittedFailure(const std::shared_ptr<COrluneMessageBase>& event,
                                const std::shared_ptr<COrluneTransportObject>& object);
+    // A WARNING that any host can provoke at will, under the rate limit of
+    // the admission's lines.
+    void LogLimited(const std::string& line);
 
     // Stops the queue worker (and waits for it); a derived destructor calls
     // it first, so the worker never runs into a half-destroyed engine.
@@ -229,7 +232,6 @@ private:
     // Closes and drops a connection not admitted yet; the line goes to the
     // log unless the rate limit holds it back.
     void RefuseUnadmitted(const std::shared_ptr<COrluneTransportObject>& object, const std::string& line);
-    void LogLimited(const std::string& line);
 
     ObjectList m_sendList;
     ObjectList m_receiveList;

@@ -207,7 +207,7 @@ std::uint32_t COrluneThumbnailReceiverEngine::OnReceiveCompletionEvent(std::uint
 bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
                                                  const std::shared_ptr<COrluneTransportObject>& object) {
     if (mcsId == 0) {
-        orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture without MCS id dropped.");
+        LogLimited("COrluneThumbnailReceiverEngine::OnReceivedEvent - picture without MCS id dropped.");
         return false;
     }
     if (object->GetMCSId() == 0 && m_claimCheck) {
@@ -215,9 +215,9 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
         // locks must never be taken under ours.
         const std::uint32_t address = object->GetRemoteAddress();
         if (!m_claimCheck(mcsId, address)) {
-            orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a connection from " +
-                               orlune::ip_address_to_string(address) + " claims MCS id " + std::to_string(mcsId) +
-                               ", which is not that address's classroom link; it is closed.");
+            LogLimited("COrluneThumbnailReceiverEngine::OnReceivedEvent - a connection from " +
+                       orlune::ip_address_to_string(address) + " claims MCS id " + std::to_string(mcsId) +
+                       ", which is not that address's classroom link; it is closed.");
             RemoveTransportObject(orlune::eTransportObjectSend, object);
             return false;
         }
@@ -233,8 +233,8 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
         return false;
     }
     if (FindTransportObject(orlune::eTransportObjectSend, mcsId)) {
-        orlune::LogWarning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a second connection claims MCS id " +
-                           std::to_string(mcsId) + "; it is closed.");
+        LogLimited("COrluneThumbnailReceiverEngine::OnReceivedEvent - a second connection claims MCS id " +
+                   std::to_string(mcsId) + "; it is closed.");
         RemoveTransportObject(orlune::eTransportObjectSend, object);
         return false;
     }

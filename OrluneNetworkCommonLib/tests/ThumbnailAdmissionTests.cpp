@@ -228,14 +228,16 @@ TEST(ThumbnailReceiverAdmission, AConnectionNotAdmittedInTimeIsClosed) {
 
 // 300 connections from hosts that never joined, each sending a frame that
 // states the largest size and as much of it as the engine takes: each is
-// closed after the picture's id, and the process's resident size grows by
-// less than 128 KiB a connection (the socket's first read-ahead is 64 KiB),
-// where reading the frames whole would take 2 MiB a connection.
+// closed after the picture's id, with a few log lines for all, and the
+// process's resident size grows by less than 128 KiB a connection (the
+// socket's first read-ahead is 64 KiB), where reading the frames whole
+// would take 2 MiB a connection.
 TEST(ThumbnailReceiverAdmission, HostsThatNeverJoinedHoldLittleMemory) {
     constexpr std::size_t kConnections = 300;
     constexpr std::size_t kPerAddress = 6;
     constexpr std::uint64_t kBound = kConnections * 128 * 1024;
     constexpr std::uint32_t kLarge = COrluneTransportEngine::kMaxFrameSize;
+    COrluneLogCapture log;
     AdmissionEngine running(kPerAddress, 600);
     ASSERT_TRUE(running.engine);
     // One body for every connection: the frame less its last byte.
@@ -289,6 +291,8 @@ TEST(ThumbnailReceiverAdmission, HostsThatNeverJoinedHoldLittleMemory) {
         ::close(fd);
     }
     EXPECT_TRUE(closedByEngine) << running.Connections() << " connections still open";
+    // Their refusals go through the rate limit: not a line each.
+    EXPECT_LE(log.CountContaining("WARNING", "claims MCS id 1006"), 2 * COrluneLogRateLimit::kDefaultLines);
     EXPECT_LT(peak - before, kBound) << "resident " << before / (1 << 20) << " MiB before, " << peak / (1 << 20)
                                      << " MiB at the peak; at most " << mostSent << " bytes of a frame sent";
     std::cout << "[ figures  ] resident growth under " << kConnections << " connections: " << (peak - before) / 1024
