@@ -83,9 +83,12 @@ class COrluneTransportEngine : public IOrluneTransportEvents,
 public:
     // The largest frame accepted on a side channel, header included.
     static constexpr std::uint32_t kMaxFrameSize = 0x200000;
-    // Bounds on connections that are not admitted yet (see above).
+    // Bounds on connections that are not admitted yet (see above). A
+    // student makes one connection per engine. Its first picture is made
+    // after it connected, and on a slow computer that takes a while: the
+    // admission's time-out is the time-out the teacher gives its sockets.
     static constexpr std::size_t kMaxUnadmittedPerAddress = 8;
-    static constexpr std::uint32_t kAdmissionSeconds = 5;
+    static constexpr std::uint32_t kAdmissionSeconds = 10;
 
     explicit COrluneTransportEngine(std::uint16_t ownMcsId);
     ~COrluneTransportEngine() override;

@@ -235,7 +235,13 @@ TEST(ThumbnailReceiverAdmission, AConnectionNotAdmittedInTimeIsClosed) {
 TEST(ThumbnailReceiverAdmission, HostsThatNeverJoinedHoldLittleMemory) {
     constexpr std::size_t kConnections = 300;
     constexpr std::size_t kPerAddress = 6;
-    constexpr std::uint64_t kBound = kConnections * 128 * 1024;
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer keeps four bytes of shadow for every byte touched.
+    constexpr std::uint64_t kShadow = 5;
+#else
+    constexpr std::uint64_t kShadow = 1;
+#endif
+    constexpr std::uint64_t kBound = kShadow * kConnections * 128 * 1024;
     constexpr std::uint32_t kLarge = COrluneTransportEngine::kMaxFrameSize;
     COrluneLogCapture log;
     AdmissionEngine running(kPerAddress, 600);
