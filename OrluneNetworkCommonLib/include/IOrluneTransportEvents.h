@@ -21,6 +21,13 @@ public:
     // How many more bytes the frame in progress needs after received bytes
     // of it are in buffer; 0 completes the frame.
     virtual std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) = 0;
+    // The same for a connection that waits for its admission: the engine
+    // reads no more of it than admission needs. By default as any other.
+    virtual std::uint32_t OnUnadmittedReceiveCompletion(std::uint32_t received, std::span<const std::uint8_t> buffer,
+                                                        const std::shared_ptr<COrluneTransportObject>& object) {
+        (void)object;
+        return OnReceiveCompletionEvent(received, buffer);
+    }
     // A complete frame of size bytes at offset 0 of buffer arrived on object.
     virtual void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                                  const std::shared_ptr<COrluneTransportObject>& object) = 0;

@@ -105,6 +105,8 @@ protected:
     void InternalStart() override;
     void InternalStop() override;
     void OnStopRequested() override;
+    // A receiver that is not admitted yet may send its connect request only.
+    std::uint32_t GetAdmissionBytes(std::span<const std::uint8_t> header) const override;
 
 private:
     using Receivers = std::vector<std::shared_ptr<COrluneTransportObject>>;

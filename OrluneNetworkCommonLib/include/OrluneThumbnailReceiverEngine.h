@@ -79,6 +79,11 @@ protected:
     void InternalStart() override;
     void InternalStop() override;
     void OnStopRequested() override;
+    // A connection is admitted on its first picture, as soon as the
+    // picture's MCS id has arrived and is bound to the connection.
+    std::uint32_t GetAdmissionBytes(std::span<const std::uint8_t> header) const override;
+    bool AdmitOnPrefix(std::span<const std::uint8_t> prefix,
+                       const std::shared_ptr<COrluneTransportObject>& object) override;
 
 private:
     void DoFrameRequestThread();

@@ -12,11 +12,13 @@
 #include "IOrluneGlobalEvents.h"
 #include "IOrluneTransportEvents.h"
 #include "OrluneAcceptorEvents.h"
+#include "OrluneAddressTally.h"
 #include "OrluneBaseListenerEngine.h"
 #include "OrluneBaseQueue.h"
 #include "OrluneConnectionStateBase.h"
 #include "OrluneEventsConnection.h"
 #include "OrluneEventNetworkError.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMessageBase.h"
 
 class COrluneBaseSocket;
@@ -50,6 +52,18 @@ enum eTransportObjectType : std::int32_t {
 // can hold; the socket then reports the failure and the engine drops the
 // connection.
 //
+// Admission of accepted connections: a connection the engine accepted waits
+// for its admission (AdmitTransportObject), and until then it is bounded. At
+// most kMaxUnadmittedPerAddress such connections from one address are kept
+// (a further one is closed at once); each must be admitted within the
+// admission time-out (the time-out of its socket's first frame), and it may
+// send no more than admission needs: one frame, read whole when it is no
+// larger than GetAdmissionBytes of its header, and otherwise only up to that
+// many bytes, which AdmitOnPrefix must find good enough to admit the
+// connection before the rest is read. Anything else closes the connection,
+// with a WARNING that is rate-limited, so that hosts that never join can
+// neither hold the engine's memory nor flood its log.
+//
 // Threads and locks: the owner calls Advise, Start and Stop; the queue worker
 // runs the rest of the lifecycle and the dispatch to the sinks; the network
 // threads call the transport events and OnAccept. The engine lock (recursive)
@@ -69,6 +83,12 @@ class COrluneTransportEngine : public IOrluneTransportEvents,
 public:
     // The largest frame accepted on a side channel, header included.
     static constexpr std::uint32_t kMaxFrameSize = 0x200000;
+    // Bounds on connections that are not admitted yet (see above). A
+    // student makes one connection per engine. Its first picture is made
+    // after it connected, and on a slow computer that takes a while: the
+    // admission's time-out is the time-out the teacher gives its sockets.
+    static constexpr std::size_t kMaxUnadmittedPerAddress = 8;
+    static constexpr std::uint32_t kAdmissionSeconds = 10;
 
     explicit COrluneTransportEngine(std::uint16_t ownMcsId);
     ~COrluneTransportEngine() override;
@@ -122,6 +142,10 @@ public:
     bool SendHandShakeMessage(const std::shared_ptr<COrluneTransportObject>& object);
 
     std::uint16_t GetOwnMCSId() const { return m_nOwnMCSId; }
+    // For tests: other bounds on connections not admitted yet.
+    void SetAdmissionLimits(std::size_t perAddress, std::uint32_t seconds);
+    // Accepted connections not admitted yet.
+    std::size_t GetUnadmittedCount();
     void SetSocketTimeout(std::uint32_t seconds) { m_nSocketTimeout.store(seconds); }
     std::uint32_t GetSocketTimeout() const { return m_nSocketTimeout.load(); }
     orlune::ConnectionState GetConnectionState() const { return m_eConnectionState.load(); }
@@ -134,6 +158,8 @@ public:
     // IOrluneTransportEvents defaults
     void OnConnectedEvent(const std::shared_ptr<COrluneTransportObject>& object, bool& startReceiving) override;
     std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) override;
+    std::uint32_t OnUnadmittedReceiveCompletion(std::uint32_t received, std::span<const std::uint8_t> buffer,
+                                                const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                          const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& storage,
@@ -165,6 +191,28 @@ protected:
     // lets a periodic thread see the change.
     virtual void OnStopRequested() {}
 
+    // Admits an accepted connection: it is sent the list's messages, its
+    // frames are no longer bounded and its socket has the engine's time-out
+    // again from its next frame on.
+    void AdmitTransportObject(const std::shared_ptr<COrluneTransportObject>& object);
+    // How many bytes of a frame with this header a connection that is not
+    // admitted may send: a frame up to that size is read whole, a larger
+    // one up to that size and then handed to AdmitOnPrefix; 0 refuses the
+    // frame. None by default.
+    virtual std::uint32_t GetAdmissionBytes(std::span<const std::uint8_t> header) const;
+    // Admits object on the first GetAdmissionBytes bytes of a larger frame
+    // (then true), or refuses it (false). Refuses by default.
+    virtual bool AdmitOnPrefix(std::span<const std::uint8_t> prefix,
+                               const std::shared_ptr<COrluneTransportObject>& object);
+    // For a derived engine's OnConnectionErrorEvent: a connection that was
+    // never admitted and ran out of time is said to have done so (rate-
+    // limited).
+    void NoteUnadmittedFailure(const std::shared_ptr<COrluneMessageBase>& event,
+                               const std::shared_ptr<COrluneTransportObject>& object);
+    // A WARNING that any host can provoke at will, under the rate limit of
+    // the admission's lines.
+    void LogLimited(const std::string& line);
+
     // Stops the queue worker (and waits for it); a derived destructor calls
     // it first, so the worker never runs into a half-destroyed engine.
     void ShutdownQueue();
@@ -179,6 +227,14 @@ private:
     // transport object type.".
     ObjectList* SelectList(orlune::eTransportObjectType type, const char* operation);
     void ProcessMessage(const std::shared_ptr<COrluneMessageBase>& message);
+    // Counts object as waiting for its admission unless its address has
+    // reached the bound; false (logged) when it has.
+    bool CountUnadmitted(const std::shared_ptr<COrluneTransportObject>& object, std::uint32_t address);
+    // Forgets object's wait for admission (also when it was not counted).
+    void ForgetUnadmitted(const COrluneTransportObject* object);
+    // Closes and drops a connection not admitted yet; the line goes to the
+    // log unless the rate limit holds it back.
+    void RefuseUnadmitted(const std::shared_ptr<COrluneTransportObject>& object, const std::string& line);
 
     ObjectList m_sendList;
     ObjectList m_receiveList;
@@ -188,4 +244,12 @@ private:
     std::atomic<std::uint32_t> m_nSocketTimeout{0};
     // Cleared before the listener stops; a late accept is then closed.
     std::atomic<bool> m_bAccepting{false};
+    // Connections waiting for admission, the bounds on them and the rate
+    // limit of the lines about them; under m_admissionLock, which is taken
+    // last and never held while anything else is called.
+    std::mutex m_admissionLock;
+    COrluneAddressTally m_unadmitted;
+    std::size_t m_nMaxUnadmittedPerAddress = kMaxUnadmittedPerAddress;
+    std::uint32_t m_nAdmissionSeconds = kAdmissionSeconds;
+    COrluneLogRateLimit m_admissionLog;
 };

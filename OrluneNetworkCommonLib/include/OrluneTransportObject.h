@@ -66,6 +66,17 @@ public:
     std::uint32_t GetAdmissionState() const { return m_nAdmissionState.load(); }
     void SetAdmissionState(std::uint32_t state) { m_nAdmissionState.store(state); }
 
+    // Set by an engine on a connection it accepted, before it reads, and
+    // cleared when the engine admits it: meanwhile its frames go to the
+    // engine's OnUnadmittedReceiveCompletion.
+    bool AwaitsAdmission() const { return m_bAwaitsAdmission.load(); }
+    void SetAwaitsAdmission(bool awaits) { m_bAwaitsAdmission.store(awaits); }
+    // Whether a whole frame has arrived on the connection.
+    bool HasDelivered() const { return m_bDelivered.load(); }
+    // Sets the time-out of the held socket's next messages; false without
+    // a socket.
+    bool SetSocketTimeout(std::uint32_t seconds);
+
     // The peer's IPv4 address (network byte order), noted from the socket
     // when the first frame arrives; 0 until then.
     std::uint32_t GetRemoteAddress() const { return m_nRemoteAddress.load(); }
@@ -95,6 +106,8 @@ public:
 
 private:
     std::shared_ptr<COrluneBaseSocket> GetSocket() const;
+    // Hands the framing question to the engine, as the admission asks.
+    std::uint32_t AskFraming(std::uint32_t received, std::span<const std::uint8_t> buffer);
     // Notes the peer's address on the first frame and hands the frame on.
     bool Deliver(std::uint32_t bytes, std::span<const std::uint8_t> buffer,
                  const std::shared_ptr<COrluneBaseSocket>& socket);
@@ -109,6 +122,8 @@ private:
     bool m_bClosedByUs = false;  // guarded by m_socketLock
     std::atomic<std::uint16_t> m_nMCSId{0};
     std::atomic<std::uint32_t> m_nAdmissionState{orlune::eTransportObjectNew};
+    std::atomic<bool> m_bAwaitsAdmission{false};
+    std::atomic<bool> m_bDelivered{false};
     std::atomic<std::uint32_t> m_nRemoteAddress{0};
     std::atomic<std::uint64_t> m_nPendingBytes{0};
 };

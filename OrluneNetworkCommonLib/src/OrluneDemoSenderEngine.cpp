@@ -443,6 +443,15 @@ void COrluneDemoSenderEngine::SendToReceivers(const std::shared_ptr<COrluneMemSt
 
 // ---------------------------------------------------------------- network threads
 
+std::uint32_t COrluneDemoSenderEngine::GetAdmissionBytes(std::span<const std::uint8_t> /*header*/) const {
+    static const std::uint32_t kConnectRequestSize = [] {
+        std::uint32_t size = 0;
+        COrluneMessageConnectRequest request;
+        return request.GetSerializationSize(size) ? size : std::uint32_t{0};
+    }();
+    return kConnectRequestSize;
+}
+
 std::uint32_t COrluneDemoSenderEngine::OnReceiveCompletionEvent(std::uint32_t received,
                                                                 std::span<const std::uint8_t> buffer) {
     return GetFrameBytesNeeded(received, buffer);
@@ -491,7 +500,7 @@ void COrluneDemoSenderEngine::OnReceivedEvent(std::uint32_t size, std::span<cons
             return;
         }
         object->SetMCSId(static_cast<std::uint16_t>(request->m_nSourceId & 0xFFFF));
-        object->SetAdmissionState(orlune::eTransportObjectAdmitted);
+        AdmitTransportObject(object);
         AddMessage(request);
     });
 }
@@ -507,6 +516,7 @@ void COrluneDemoSenderEngine::OnErrorEvent(const std::shared_ptr<COrluneMessageB
 void COrluneDemoSenderEngine::OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
                                                      const std::shared_ptr<COrluneTransportObject>& object) {
     ORLUNE_GUARDED_VOID([&] {
+        NoteUnadmittedFailure(event, object);
         // An admitted receiver says nothing after its connect request, so
         // its receive wait always runs out: that is no failure, and the
         // stream goes on. Only a connection that never introduced itself is

@@ -12,11 +12,30 @@
 #include "OrluneMessageLiveViewFrameSend.h"
 #include "OrluneNetworkConverter.h"
 #include "OrluneNetworkErrorSource.h"
+#include "OrluneReadOnlyMemStorage.h"
 #include "OrluneTransportObject.h"
 
 namespace {
 
 const std::string kThumbnailReceiverClassName = "COrluneThumbnailReceiverEngine";
+
+// The bytes of a picture up to and including its MCS id, by the picture's
+// type: the header, then for a live-view frame its width and height.
+constexpr std::uint32_t kHeaderSize = 11;
+constexpr std::uint32_t kThumbnailIdEnd = kHeaderSize + 2;
+constexpr std::uint32_t kLiveViewIdEnd = kHeaderSize + 4 + 4 + 2;
+
+// The message type in a header; 0 when the header cannot be read.
+std::uint16_t HeaderType(std::span<const std::uint8_t> header) {
+    COrluneReadOnlyMemStorage storage(header.data(), static_cast<std::uint32_t>(header.size()), kHeaderSize);
+    std::uint32_t signature = 0;
+    std::uint32_t size = 0;
+    std::uint16_t type = 0;
+    if (!storage.ReadDWORD(signature) || !storage.ReadDWORD(size) || !storage.ReadWORD(type)) {
+        return 0;
+    }
+    return type;
+}
 
 std::chrono::milliseconds AtLeast(std::chrono::milliseconds interval, std::chrono::milliseconds floor) {
     return std::max(interval, floor);
@@ -223,6 +242,29 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
     return true;
 }
 
+std::uint32_t COrluneThumbnailReceiverEngine::GetAdmissionBytes(std::span<const std::uint8_t> header) const {
+    switch (HeaderType(header)) {
+        case orlune::eFrameSend:
+            return kThumbnailIdEnd;
+        case orlune::eLiveViewFrameSend:
+            return kLiveViewIdEnd;
+        default:
+            return 0;
+    }
+}
+
+bool COrluneThumbnailReceiverEngine::AdmitOnPrefix(std::span<const std::uint8_t> prefix,
+                                                   const std::shared_ptr<COrluneTransportObject>& object) {
+    if (prefix.size() < kThumbnailIdEnd) {
+        return false;
+    }
+    // The id is the prefix's last field, whichever picture it begins.
+    const std::span<const std::uint8_t> field = prefix.last(2);
+    COrluneReadOnlyMemStorage storage(field.data(), 2, 2);
+    std::uint16_t mcsId = 0;
+    return storage.ReadWORD(mcsId) && BindPicture(mcsId, object);
+}
+
 void COrluneThumbnailReceiverEngine::OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
                                                      const std::shared_ptr<COrluneTransportObject>& object) {
     ORLUNE_GUARDED_VOID([&] {
@@ -266,6 +308,7 @@ void COrluneThumbnailReceiverEngine::OnErrorEvent(const std::shared_ptr<COrluneM
 void COrluneThumbnailReceiverEngine::OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
                                                             const std::shared_ptr<COrluneTransportObject>& object) {
     ORLUNE_GUARDED_VOID([&] {
+        NoteUnadmittedFailure(event, object);
         // A failed socket reads and writes nothing more: drop it now rather
         // than keeping a dead connection until the student is stopped.
         if (object) {

@@ -1,6 +1,7 @@
 #include "OrluneTransportEngine.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "OrluneBaseSocket.h"
 #include "OrluneEventLocal.h"
@@ -8,6 +9,7 @@
 #include "OrluneLogger.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageHandShake.h"
+#include "OrluneNetworkConverter.h"
 #include "OrluneSocketFactory.h"
 #include "OrluneTransportObject.h"
 
@@ -287,9 +289,161 @@ void COrluneTransportEngine::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
             return;
         }
         auto object = std::make_shared<COrluneTransportObject>(events, socket);
+        const std::uint32_t address = socket->GetIPAddress(true);
+        object->SetRemoteAddress(address);
+        if (!CountUnadmitted(object, address)) {
+            // Closed before it reads a byte: hosts that never get admitted
+            // must not hold the descriptors and memory of those that do.
+            socket->Close();
+            return;
+        }
+        // The engine's own time-out when that is shorter.
+        std::uint32_t seconds = GetSocketTimeout();
+        {
+            std::lock_guard<std::mutex> admission(m_admissionLock);
+            if (seconds == 0 || m_nAdmissionSeconds < seconds) {
+                seconds = m_nAdmissionSeconds;
+            }
+        }
+        // Both before the socket reads: its first frame is bounded, and the
+        // time-out of that frame is the admission's.
+        object->SetAwaitsAdmission(true);
+        socket->SetTimeout(seconds);
         socket->AdviseListener(object);
         AddTransportObject(orlune::eTransportObjectSend, object);
     });
+}
+
+// ---------------------------------------------------------------- admission
+
+void COrluneTransportEngine::SetAdmissionLimits(std::size_t perAddress, std::uint32_t seconds) {
+    std::lock_guard<std::mutex> admission(m_admissionLock);
+    m_nMaxUnadmittedPerAddress = perAddress;
+    m_nAdmissionSeconds = seconds;
+}
+
+std::size_t COrluneTransportEngine::GetUnadmittedCount() {
+    std::lock_guard<std::mutex> admission(m_admissionLock);
+    return m_unadmitted.Size();
+}
+
+bool COrluneTransportEngine::CountUnadmitted(const std::shared_ptr<COrluneTransportObject>& object,
+                                             std::uint32_t address) {
+    std::optional<std::string> line;
+    {
+        std::lock_guard<std::mutex> admission(m_admissionLock);
+        const std::size_t count = m_unadmitted.CountFrom(address);
+        if (count < m_nMaxUnadmittedPerAddress) {
+            m_unadmitted.Add(object.get(), address);
+            return true;
+        }
+        line = m_admissionLog.Pass("COrluneTransportEngine::OnAccept - " + std::to_string(count) +
+                                   " connections from " + orlune::ip_address_to_string(address) +
+                                   " have not been admitted yet; the connection is closed.");
+    }
+    if (line) {
+        orlune::LogWarning(*line);
+    }
+    return false;
+}
+
+void COrluneTransportEngine::ForgetUnadmitted(const COrluneTransportObject* object) {
+    std::lock_guard<std::mutex> admission(m_admissionLock);
+    m_unadmitted.Remove(object);
+}
+
+void COrluneTransportEngine::LogLimited(const std::string& line) {
+    std::optional<std::string> passed;
+    {
+        std::lock_guard<std::mutex> admission(m_admissionLock);
+        passed = m_admissionLog.Pass(line);
+    }
+    if (passed) {
+        orlune::LogWarning(*passed);
+    }
+}
+
+void COrluneTransportEngine::RefuseUnadmitted(const std::shared_ptr<COrluneTransportObject>& object,
+                                              const std::string& line) {
+    // An engine that refused it on its own has said why already.
+    if (!object->IsClosedByUs()) {
+        LogLimited(line);
+    }
+    RemoveTransportObject(orlune::eTransportObjectSend, object);
+}
+
+void COrluneTransportEngine::AdmitTransportObject(const std::shared_ptr<COrluneTransportObject>& object) {
+    if (!object) {
+        return;
+    }
+    object->SetAdmissionState(orlune::eTransportObjectAdmitted);
+    if (object->AwaitsAdmission()) {
+        object->SetAwaitsAdmission(false);
+        object->SetSocketTimeout(GetSocketTimeout());
+        ForgetUnadmitted(object.get());
+    }
+}
+
+std::uint32_t COrluneTransportEngine::GetAdmissionBytes(std::span<const std::uint8_t> /*header*/) const {
+    return 0;
+}
+
+bool COrluneTransportEngine::AdmitOnPrefix(std::span<const std::uint8_t> /*prefix*/,
+                                           const std::shared_ptr<COrluneTransportObject>& /*object*/) {
+    return false;
+}
+
+std::uint32_t COrluneTransportEngine::OnUnadmittedReceiveCompletion(
+    std::uint32_t received, std::span<const std::uint8_t> buffer,
+    const std::shared_ptr<COrluneTransportObject>& object) {
+    return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
+        const std::uint32_t header = COrluneMessageBase::GetSize();
+        if (object && object->AwaitsAdmission() && received == 0 && object->HasDelivered()) {
+            // One frame is what admission takes; it did not admit.
+            RefuseUnadmitted(object, "COrluneTransportEngine::OnReceiveCompletionEvent - a connection from " +
+                                         orlune::ip_address_to_string(object->GetRemoteAddress()) +
+                                         " that is not admitted sent another frame; the connection is closed.");
+            return 0;
+        }
+        const std::uint32_t needed = GetFrameBytesNeeded(received, buffer);
+        // A corrupt header asks for more than any frame holds, and the
+        // socket drops the connection.
+        if (!object || received < header || !object->AwaitsAdmission() || needed > kMaxFrameSize) {
+            return needed;
+        }
+        // The socket never hands more of a frame than was asked for.
+        const std::uint32_t total = received + needed;
+        const std::uint32_t allowed = GetAdmissionBytes(buffer.first(header));
+        if (total <= allowed) {
+            // Small enough to be read whole; the engine admits or refuses
+            // the connection when the frame arrives.
+            return needed;
+        }
+        if (allowed > header && received < allowed) {
+            return allowed - received;
+        }
+        if (allowed > header && AdmitOnPrefix(buffer.first(allowed), object)) {
+            AdmitTransportObject(object);
+            return needed;
+        }
+        RefuseUnadmitted(object, "COrluneTransportEngine::OnReceiveCompletionEvent - a connection from " +
+                                     orlune::ip_address_to_string(object->GetRemoteAddress()) +
+                                     " that is not admitted sent a frame of " + std::to_string(total) +
+                                     " bytes; the connection is closed.");
+        // The socket is closing: asking for nothing ends the frame unread.
+        return 0;
+    });
+}
+
+void COrluneTransportEngine::NoteUnadmittedFailure(const std::shared_ptr<COrluneMessageBase>& event,
+                                                   const std::shared_ptr<COrluneTransportObject>& object) {
+    const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+    if (!object || !error || !object->AwaitsAdmission() || error->m_eErrorCategory != orlune::eReceiveTimedOut) {
+        return;
+    }
+    LogLimited("COrluneTransportEngine::OnConnectionErrorEvent - a connection from " +
+               orlune::ip_address_to_string(object->GetRemoteAddress()) +
+               " was not admitted in time; the connection is closed.");
 }
 
 // ---------------------------------------------------------------- lists
@@ -356,6 +510,7 @@ bool COrluneTransportEngine::RemoveTransportObject(orlune::eTransportObjectType 
         list->m_objects.remove(object);
         if (object) {
             object->Close();
+            ForgetUnadmitted(object.get());
         }
         return true;
     });
@@ -372,6 +527,7 @@ bool COrluneTransportEngine::RemoveTransportObjectForMCSId(orlune::eTransportObj
                                [mcsId](const auto& object) { return object->GetMCSId() == mcsId; });
         if (it != list->m_objects.end()) {
             (*it)->Close();
+            ForgetUnadmitted(it->get());
             list->m_objects.erase(it);
         }
         return true;
@@ -387,6 +543,7 @@ bool COrluneTransportEngine::FlushTransportObjects(orlune::eTransportObjectType 
         std::lock_guard<std::mutex> lock(list->m_lock);
         for (const auto& object : list->m_objects) {
             object->Close();
+            ForgetUnadmitted(object.get());
         }
         list->m_objects.clear();
         return true;

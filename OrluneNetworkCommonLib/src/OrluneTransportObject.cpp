@@ -25,6 +25,15 @@ std::shared_ptr<COrluneBaseSocket> COrluneTransportObject::GetSocket() const {
     return m_spSocket;
 }
 
+bool COrluneTransportObject::SetSocketTimeout(std::uint32_t seconds) {
+    const auto socket = GetSocket();
+    if (!socket) {
+        return false;
+    }
+    socket->SetTimeout(seconds);
+    return true;
+}
+
 bool COrluneTransportObject::HasSocket() const {
     return GetSocket() != nullptr;
 }
@@ -119,17 +128,23 @@ void COrluneTransportObject::OnConnect(bool& startReceive) {
 
 std::uint32_t COrluneTransportObject::OnReceiveCompletion(std::uint32_t bytesSoFar,
                                                           const std::vector<std::uint8_t>& buffer) {
-    return ORLUNE_GUARDED(std::uint32_t{0}, [&] {
-        auto engine = m_wpEngine.lock();
-        return engine ? engine->OnReceiveCompletionEvent(bytesSoFar, buffer) : std::uint32_t{0};
-    });
+    return AskFraming(bytesSoFar, buffer);
 }
 
 std::uint32_t COrluneTransportObject::OnReceiveCompletionView(std::span<const std::uint8_t> bytesSoFar) {
+    return AskFraming(static_cast<std::uint32_t>(bytesSoFar.size()), bytesSoFar);
+}
+
+std::uint32_t COrluneTransportObject::AskFraming(std::uint32_t received, std::span<const std::uint8_t> buffer) {
     return ORLUNE_GUARDED(std::uint32_t{0}, [&] {
         auto engine = m_wpEngine.lock();
-        return engine ? engine->OnReceiveCompletionEvent(static_cast<std::uint32_t>(bytesSoFar.size()), bytesSoFar)
-                      : std::uint32_t{0};
+        if (!engine) {
+            return std::uint32_t{0};
+        }
+        if (m_bAwaitsAdmission.load()) {
+            return engine->OnUnadmittedReceiveCompletion(received, buffer, shared_from_this());
+        }
+        return engine->OnReceiveCompletionEvent(received, buffer);
     });
 }
 
@@ -151,6 +166,7 @@ bool COrluneTransportObject::Deliver(std::uint32_t bytes, std::span<const std::u
         if (m_nRemoteAddress.load() == 0 && socket) {
             m_nRemoteAddress.store(socket->GetIPAddress(true));
         }
+        m_bDelivered.store(true);
         if (auto engine = m_wpEngine.lock()) {
             engine->OnReceivedEvent(bytes, buffer, shared_from_this());
         }

@@ -419,6 +419,29 @@ TEST_F(DemoSenderTest, AnythingButAConnectRequestFirstIsClosed) {
         OrluneWaitUntil([&] { return m_spEngine->GetTransportObjectCount(orlune::eTransportObjectSend) == 0; }));
 }
 
+// A receiver that is not admitted may send its connect request and no more:
+// a header stating a larger frame closes the connection before its body,
+// which here never comes (the sender has no time-out of its own).
+TEST_F(DemoSenderTest, AHeaderStatingMoreThanAConnectRequestIsClosedBeforeItsBody) {
+    StartSender();
+    std::vector<std::uint8_t> request = orlune::test::SaveToBytes(COrluneMessageConnectRequest());
+    request.resize(11);
+    request[6] = 0x10;  // 1 MiB more than it is
+    const std::vector<std::vector<std::uint8_t>> headers = {
+        request,
+        OrluneMessageStating(COrluneTransportEngine::kMaxFrameSize, 0),
+    };
+    for (const auto& header : headers) {
+        CDemoTestPeer peer;
+        ASSERT_TRUE(peer.ConnectTo(m_spEngine->GetPort()));
+        ASSERT_TRUE(peer.Write(header));
+        EXPECT_TRUE(peer.ClosedByPeer());
+    }
+    EXPECT_TRUE(
+        OrluneWaitUntil([&] { return m_spEngine->GetTransportObjectCount(orlune::eTransportObjectSend) == 0; }));
+    EXPECT_EQ(m_spEngine->GetUnadmittedCount(), 0u);
+}
+
 TEST_F(DemoSenderTest, ARepeatedConnectRequestIsIgnored) {
     StartSender();
     auto receiver = Join(1005);

@@ -72,6 +72,9 @@ protected:
         for (int attempt = 0; attempt < 5 && !m_spReceiver; ++attempt) {
             auto candidate = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), 1h);
             candidate->Advise(m_spSink);
+            // A sanitized sender on a busy machine may take long over its
+            // first picture, which admits its connection.
+            candidate->SetAdmissionLimits(COrluneTransportEngine::kMaxUnadmittedPerAddress, 600);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
                 candidate->GetConnectionState() == orlune::eConnected) {

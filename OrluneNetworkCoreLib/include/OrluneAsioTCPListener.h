@@ -9,6 +9,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "OrluneBaseListener.h"
+#include "OrluneDescriptorReserve.h"
 
 // Accepts TCP connections on 0.0.0.0:port on the I/O layer, one accept
 // outstanding at a time. Every accepted socket gets the listener's time-out,
@@ -18,6 +19,14 @@
 // An accept that fails for a passing reason (descriptors or memory
 // exhausted, or an error of the one connection being accepted) is retried
 // after kAcceptRetryDelay; any other failure ends accepting until Stop.
+//
+// While it accepts, the listener holds a reserve of descriptors. An accept
+// that finds none left lets the reserve go at once, so that the rest of the
+// process (its log, its other sockets, a sanitizer's memory probe, which
+// needs a pipe) never runs out along with it; the retry takes the reserve
+// again before it accepts, and waits on while it cannot. Connections beyond
+// the limit wait in the backlog meanwhile and are accepted once descriptors
+// free up.
 class COrluneAsioTCPListener : public COrluneBaseListener, public std::enable_shared_from_this<COrluneAsioTCPListener> {
 public:
     static constexpr std::chrono::milliseconds kAcceptRetryDelay{500};
@@ -41,5 +50,6 @@ private:
     std::mutex m_lock;
     std::shared_ptr<boost::asio::ip::tcp::acceptor> m_spAcceptor;
     std::shared_ptr<boost::asio::steady_timer> m_spRetryTimer;
+    COrluneDescriptorReserve m_reserve;
     bool m_bStopped = false;
 };

@@ -55,6 +55,9 @@ bool COrluneAsioTCPListener::Start(const std::shared_ptr<IOrluneAcceptorEvents>&
             return false;
         }
         m_bStopped = false;
+        if (!m_reserve.Take()) {
+            orlune::LogWarning("COrluneAsioTCPListener::Start - no descriptors to hold in reserve.");
+        }
         return Listen();
     });
 }
@@ -93,6 +96,10 @@ bool COrluneAsioTCPListener::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         if (error) {
+            // First of all, and before the error is looked into (which may
+            // already need a descriptor): whatever runs next in this process
+            // may need one. The retry takes the reserve again.
+            m_reserve.Release();
             const bool cancelled = error.category() == boost::system::system_category() && error.value() == ECANCELED;
             if (!cancelled) {
                 orlune::LogError("COrluneAsioTCPListener::OnAccept - failed with error " + CodeAndMessage(error));
@@ -139,6 +146,11 @@ void COrluneAsioTCPListener::OnRetry(const boost::system::error_code& error) {
         if (error || m_bStopped) {
             return;
         }
+        if (!m_reserve.IsHeld() && !m_reserve.Take()) {
+            // Still none to spare: accepting now would take the last ones.
+            ScheduleRetry();
+            return;
+        }
         Listen();
     });
 }
@@ -147,6 +159,7 @@ bool COrluneAsioTCPListener::Stop() {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bStopped = true;
+        m_reserve.Release();
         if (m_spRetryTimer) {
             m_spRetryTimer->cancel();
         }

@@ -23,9 +23,6 @@
 #include "OrluneLogCapture.h"
 #include "OrluneTestTcpConnection.h"
 
-// Present only when UndefinedBehaviorSanitizer is linked in.
-extern "C" void __ubsan_handle_dynamic_type_cache_miss(void*, void*, void*) __attribute__((weak));
-
 namespace {
 
 // What the listener's accepts met: this executable's own accept (below)
@@ -355,10 +352,6 @@ TEST_F(TcpListener, SocketsClosedByTheirOwnersAreDroppedFromTheListener) {
 // Running out of descriptors is a passing condition: the listener tries
 // again a little later instead of giving up accepting for good.
 TEST_F(TcpListener, AcceptingResumesOnceDescriptorsAreAvailableAgain) {
-    if (&__ubsan_handle_dynamic_type_cache_miss != nullptr) {
-        GTEST_SKIP() << "UndefinedBehaviorSanitizer's type check needs free descriptors (it probes memory "
-                        "through a pipe); this case runs in the other builds";
-    }
     // No log capture here: its file would have to be opened while no
     // descriptor is left.
     const std::uint16_t port = OrluneFreeTcpPort();

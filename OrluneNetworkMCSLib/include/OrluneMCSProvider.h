@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OrluneAcceptorEvents.h"
+#include "OrluneAddressTally.h"
 #include "OrluneBaseListenerEngine.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneMCSConnectionEvents.h"
@@ -171,10 +172,9 @@ private:
     std::map<std::uint32_t, std::shared_ptr<COrluneMCSDomain>> m_mapDomains;
     mutable std::mutex m_mutexNotAssigned;
     std::list<std::shared_ptr<COrluneMCSConnection>> m_listNotAssignedConnections;
-    // The remote address of every accepted link in the list, and how many
-    // such links each address has; under m_mutexNotAssigned.
-    std::map<const COrluneMCSConnection*, std::uint32_t> m_mapUnjoinedAddress;
-    std::map<std::uint32_t, std::size_t> m_mapUnjoinedPerAddress;
+    // The remote address of every accepted link in the list; under
+    // m_mutexNotAssigned.
+    COrluneAddressTally m_unjoined;
     std::size_t m_nMaxUnjoined = kMaxUnjoinedLinks;
     std::size_t m_nMaxUnjoinedPerAddress = kMaxUnjoinedLinksPerAddress;
     // Lines a remote host provokes at will.

@@ -104,8 +104,7 @@ void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& sock
         // Only while it is still unassigned: it may already have joined or failed.
         if (std::find(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(), connection) !=
             m_listNotAssignedConnections.end()) {
-            m_mapUnjoinedAddress[connection.get()] = address;
-            ++m_mapUnjoinedPerAddress[address];
+            m_unjoined.Add(connection.get(), address);
         }
     });
 }
@@ -118,8 +117,7 @@ bool COrluneMCSProvider::HasRoomForUnjoined(std::uint32_t address) const {
     {
         std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
         total = m_listNotAssignedConnections.size();
-        const auto it = m_mapUnjoinedPerAddress.find(address);
-        fromAddress = it == m_mapUnjoinedPerAddress.end() ? 0 : it->second;
+        fromAddress = m_unjoined.CountFrom(address);
         maxTotal = m_nMaxUnjoined;
         maxPerAddress = m_nMaxUnjoinedPerAddress;
     }
@@ -176,14 +174,7 @@ bool COrluneMCSProvider::TakeNotAssignedConnection(const std::shared_ptr<COrlune
     }
     // The caller holds the link; the entry's reference may go under the lock.
     m_listNotAssignedConnections.erase(it);
-    const auto address = m_mapUnjoinedAddress.find(connection.get());
-    if (address != m_mapUnjoinedAddress.end()) {
-        const auto count = m_mapUnjoinedPerAddress.find(address->second);
-        if (count != m_mapUnjoinedPerAddress.end() && --count->second == 0) {
-            m_mapUnjoinedPerAddress.erase(count);
-        }
-        m_mapUnjoinedAddress.erase(address);
-    }
+    m_unjoined.Remove(connection.get());
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ipc/OrluneIPCSettings.h"
+#include "OrluneFileLimit.h"
 #include "OrluneLogger.h"
 #include "settings/OrluneMachineFile.h"
 #include "app/StudentAppDelegate.h"
@@ -52,6 +53,9 @@ std::shared_ptr<IStudentManager> MakeStudentCore(const std::shared_ptr<IStudentD
 
 int main(int argc, char** argv) {
     GetOrluneLogger()->StartConsoleLogging(orlune::eWarning);
+    // Every connection holds a descriptor: run out of them where the system
+    // says, not at the default soft limit.
+    orlune::RaiseFileLimit();
     bool bWithCore = true;
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];

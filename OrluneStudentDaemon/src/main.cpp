@@ -23,6 +23,7 @@
 #include "OrluneCommandLineOption.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "processes/OrluneInstalledPaths.h"
+#include "OrluneFileLimit.h"
 #include "OrluneLogger.h"
 #include "settings/OrluneMachineFile.h"
 #include "logging/OrluneSystemLog.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     using Option = orlune::COrluneCommandLineOption;
     QCoreApplication app(argc, argv);
     GetOrluneLogger()->StartConsoleLogging(orlune::eInfo);
+    // Every connection holds a descriptor: run out of them where the system
+    // says, not at the default soft limit.
+    orlune::RaiseFileLimit();
 
     std::vector<std::string> launch;
     std::chrono::milliseconds pollInterval = AppTracker::kDefaultPollInterval;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "OrluneFileLimit.h"
 #include "OrluneLogger.h"
 #include "app/TeacherAppDelegate.h"
 #include "app/TeacherImages.h"
@@ -55,6 +56,9 @@ private:
 
 int main(int argc, char** argv) {
     GetOrluneLogger()->StartConsoleLogging(orlune::eWarning);
+    // Every connection holds a descriptor: run out of them where the system
+    // says, not at the default soft limit.
+    orlune::RaiseFileLimit();
     bool bWithCore = true;
     bool bReportFirstPaint = false;
     for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,308 @@
+// Connections to the thumbnail port that are not admitted yet: hosts that
+// never joined the classroom may hold neither the teacher's descriptors nor
+// its memory.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OrluneLogCapture.h"
+#include "OrluneMessageHandShake.h"
+#include "OrluneTestTcpPeer.h"
+#include "OrluneTestWait.h"
+#include "OrluneThumbnailReceiverEngine.h"
+#include "OrluneTransportObject.h"
+#include "TransportTestSupport.h"
+
+// A namespace of its own: the suite's sources are compiled in batches.
+namespace thumbnail_admission {
+
+using namespace std::chrono_literals;
+using Messages = CRecordingGlobalSink::Messages;
+
+constexpr std::uint32_t kOwnAddress = 0x0100007F;  // 127.0.0.1 in network order
+constexpr std::uint16_t kStudentId = 1005;
+
+// Only the student of kStudentId on 127.0.0.1 is in the classroom.
+bool StudentOnly(std::uint16_t mcsId, std::uint32_t address) {
+    return mcsId == kStudentId && address == kOwnAddress;
+}
+
+// A started engine on a free loopback port with no time-out of its own.
+struct AdmissionEngine {
+    AdmissionEngine(std::size_t perAddress, std::uint32_t admissionSeconds) {
+        sink = std::make_shared<CRecordingGlobalSink>();
+        for (int attempt = 0; attempt < 5 && !engine; ++attempt) {
+            auto candidate = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), 1h);
+            candidate->Advise(sink);
+            candidate->SetClaimCheck(StudentOnly);
+            candidate->SetAdmissionLimits(perAddress, admissionSeconds);
+            if (candidate->Start() &&
+                OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
+                candidate->GetConnectionState() == orlune::eConnected) {
+                engine = candidate;
+            } else {
+                candidate->Stop();
+            }
+        }
+    }
+    ~AdmissionEngine() {
+        if (engine) {
+            engine->Stop();
+        }
+    }
+
+    std::size_t Connections() { return engine->GetTransportObjectCount(orlune::eTransportObjectSend); }
+
+    std::shared_ptr<CRecordingGlobalSink> sink;
+    std::shared_ptr<COrluneThumbnailReceiverEngine> engine;
+};
+
+bool ClosedByEngine(COrluneTestTcpPeer& peer) {
+    std::vector<std::uint8_t> rest;
+    return peer.ReadToEnd(rest, 30s) && rest.empty();
+}
+
+// The bytes up to and including the picture's id, with the frame's size
+// field stating size.
+std::vector<std::uint8_t> Stating(std::vector<std::uint8_t> picture, std::uint32_t size, std::size_t keep) {
+    picture.resize(keep);
+    picture[4] = static_cast<std::uint8_t>(size);
+    picture[5] = static_cast<std::uint8_t>(size >> 8);
+    picture[6] = static_cast<std::uint8_t>(size >> 16);
+    picture[7] = static_cast<std::uint8_t>(size >> 24);
+    return picture;
+}
+
+// A value of this process's /proc status ("VmRSS", "VmHWM") in bytes.
+std::uint64_t ProcStatusBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stoull(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+bool ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// A plain non-blocking client from a loopback address of its own.
+int ConnectFrom(const std::string& from, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+// A first frame that cannot admit the connection is cut off where that shows:
+// after the picture's id, or after the header of anything but a picture. The
+// rest of the frame is never sent, so only a close by the engine ends the
+// connection (the engine has no time-out of its own, and the admission's is
+// far off).
+TEST(ThumbnailReceiverAdmission, AFrameThatCannotAdmitIsClosedBeforeItsBody) {
+    COrluneLogCapture log;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    constexpr std::uint32_t kLarge = COrluneTransportEngine::kMaxFrameSize;
+    const std::vector<Case> cases = {
+        {"a thumbnail of a student not in the classroom", Stating(ThumbnailBytes(1006), kLarge, 13)},
+        {"a thumbnail without an id", Stating(ThumbnailBytes(0), kLarge, 13)},
+        {"a live-view frame of a student not in the classroom", Stating(LiveViewBytes(1006), kLarge - 1, 21)},
+        {"a frame that is no picture", Stating(orlune::test::SaveToBytes(COrluneMessageHandShake()), kLarge, 11)},
+    };
+    AdmissionEngine running(8, 600);
+    ASSERT_TRUE(running.engine);
+    for (const auto& c : cases) {
+        COrluneTestTcpPeer peer;
+        ASSERT_TRUE(peer.ConnectTo(running.engine->GetPort())) << c.name;
+        ASSERT_TRUE(peer.Write(c.bytes)) << c.name;
+        EXPECT_TRUE(ClosedByEngine(peer)) << c.name;
+        EXPECT_TRUE(OrluneWaitUntil([&] { return running.Connections() == 0; })) << c.name;
+    }
+    EXPECT_EQ(running.engine->GetUnadmittedCount(), 0u);
+    EXPECT_EQ(log.CountContaining("WARNING", "that is not admitted sent a frame of"), 2u);
+    EXPECT_EQ(log.CountContaining("WARNING", "claims MCS id 1006"), 2u);
+
+    // The student's own picture, as large as a frame may be, is taken whole.
+    COrluneTestTcpPeer student;
+    ASSERT_TRUE(student.ConnectTo(running.engine->GetPort()));
+    ASSERT_TRUE(student.Write(ThumbnailBytes(kStudentId, kLarge - 64)));
+    EXPECT_TRUE(running.sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eFrameSend) == 1; }));
+    EXPECT_EQ(running.engine->GetUnadmittedCount(), 0u);
+}
+
+// Three hosts that never join hold at most the bound of connections each
+// that wait for admission; the others are closed as they come, and another
+// host's connection is still taken. A connection that got admitted no
+// longer counts.
+TEST(ThumbnailReceiverAdmission, ConnectionsWaitingForAdmissionAreBoundedPerAddress) {
+    COrluneLogCapture log;
+    AdmissionEngine running(3, 600);
+    ASSERT_TRUE(running.engine);
+    std::vector<std::unique_ptr<COrluneTestTcpPeer>> waiting;
+    for (int i = 0; i < 5; ++i) {
+        waiting.push_back(std::make_unique<COrluneTestTcpPeer>());
+        ASSERT_TRUE(waiting.back()->ConnectTo(running.engine->GetPort(), "127.0.0.3"));
+    }
+    EXPECT_TRUE(ClosedByEngine(*waiting[3]));
+    EXPECT_TRUE(ClosedByEngine(*waiting[4]));
+    EXPECT_TRUE(OrluneWaitUntil([&] { return running.Connections() == 3; })) << running.Connections();
+    EXPECT_EQ(log.CountContaining("WARNING", "3 connections from 127.0.0.3 have not been admitted yet"), 2u);
+
+    // The student's connections from its own address are not held back.
+    COrluneTestTcpPeer student;
+    ASSERT_TRUE(student.ConnectTo(running.engine->GetPort()));
+    ASSERT_TRUE(student.Write(ThumbnailBytes(kStudentId)));
+    ASSERT_TRUE(running.sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eFrameSend) == 1; }));
+    EXPECT_EQ(running.engine->GetUnadmittedCount(), 3u);
+
+    // One of the waiting ones goes: room for one more from that address.
+    waiting[0]->Reset();
+    ASSERT_TRUE(OrluneWaitUntil([&] { return running.engine->GetUnadmittedCount() == 2; }));
+    COrluneTestTcpPeer next;
+    ASSERT_TRUE(next.ConnectTo(running.engine->GetPort(), "127.0.0.3"));
+    EXPECT_TRUE(OrluneWaitUntil([&] { return running.engine->GetUnadmittedCount() == 3; }));
+    EXPECT_FALSE(next.WaitReadable(200ms)) << "kept open";
+}
+
+// A connection is admitted within the admission time-out or closed, however
+// long the engine's own time-out is; an admitted one keeps the engine's.
+TEST(ThumbnailReceiverAdmission, AConnectionNotAdmittedInTimeIsClosed) {
+    COrluneLogCapture log;
+    AdmissionEngine running(8, 1);
+    ASSERT_TRUE(running.engine);
+    COrluneTestTcpPeer student;
+    ASSERT_TRUE(student.ConnectTo(running.engine->GetPort()));
+    ASSERT_TRUE(student.Write(ThumbnailBytes(kStudentId)));
+    ASSERT_TRUE(running.sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eFrameSend) == 1; }));
+    // Silent, and a picture cut short after its id: neither gets admitted.
+    COrluneTestTcpPeer silent;
+    ASSERT_TRUE(silent.ConnectTo(running.engine->GetPort(), "127.0.0.4"));
+    COrluneTestTcpPeer slow;
+    ASSERT_TRUE(slow.ConnectTo(running.engine->GetPort(), "127.0.0.5"));
+    ASSERT_TRUE(slow.Write(Stating(ThumbnailBytes(1007), 4096, 13)));
+    EXPECT_TRUE(ClosedByEngine(silent));
+    EXPECT_TRUE(ClosedByEngine(slow));
+    EXPECT_TRUE(OrluneWaitUntil([&] { return running.Connections() == 1; }));
+    EXPECT_EQ(log.CountContaining("WARNING", "was not admitted in time"), 1u);
+    // The student, silent as long as both, is still there.
+    EXPECT_TRUE(running.engine->FindTransportObject(orlune::eTransportObjectSend, kStudentId));
+    EXPECT_FALSE(student.WaitReadable(100ms)) << "kept open";
+}
+
+// 300 connections from hosts that never joined, each sending a frame that
+// states the largest size and as much of it as the engine takes: each is
+// closed after the picture's id, with a few log lines for all, and the
+// process's resident size grows by less than 128 KiB a connection (the
+// socket's first read-ahead is 64 KiB), where reading the frames whole
+// would take 2 MiB a connection.
+TEST(ThumbnailReceiverAdmission, HostsThatNeverJoinedHoldLittleMemory) {
+    constexpr std::size_t kConnections = 300;
+    constexpr std::size_t kPerAddress = 6;
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer keeps four bytes of shadow for every byte touched.
+    constexpr std::uint64_t kShadow = 5;
+#else
+    constexpr std::uint64_t kShadow = 1;
+#endif
+    constexpr std::uint64_t kBound = kShadow * kConnections * 128 * 1024;
+    constexpr std::uint32_t kLarge = COrluneTransportEngine::kMaxFrameSize;
+    COrluneLogCapture log;
+    AdmissionEngine running(kPerAddress, 600);
+    ASSERT_TRUE(running.engine);
+    // One body for every connection: the frame less its last byte.
+    std::vector<std::uint8_t> frame = Stating(ThumbnailBytes(1006), kLarge, 13);
+    frame.resize(kLarge - 1, 0x5A);
+
+    ASSERT_TRUE(ResetPeakResident());
+    const std::uint64_t before = ProcStatusBytes("VmRSS");
+    ASSERT_NE(before, 0u);
+    std::vector<int> clients;
+    std::vector<std::size_t> sent;
+    for (std::size_t i = 0; i < kConnections; ++i) {
+        const std::string from = "127.0.1." + std::to_string(1 + i / kPerAddress);
+        const int fd = ConnectFrom(from, running.engine->GetPort());
+        ASSERT_GE(fd, 0) << from;
+        clients.push_back(fd);
+        sent.push_back(0);
+    }
+    // Each client writes until the engine closes its connection or the
+    // whole frame less one byte is out (then the engine holds it).
+    std::vector<bool> done(kConnections, false);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::size_t open = kConnections;
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> entries;
+        for (std::size_t i = 0; i < kConnections; ++i) {
+            if (!done[i]) {
+                entries.push_back({clients[i], POLLOUT, 0});
+            }
+        }
+        ::poll(entries.data(), entries.size(), 100);
+        for (std::size_t i = 0; i < kConnections; ++i) {
+            if (done[i]) {
+                continue;
+            }
+            const ssize_t written =
+                ::send(clients[i], frame.data() + sent[i], frame.size() - sent[i], MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (written > 0) {
+                sent[i] += static_cast<std::size_t>(written);
+            }
+            if ((written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || sent[i] == frame.size()) {
+                done[i] = true;
+                --open;
+            }
+        }
+    }
+    const bool closedByEngine = OrluneWaitUntil([&] { return running.Connections() == 0; }, 60s);
+    const std::uint64_t peak = ProcStatusBytes("VmHWM");
+    const std::size_t mostSent = *std::max_element(sent.begin(), sent.end());
+    for (const int fd : clients) {
+        ::close(fd);
+    }
+    EXPECT_TRUE(closedByEngine) << running.Connections() << " connections still open";
+    // Their refusals go through the rate limit: not a line each.
+    EXPECT_LE(log.CountContaining("WARNING", "claims MCS id 1006"), 2 * COrluneLogRateLimit::kDefaultLines);
+    EXPECT_LT(peak - before, kBound) << "resident " << before / (1 << 20) << " MiB before, " << peak / (1 << 20)
+                                     << " MiB at the peak; at most " << mostSent << " bytes of a frame sent";
+    std::cout << "[ figures  ] resident growth under " << kConnections << " connections: " << (peak - before) / 1024
+              << " KiB (" << (peak - before) / kConnections << " bytes a connection)" << std::endl;
+}
+
+}  // namespace thumbnail_admission
