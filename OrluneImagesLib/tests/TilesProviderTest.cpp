@@ -210,7 +210,11 @@ TEST_F(TilesProviderTest, TheTwoLatestTilesOfACellStillHeldKeepTheirBytesAtTheTh
         ASSERT_TRUE(m_spScreen->SetPixel(1, 40, 40, 0x00000000));
         const Tiles third = provider.GetChangedTiles();
         ASSERT_EQ(third.size(), 1u);
-        EXPECT_NE(third[0].get(), olderObject);
+        // A tile object nobody holds any more is gone, and a new one may
+        // take its address: only a held one must not come back.
+        if (testCase.bOlderTileHeld) {
+            EXPECT_NE(third[0].get(), olderObject);
+        }
         EXPECT_NE(third[0].get(), newer[0].get());
         EXPECT_NE(third[0]->GetPixelData(), olderPixels);
         EXPECT_EQ(std::vector<std::uint8_t>(olderPixels->GetData(), olderPixels->GetData() + olderPixels->GetLength()),

@@ -374,16 +374,16 @@ TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime)
         std::function<void()> burst;
     };
     const Trigger triggers[] = {
-        {"messages that are no pictures on the picture port", "message of type 55 dropped.", true,
+        // A connection not yet admitted that sends anything but the start
+        // of a picture is closed at its first frame.
+        {"messages that are no pictures on the picture port", "that is not admitted sent a frame of", true,
          [&] {
-             const auto peer = PictureConnection(m_spData->m_nThumbnailPort);
-             ASSERT_TRUE(peer);
              for (int n = 0; n < kBurst; ++n) {
+                 const auto peer = PictureConnection(m_spData->m_nThumbnailPort);
+                 ASSERT_TRUE(peer);
                  ASSERT_TRUE(peer->Write(orlune::test::SaveToBytes(COrluneMessageDemoFrameEnd())));
+                 ASSERT_TRUE(closedByTheTeacher(*peer));
              }
-             // A claim of an id that is no link of this address closes it.
-             ASSERT_TRUE(peer->Write(ThumbnailOf(77)));
-             ASSERT_TRUE(closedByTheTeacher(*peer));
          }},
         {"pictures in the name of an id that is no link of theirs", "which is not that address's classroom link", false,
          [&] {

@@ -177,6 +177,10 @@ EOF
   check "the helper ends by itself within its idle time after the change" \
     wait_for $((helper_idle_seconds + helper_idle_margin)) bash -c "! kill -0 $helper_pid 2> /dev/null"
   echo "the helper ended $((SECONDS - asked)) s after the change (idle time $helper_idle_seconds s)"
+  if kill -0 "$helper_pid" 2> /dev/null || [ $((SECONDS - asked)) -gt $((helper_idle_seconds + helper_idle_margin)) ]; then
+    echo "the helper's log:"
+    tail -n 30 "$R/tmp/services-helper.log"
+  fi
 
   # systemd stops the daemon before the removal; here it is done by hand.
   kill "$services_daemon_pid"
