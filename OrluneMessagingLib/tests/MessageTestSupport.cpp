@@ -26,6 +26,7 @@
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageDeleteListUsers.h"
 #include "OrluneMessageDemoActivate.h"
+#include "OrluneMessageDemoFrameEnd.h"
 #include "OrluneMessageDemoMoveCursor.h"
 #include "OrluneMessageDemoSetPreferences.h"
 #include "OrluneMessageDemoStart.h"
@@ -479,6 +480,19 @@ std::vector<std::uint8_t> SaveToBytes(const COrluneMessageBase& message) {
     storage.GetWrittenBytesCount(written);
     const std::uint8_t* data = storage.GetAsMemoryBuffer();
     return std::vector<std::uint8_t>(data, data + written);
+}
+
+std::vector<std::vector<std::uint8_t>> DemoGeometryProbe(std::uint16_t width, std::uint16_t height,
+                                                         std::int16_t marker) {
+    COrluneMessageDemoActivate activate;
+    activate.m_nDesktopWidth = width;
+    activate.m_nDesktopHeight = height;
+    activate.m_nBitsPerPixel = 32;
+    activate.m_nClippedRectRight = static_cast<std::int16_t>(width);
+    activate.m_nClippedRectBottom = static_cast<std::int16_t>(height);
+    COrluneMessageDemoMoveCursor cursor;
+    cursor.m_nXPosition = marker;
+    return {SaveToBytes(activate), SaveToBytes(COrluneMessageDemoFrameEnd()), SaveToBytes(cursor)};
 }
 
 std::vector<std::uint8_t> FromHex(const std::string& hex) {

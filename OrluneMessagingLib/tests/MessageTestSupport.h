@@ -47,6 +47,12 @@ std::shared_ptr<IOrluneTile> MakeJpegTile(std::int8_t row, std::int8_t col, std:
 // The bytes a memory storage holds after Save; empty when Save fails.
 std::vector<std::uint8_t> SaveToBytes(const COrluneMessageBase& message);
 
+// What a demo sender writes to announce a picture of width x height, then
+// its frame end and a cursor at x = marker: once the receiver has handled
+// the cursor, it has decided on the geometry.
+std::vector<std::vector<std::uint8_t>> DemoGeometryProbe(std::uint16_t width, std::uint16_t height,
+                                                         std::int16_t marker);
+
 // "4F 52 4C 4D" -> {0x4F, 0x52, 0x4C, 0x4D}; spaces are ignored.
 std::vector<std::uint8_t> FromHex(const std::string& hex);
 std::string ToHex(const std::vector<std::uint8_t>& bytes);

@@ -290,16 +290,7 @@ TEST_F(StudentConnectorDemoTest, TheDemoShowsOnlyFramesThisScreenCanShowScaled) 
     std::size_t frames = 0;
     std::int16_t marker = 0;
     for (const auto& c : cases) {
-        COrluneMessageDemoActivate activate;
-        activate.m_nDesktopWidth = c.width;
-        activate.m_nDesktopHeight = c.height;
-        activate.m_nBitsPerPixel = 32;
-        activate.m_nClippedRectRight = static_cast<std::int16_t>(c.width);
-        activate.m_nClippedRectBottom = static_cast<std::int16_t>(c.height);
-        COrluneMessageDemoMoveCursor cursor;
-        cursor.m_nXPosition = ++marker;
-        for (const auto& bytes :
-             {SaveToBytes(activate), SaveToBytes(COrluneMessageDemoFrameEnd()), SaveToBytes(cursor)}) {
+        for (const auto& bytes : orlune::test::DemoGeometryProbe(c.width, c.height, ++marker)) {
             ASSERT_TRUE(sender.Write(bytes));
         }
         ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoMoveCursor, static_cast<std::size_t>(marker)));

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 
+#include "OrluneChangelogVersion.h"
 #include "AnalyticsTestServer.h"
 #include "OrluneAppTracker.h"
 #include "machine/DesktopIdentity.h"
@@ -20,19 +20,6 @@
 using namespace orlune;
 
 namespace {
-
-// The version of the top entry of debian/changelog, which the packages carry:
-// "orlune (0.1.0) unstable; ..." without an epoch or a Debian revision.
-std::string ChangelogVersion() {
-    std::ifstream changelog(ORLUNE_CHANGELOG);
-    std::string strLine;
-    std::getline(changelog, strLine);
-    std::smatch match;
-    if (!std::regex_search(strLine, match, std::regex(R"(^\S+ \((?:\d+:)?([^-)]+))"))) {
-        return "no version in: " + strLine;
-    }
-    return match[1];
-}
 
 class StudentDataTest : public testing::Test {
 protected:
@@ -146,8 +133,8 @@ TEST_F(StudentDataTest, VersionJoinsBothPartsAndBuildParsesTheBundleVersion) {
 // What the application logs, shows and reports is the packages' version.
 TEST_F(StudentDataTest, TheBuildsVersionIsTheChangelogs) {
     const CStudentData data(m_spPreferences, CStudentBuildInfo::FromBuild());
-    EXPECT_EQ(data.GetAppVersion(), ChangelogVersion());
-    EXPECT_EQ(std::string(orlune::kVersion), ChangelogVersion());
+    EXPECT_EQ(data.GetAppVersion(), orlune::test::ChangelogVersion());
+    EXPECT_EQ(std::string(orlune::kVersion), orlune::test::ChangelogVersion());
 }
 
 TEST_F(StudentDataTest, MachineNameComesFromMachineInfo) {

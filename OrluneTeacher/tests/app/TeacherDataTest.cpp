@@ -2,9 +2,9 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 
+#include "OrluneChangelogVersion.h"
 #include "machine/MacMachineInfo.h"
 #include "OrluneLogCapture.h"
 #include "OrluneTempFolderTest.h"
@@ -15,19 +15,6 @@ using orlune::CTeacherPreferences;
 using orlune::MacMachineInfo;
 
 namespace {
-
-// The version of the top entry of debian/changelog, which the packages carry:
-// "orlune (0.1.0) unstable; ..." without an epoch or a Debian revision.
-std::string ChangelogVersion() {
-    std::ifstream changelog(ORLUNE_CHANGELOG);
-    std::string strLine;
-    std::getline(changelog, strLine);
-    std::smatch match;
-    if (!std::regex_search(strLine, match, std::regex(R"(^\S+ \((?:\d+:)?([^-)]+))"))) {
-        return "no version in: " + strLine;
-    }
-    return match[1];
-}
 
 const char* const kDebugLine =
     "CTeacherData::InitMachineId failed to get system serial number; that currently happens on VMs";
@@ -90,7 +77,7 @@ TEST_F(TeacherDataTest, TheBuildIsTheIntegerPartOfTheBundleVersion) {
 // What the application logs and its About box shows is the packages' version.
 TEST_F(TeacherDataTest, TheBuildsVersionIsTheChangelogs) {
     const CTeacherData data(m_spPreferences, orlune::CTeacherBuildInfo::FromBuild());
-    EXPECT_EQ(data.GetAppVersion(), ChangelogVersion());
+    EXPECT_EQ(data.GetAppVersion(), orlune::test::ChangelogVersion());
 }
 
 TEST_F(TeacherDataTest, IdentityAndConstants) {
