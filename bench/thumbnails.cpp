@@ -14,6 +14,7 @@
 #include <turbojpeg.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -103,9 +104,10 @@ public:
         }
         return true;
     }
-    void WaitFor(std::uint64_t pictures) {
+    // False when they did not all come within a minute.
+    bool WaitFor(std::uint64_t pictures) {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [&] { return m_nPictures >= pictures; });
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_nPictures >= pictures; });
     }
 
 private:
@@ -114,11 +116,16 @@ private:
     std::uint64_t m_nPictures = 0;
 };
 
-// 100 student connections to port, opened from this thread.
+// 100 student connections to port, opened from this thread, each from an
+// address of its own on loopback (127.0.1.1, 127.0.1.2, ...) as students'
+// computers are: the receiver holds only a few connections of one address
+// that have not sent their first picture yet.
 std::vector<tcp::socket> ConnectStudents(boost::asio::io_context& io, std::uint16_t port) {
     std::vector<tcp::socket> students;
     for (int i = 0; i < kStudents; ++i) {
-        students.emplace_back(io);
+        students.emplace_back(io, tcp::v4());
+        const auto from = boost::asio::ip::address_v4((127u << 24) | (1u << 8) | static_cast<unsigned>(i + 1));
+        students.back().bind({from, 0});
         students.back().connect({boost::asio::ip::address_v4::loopback(), port});
         students.back().set_option(tcp::no_delay(true));
     }
@@ -171,7 +178,10 @@ void ThumbnailReceiverBurst(benchmark::State& state) {
             boost::asio::write(students[i], boost::asio::buffer(messages[i]));
         }
         sent += kStudents;
-        sink->WaitFor(sent);
+        if (!sink->WaitFor(sent)) {
+            state.SkipWithError("the receiver did not hand every picture on within a minute");
+            break;
+        }
         receiverCpu += (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) -
                        (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore);
     }
