@@ -209,9 +209,6 @@ protected:
     // limited).
     void NoteUnadmittedFailure(const std::shared_ptr<COrluneMessageBase>& event,
                                const std::shared_ptr<COrluneTransportObject>& object);
-    // A WARNING that any host can provoke at will, under the rate limit of
-    // the admission's lines.
-    void LogLimited(const std::string& line);
 
     // Stops the queue worker (and waits for it); a derived destructor calls
     // it first, so the worker never runs into a half-destroyed engine.
@@ -244,12 +241,14 @@ private:
     std::atomic<std::uint32_t> m_nSocketTimeout{0};
     // Cleared before the listener stops; a late accept is then closed.
     std::atomic<bool> m_bAccepting{false};
-    // Connections waiting for admission, the bounds on them and the rate
-    // limit of the lines about them; under m_admissionLock, which is taken
-    // last and never held while anything else is called.
+    // Connections waiting for admission and the bounds on them; under
+    // m_admissionLock, which is taken last and never held while anything
+    // else is called.
     std::mutex m_admissionLock;
     COrluneAddressTally m_unadmitted;
     std::size_t m_nMaxUnadmittedPerAddress = kMaxUnadmittedPerAddress;
     std::uint32_t m_nAdmissionSeconds = kAdmissionSeconds;
+    // The rate limit of the WARNING lines any host can provoke at will about
+    // admission (locks itself).
     COrluneLogRateLimit m_admissionLog;
 };

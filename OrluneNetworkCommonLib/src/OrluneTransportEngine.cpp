@@ -329,21 +329,18 @@ std::size_t COrluneTransportEngine::GetUnadmittedCount() {
 
 bool COrluneTransportEngine::CountUnadmitted(const std::shared_ptr<COrluneTransportObject>& object,
                                              std::uint32_t address) {
-    std::optional<std::string> line;
+    std::size_t count = 0;
     {
         std::lock_guard<std::mutex> admission(m_admissionLock);
-        const std::size_t count = m_unadmitted.CountFrom(address);
+        count = m_unadmitted.CountFrom(address);
         if (count < m_nMaxUnadmittedPerAddress) {
             m_unadmitted.Add(object.get(), address);
             return true;
         }
-        line = m_admissionLog.Pass("COrluneTransportEngine::OnAccept - " + std::to_string(count) +
-                                   " connections from " + orlune::ip_address_to_string(address) +
-                                   " have not been admitted yet; the connection is closed.");
     }
-    if (line) {
-        orlune::LogWarning(*line);
-    }
+    m_admissionLog.Warning("COrluneTransportEngine::OnAccept - " + std::to_string(count) + " connections from " +
+                           orlune::ip_address_to_string(address) +
+                           " have not been admitted yet; the connection is closed.");
     return false;
 }
 
@@ -352,22 +349,11 @@ void COrluneTransportEngine::ForgetUnadmitted(const COrluneTransportObject* obje
     m_unadmitted.Remove(object);
 }
 
-void COrluneTransportEngine::LogLimited(const std::string& line) {
-    std::optional<std::string> passed;
-    {
-        std::lock_guard<std::mutex> admission(m_admissionLock);
-        passed = m_admissionLog.Pass(line);
-    }
-    if (passed) {
-        orlune::LogWarning(*passed);
-    }
-}
-
 void COrluneTransportEngine::RefuseUnadmitted(const std::shared_ptr<COrluneTransportObject>& object,
                                               const std::string& line) {
     // An engine that refused it on its own has said why already.
     if (!object->IsClosedByUs()) {
-        LogLimited(line);
+        m_admissionLog.Warning(line);
     }
     RemoveTransportObject(orlune::eTransportObjectSend, object);
 }
@@ -441,9 +427,9 @@ void COrluneTransportEngine::NoteUnadmittedFailure(const std::shared_ptr<COrlune
     if (!object || !error || !object->AwaitsAdmission() || error->m_eErrorCategory != orlune::eReceiveTimedOut) {
         return;
     }
-    LogLimited("COrluneTransportEngine::OnConnectionErrorEvent - a connection from " +
-               orlune::ip_address_to_string(object->GetRemoteAddress()) +
-               " was not admitted in time; the connection is closed.");
+    m_admissionLog.Warning("COrluneTransportEngine::OnConnectionErrorEvent - a connection from " +
+                           orlune::ip_address_to_string(object->GetRemoteAddress()) +
+                           " was not admitted in time; the connection is closed.");
 }
 
 // ---------------------------------------------------------------- lists
