@@ -3,13 +3,11 @@
 # scripts/test-package inside its private mounts once the root is purged:
 #   - the confinement scores of the installed daemon and helper units
 #     (systemd-analyze security --offline), against their aims;
-#   - an upgrade N -> N+1 while the student application runs: the new daemon
-#     ends the copy of the replaced program once, starts the installed one,
-#     answers it and passes its power command on, and starts nothing more
-#     within a minute;
-#   - the helper ends by itself when idle;
-#   - removing the package ends the running application.
-# The root is not booted: the daemon and the helper run through chroot as
+#   - the services at work, in the root booted with systemd-nspawn --boot
+#     (booted.sh): an upgrade with the application running, the idle helper,
+#     a log-off passed to logind, the removal.
+# Where the root cannot be booted here, the services at work are checked
+# through chroot instead: the daemon and the helper run as
 # scripts/test-package runs them, each under systemd-socket-activate, the
 # application is the IPC test peer packed at its installed path (a file dpkg
 # replaces, as it replaces the real one), and python-dbusmock stands in for
@@ -123,19 +121,41 @@ services_logind_called() {  # <method>: the logind stand-in was called so
     org.freedesktop.DBus.Mock GetMethodCalls s "$1" 2> /dev/null | grep -qv '^a(tav) 0$'
 }
 
-services_checks() {  # <student deb>
-  step "the student services: confinement, an upgrade with the application running, the idle helper, removal"
-  services_pids=()
+services_checks() {  # <student deb>: leaves /proc and /run of the root unmounted
+  step "the student services: confinement"
   services_peer_debs "$1"
+  in_root dpkg --purge orlune-student > /dev/null 2>&1 || true
+  in_root dpkg -i /tmp/orlune-student-peer.deb > "$R/tmp/services-install.log" 2>&1 \
+    || { cat "$R/tmp/services-install.log"; echo "FAILED: installing the package with the test application"; return 1; }
+  check "the daemon's unit scores at most $daemon_score_aim" services_score_within orlune-studentd.service "$daemon_score_aim"
+  check "the helper's unit scores at most $helper_score_aim" services_score_within orlune-studenthelper.service "$helper_score_aim"
+  in_root dpkg --purge orlune-student > /dev/null 2>&1 || true
+
+  umount "$R/run" "$R/proc"
+  # shellcheck source=scripts/package-checks/booted.sh
+  source "$root/scripts/package-checks/booted.sh"
+  local status=0
+  booted_checks || status=$?
+  [ "$status" = 2 ] || return "$status"
+  echo "NOT BOOTED: systemd-nspawn --boot cannot boot the root here; the services are checked through chroot instead"
+  mount -t proc proc "$R/proc"
+  mount -t tmpfs -o mode=0755 tmpfs "$R/run"
+  mkdir -p "$R/run/dbus"
+  status=0
+  services_chroot_checks || status=$?
+  umount "$R/run" "$R/proc"
+  return "$status"
+}
+
+services_chroot_checks() {
+  step "the student services through chroot: an upgrade with the application running, the idle helper, removal"
+  services_pids=()
   in_root debconf-set-selections <<'EOF'
 orlune-student orlune-student/startup-type select 0
 orlune-student orlune-student/allow-open-enrollment boolean false
 EOF
   in_root dpkg -i /tmp/orlune-student-peer.deb > "$R/tmp/services-install.log" 2>&1 \
     || { cat "$R/tmp/services-install.log"; echo "FAILED: installing the package with the test application"; return 1; }
-
-  check "the daemon's unit scores at most $daemon_score_aim" services_score_within orlune-studentd.service "$daemon_score_aim"
-  check "the helper's unit scores at most $helper_score_aim" services_score_within orlune-studenthelper.service "$helper_score_aim"
 
   services_start_buses
   services_start_daemon services-daemon-n.log

@@ -4,6 +4,8 @@
 //   send <run folder> <service> <key> <value> <timeout ms> <server uid> [<key 2> <value 2>]
 //                                       one synchronised send; prints "reply <response>" or "noreply"
 //   idle                                runs until a signal ends it (a running copy of an application)
+//   (no arguments)                      the same: the package checks install this program as the
+//                                       student application, which its unit starts without any
 //   launch <user>                       becomes that user and runs "idle" (a launcher that needs root)
 //   masked <program> <path> <mode> ...  in a mount namespace of its own, binds <program> over <path>
 //                                       and runs <path> with the mode and its arguments: another
@@ -275,7 +277,7 @@ int ExecAfterConnect(const std::string& strPath, const std::string& strKey, cons
 
 int main(int argc, char** argv) {
     const std::string strFirst = argc > 1 ? argv[1] : "";
-    if (strFirst == "idle") {
+    if (argc == 1 || strFirst == "idle") {
         for (;;) {
             ::pause();
         }
