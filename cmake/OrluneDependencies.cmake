@@ -7,7 +7,9 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 
-if(ORLUNE_BUILD_TESTS)
+# The benchmarks share the tests' support code, which is written with
+# Google Test.
+if(ORLUNE_BUILD_TESTS OR ORLUNE_BUILD_BENCH)
   find_package(GTest REQUIRED)
 endif()
 if(ORLUNE_BUILD_BENCH)
