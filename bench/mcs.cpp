@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "OrluneEventMCSSendData.h"
+#include "OrluneFileLimit.h"
 #include "OrluneMCSIndicationEvents.h"
 #include "OrluneMCSNodeController.h"
 #include "OrluneMemStorage.h"
@@ -510,7 +512,12 @@ void BM_UnjoinedConnectionsMemory(benchmark::State& state) {
         std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> clients;
         for (int n = 0; n < connections; ++n) {
             clients.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
-            clients.back()->connect(endpoint);
+            boost::system::error_code error;
+            clients.back()->connect(endpoint, error);
+            if (error) {
+                state.SkipWithError(("connection " + std::to_string(n + 1) + " fails: " + error.message()).c_str());
+                return;
+            }
         }
         if (!WaitUntil([&] { return top.m_spController->GetNotAssignedCount() == clients.size(); })) {
             state.SkipWithError("not every connection was accepted");
@@ -535,6 +542,9 @@ BENCHMARK(BM_UnjoinedConnectionsMemory)->Arg(1000)->Iterations(1)->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A thousand connections and their accepted ends need more descriptors
+    // than the default soft limit, as they do in the teacher's program.
+    orlune::RaiseFileLimit();
     using Aim = CBenchSummary::Aim;
     auto& summary = CBenchSummary::Get();
     summary.RecordCounters("fan_out", {"channel data to 30 nodes through the layer, share of the plain byte rate",
