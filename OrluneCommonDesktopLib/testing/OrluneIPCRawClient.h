@@ -46,16 +46,8 @@ public:
                 ::send(m_nFd, strTrickle.data() + nTrickled++, 1, MSG_NOSIGNAL);
                 nextByte += period;
             }
-            // The server runs on this test's main thread: keep it turning.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            pollfd waiting{m_nFd, POLLIN, 0};
-            if (::poll(&waiting, 1, 10) == 1) {
-                char buffer[4096];
-                const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
-                if (nGot <= 0) {
-                    return true;
-                }
-                m_strReceived.append(buffer, static_cast<std::size_t>(nGot));
+            if (!Pump(m_strReceived)) {
+                return true;
             }
         }
         return false;
@@ -72,21 +64,34 @@ public:
             if (reader.Next(frame, strError) == orlune::ipc::CFrameReader::EResult::Frame) {
                 return frame;
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            pollfd waiting{m_nFd, POLLIN, 0};
-            if (::poll(&waiting, 1, 10) == 1) {
-                char buffer[4096];
-                const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
-                if (nGot <= 0) {
-                    return std::nullopt;
-                }
-                reader.Append(buffer, static_cast<std::size_t>(nGot));
+            std::string strArrived;
+            if (!Pump(strArrived)) {
+                return std::nullopt;
             }
+            reader.Append(strArrived.data(), strArrived.size());
         }
         return std::nullopt;
     }
 
 private:
+    // One turn: keeps the server, which runs on this test's main thread,
+    // turning, then adds to strOut what arrived within 10 ms. False once the
+    // server closed the connection.
+    bool Pump(std::string& strOut) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pollfd waiting{m_nFd, POLLIN, 0};
+        if (::poll(&waiting, 1, 10) != 1) {
+            return true;
+        }
+        char buffer[4096];
+        const ssize_t nGot = ::recv(m_nFd, buffer, sizeof(buffer), 0);
+        if (nGot <= 0) {
+            return false;
+        }
+        strOut.append(buffer, static_cast<std::size_t>(nGot));
+        return true;
+    }
+
     int m_nFd = -1;
     bool m_bConnected = false;
     std::string m_strReceived;

@@ -104,6 +104,15 @@ protected:
         return m_spSender ? m_spSender->GetPort() : 0;
     }
 
+    // Asks the student to show the demo of a sender on loopback.
+    bool AskForDemoFrom(std::uint16_t user, std::uint16_t port) {
+        auto start = std::make_shared<COrluneMessageDemoStart>();
+        start->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
+        start->m_nSenderPort = port;
+        start->m_nDemoId = kDemoId;
+        return Send(user, user, start);
+    }
+
     std::shared_ptr<COrluneMessageShowcaseStart> Showcase(std::uint16_t source, std::uint16_t port) {
         auto start = std::make_shared<COrluneMessageShowcaseStart>();
         start->m_nIpAddress = htonl(INADDR_LOOPBACK);
@@ -272,11 +281,7 @@ TEST_F(StudentConnectorDemoTest, AShowcaseIntoAnOccupiedSlotStopsTheEngineThere)
 TEST_F(StudentConnectorDemoTest, TheDemoShowsOnlyFramesThisScreenCanShowScaled) {
     const std::uint16_t user = Join();
     COrluneTestTcpPeer sender;
-    auto start = std::make_shared<COrluneMessageDemoStart>();
-    start->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
-    start->m_nSenderPort = sender.Port();
-    start->m_nDemoId = kDemoId;
-    ASSERT_TRUE(Send(user, user, start));
+    ASSERT_TRUE(AskForDemoFrom(user, sender.Port()));
     ASSERT_TRUE(sender.Accept(60s));
     struct Case {
         std::uint16_t width;
@@ -303,11 +308,7 @@ TEST_F(StudentConnectorDemoTest, TheDemoShowsOnlyFramesThisScreenCanShowScaled) 
 TEST_F(StudentConnectorDemoTest, HostileBytesFromADemoSenderChangeNothing) {
     const std::uint16_t user = Join();
     COrluneTestTcpPeer sender;
-    auto start = std::make_shared<COrluneMessageDemoStart>();
-    start->m_nSenderIPAddress = htonl(INADDR_LOOPBACK);
-    start->m_nSenderPort = sender.Port();
-    start->m_nDemoId = kDemoId;
-    ASSERT_TRUE(Send(user, user, start));
+    ASSERT_TRUE(AskForDemoFrom(user, sender.Port()));
     ASSERT_TRUE(sender.Accept(60s));
     ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
     COrluneMessageDomainDisconnect dismissal;
