@@ -16,9 +16,9 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <string>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
