@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -44,6 +45,9 @@ public:
         // the ratio (a time limit, a count); it names the value's unit.
         std::string strAimUnit;
         double dValue = 0;
+        // The machine's load average over the last minute when the figure
+        // was taken, so that a miss on a busy machine reads as such.
+        double dLoad = -1;
     };
 
     static CBenchSummary& Get() {
@@ -56,6 +60,9 @@ public:
 
     // The figure under key, replacing one recorded before under it.
     void Record(const std::string& strKey, Figure figure) {
+        if (figure.dLoad < 0) {
+            figure.dLoad = LoadAverage();
+        }
         if (m_figures.emplace(strKey, figure).second) {
             m_vecOrder.push_back(strKey);
         } else {
@@ -146,6 +153,38 @@ public:
         return text;
     }
 
+    // Prints text in lines of at most kWidth columns, broken at spaces, the
+    // lines after the first indented further.
+    static void PrintWrapped(const std::string& text) {
+        constexpr std::size_t kWidth = 110;
+        const std::string indent = "      ";
+        std::string line;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find(' ', start + 1);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            const std::string word = text.substr(start, end - start);
+            if (!line.empty() && line.size() + word.size() > kWidth) {
+                std::printf("%s\n", line.c_str());
+                line = indent + word.substr(word.find_first_not_of(' '));
+            } else {
+                line += word;
+            }
+            start = end;
+        }
+        std::printf("%s\n", line.c_str());
+    }
+
+    // The machine's load average over the last minute, or -1 where the
+    // system does not say.
+    static double LoadAverage() {
+        std::ifstream file("/proc/loadavg");
+        double dLoad = -1;
+        return file >> dLoad ? dLoad : -1;
+    }
+
     // A value with its unit: "12.34 ms".
     static std::string Value(double dValue, const char* unit) { return Decimal(dValue) + " " + unit; }
 
@@ -186,23 +225,24 @@ public:
             if (!figure.strBaseline.empty()) {
                 line += " (" + figure.strBaseline + ")";
             }
-            if (!std::isnan(figure.dRatio)) {
+            if (std::isfinite(figure.dRatio)) {
                 line += ", ratio " + Decimal(figure.dRatio);
             }
-            if (figure.eAim == Aim::eNone) {
-                std::printf("%s; no aim\n", line.c_str());
-            } else {
-                std::printf("%s; aim %s: %s\n", line.c_str(), aim.c_str(), verdict);
+            if (figure.dLoad >= 0) {
+                line += ", load " + Decimal(figure.dLoad);
             }
+            line += figure.eAim == Aim::eNone ? std::string("; no aim") : "; aim " + aim + ": " + verdict;
+            PrintWrapped(line);
             // The closing table lists the aims.
             if (file != nullptr && figure.eAim != Aim::eNone) {
                 const std::string shown = figure.strAimUnit.empty()
-                                              ? (std::isnan(figure.dRatio) ? "-" : Decimal(figure.dRatio))
+                                              ? (std::isfinite(figure.dRatio) ? Decimal(figure.dRatio) : "-")
                                               : Decimal(figure.dValue) + " " + figure.strAimUnit;
                 std::string meaning = figure.strAimUnit.empty() ? "ratio to " : "value; beside it ";
                 meaning += figure.strBaseline.empty() ? std::string("no baseline") : figure.strBaseline;
-                std::fprintf(file, "%s\t%s\t%s\t%s\t%s\t%s\n", binary, key.c_str(), shown.c_str(), aim.c_str(), verdict,
-                             meaning.c_str());
+                const std::string load = figure.dLoad >= 0 ? Decimal(figure.dLoad) : "-";
+                std::fprintf(file, "%s\t%s\t%s\t%s\t%s\t%s\t%s\n", binary, key.c_str(), shown.c_str(), aim.c_str(),
+                             verdict, load.c_str(), meaning.c_str());
             }
         }
         if (file != nullptr) {
@@ -259,9 +299,14 @@ public:
                 }
                 line += (line.empty() ? "" : "  ") + item;
             }
-            if (!line.empty()) {
+            // Every row says how busy the machine was when it ended.
+            const std::string load = "load=" + Decimal(LoadAverage());
+            if (!line.empty() && line.size() + load.size() > 96) {
                 GetOutputStream() << "    " << line << "\n";
+                line.clear();
             }
+            line += (line.empty() ? "" : "  ") + load;
+            GetOutputStream() << "    " << line << "\n";
         }
     };
 
@@ -309,6 +354,7 @@ private:
             figure.strWhat += ": " + Seconds(measured->second);
             figure.strBaseline += ": " + Seconds(baseline->second);
             figure.dRatio = measured->second / baseline->second;
+            figure.dLoad = LoadAverage();
         }
         m_times.clear();
         for (const auto& [key, wanted] : m_counterFigures) {
@@ -329,7 +375,11 @@ private:
                 figure.strBaseline = wanted.strBaselineWhat +
                                      (std::isnan(baseline) ? "" : ": " + Value(baseline, wanted.strUnit.c_str()));
             }
-            figure.dRatio = wanted.strRatio.empty() ? figure.dValue / baseline : counter(wanted.strRatio);
+            // A baseline of zero (an empty program's idle CPU) has no ratio:
+            // the value is shown beside it instead.
+            figure.dRatio = wanted.strRatio.empty() ? (baseline != 0 ? figure.dValue / baseline : std::nan(""))
+                                                    : counter(wanted.strRatio);
+            figure.dLoad = LoadAverage();
             figure.eAim = wanted.eAim;
             figure.dAim = wanted.dAim;
             if (wanted.bOnValue) {

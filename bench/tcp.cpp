@@ -216,61 +216,109 @@ void BM_PlainTcpMessages(benchmark::State& state) {
 BENCHMARK(BM_PlainTcpMessages)->Arg(100)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Framed messages through our sockets against the raw byte rate of the same
-// loopback: a plain socket pair blasting 1 MiB writes at a reader that takes
-// up to 2 MiB a read. Both move the same number of bytes per iteration, in
-// turn, so they see the same machine; the counter framed_over_raw is the
-// ratio of their byte rates.
-class CRawPair {
+// loopback: a plain socket pair with a writer thread streaming 1 MiB writes
+// without a pause and a reader taking up to 2 MiB a read. The stream runs in
+// turn with the framed messages, so both see the same machine: after each
+// round of framed messages it streams for as long as that round took, and
+// its byte rate is what it delivered in that window once flowing. The
+// counter framed_over_raw is the ratio of the two byte rates.
+class CRawStream {
 public:
-    CRawPair() : m_acceptor(m_io, {boost::asio::ip::address_v4::loopback(), 0}), m_writer(m_io), m_reader(m_io) {
+    CRawStream() : m_acceptor(m_io, {boost::asio::ip::address_v4::loopback(), 0}), m_writer(m_io), m_reader(m_io) {
         m_writer.connect(m_acceptor.local_endpoint());
         m_acceptor.accept(m_reader);
-        m_thread = std::thread([this] {
+        m_readerThread = std::thread([this] {
             std::vector<std::uint8_t> buffer(2 * 1024 * 1024);
-            m_bReady = true;
             boost::system::error_code error;
             for (;;) {
                 const std::size_t got = m_reader.read_some(boost::asio::buffer(buffer), error);
                 if (error) {
                     return;
                 }
-                m_nReceived.fetch_add(got, std::memory_order_release);
+                m_nReceived.fetch_add(got, std::memory_order_relaxed);
             }
         });
-        // The reader's buffer is in place before anything is timed.
-        while (!m_bReady) {
-            std::this_thread::yield();
-        }
+        m_writerThread = std::thread([this] {
+            const std::vector<std::uint8_t> chunk(1024 * 1024, 0x5A);
+            boost::system::error_code error;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(m_lock);
+                    m_changed.wait(lock, [&] { return m_bStreaming || m_bEnd; });
+                    if (m_bEnd) {
+                        return;
+                    }
+                }
+                boost::asio::write(m_writer, boost::asio::buffer(chunk), error);
+                if (error) {
+                    return;
+                }
+            }
+        });
     }
-    ~CRawPair() {
+    ~CRawStream() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bEnd = true;
+        }
+        m_changed.notify_all();
+        m_writerThread.join();
         boost::system::error_code ignored;
         m_writer.shutdown(boost::asio::socket_base::shutdown_both, ignored);
         m_writer.close(ignored);
-        m_thread.join();
+        m_readerThread.join();
     }
 
-    void Blast(std::uint64_t bytes) {
-        static const std::vector<std::uint8_t> chunk(1024 * 1024, 0x5A);
-        const std::uint64_t target = m_nSent + bytes;
-        while (m_nSent < target) {
-            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), target - m_nSent));
-            boost::asio::write(m_writer, boost::asio::buffer(chunk.data(), count));
-            m_nSent += count;
-        }
-        while (m_nReceived.load(std::memory_order_acquire) < m_nSent) {
+    // Streams for window once the bytes flow; answers the bytes per second
+    // the reader took in it.
+    double Stream(std::chrono::steady_clock::duration window) {
+        using Clock = std::chrono::steady_clock;
+        const std::uint64_t before = m_nReceived.load(std::memory_order_relaxed);
+        SetStreaming(true);
+        // Timed from the first bytes on, so that waking the writer does not
+        // count against the stream.
+        while (m_nReceived.load(std::memory_order_relaxed) == before) {
             std::this_thread::yield();
         }
+        const std::uint64_t first = m_nReceived.load(std::memory_order_relaxed);
+        const auto start = Clock::now();
+        std::this_thread::sleep_until(start + window);
+        const std::uint64_t last = m_nReceived.load(std::memory_order_relaxed);
+        const auto end = Clock::now();
+        SetStreaming(false);
+        // What is still in flight drains before the framed round starts.
+        std::uint64_t settled = m_nReceived.load(std::memory_order_relaxed);
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::uint64_t now = m_nReceived.load(std::memory_order_relaxed);
+            if (now == settled) {
+                break;
+            }
+            settled = now;
+        }
+        return static_cast<double>(last - first) / std::chrono::duration<double>(end - start).count();
     }
 
 private:
+    void SetStreaming(bool streaming) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bStreaming = streaming;
+        }
+        m_changed.notify_all();
+    }
+
     boost::asio::io_context m_io;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::ip::tcp::socket m_writer;
     boost::asio::ip::tcp::socket m_reader;
-    std::thread m_thread;
+    std::thread m_readerThread;
+    std::thread m_writerThread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bStreaming = false;
+    bool m_bEnd = false;
     std::atomic<std::uint64_t> m_nReceived{0};
-    std::atomic<bool> m_bReady{false};
-    std::uint64_t m_nSent = 0;
 };
 
 void BM_FramedOverRaw(benchmark::State& state) {
@@ -292,14 +340,15 @@ void BM_FramedOverRaw(benchmark::State& state) {
     while (!sender->IsOpen()) {
         std::this_thread::yield();
     }
-    CRawPair raw;
+    CRawStream raw;
 
     auto storage = std::make_shared<COrluneMemStorage>();
     const auto message = FramedMessage(size);
     storage->WriteBytes(message.data(), size);
 
     Clock::duration framedTime{};
-    Clock::duration rawTime{};
+    double rawBytes = 0;
+    double rawSeconds = 0;
     std::uint64_t sent = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -308,14 +357,14 @@ void BM_FramedOverRaw(benchmark::State& state) {
         }
         sent += perIteration;
         receiver->m_spSink->WaitFor(sent);
-        const auto middle = Clock::now();
-        raw.Blast(perIteration * size);
-        const auto end = Clock::now();
-        framedTime += middle - start;
-        rawTime += end - middle;
+        const auto round = Clock::now() - start;
+        framedTime += round;
+        const double seconds = std::chrono::duration<double>(round).count();
+        rawBytes += raw.Stream(round) * seconds;
+        rawSeconds += seconds;
     }
     const double framedRate = static_cast<double>(sent * size) / std::chrono::duration<double>(framedTime).count();
-    const double rawRate = static_cast<double>(sent * size) / std::chrono::duration<double>(rawTime).count();
+    const double rawRate = rawBytes / rawSeconds;
     state.counters["framed_MBps"] = framedRate / 1e6;
     state.counters["raw_MBps"] = rawRate / 1e6;
     state.counters["framed_over_raw"] = framedRate / rawRate;
@@ -330,7 +379,13 @@ void BM_FramedOverRaw(benchmark::State& state) {
     sender->Close();
     receiver->StopListening();
 }
-BENCHMARK(BM_FramedOverRaw)->Arg(100)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramedOverRaw)
+    ->Arg(100)
+    ->Arg(1024)
+    ->Arg(65536)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -51,9 +51,12 @@
 // completion.
 //
 // Sends are queued and written first in, first out, one write in flight.
-// Consecutive small storages go out together in one gathered write (at most
-// kMaxGather storages and kMaxGatherBytes, a larger storage alone); each is
-// followed by its OnDataSent, in order. After a failed write the queue is
+// Consecutive storages go out together in one gathered write (at most
+// kMaxGather storages and kMaxGatherBytes, a larger storage alone); storages
+// of up to kCoalesceBytes are copied side by side into one buffer of the
+// write, so that a burst of small messages costs a system call per batch
+// rather than one per few dozen messages. Each storage is followed by its
+// OnDataSent, in order. After a failed write the queue is
 // dropped and Send answers false; the failure reaches the sink only after
 // every storage of an earlier Send has been let go.
 //
@@ -68,7 +71,8 @@ public:
     static constexpr std::size_t kMaxReadAhead = 0x40000;
     // How many messages like the last large one the read-ahead grows for.
     static constexpr std::size_t kLargeReadsAhead = 4;
-    static constexpr std::size_t kMaxGather = 64;
+    static constexpr std::size_t kMaxGather = 1024;
+    static constexpr std::uint32_t kCoalesceBytes = 2048;
     // Writes of a megabyte move large messages at about the rate of the
     // plain loopback; a quarter of that left a fifth of it unused.
     static constexpr std::size_t kMaxGatherBytes = 0x100000;
@@ -152,6 +156,9 @@ private:
         std::size_t m_nDone = 0;
         std::shared_ptr<Timer> m_spTimer;
         std::vector<boost::asio::const_buffer> m_vecGather;
+        // The small storages' bytes, copied side by side; their entries
+        // point in here. Its heap block moves with the state.
+        std::vector<std::uint8_t> m_vecCoalesced;
     };
 
     void OnConnect(const boost::system::error_code& error);
@@ -184,6 +191,8 @@ private:
     // Writing. Write runs on the strand or after the previous write; it and
     // WriteChunk take the socket lock; the completions run without it.
     void Write();
+    // Copies the batch's small storages into the state's own buffer.
+    static void Coalesce(WriteState& state);
     void WriteChunk(WriteState state);
     void OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes);
     void OnSendFailed(const boost::system::error_code& error, WriteState& state);

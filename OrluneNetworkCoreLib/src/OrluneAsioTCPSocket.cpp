@@ -582,8 +582,33 @@ void COrluneAsioTCPSocket::Write() {
     if (!Deque_GetBatch(state.m_vecEntries, timeout)) {
         return;
     }
+    Coalesce(state);
     state.m_spTimer = MakeTimer(timeout, &COrluneAsioTCPSocket::OnSendTimedOut);
     WriteChunk(std::move(state));
+}
+
+void COrluneAsioTCPSocket::Coalesce(WriteState& state) {
+    std::size_t small = 0;
+    std::size_t count = 0;
+    for (const WriteEntry& entry : state.m_vecEntries) {
+        if (entry.m_nSize <= kCoalesceBytes) {
+            small += entry.m_nSize;
+            ++count;
+        }
+    }
+    // A lone small storage is written from where it lies.
+    if (count < 2) {
+        return;
+    }
+    // Reserved whole first, so that the pointers taken below stay valid.
+    state.m_vecCoalesced.reserve(small);
+    for (WriteEntry& entry : state.m_vecEntries) {
+        if (entry.m_nSize <= kCoalesceBytes && entry.m_nSize > 0) {
+            const std::size_t offset = state.m_vecCoalesced.size();
+            state.m_vecCoalesced.insert(state.m_vecCoalesced.end(), entry.m_pData, entry.m_pData + entry.m_nSize);
+            entry.m_pData = state.m_vecCoalesced.data() + offset;
+        }
+    }
 }
 
 void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
@@ -591,7 +616,21 @@ void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
     state.m_vecGather.clear();
     for (std::size_t i = state.m_nDone; i < state.m_vecEntries.size(); ++i) {
         const WriteEntry& entry = state.m_vecEntries[i];
-        state.m_vecGather.emplace_back(entry.m_pData + entry.m_nWritten, entry.m_nSize - entry.m_nWritten);
+        const std::uint8_t* data = entry.m_pData + entry.m_nWritten;
+        const std::size_t size = entry.m_nSize - entry.m_nWritten;
+        if (size == 0) {
+            continue;
+        }
+        // Storages copied side by side are one buffer; asio writes at most
+        // a few dozen buffers a call.
+        if (!state.m_vecGather.empty()) {
+            boost::asio::const_buffer& last = state.m_vecGather.back();
+            if (static_cast<const std::uint8_t*>(last.data()) + last.size() == data) {
+                last = boost::asio::const_buffer(last.data(), last.size() + size);
+                continue;
+            }
+        }
+        state.m_vecGather.emplace_back(data, size);
     }
     // The sequence points into the state's own vector, whose storage moves
     // along with the state into the completion.

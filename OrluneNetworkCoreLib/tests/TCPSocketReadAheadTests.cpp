@@ -115,9 +115,13 @@ TEST_F(TcpReadAhead, SmallSendsAreGatheredYetEachIsReportedInOrder) {
     std::vector<std::shared_ptr<COrluneBaseStorage>> storages;
     std::vector<std::uint32_t> sizes;
     std::vector<std::uint8_t> all;
-    // Sizes run through 0..299 and a few storages are larger than a batch.
-    for (std::size_t i = 0; i < 600; ++i) {
-        const std::size_t size = i % 97 == 0 ? COrluneAsioTCPSocket::kMaxGatherBytes + 1 : (i * 37) % 300;
+    // Sizes run through 0..299, some sit either side of the size up to which
+    // storages are copied together, and a few are larger than a batch.
+    constexpr std::size_t kCoalesce = COrluneAsioTCPSocket::kCoalesceBytes;
+    for (std::size_t i = 0; i < 2400; ++i) {
+        const std::size_t size = i % 97 == 0   ? COrluneAsioTCPSocket::kMaxGatherBytes + 1
+                                 : i % 11 == 0 ? kCoalesce - 1 + i % 3
+                                               : (i * 37) % 300;
         std::vector<std::uint8_t> bytes(size, static_cast<std::uint8_t>(i));
         all.insert(all.end(), bytes.begin(), bytes.end());
         sizes.push_back(static_cast<std::uint32_t>(size));
