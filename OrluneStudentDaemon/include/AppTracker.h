@@ -32,8 +32,13 @@ class QSocketNotifier;
 // service manager takes for a no-op (the old copy's unit not yet seen to
 // end) is tried again, but never for good.
 //
-// One decision runs at a time: a new user, a reload or an exit ends the
-// polls of the previous one. "Seen during this login" is kept per user name
+// The session's display named after the login (the copies started before it
+// had none to open) is decided on at once, whatever pause or polls were
+// running, with the quick ends forgotten and, while no copy runs, this
+// login's start too; copies that still end at once are paced again.
+//
+// One decision runs at a time: a new user, a reload, a display or an exit
+// ends the polls of the previous one. "Seen during this login" is kept per user name
 // and cleared at logout. Main thread only; nothing here blocks.
 class AppTracker {
 public:

@@ -52,6 +52,14 @@ void AppTracker::StartTrackingForUser(const CConsoleUser& user) {
     if (!m_currentUser || m_currentUser->strName != user.strName) {
         // Another user's copies: their ends so far say nothing about this one.
         m_pacing.Reset();
+    } else if (!user.strDisplay.empty() && user.strDisplay != m_currentUser->strDisplay) {
+        // The copies that ended so far had no display to open: neither their
+        // quick ends nor (when none runs now) this login's start count.
+        Trace("the session of user " + user.strName + " has display " + user.strDisplay + " now");
+        m_pacing.Reset();
+        if (m_nTrackingPid == 0) {
+            m_loggedInUsers.erase(user.strName);
+        }
     }
     m_currentUser = user;
     // A decision for an earlier user (or an earlier one for this user) ends here.
