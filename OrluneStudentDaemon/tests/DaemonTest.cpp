@@ -437,15 +437,17 @@ TEST_F(DaemonTest, ACopyThatKeepsEndingAtOnceIsStartedAfterGrowingPauses) {
 TEST_F(DaemonTest, ASessionDisplayNamedAfterTheLoginStartsTheApplicationAtOnce) {
     const struct {
         int nType;
-        int nQuickEnds;  // copies that end at once before the display comes
+        int nEndsBefore;  // copies that end at once before the display comes
+        bool bRunsAtDisplay;
         bool bStarts;
-    } kCases[] = {{0, 2, true}, {1, 1, true}, {2, 0, false}};
+    } kCases[] = {{0, 2, false, true}, {1, 1, false, true}, {1, 0, true, true}, {2, 0, false, false}};
     const std::string strPaused =
         "the application ended soon after its start 2 times in a row; deciding again in 3600000 ms";
     m_pacing = {10min, 1h, 1h};
     Login(kA);
     for (const auto& testCase : kCases) {
-        SCOPED_TRACE("startup type " + std::to_string(testCase.nType));
+        SCOPED_TRACE("startup type " + std::to_string(testCase.nType) + ", " + std::to_string(testCase.nEndsBefore) +
+                     " ends before");
         WriteStartupType(testCase.nType);
         SetDisplay(kA, "");
         std::vector<pid_t> ended;
@@ -460,15 +462,24 @@ TEST_F(DaemonTest, ASessionDisplayNamedAfterTheLoginStartsTheApplicationAtOnce) 
         StartDaemon();
         // Type 0: the first copy is started again at once, the second's end
         // starts the pause; type 1: the login's start is spent.
-        endCopies(testCase.nQuickEnds);
+        endCopies(testCase.nEndsBefore);
         if (testCase.nType == 0) {
             ASSERT_TRUE(RunMainLoopUntil([&] { return Traced(strPaused); }));
-        } else if (testCase.nType == 1) {
+        } else if (testCase.nType == 1 && testCase.nEndsBefore > 0) {
             ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("preference is 1"); }));
         }
-        EXPECT_FALSE(Watching());
+        if (testCase.bRunsAtDisplay) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+        } else {
+            EXPECT_FALSE(Watching());
+        }
         ClearTrace();
         SetDisplay(kA, ":5");
+        if (testCase.bRunsAtDisplay) {
+            // The copy found without a display ends soon after all.
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("the session of user daemon has display :5 now"); }));
+            endCopies(1);
+        }
         if (testCase.bStarts) {
             ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(ended); }));
             EXPECT_EQ(Copies(kA).size(), 1u);
@@ -476,7 +487,9 @@ TEST_F(DaemonTest, ASessionDisplayNamedAfterTheLoginStartsTheApplicationAtOnce) 
             ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("preference is 2"); }));
             EXPECT_TRUE(Copies(kA).empty());
         }
-        EXPECT_TRUE(Traced("the session of user daemon has display :5 now"));
+        if (!testCase.bRunsAtDisplay) {
+            EXPECT_TRUE(Traced("the session of user daemon has display :5 now"));
+        }
         if (testCase.nType == 0) {
             // Copies that end at once with a display are paced as before.
             endCopies(2);
