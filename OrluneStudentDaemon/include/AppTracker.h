@@ -32,8 +32,14 @@ class QSocketNotifier;
 // service manager takes for a no-op (the old copy's unit not yet seen to
 // end) is tried again, but never for good.
 //
-// One decision runs at a time: a new user, a reload or an exit ends the
-// polls of the previous one. "Seen during this login" is kept per user name
+// The session's display named after the login (the copies started before it
+// had none to open) is decided on at once, whatever pause or polls were
+// running, with the quick ends forgotten and this login's start too (at once
+// when no copy runs, else once the copy found before ends soon after);
+// copies that still end at once are paced again.
+//
+// One decision runs at a time: a new user, a reload, a display or an exit
+// ends the polls of the previous one. "Seen during this login" is kept per user name
 // and cleared at logout. Main thread only; nothing here blocks.
 class AppTracker {
 public:
@@ -83,6 +89,8 @@ private:
     int m_nRestartsLeft = 0;
     // The watched copy runs a replaced program and is being ended.
     bool m_bEndingReplaced = false;
+    // The copy found before the session's display was named, still watched.
+    pid_t m_nFoundWithoutDisplay = 0;
     CRestartPacing m_pacing;
     // When the watched copy was found.
     std::chrono::steady_clock::time_point m_watchedSince;

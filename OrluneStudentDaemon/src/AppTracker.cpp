@@ -52,6 +52,16 @@ void AppTracker::StartTrackingForUser(const CConsoleUser& user) {
     if (!m_currentUser || m_currentUser->strName != user.strName) {
         // Another user's copies: their ends so far say nothing about this one.
         m_pacing.Reset();
+    } else if (!user.strDisplay.empty() && user.strDisplay != m_currentUser->strDisplay) {
+        // The copies that ended so far had no display to open: neither their
+        // quick ends nor (when none runs now) this login's start count.
+        Trace("the session of user " + user.strName + " has display " + user.strDisplay + " now");
+        m_pacing.Reset();
+        if (m_nTrackingPid == 0) {
+            m_loggedInUsers.erase(user.strName);
+        } else {
+            m_nFoundWithoutDisplay = m_nTrackingPid;
+        }
     }
     m_currentUser = user;
     // A decision for an earlier user (or an earlier one for this user) ends here.
@@ -204,6 +214,8 @@ void AppTracker::OnExit() {
     const auto lifetime =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_watchedSince);
     const bool bEndedReplaced = m_bEndingReplaced;
+    const bool bHadNoDisplay = m_nFoundWithoutDisplay != 0 && m_nFoundWithoutDisplay == m_nTrackingPid;
+    m_nFoundWithoutDisplay = 0;
     DisableCallback();
     ++m_nGeneration;
     if (bEndedReplaced) {
@@ -212,6 +224,11 @@ void AppTracker::OnExit() {
         return;
     }
     const std::chrono::milliseconds pause = m_pacing.OnEnded(lifetime);
+    if (bHadNoDisplay && m_pacing.GetQuickEnds() > 0 && m_currentUser) {
+        // Started before the session had a display and soon ended: it did
+        // not serve this login.
+        m_loggedInUsers.erase(m_currentUser->strName);
+    }
     if (pause.count() == 0) {
         TrackApp();
         return;

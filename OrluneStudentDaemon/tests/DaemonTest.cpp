@@ -152,6 +152,11 @@ protected:
         ASSERT_TRUE(m_bus.Call(kLogin1, SessionPath(user.pszSession).c_str(), kMock, "UpdateProperties", "sa{sv}",
                                "org.freedesktop.login1.Session", 2, "Type", "s", "x11", "Class", "s", pszClass));
     }
+    // The session's display as the display manager names it to logind.
+    void SetDisplay(const CTestUser& user, const char* pszDisplay) {
+        ASSERT_TRUE(m_bus.Call(kLogin1, SessionPath(user.pszSession).c_str(), kMock, "UpdateProperties", "sa{sv}",
+                               "org.freedesktop.login1.Session", 1, "Display", "s", pszDisplay));
+    }
     void Activate(const CTestUser& user) {
         // Properties.Set: the mock's UpdateProperties cannot take a structure.
         ASSERT_TRUE(m_bus.Call(kLogin1, "/org/freedesktop/login1/seat/seat0", "org.freedesktop.DBus.Properties", "Set",
@@ -421,6 +426,78 @@ TEST_F(DaemonTest, ACopyThatKeepsEndingAtOnceIsStartedAfterGrowingPauses) {
         EXPECT_EQ(Traced(strPause), pauses[i] != 0ms);
         ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("tracking app"); }));
         EXPECT_GE(std::chrono::steady_clock::now() - killed, pauses[i]);
+    }
+}
+
+// The display server starts inside the session and the display manager
+// names its display to logind only then: the copies started before end at
+// once and the tracker pauses, for an hour here. The display's arrival ends
+// the wait and starts the application at once (where the type starts it at
+// login); copies that still end at once are paced as before.
+TEST_F(DaemonTest, ASessionDisplayNamedAfterTheLoginStartsTheApplicationAtOnce) {
+    const struct {
+        int nType;
+        int nEndsBefore;  // copies that end at once before the display comes
+        bool bRunsAtDisplay;
+        bool bStarts;
+    } kCases[] = {{0, 2, false, true}, {1, 1, false, true}, {1, 0, true, true}, {2, 0, false, false}};
+    const std::string strPaused =
+        "the application ended soon after its start 2 times in a row; deciding again in 3600000 ms";
+    m_pacing = {10min, 1h, 1h};
+    Login(kA);
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE("startup type " + std::to_string(testCase.nType) + ", " + std::to_string(testCase.nEndsBefore) +
+                     " ends before");
+        WriteStartupType(testCase.nType);
+        SetDisplay(kA, "");
+        std::vector<pid_t> ended;
+        const auto endCopies = [&](int nCount) {
+            for (int n = 0; n < nCount; ++n) {
+                ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(ended); }));
+                ended.push_back(m_pTracker->GetTrackingPid());
+                ClearTrace();
+                ::kill(ended.back(), SIGKILL);
+            }
+        };
+        StartDaemon();
+        // Type 0: the first copy is started again at once, the second's end
+        // starts the pause; type 1: the login's start is spent.
+        endCopies(testCase.nEndsBefore);
+        if (testCase.nType == 0) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Traced(strPaused); }));
+        } else if (testCase.nType == 1 && testCase.nEndsBefore > 0) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("preference is 1"); }));
+        }
+        if (testCase.bRunsAtDisplay) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+        } else {
+            EXPECT_FALSE(Watching());
+        }
+        ClearTrace();
+        SetDisplay(kA, ":5");
+        if (testCase.bRunsAtDisplay) {
+            // The copy found without a display ends soon after all.
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("the session of user daemon has display :5 now"); }));
+            endCopies(1);
+        }
+        if (testCase.bStarts) {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(ended); }));
+            EXPECT_EQ(Copies(kA).size(), 1u);
+        } else {
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("preference is 2"); }));
+            EXPECT_TRUE(Copies(kA).empty());
+        }
+        if (!testCase.bRunsAtDisplay) {
+            EXPECT_TRUE(Traced("the session of user daemon has display :5 now"));
+        }
+        if (testCase.nType == 0) {
+            // Copies that end at once with a display are paced as before.
+            endCopies(2);
+            ASSERT_TRUE(RunMainLoopUntil([&] { return Traced(strPaused); }));
+            EXPECT_FALSE(Watching());
+        }
+        StopDaemon();
+        KillAllCopies();
     }
 }
 

@@ -66,7 +66,7 @@ TEST(LaunchCommandTest, ControlTakesExactlyZeroOneTwo) {
 
 TEST(LaunchCommandTest, PowerCommandsAndLogOffWithNobodyAtTheConsole) {
     CRecordingPower power;
-    const CConsoleUser user{"pupil", 1000, "c7"};
+    const CConsoleUser user{"pupil", 1000, "c7", ":0"};
     CommandHandler::ProcessCommand(0, power, user);
     CommandHandler::ProcessCommand(1, power, user);
     CommandHandler::ProcessCommand(2, power, user);

@@ -19,3 +19,7 @@
 // arguments (with a usage line on err).
 int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COptionsStore& store, std::ostream& out,
                           std::ostream& err);
+
+// What the page says when it has no display to open on: that it needs one,
+// the command-line form and how the computer's settings are changed.
+void WriteNoDisplayNotice(std::ostream& err);

@@ -56,3 +56,10 @@ int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COption
         return 0;
     });
 }
+
+void WriteNoDisplayNotice(std::ostream& err) {
+    err << "orlune-student-options: the options page is a window and needs a display; there is none here (no DISPLAY "
+           "or WAYLAND_DISPLAY, or it cannot be opened).\n"
+        << "Without a display, give the options on the command line:\n"
+        << kUsage << "To change this computer's settings, run 'dpkg-reconfigure orlune-student' as root.\n";
+}

@@ -10,9 +10,9 @@ struct sd_bus;
 struct sd_bus_slot;
 
 // The console user from logind on the system bus: seat0's ActiveSession, and
-// that session's Name and User, counted only when its Class is "user" and
-// its Type "x11". Follows PropertiesChanged of logind's objects on the main
-// thread's event loop.
+// that session's Name, User and Display, counted only when its Class is
+// "user" and its Type "x11". Follows PropertiesChanged of logind's objects on
+// the main thread's event loop, so a display named after the login is a change.
 class CLogindConsoleUser : public IConsoleUserSource {
 public:
     static std::unique_ptr<CLogindConsoleUser> Create();

@@ -13,6 +13,9 @@ struct CConsoleUser {
     std::string strName;
     uid_t nUid = 0;
     std::string strSessionId;
+    // The session's X11 display; empty while the display manager has not
+    // named it (a display server started inside the session names it later).
+    std::string strDisplay;
     bool operator==(const CConsoleUser&) const = default;
 };
 

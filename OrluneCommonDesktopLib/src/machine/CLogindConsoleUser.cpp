@@ -104,7 +104,8 @@ std::optional<CConsoleUser> CLogindConsoleUser::Read() {
         if (nUserRead <= 0) {
             return std::nullopt;
         }
-        return CConsoleUser{*name, static_cast<uid_t>(nUid), strId};
+        const auto display = ReadString(m_pBus, strPath.c_str(), pszSession, "Display");
+        return CConsoleUser{*name, static_cast<uid_t>(nUid), strId, display.value_or(std::string())};
     });
 }
 

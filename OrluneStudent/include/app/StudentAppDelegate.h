@@ -22,6 +22,7 @@ class COrluneNotificationCenter;
 class COrluneObserverToken;
 class CStudentMainWindowController;
 class CStudentPowerWatcher;
+class CStudentMachineFileWatcher;
 class CStudentPreferencesWindowController;
 class CStudentScriptService;
 class CStudentSignalRelay;
@@ -53,7 +54,9 @@ struct CStudentAppSetup {
 //
 // SIGTERM and SIGQUIT: with startup type 0 they are caught and ignored with a
 // WARNING until shutting down, after which they quit cleanly; with any other
-// type they keep their default action.
+// type they keep their default action. From launch on, they follow every
+// change of the machine file, whoever made it (the administrator's helper,
+// the package's configuration step, this application's preferences).
 //
 // Launch order: init, applicationWillFinishLaunching,
 // applicationDidFinishLaunching. Termination runs once: the hub's uninit,
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<CStudentScriptService> m_pScriptService;
     std::unique_ptr<CStudentPowerWatcher> m_pPowerWatcher;
     std::unique_ptr<CStudentSignalRelay> m_pSignalRelay;
+    std::unique_ptr<CStudentMachineFileWatcher> m_pMachineWatcher;
     std::unique_ptr<QMenu> m_pStatusMenu;
     std::unique_ptr<QSystemTrayIcon> m_pStatusItem;
     std::vector<std::unique_ptr<COrluneObserverToken>> m_vecObservers;

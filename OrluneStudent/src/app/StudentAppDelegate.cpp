@@ -14,6 +14,7 @@
 #include "app/StudentLaunchSettings.h"
 #include "windows/StudentMainWindowController.h"
 #include "windows/StudentPictures.h"
+#include "system/StudentMachineFileWatcher.h"
 #include "system/StudentPowerWatcher.h"
 #include "app/StudentPreferences.h"
 #include "windows/StudentPreferencesWindowController.h"
@@ -152,6 +153,8 @@ void CStudentAppDelegate::applicationDidFinishLaunching() {
             m_pMainWindow->show();
         }
         configureIgnoringSignals();
+        m_pMachineWatcher = std::make_unique<CStudentMachineFileWatcher>(QString::fromStdString(m_setup.strMachinePath),
+                                                                         [this] { configureIgnoringSignals(); });
     });
 }
 
@@ -255,10 +258,16 @@ void CStudentAppDelegate::configureIgnoringSignals() {
     if (!m_pSignalRelay) {
         return;
     }
-    if (CStudentLaunchSettings::StartupType(m_setup.strMachinePath) == 0) {
+    const bool bWasCatching = m_pSignalRelay->IsCatching();
+    const auto nType = CStudentLaunchSettings::StartupType(m_setup.strMachinePath);
+    if (nType == 0) {
         m_pSignalRelay->Catch();
     } else {
         m_pSignalRelay->Release();
+    }
+    if (m_pSignalRelay->IsCatching() != bWasCatching) {
+        LogInfo("StudentAppDelegate: startup type " + std::to_string(nType) + "; SIGTERM and SIGQUIT " +
+                (m_pSignalRelay->IsCatching() ? "are ignored until log-out" : "end the application"));
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QMenu>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -322,6 +324,80 @@ TEST(StudentSignalTest, TypeZeroIgnoresTermWithAWarningUntilShuttingDown) {
               1u);
     EXPECT_EQ(capture.CountContaining("WARNING", "signal 3 ignored"), 1u);
 }
+
+// The administrator's helper and the configuration step replace the machine
+// file while the application runs; an editor may write it in place; on a
+// fresh computer its folder may not exist before the first change.
+struct CMachineWriteCase {
+    const char* pszName;
+    bool bFolderMadeLater;
+    // Put a file holding the type at strPath, taking turns, the first one first.
+    void (*write[2])(const std::string& strPath, int nType);
+};
+
+void SaveByRename(const std::string& strPath, int nType) {
+    COrlunePlistDictionary dict;
+    dict.SetUnsigned("StartupType", static_cast<std::uint64_t>(nType));
+    const std::string strNew = strPath + ".new";
+    ASSERT_TRUE(COrluneMachineFile::Save(strNew, dict));
+    ASSERT_EQ(::rename(strNew.c_str(), strPath.c_str()), 0);
+}
+
+void WriteInPlace(const std::string& strPath, int nType) {
+    // The bytes are made beside the watched folder: only the write itself
+    // may be seen.
+    const std::string strNew = std::filesystem::path(strPath).parent_path().string() + ".bytes";
+    SaveByRename(strNew, nType);
+    const std::string strBytes = ReadFile(strNew);
+    std::filesystem::remove(strNew);
+    std::ofstream out(strPath, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    ASSERT_TRUE(out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size())).flush());
+}
+
+class StudentMachineFileFollowTest : public testing::TestWithParam<CMachineWriteCase> {};
+
+TEST_P(StudentMachineFileFollowTest, SignalsAndQuitPolicyFollowEveryChangeOfTheMachineFile) {
+    const CMachineWriteCase& entry = GetParam();
+    CAppFixture fixture;
+    CStudentAppSetup setup = fixture.Setup();
+    if (entry.bFolderMadeLater) {
+        setup.strMachinePath = (fixture.m_folder / "etc" / "orlune" / "machine.plist").string();
+    } else {
+        SaveByRename(setup.strMachinePath, 0);
+    }
+    const std::string strPath = setup.strMachinePath;
+    CStudentAppDelegate& delegate = fixture.Launch(std::move(setup));
+    ASSERT_FALSE(IsDefaultAction(SIGTERM));
+    if (entry.bFolderMadeLater) {
+        std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+        SaveByRename(strPath, 0);
+    }
+    // Each change is followed, back and forth, without anything asking the
+    // application to look.
+    const int kTypes[] = {2, 0, 1, 0};
+    for (std::size_t i = 0; i < std::size(kTypes); ++i) {
+        const int nType = kTypes[i];
+        SCOPED_TRACE("startup type " + std::to_string(nType));
+        entry.write[i % 2](strPath, nType);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return IsDefaultAction(SIGTERM) == (nType != 0); }));
+        EXPECT_EQ(IsDefaultAction(SIGQUIT), nType != 0);
+    }
+    EXPECT_FALSE(delegate.requestQuit());
+    entry.write[0](strPath, 2);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return IsDefaultAction(SIGTERM); }));
+    EXPECT_TRUE(delegate.requestQuit());
+}
+
+const CMachineWriteCase kMachineWriteCases[] = {
+    {"ReplacedByRename", false, {&SaveByRename, &SaveByRename}},
+    {"WrittenInPlace", false, {&WriteInPlace, &WriteInPlace}},
+    // The file now at the path is followed, not the one renamed away.
+    {"InPlaceAfterARename", false, {&SaveByRename, &WriteInPlace}},
+    {"FolderMadeAfterLaunch", true, {&SaveByRename, &SaveByRename}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, StudentMachineFileFollowTest, testing::ValuesIn(kMachineWriteCases),
+                         [](const testing::TestParamInfo<CMachineWriteCase>& info) { return info.param.pszName; });
 
 // --- status icon ------------------------------------------------------------
 
