@@ -320,11 +320,21 @@ TEST_F(ToolbarStateTest, ButtonsAndTicksFollowTheFeatureWhoeverSwitchedIt) {
         }
     };
 
+    // Each cell starts from a quiet classroom; the cells that went wrong are
+    // named once more at the end.
+    const auto failures = [] {
+        return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    };
+    std::vector<std::string> vecWrong;
+    int nCells = 0;
     for (const Feature& feature : features) {
         for (const auto& [eStart, start] : feature.start) {
             for (const auto& [eStop, stop] : feature.stop) {
-                SCOPED_TRACE(std::string(feature.szName) + ", started by " + WayName(eStart) + ", stopped by " +
-                             WayName(eStop));
+                const std::string strCell =
+                    std::string(feature.szName) + ", started by " + WayName(eStart) + ", stopped by " + WayName(eStop);
+                SCOPED_TRACE(strCell);
+                const int nBefore = failures();
+                ++nCells;
                 expectShown(feature, false, "before");
                 start();
                 expectShown(feature, true, "started");
@@ -332,11 +342,19 @@ TEST_F(ToolbarStateTest, ButtonsAndTicksFollowTheFeatureWhoeverSwitchedIt) {
                 expectShown(feature, false, "stopped");
                 if (eStop == Way::eLastStudentLeaves)
                     StudentComesBack();
-                if (HasFailure())
-                    return;
+                if (failures() != nBefore) {
+                    vecWrong.push_back(strCell);
+                    m_spHub->stop();
+                    W().validateVisibleItems();
+                }
             }
         }
     }
+    EXPECT_EQ(nCells, 120);
+    std::string strWrong;
+    for (const std::string& strCell : vecWrong)
+        strWrong += "\n  " + strCell;
+    EXPECT_TRUE(vecWrong.empty()) << vecWrong.size() << " of " << nCells << " cells wrong:" << strWrong;
 }
 
 // A start the core refuses (its student went before the grid heard of it)
