@@ -150,6 +150,8 @@ private:
 
     void updateDefaultClassroom(const QString& strClassroomId);
     void post(const QString& strName, const void* pSender, const QVariantMap& mapInfo = {});
+    // Tells the windows that a feature may have started or stopped.
+    void postFeaturesChanged();
     // The common course of switching a continuing feature on or off. The
     // initialiser runs on the feature before Run and may be empty. False when
     // it ended before running or stopping the feature. A Run that fails

@@ -55,6 +55,9 @@ private:
 class ITeacherLiveViewWindows {
 public:
     virtual ~ITeacherLiveViewWindows() = default;
+    // Whether a live view started now would have a student to open a window
+    // for.
+    virtual bool canOpenWindows() const = 0;
     virtual void startLiveView() = 0;
     virtual void stopLiveView() = 0;
 };

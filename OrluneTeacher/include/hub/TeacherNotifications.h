@@ -15,6 +15,9 @@ inline const QString kAddClassStudent = QStringLiteral("NotificationAddClassStud
 inline const QString kOpenClassroomDone = QStringLiteral("NotificationOpenClassroomDone");
 inline const QString kClassroomUpdated = QStringLiteral("NotificationClassroomUpdated");
 inline const QString kDemoStopped = QStringLiteral("NotificationDemoStopped");
+// A feature may have started or stopped (a switch, a stop, a student who
+// left, an ended demo): whoever shows the features' state reads it again.
+inline const QString kFeaturesChanged = QStringLiteral("NotificationFeaturesChanged");
 inline const QString kThumbnailReceived = QStringLiteral("NotificationThumbnailReceived");
 inline const QString kLiveViewReceived = QStringLiteral("NotificationLiveViewReceived");
 inline const QString kNetworkMachineFound = QStringLiteral("NotificationNetworkMachineFound");

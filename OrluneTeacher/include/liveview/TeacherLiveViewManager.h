@@ -71,7 +71,9 @@ public:
     ~TeacherLiveViewManager() override;
 
     bool isLiveViewStarted() const { return m_bLiveViewActive; }
-    // ITeacherLiveViewWindows (the hub's calls)
+    // ITeacherLiveViewWindows (the hub's calls); windows open only for
+    // students selected at the start.
+    bool canOpenWindows() const override;
     void startLiveView() override;
     void stopLiveView() override;
     void showImage(const QImage& image, std::int16_t nMcsId, const QString& strMachineName);

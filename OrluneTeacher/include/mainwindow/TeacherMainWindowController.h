@@ -252,6 +252,9 @@ private:
                                       void (TeacherMainWindowController::*action)());
     QAction* addMenuItem(QMenu* pMenu, MenuItemId eItem, const QString& strTitle, std::function<void()> action);
     void UpdateCommandUI(OrluneToolbarItem& item);
+    // Runs a toolbar or menu item's action, then sets every item from the
+    // features' state: a click never decides an item's check mark itself.
+    void performAndRevalidate(const std::function<void()>& action);
     void applyMenuItem(QAction* pAction, MenuItemId eItem, const QString& strAction);
     void updateClassroomManagerWindow();
     void modelessAlertDidClose(const COrluneNotification& notification);
@@ -266,6 +269,7 @@ private:
     void notificationOpenClassroomDone(const COrluneNotification& n);
     void notificationStudentSelected(const COrluneNotification& n);
     void notificationClassroomUpdated(const COrluneNotification& n);
+    void notificationFeaturesChanged(const COrluneNotification& n);
 
     CDependencies m_deps;
     std::shared_ptr<TeacherClassroomActionsDelegate> m_pActions;

@@ -58,6 +58,10 @@ void TeacherClassroomManager::post(const QString& strName, const void* pSender, 
     m_spCenter->post(strName, pSender, mapInfo);
 }
 
+void TeacherClassroomManager::postFeaturesChanged() {
+    post(tn::kFeaturesChanged, this);
+}
+
 bool TeacherClassroomManager::startTeacherManager() {
     return ORLUNE_GUARDED(false, [&] {
         m_spTeacherData = std::make_shared<CTeacherData>(m_dependencies.spPreferences, m_dependencies.buildInfo);
@@ -119,6 +123,9 @@ void TeacherClassroomManager::onStudentJoin(const std::shared_ptr<IOrluneEntityU
 
 void TeacherClassroomManager::onStudentLeave(const std::shared_ptr<IOrluneEntityUser>& spUser) {
     post(tn::kStudentLeave, this, orlune_utils::studentInfoFromEntityUser(spUser));
+    // The core took the student out of its features first; a feature left
+    // without students has stopped.
+    postFeaturesChanged();
 }
 
 void TeacherClassroomManager::startClassroom(const QString& strClassroomId) {
@@ -149,6 +156,7 @@ void TeacherClassroomManager::stopClassroom() {
         LogError("TeacherClassroomManager::stopClassroom - null teacher manager");
     }
     stopLiveViewWindows();
+    postFeaturesChanged();
 }
 
 QString TeacherClassroomManager::newClassroom(const QString& strName, bool bUsePassword, const QString& strPassword,

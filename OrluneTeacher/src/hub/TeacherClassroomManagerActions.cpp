@@ -33,7 +33,7 @@ std::string Name(const char* pOperation, const char* pText) {
 bool TeacherClassroomManager::switchFeature(
     const char* pOperation, FeatureType eType, bool bActive,
     const std::function<void(const std::shared_ptr<IOrluneFeature>&)>& initialise, bool bGetFirst) {
-    return ORLUNE_GUARDED(false, [&] {
+    const bool bDone = ORLUNE_GUARDED(false, [&] {
         auto spFeatureManager = GetFeatureManager();
         if (!spFeatureManager) {
             LogError(Name(pOperation, " - null feature manager"));
@@ -61,6 +61,9 @@ bool TeacherClassroomManager::switchFeature(
         }
         return true;
     });
+    // a failed start too: the windows show what came of it
+    postFeaturesChanged();
+    return bDone;
 }
 
 void TeacherClassroomManager::setDemoActive(bool bActive, int nDisplayOption, std::int64_t nCaptureSourceIndex) {
@@ -95,6 +98,13 @@ void TeacherClassroomManager::setBlockWebActive(bool bActive) {
 }
 
 void TeacherClassroomManager::setLiveViewActive(bool bActive) {
+    // Its windows open for the students selected at the start: with none
+    // selected, a live view would run with nothing to show it in.
+    if (bActive && m_spLiveViewWindows && !m_spLiveViewWindows->canOpenWindows()) {
+        LogInfo("TeacherClassroomManager::setLiveViewActive - no student selected, live view not started");
+        postFeaturesChanged();
+        return;
+    }
     if (!switchFeature("setLiveViewActive", eFeatureLiveView, bActive, {}, false)) {
         return;
     }
@@ -118,6 +128,7 @@ void TeacherClassroomManager::stop() {
     LogInfo("TeacherClassroomManager::stop");
     spFeatureManager->StopAll();
     stopLiveViewWindows();
+    postFeaturesChanged();
 }
 
 void TeacherClassroomManager::computerControlWithType(int nType) {
@@ -372,6 +383,7 @@ void TeacherClassroomManager::demoStopped() {
     if (m_pDemoManager) {
         m_pDemoManager->stopDemo();
     }
+    postFeaturesChanged();
 }
 
 bool TeacherClassroomManager::updateDemoFrame(const std::shared_ptr<IOrluneImage>& spFrame) {

@@ -95,6 +95,10 @@ QRect TeacherLiveViewManager::visibleFrame() const {
     return pScreen ? pScreen->availableGeometry() : QRect();
 }
 
+bool TeacherLiveViewManager::canOpenWindows() const {
+    return m_deps.selectedMcsIds && !m_deps.selectedMcsIds().empty();
+}
+
 void TeacherLiveViewManager::startLiveView() {
     m_bLiveViewActive = true;
     std::set<std::int16_t> ids;

@@ -140,8 +140,11 @@ OrluneToolbarItem* TeacherMainWindowController::addToolbarItem(ToolbarItemId eIt
                                                                void (TeacherMainWindowController::*action)()) {
     auto* pItem = new OrluneToolbarItem(strLabel, this);
     pItem->setUpdateCommandUI([this](OrluneToolbarItem& item) { UpdateCommandUI(item); });
+    // A checkable item has already flipped its check mark by the time it
+    // reports the click; the rules set it back from what the action did.
     if (action != nullptr)
-        connect(pItem, &QAction::triggered, this, [this, action] { (this->*action)(); });
+        connect(pItem, &QAction::triggered, this,
+                [this, action] { performAndRevalidate([this, action] { (this->*action)(); }); });
     m_mapToolbarItems[eItem] = pItem;
     return pItem;
 }
@@ -169,7 +172,8 @@ void TeacherMainWindowController::buildToolbar() {
         rpButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         rpButton->setIconSize(QSize(CTeacherImages::kSize, CTeacherImages::kSize));
         rpButton->setMenu(new QMenu(rpButton));
-        connect(rpButton, &QToolButton::clicked, this, [this, action] { (this->*action)(); });
+        connect(rpButton, &QToolButton::clicked, this,
+                [this, action] { performAndRevalidate([this, action] { (this->*action)(); }); });
         connect(rpButton->menu(), &QMenu::aboutToShow, this, [this] { validateMenus(); });
         pItem->setDefaultWidget(rpButton);
         m_pToolbar->addAction(pItem);
@@ -191,27 +195,27 @@ void TeacherMainWindowController::buildToolbar() {
     toolbarItem(ToolbarItemId::eStop)->setIcon(CTeacherImages::icon(QStringLiteral("stop_all")));
 
     QMenu* pDemoMenu = m_pDemoBtn->menu();
-    QAction* pFull = pDemoMenu->addAction(QStringLiteral("Full Screen"));
-    connect(pFull, &QAction::triggered, this, [this, pFull] { onDemoFullScreenMenuItem(pFull); });
-    m_mapMenuItems[MenuItemId::eDemoPopUpFullScreen] = pFull;
-    QAction* pWindowed = pDemoMenu->addAction(QStringLiteral("In a Window"));
-    connect(pWindowed, &QAction::triggered, this, [this, pWindowed] { onDemoWindowedMenuItem(pWindowed); });
-    m_mapMenuItems[MenuItemId::eDemoPopUpWindowed] = pWindowed;
+    QAction* pFull = addMenuItem(pDemoMenu, MenuItemId::eDemoPopUpFullScreen, QStringLiteral("Full Screen"), {});
+    connect(pFull, &QAction::triggered, this,
+            [this, pFull] { performAndRevalidate([this, pFull] { onDemoFullScreenMenuItem(pFull); }); });
+    QAction* pWindowed = addMenuItem(pDemoMenu, MenuItemId::eDemoPopUpWindowed, QStringLiteral("In a Window"), {});
+    connect(pWindowed, &QAction::triggered, this,
+            [this, pWindowed] { performAndRevalidate([this, pWindowed] { onDemoWindowedMenuItem(pWindowed); }); });
 
     QMenu* pDismissMenu = m_pDismissUsersButton->menu();
-    QAction* pDismiss = pDismissMenu->addAction(QStringLiteral("Dismiss"));
-    connect(pDismiss, &QAction::triggered, this, [this] { onDismissUsersMenuItem(); });
-    m_mapMenuItems[MenuItemId::eDismissUsersToolbar] = pDismiss;
-    QAction* pRemove = pDismissMenu->addAction(QStringLiteral("Remove from Classroom"));
-    connect(pRemove, &QAction::triggered, this, [this] { onRemoveUsersMenuItem(); });
-    m_mapMenuItems[MenuItemId::eRemoveUsersToolbar] = pRemove;
+    addMenuItem(pDismissMenu, MenuItemId::eDismissUsersToolbar, QStringLiteral("Dismiss"),
+                [this] { onDismissUsersMenuItem(); });
+    addMenuItem(pDismissMenu, MenuItemId::eRemoveUsersToolbar, QStringLiteral("Remove from Classroom"),
+                [this] { onRemoveUsersMenuItem(); });
 }
 
 QAction* TeacherMainWindowController::addMenuItem(QMenu* pMenu, MenuItemId eItem, const QString& strTitle,
                                                   std::function<void()> action) {
     QAction* pAction = pMenu->addAction(strTitle);
+    // as with the toolbar's items: a tick follows the feature, not the click
     if (action)
-        connect(pAction, &QAction::triggered, this, std::move(action));
+        connect(pAction, &QAction::triggered, this,
+                [this, action = std::move(action)] { performAndRevalidate(action); });
     m_mapMenuItems[eItem] = pAction;
     return pAction;
 }
@@ -249,9 +253,11 @@ void TeacherMainWindowController::buildMenus() {
 
     QMenu* pFeatures = menuBar()->addMenu(QStringLiteral("&Features"));
     QAction* pFull = addMenuItem(pFeatures, MenuItemId::eDemoFullScreen, QStringLiteral("Demo Full Screen"), {});
-    connect(pFull, &QAction::triggered, this, [this, pFull] { onDemoFullScreenMenuItem(pFull); });
+    connect(pFull, &QAction::triggered, this,
+            [this, pFull] { performAndRevalidate([this, pFull] { onDemoFullScreenMenuItem(pFull); }); });
     QAction* pWindowed = addMenuItem(pFeatures, MenuItemId::eDemoWindowed, QStringLiteral("Demo in a Window"), {});
-    connect(pWindowed, &QAction::triggered, this, [this, pWindowed] { onDemoWindowedMenuItem(pWindowed); });
+    connect(pWindowed, &QAction::triggered, this,
+            [this, pWindowed] { performAndRevalidate([this, pWindowed] { onDemoWindowedMenuItem(pWindowed); }); });
     addMenuItem(pFeatures, MenuItemId::eShowcase, QStringLiteral("Showcase"), [this] { onShowcaseMenuItem(); });
     addMenuItem(pFeatures, MenuItemId::eLiveView, QStringLiteral("Live View"), [this] { onLiveViewMenuItem(); });
     addMenuItem(pFeatures, MenuItemId::eAttention, QStringLiteral("Attention"), [this] { onAttentionMenuItem(); });
@@ -331,6 +337,7 @@ void TeacherMainWindowController::observeNotifications() {
     observe(tn::kOpenClassroomDone, &TeacherMainWindowController::notificationOpenClassroomDone);
     observe(QStringLiteral("NotificationStudentSelected"), &TeacherMainWindowController::notificationStudentSelected);
     observe(tn::kClassroomUpdated, &TeacherMainWindowController::notificationClassroomUpdated);
+    observe(tn::kFeaturesChanged, &TeacherMainWindowController::notificationFeaturesChanged);
 }
 
 // ---- set-up and queries ----------------------------------------------------
@@ -707,6 +714,7 @@ void TeacherMainWindowController::ToggleLiveViewFeature(int nSource) {
         m_pActions->setLiveViewActive(!bWasActive);
         recordHitEvent(nSource, bWasActive ? QStringLiteral("stopLiveView") : QStringLiteral("startLiveView"),
                        QString(), 0);
+        validateVisibleItems();
     });
 }
 
@@ -718,6 +726,7 @@ void TeacherMainWindowController::ToggleAttentionFeature(int nSource) {
         m_pActions->setBlankScreenActive(!bWasActive);
         recordHitEvent(nSource, bWasActive ? QStringLiteral("stopAttention") : QStringLiteral("startAttention"),
                        QString(), 0);
+        validateVisibleItems();
     });
 }
 
@@ -729,6 +738,7 @@ void TeacherMainWindowController::ToggleLockWebActive(int nSource) {
         m_pActions->setBlockWebActive(!bWasActive);
         recordHitEvent(nSource, bWasActive ? QStringLiteral("stopLockWeb") : QStringLiteral("startLockWeb"), QString(),
                        0);
+        validateVisibleItems();
     });
 }
 
@@ -935,6 +945,10 @@ void TeacherMainWindowController::notificationStudentSelected(const COrluneNotif
     }
     m_pActions->setStudentIsSelected(n.mapInfo.value(QStringLiteral("Selection")).toBool(),
                                      n.mapInfo.value(QStringLiteral("StudentID")).toString(), m_strCurrentClassroomId);
+}
+
+void TeacherMainWindowController::notificationFeaturesChanged(const COrluneNotification&) {
+    validateVisibleItems();
 }
 
 void TeacherMainWindowController::notificationClassroomUpdated(const COrluneNotification& n) {
@@ -1199,6 +1213,14 @@ QPoint TeacherMainWindowController::showcaseWindowOrigin() const {
     return mapToGlobal(QPoint(0, m_pToolbar->mapTo(this, QPoint(0, m_pToolbar->height())).y() + nTitleBar));
 }
 
+void TeacherMainWindowController::performAndRevalidate(const std::function<void()>& action) {
+    // The window can go while a modal step of the action runs.
+    QPointer<TeacherMainWindowController> pSelf(this);
+    action();
+    if (pSelf)
+        validateVisibleItems();
+}
+
 void TeacherMainWindowController::validateVisibleItems() {
     m_pToolbar->validateVisibleItems();
     // Qt lets a disabled action's shortcut do nothing, so the menus follow now
@@ -1246,6 +1268,9 @@ void TeacherMainWindowController::UpdateCommandUI(OrluneToolbarItem& item) {
     if (ui.bOn) {
         if (pPopUp) {
             pPopUp->setState(*ui.bOn);
+            // drawn pressed while on, as the toolbar's own toggle buttons
+            pPopUp->setCheckable(true);
+            pPopUp->setChecked(*ui.bOn);
         } else {
             item.setCheckable(true);
             item.setChecked(*ui.bOn);

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -36,6 +37,7 @@
 #include "OrluneRunChildServing.h"
 #include "OrluneSavedEnvironment.h"
 #include "OrluneSessionBus.h"
+#include "OrluneToolbarItem.h"
 #include "PrivateX11SocketFolder.h"
 #include "grid/StudentCollectionController.h"
 #include "app/TeacherAppDelegate.h"
@@ -266,6 +268,15 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     for (unsigned n = 1; n <= kStudents; ++n)
         EXPECT_TRUE(StudentSays(n, "attentionstop", from[n - 1])) << n;
 
+    // Live view with nobody selected would open no window: it does not
+    // start, on either side.
+    EXPECT_EQ(Script({"DSEL"}), (std::pair<std::string, int>{"true", 0}));
+    std::array<std::size_t, kStudents> beforeLiveView{Student(1).LineCount(), Student(2).LineCount()};
+    EXPECT_EQ(Script({"LVON"}), (std::pair<std::string, int>{"false", 0}));
+    EXPECT_EQ(Script({"isLV"}), (std::pair<std::string, int>{"false", 0}));
+    EXPECT_FALSE(Window()->toolbarItem(ToolbarItemId::eLiveView)->isChecked());
+    EXPECT_FALSE(Window()->menuItem(MenuItemId::eLiveView)->isChecked());
+
     // Web blocking for the grid's first item alone, through the client.
     for (unsigned n = 1; n <= kStudents; ++n)
         from[n - 1] = Student(n).LineCount();
@@ -282,6 +293,20 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     EXPECT_TRUE(StudentSays(nOther, "attention ", from[nOther - 1]));
     EXPECT_TRUE(Student(nOther).Matching("lockweb start", {}, from[nOther - 1]).empty());
     EXPECT_EQ(Student(nFirst).Matching("lockweb start", {}, from[nFirst - 1]).size(), 1u);
+    // (both have had what was sent after the refused live view)
+    for (unsigned n = 1; n <= kStudents; ++n)
+        EXPECT_TRUE(Student(n).Matching("liveview start", {}, beforeLiveView[n - 1]).empty()) << n;
+
+    // The scripted attention shows on its button and in the menu; the
+    // teacher's click on the button stops it and lets the button go.
+    EXPECT_TRUE(pAttention->property("checked").toBool());
+    EXPECT_TRUE(Window()->menuItem(MenuItemId::eAttention)->isChecked());
+    for (unsigned n = 1; n <= kStudents; ++n)
+        from[n - 1] = Student(n).LineCount();
+    Click(pAttention);
+    EXPECT_TRUE(StudentSays(nOther, "attentionstop", from[nOther - 1]));
+    EXPECT_FALSE(pAttention->property("checked").toBool());
+    EXPECT_FALSE(Window()->menuItem(MenuItemId::eAttention)->isChecked());
 
     // SIGTERM ends the program's classroom: both students are let go.
     for (unsigned n = 1; n <= kStudents; ++n)

@@ -203,8 +203,11 @@ private:
 class CFakeLiveViewWindows : public orlune::ITeacherLiveViewWindows {
 public:
     explicit CFakeLiveViewWindows(std::shared_ptr<CJournal> spJournal) : m_spJournal(std::move(spJournal)) {}
+    bool canOpenWindows() const override { return m_bCanOpen; }
     void startLiveView() override { m_spJournal->Add("live view windows start"); }
     void stopLiveView() override { m_spJournal->Add("live view windows stop"); }
+    // As with a student selected.
+    bool m_bCanOpen = true;
 
 private:
     std::shared_ptr<CJournal> m_spJournal;
