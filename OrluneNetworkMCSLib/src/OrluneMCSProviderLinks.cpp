@@ -112,24 +112,28 @@ void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& sock
 bool COrluneMCSProvider::MakeRoomForUnjoined(std::uint32_t address) {
     std::size_t fromAddress = 0;
     std::size_t maxTotal = 0;
+    std::size_t maxPerAddress = 0;
     bool room = false;
     std::shared_ptr<COrluneMCSConnection> oldest;
     {
         std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
         fromAddress = m_unjoined.CountFrom(address);
         maxTotal = m_nMaxUnjoined;
+        maxPerAddress = m_nMaxUnjoinedPerAddress;
         const void* evicted = nullptr;
-        room = m_unjoined.MakeRoom(address, m_nMaxUnjoinedPerAddress, m_nMaxUnjoined, evicted);
-        const auto it = std::find_if(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(),
-                                     [evicted](const auto& link) { return link.get() == evicted; });
-        if (evicted && it != m_listNotAssignedConnections.end()) {
-            oldest = *it;
-            m_listNotAssignedConnections.erase(it);
+        room = m_unjoined.MakeRoom(address, maxPerAddress, maxTotal, evicted);
+        if (evicted) {
+            const auto it = std::find_if(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(),
+                                         [evicted](const auto& link) { return link.get() == evicted; });
+            if (it != m_listNotAssignedConnections.end()) {
+                oldest = *it;
+                m_listNotAssignedConnections.erase(it);
+            }
         }
     }
     const std::string from = orlune::MakeAddressV4(address).to_string();
     if (!room) {
-        if (fromAddress < m_nMaxUnjoinedPerAddress) {
+        if (fromAddress < maxPerAddress) {
             m_refusalLog.Warning("COrluneMCSProvider::OnAccept - " + std::to_string(maxTotal) +
                                  " links have not joined yet; the connection from " + from + " is closed.");
         } else {
