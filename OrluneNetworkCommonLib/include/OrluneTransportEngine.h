@@ -55,7 +55,11 @@ enum eTransportObjectType : std::int32_t {
 // Admission of accepted connections: a connection the engine accepted waits
 // for its admission (AdmitTransportObject), and until then it is bounded. At
 // most kMaxUnadmittedPerAddress such connections from one address are kept
-// (a further one is closed at once); each must be admitted within the
+// (a further one is closed at once), and at most GetUnadmittedBound in all,
+// well below the descriptor limit so that a connection about to be admitted
+// always finds a descriptor: one that finds them all taken takes the place
+// of the oldest connection of the address that holds the most, so that hosts
+// that never join cannot keep a student out. Each must be admitted within the
 // admission time-out (the time-out of its socket's first frame), and it may
 // send no more than admission needs: one frame, read whole when it is no
 // larger than GetAdmissionBytes of its header, and otherwise only up to that
@@ -88,6 +92,8 @@ public:
     // after it connected, and on a slow computer that takes a while: the
     // admission's time-out is the time-out the teacher gives its sockets.
     static constexpr std::size_t kMaxUnadmittedPerAddress = 8;
+    // In all, unless a quarter of the descriptor limit is less.
+    static constexpr std::size_t kMaxUnadmitted = 128;
     static constexpr std::uint32_t kAdmissionSeconds = 10;
 
     explicit COrluneTransportEngine(std::uint16_t ownMcsId);
@@ -144,6 +150,11 @@ public:
     std::uint16_t GetOwnMCSId() const { return m_nOwnMCSId; }
     // For tests: other bounds on connections not admitted yet.
     void SetAdmissionLimits(std::size_t perAddress, std::uint32_t seconds);
+    // For tests: another bound in all on connections not admitted yet; 0
+    // for the one under the descriptor limit in force.
+    void SetUnadmittedTotal(std::size_t total);
+    // The bound in all under a descriptor limit (0 when it is unknown).
+    static std::size_t GetUnadmittedBound(std::uint64_t descriptorLimit);
     // Accepted connections not admitted yet.
     std::size_t GetUnadmittedCount();
     void SetSocketTimeout(std::uint32_t seconds) { m_nSocketTimeout.store(seconds); }
@@ -225,8 +236,12 @@ private:
     ObjectList* SelectList(orlune::eTransportObjectType type, const char* operation);
     void ProcessMessage(const std::shared_ptr<COrluneMessageBase>& message);
     // Counts object as waiting for its admission unless its address has
-    // reached the bound; false (logged) when it has.
+    // reached the bound; false (logged) when it has. When all places are
+    // taken, the connection that makes room for it is closed.
     bool CountUnadmitted(const std::shared_ptr<COrluneTransportObject>& object, std::uint32_t address);
+    // Closes the connection of key, which the tally gave up for a newcomer
+    // from address, unless it got admitted meanwhile.
+    void EvictUnadmitted(const void* key, std::uint32_t address);
     // Forgets object's wait for admission (also when it was not counted).
     void ForgetUnadmitted(const COrluneTransportObject* object);
     // Closes and drops a connection not admitted yet; the line goes to the
@@ -247,6 +262,7 @@ private:
     std::mutex m_admissionLock;
     COrluneAddressTally m_unadmitted;
     std::size_t m_nMaxUnadmittedPerAddress = kMaxUnadmittedPerAddress;
+    std::size_t m_nMaxUnadmitted = 0;
     std::uint32_t m_nAdmissionSeconds = kAdmissionSeconds;
     // The rate limit of the WARNING lines any host can provoke at will about
     // admission (locks itself).

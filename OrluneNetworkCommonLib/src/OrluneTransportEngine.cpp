@@ -5,6 +5,7 @@
 
 #include "OrluneBaseSocket.h"
 #include "OrluneEventLocal.h"
+#include "OrluneFileLimit.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageFactory.h"
@@ -322,6 +323,21 @@ void COrluneTransportEngine::SetAdmissionLimits(std::size_t perAddress, std::uin
     m_nAdmissionSeconds = seconds;
 }
 
+void COrluneTransportEngine::SetUnadmittedTotal(std::size_t total) {
+    std::lock_guard<std::mutex> admission(m_admissionLock);
+    m_nMaxUnadmitted = total;
+}
+
+std::size_t COrluneTransportEngine::GetUnadmittedBound(std::uint64_t descriptorLimit) {
+    // The rest is for the admitted connections, the other listeners' hosts
+    // and the process itself.
+    constexpr std::uint64_t kShare = 4;
+    if (descriptorLimit == 0 || descriptorLimit / kShare >= kMaxUnadmitted) {
+        return kMaxUnadmitted;
+    }
+    return std::max<std::size_t>(1, static_cast<std::size_t>(descriptorLimit / kShare));
+}
+
 std::size_t COrluneTransportEngine::GetUnadmittedCount() {
     std::lock_guard<std::mutex> admission(m_admissionLock);
     return m_unadmitted.Size();
@@ -329,19 +345,52 @@ std::size_t COrluneTransportEngine::GetUnadmittedCount() {
 
 bool COrluneTransportEngine::CountUnadmitted(const std::shared_ptr<COrluneTransportObject>& object,
                                              std::uint32_t address) {
+    const std::size_t bound = GetUnadmittedBound(orlune::GetFileLimit());
     std::size_t count = 0;
+    std::size_t total = 0;
+    const void* evicted = nullptr;
+    bool kept = false;
     {
         std::lock_guard<std::mutex> admission(m_admissionLock);
         count = m_unadmitted.CountFrom(address);
-        if (count < m_nMaxUnadmittedPerAddress) {
+        total = m_nMaxUnadmitted != 0 ? m_nMaxUnadmitted : bound;
+        kept = m_unadmitted.MakeRoom(address, m_nMaxUnadmittedPerAddress, total, evicted);
+        if (kept) {
             m_unadmitted.Add(object.get(), address);
-            return true;
         }
+    }
+    if (kept) {
+        if (evicted) {
+            EvictUnadmitted(evicted, address);
+        }
+        return true;
     }
     m_admissionLog.Warning("COrluneTransportEngine::OnAccept - " + std::to_string(count) + " connections from " +
                            orlune::ip_address_to_string(address) +
                            " have not been admitted yet; the connection is closed.");
     return false;
+}
+
+void COrluneTransportEngine::EvictUnadmitted(const void* key, std::uint32_t address) {
+    std::shared_ptr<COrluneTransportObject> oldest;
+    {
+        std::lock_guard<std::mutex> lock(m_sendList.m_lock);
+        for (const auto& object : m_sendList.m_objects) {
+            if (object.get() == key) {
+                oldest = object;
+                break;
+            }
+        }
+    }
+    if (!oldest || oldest->GetAdmissionState() == orlune::eTransportObjectAdmitted) {
+        return;
+    }
+    m_admissionLog.Warning(
+        "COrluneTransportEngine::OnAccept - all places for connections not admitted yet are "
+        "taken; the oldest from " +
+        orlune::ip_address_to_string(oldest->GetRemoteAddress()) + " is closed for the connection from " +
+        orlune::ip_address_to_string(address) + ".");
+    RemoveTransportObject(orlune::eTransportObjectSend, oldest);
 }
 
 void COrluneTransportEngine::ForgetUnadmitted(const COrluneTransportObject* object) {

@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -22,6 +24,7 @@
 
 #include "OrluneLogCapture.h"
 #include "OrluneMessageHandShake.h"
+#include "OrluneTestFlood.h"
 #include "OrluneTestTcpPeer.h"
 #include "OrluneTestWait.h"
 #include "OrluneThumbnailReceiverEngine.h"
@@ -128,6 +131,41 @@ int ConnectFrom(const std::string& from, std::uint16_t port) {
     return fd;
 }
 
+// How many descriptors of this process are numbered below limit.
+std::size_t OpenDescriptorsBelow(rlim_t limit) {
+    std::size_t open = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const std::string name = entry.path().filename().string();
+        open += std::stoul(name) < limit ? 1 : 0;
+    }
+    return open;
+}
+
+// The process's soft limit on descriptors lowered for as long as it lives.
+class CDescriptorLimit {
+public:
+    explicit CDescriptorLimit(rlim_t soft) {
+        if (::getrlimit(RLIMIT_NOFILE, &m_normal) != 0) {
+            return;
+        }
+        rlimit low = m_normal;
+        low.rlim_cur = soft;
+        m_bSet = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~CDescriptorLimit() {
+        if (m_bSet) {
+            ::setrlimit(RLIMIT_NOFILE, &m_normal);
+        }
+    }
+    CDescriptorLimit(const CDescriptorLimit&) = delete;
+    CDescriptorLimit& operator=(const CDescriptorLimit&) = delete;
+    bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_normal{};
+    bool m_bSet = false;
+};
+
 // A first frame that cannot admit the connection is cut off where that shows:
 // after the picture's id, or after the header of anything but a picture. The
 // rest of the frame is never sent, so only a close by the engine ends the
@@ -201,6 +239,100 @@ TEST(ThumbnailReceiverAdmission, ConnectionsWaitingForAdmissionAreBoundedPerAddr
     EXPECT_FALSE(next.WaitReadable(200ms)) << "kept open";
 }
 
+// Twelve hosts hold every place for connections that wait for admission
+// and make again at once whatever the engine closes; places are not kept
+// for anyone. A newcomer takes the place of the oldest connection of the
+// host that holds the most, so the student's picture still gets through
+// and the engine never holds more than its bound.
+TEST(ThumbnailReceiverAdmission, WhenHostsHoldEveryPlaceTheBusiestGivesWayToANewcomer) {
+    constexpr std::size_t kPerAddress = 3;
+    constexpr std::size_t kHosts = 12;
+    constexpr std::size_t kTotal = 24;
+    constexpr std::size_t kRounds = 3;
+    COrluneLogCapture log;
+    AdmissionEngine running(kPerAddress, 600);
+    ASSERT_TRUE(running.engine);
+    running.engine->SetUnadmittedTotal(kTotal);
+    COrluneTestFlood flood(running.engine->GetPort(), "127.0.2.", kHosts, kPerAddress);
+    ASSERT_TRUE(flood.Start(false));
+    ASSERT_TRUE(flood.WaitFirstRound(60s));
+    // The engine made room, over and over, for the hosts' newcomers.
+    ASSERT_TRUE(OrluneWaitUntil(
+        [&] {
+            return running.engine->GetUnadmittedCount() == kTotal && flood.Made() >= kRounds * kHosts * kPerAddress;
+        },
+        60s))
+        << running.engine->GetUnadmittedCount() << " waiting for admission, " << flood.Made() << " made";
+
+    COrluneTestTcpPeer student;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(student.ConnectTo(running.engine->GetPort()));
+    ASSERT_TRUE(student.Write(ThumbnailBytes(kStudentId)));
+    const bool arrived =
+        running.sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eFrameSend) == 1; }, 30s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const std::size_t made = flood.Made();
+    EXPECT_LE(running.engine->GetUnadmittedCount(), kTotal);
+    flood.Stop();
+    EXPECT_TRUE(arrived) << "no picture from the student in 30 s";
+    EXPECT_TRUE(running.engine->FindTransportObject(orlune::eTransportObjectSend, kStudentId));
+    // Their refusals go through the rate limit: not a line each.
+    EXPECT_GE(log.CountContaining("WARNING", "the oldest from 127.0.2."), 1u);
+    EXPECT_LE(log.CountContaining("WARNING", "the oldest from 127.0.2."), COrluneLogRateLimit::kDefaultLines);
+    std::cout << "[ figures  ] the student's first picture " << took.count() << " ms after it connected, while "
+              << kHosts << " hosts held all " << kTotal << " places (" << made << " connections made)" << std::endl;
+}
+
+// The engine's process may open 256 descriptors, as a teacher started under
+// a low limit may. Seventy-five hosts make 600 silent connections, from
+// another process, whose descriptors count against its own limit, and make
+// again whatever the engine closes. The engine holds no more of them than a
+// quarter of its descriptors, so the student's connection still finds one
+// and its first picture arrives.
+TEST(ThumbnailReceiverAdmission, UnderALowDescriptorLimitAStudentGetsThroughSixHundredSilentConnections) {
+    constexpr rlim_t kLimit = 256;
+    constexpr std::size_t kHosts = 75;
+    constexpr std::size_t kPerAddress = COrluneTransportEngine::kMaxUnadmittedPerAddress;
+    COrluneLogCapture log;
+    AdmissionEngine running(kPerAddress, 600);
+    ASSERT_TRUE(running.engine);
+    ASSERT_LT(OpenDescriptorsBelow(kLimit), kLimit / 4) << "too many descriptors open to lower the limit";
+    // Made while there are descriptors, connected once the limit is low.
+    const int student = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(student, 0);
+    COrluneTestFlood flood(running.engine->GetPort(), "127.0.2.", kHosts, kPerAddress);
+    ASSERT_TRUE(flood.Start(true));
+    std::chrono::milliseconds took{0};
+    bool arrived = false;
+    std::size_t held = 0;
+    {
+        CDescriptorLimit low(kLimit);
+        ASSERT_TRUE(low.IsSet());
+        ASSERT_TRUE(flood.WaitFirstRound(60s));
+        const std::size_t bound = COrluneTransportEngine::GetUnadmittedBound(kLimit);
+        ASSERT_TRUE(OrluneWaitUntil([&] { return running.engine->GetUnadmittedCount() >= bound; }, 60s))
+            << running.engine->GetUnadmittedCount() << " waiting for admission";
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(running.engine->GetPort());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(::connect(student, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+        const std::vector<std::uint8_t> picture = ThumbnailBytes(kStudentId);
+        ASSERT_EQ(::send(student, picture.data(), picture.size(), MSG_NOSIGNAL), static_cast<ssize_t>(picture.size()));
+        arrived = running.sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eFrameSend) == 1; }, 30s);
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        held = running.engine->GetUnadmittedCount();
+        EXPECT_LE(held, bound);
+    }
+    flood.Stop();
+    ::close(student);
+    EXPECT_TRUE(arrived) << "no picture from the student in 30 s";
+    std::cout << "[ figures  ] under a limit of " << kLimit << " descriptors, the student's first picture "
+              << took.count() << " ms after it connected, while " << kHosts * kPerAddress << " connections from "
+              << kHosts << " hosts came (" << held << " held)" << std::endl;
+}
+
 // A connection is admitted within the admission time-out or closed, however
 // long the engine's own time-out is; an admitted one keeps the engine's.
 TEST(ThumbnailReceiverAdmission, AConnectionNotAdmittedInTimeIsClosed) {
@@ -246,6 +378,8 @@ TEST(ThumbnailReceiverAdmission, HostsThatNeverJoinedHoldLittleMemory) {
     COrluneLogCapture log;
     AdmissionEngine running(kPerAddress, 600);
     ASSERT_TRUE(running.engine);
+    // All of them held at once, none closed to make room for another.
+    running.engine->SetUnadmittedTotal(kConnections);
     // One body for every connection: the frame less its last byte.
     std::vector<std::uint8_t> frame = Stating(ThumbnailBytes(1006), kLarge, 13);
     frame.resize(kLarge - 1, 0x5A);

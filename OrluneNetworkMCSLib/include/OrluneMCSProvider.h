@@ -110,8 +110,10 @@ public:
     // --- Links and events ---
 
     // Links that have not completed domain connect are bounded, in total
-    // and per remote address: beyond either bound an accepted connection is
-    // closed at once, with a WARNING.
+    // and per remote address. An accepted connection from an address at its
+    // bound is closed at once; one that finds the total reached takes the
+    // place of the oldest link of the address that holds the most. Either
+    // with a WARNING.
     static constexpr std::size_t kMaxUnjoinedLinks = 256;
     static constexpr std::size_t kMaxUnjoinedLinksPerAddress = 16;
     void SetUnjoinedLimits(std::size_t total, std::size_t perAddress);
@@ -150,8 +152,9 @@ protected:
     void DropConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
     std::size_t GetNotAssignedCount() const;
     // False (with its WARNING) when an accepted link from the address would
-    // exceed a bound on links that have not joined.
-    bool HasRoomForUnjoined(std::uint32_t address) const;
+    // exceed its address's bound on links that have not joined; when the
+    // total is reached, closes the link that makes room for it.
+    bool MakeRoomForUnjoined(std::uint32_t address);
 
 private:
     // The message saved whole, header included, as channel data; false

@@ -82,7 +82,7 @@ void COrluneMCSProvider::SetUnjoinedLimits(std::size_t total, std::size_t perAdd
 void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) {
     ORLUNE_GUARDED_VOID([&] {
         const std::uint32_t address = socket ? socket->GetIPAddress(true) : 0;
-        if (socket && !HasRoomForUnjoined(address)) {
+        if (socket && !MakeRoomForUnjoined(address)) {
             // Closed before it reads a byte: peers that never join must not
             // crowd out the students that do.
             socket->Close();
@@ -109,30 +109,49 @@ void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& sock
     });
 }
 
-bool COrluneMCSProvider::HasRoomForUnjoined(std::uint32_t address) const {
-    std::size_t total = 0;
+bool COrluneMCSProvider::MakeRoomForUnjoined(std::uint32_t address) {
     std::size_t fromAddress = 0;
     std::size_t maxTotal = 0;
     std::size_t maxPerAddress = 0;
+    bool room = false;
+    std::shared_ptr<COrluneMCSConnection> oldest;
     {
         std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
-        total = m_listNotAssignedConnections.size();
         fromAddress = m_unjoined.CountFrom(address);
         maxTotal = m_nMaxUnjoined;
         maxPerAddress = m_nMaxUnjoinedPerAddress;
-    }
-    if (total < maxTotal && fromAddress < maxPerAddress) {
-        return true;
+        const void* evicted = nullptr;
+        room = m_unjoined.MakeRoom(address, maxPerAddress, maxTotal, evicted);
+        if (evicted) {
+            const auto it = std::find_if(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(),
+                                         [evicted](const auto& link) { return link.get() == evicted; });
+            if (it != m_listNotAssignedConnections.end()) {
+                oldest = *it;
+                m_listNotAssignedConnections.erase(it);
+            }
+        }
     }
     const std::string from = orlune::MakeAddressV4(address).to_string();
-    if (total >= maxTotal) {
-        m_refusalLog.Warning("COrluneMCSProvider::OnAccept - " + std::to_string(total) +
-                             " links have not joined yet; the connection from " + from + " is closed.");
-    } else {
-        m_refusalLog.Warning("COrluneMCSProvider::OnAccept - " + std::to_string(fromAddress) + " links from " + from +
-                             " have not joined yet; the connection is closed.");
+    if (!room) {
+        if (fromAddress < maxPerAddress) {
+            m_refusalLog.Warning("COrluneMCSProvider::OnAccept - " + std::to_string(maxTotal) +
+                                 " links have not joined yet; the connection from " + from + " is closed.");
+        } else {
+            m_refusalLog.Warning("COrluneMCSProvider::OnAccept - " + std::to_string(fromAddress) + " links from " +
+                                 from + " have not joined yet; the connection is closed.");
+        }
+        return false;
     }
-    return false;
+    if (oldest) {
+        // All places are taken: the host that holds the most gives up its
+        // oldest, so that a student that has yet to join always gets in.
+        m_refusalLog.Warning("COrluneMCSProvider::OnAccept - " + std::to_string(maxTotal) +
+                             " links have not joined yet; the oldest from " +
+                             orlune::MakeAddressV4(oldest->GetIPAddress(true)).to_string() +
+                             " is closed for the connection from " + from + ".");
+        oldest->Close();
+    }
+    return true;
 }
 
 bool COrluneMCSProvider::CreateNotAssignedConnection(const std::shared_ptr<COrluneBaseSocket>& socket,

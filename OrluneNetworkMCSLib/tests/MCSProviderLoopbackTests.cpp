@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -41,6 +42,7 @@
 #include "OrluneMCSMessageRoles.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneNetnsLab.h"
+#include "OrluneTestFlood.h"
 #include "OrluneTestTcpPeer.h"
 #include "OrluneTestUdp.h"
 
@@ -672,10 +674,11 @@ TEST_F(MCSProviderStrangerTest, GarbageIsClosedAtOnce) {
     EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 0; }));
 }
 
-// Links that never join are bounded per remote address and in total; a
-// connection beyond either bound is closed at once, long before the
-// time-out, and a bound frees up as links go.
-TEST_F(MCSProviderStrangerTest, ConnectionsBeyondTheUnjoinedBoundsAreClosedAtOnce) {
+// Links that never join are bounded per remote address and in total. A
+// connection beyond its address's bound is closed at once, long before the
+// time-out; one that finds the total reached takes the place of the oldest
+// link of the address that holds the most. A bound frees up as links go.
+TEST_F(MCSProviderStrangerTest, BeyondTheUnjoinedBoundsTheNewcomerOrTheBusiestHostsOldestIsClosed) {
     COrluneLogCapture log;
     CTopNode top;
     ASSERT_TRUE(top.m_bStarted);
@@ -692,23 +695,72 @@ TEST_F(MCSProviderStrangerTest, ConnectionsBeyondTheUnjoinedBoundsAreClosedAtOnc
     EXPECT_TRUE(ClosedByTheTop(*thirdFromTheSameAddress, seconds(3)));
     auto other = connect("127.0.0.2");
     ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    // The total is reached: 127.0.0.1 holds the most, and its oldest goes.
     auto beyondTheTotal = connect("127.0.0.3");
-    EXPECT_TRUE(ClosedByTheTop(*beyondTheTotal, seconds(3)));
+    EXPECT_TRUE(ClosedByTheTop(*first, seconds(3)));
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    EXPECT_FALSE(beyondTheTotal->WaitReadable(milliseconds(100))) << "closed";
+    EXPECT_FALSE(second->WaitReadable(milliseconds(0))) << "closed";
+    EXPECT_FALSE(other->WaitReadable(milliseconds(0))) << "closed";
 
-    // One from the first address hangs up: that address has room again.
-    first->Close();
+    // One from the first address hangs up: room again, and nobody goes.
+    second->Close();
     ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
     auto again = connect("127.0.0.1");
     EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    EXPECT_FALSE(other->WaitReadable(milliseconds(100))) << "closed";
+    EXPECT_FALSE(beyondTheTotal->WaitReadable(milliseconds(0))) << "closed";
     // Reading the log ends the capture, so it is read last.
     EXPECT_EQ(log.Count("WARNING",
                         "COrluneMCSProvider::OnAccept - 2 links from 127.0.0.1 have not joined yet; the "
                         "connection is closed."),
               1u);
     EXPECT_EQ(log.Count("WARNING",
-                        "COrluneMCSProvider::OnAccept - 3 links have not joined yet; the connection from "
-                        "127.0.0.3 is closed."),
+                        "COrluneMCSProvider::OnAccept - 3 links have not joined yet; the oldest from 127.0.0.1 is "
+                        "closed for the connection from 127.0.0.3."),
               1u);
+}
+
+// Twenty-four hosts hold every place for links that have not joined, sixteen
+// links each, and make every link the top closes again at once. A student
+// that joins meanwhile still joins, and as soon as it does when nobody
+// holds the places.
+TEST_F(MCSProviderStrangerTest, AStudentJoinsWhileManyHostsHoldEveryPlace) {
+    constexpr std::size_t kHosts = 24;
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    // Each student stays, so that the next one gets the next user id.
+    std::vector<std::unique_ptr<CLowerNode>> students;
+    const auto join = [&](std::uint16_t user) {
+        const auto started = std::chrono::steady_clock::now();
+        students.push_back(std::make_unique<CLowerNode>(top.m_nPort));
+        EXPECT_TRUE(students.back()->m_bStarted);
+        const bool joined = top.m_spSink->WaitFor(
+            [&](const Indications& indications) { return HasIdentityOf(indications, user); }, seconds(30));
+        EXPECT_TRUE(joined) << "user " << user << " never joined";
+        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+    };
+    const milliseconds alone = join(1002);
+
+    COrluneTestFlood flood(top.m_nPort, "127.0.3.", kHosts, COrluneMCSProvider::kMaxUnjoinedLinksPerAddress);
+    ASSERT_TRUE(flood.Start(false));
+    ASSERT_TRUE(flood.WaitFirstRound(seconds(60)));
+    // The places are taken, and the hosts have made again, several times
+    // over, what the top closed.
+    constexpr std::size_t kRounds = 3;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            return top.m_spController->GetNotAssignedCount() == COrluneMCSProvider::kMaxUnjoinedLinks &&
+                   flood.Made() >= kRounds * kHosts * COrluneMCSProvider::kMaxUnjoinedLinksPerAddress;
+        },
+        seconds(60)))
+        << top.m_spController->GetNotAssignedCount() << " links not joined, " << flood.Made() << " made";
+    const milliseconds attacked = join(1003);
+    const std::size_t made = flood.Made();
+    flood.Stop();
+    std::cout << "[ figures  ] a student's join: " << alone.count() << " ms alone, " << attacked.count() << " ms while "
+              << kHosts << " hosts hold the " << COrluneMCSProvider::kMaxUnjoinedLinks << " places (" << made
+              << " connections made)" << std::endl;
 }
 
 TEST_F(MCSProviderStrangerTest, APeerThatHangsUpIsForgotten) {

@@ -11,4 +11,8 @@ namespace orlune {
 // failure to raise it is logged as a WARNING and leaves the limit as it was.
 std::uint64_t RaiseFileLimit();
 
+// The process's soft limit on open descriptors now; 0 when it cannot be read,
+// the largest value for none.
+std::uint64_t GetFileLimit();
+
 }  // namespace orlune

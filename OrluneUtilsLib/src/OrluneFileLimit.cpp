@@ -29,4 +29,12 @@ std::uint64_t RaiseFileLimit() {
     return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
+std::uint64_t GetFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
 }  // namespace orlune
