@@ -27,6 +27,7 @@
 //   thumbnail time over a full-size capture alone (which copies the frame).
 //   The product's area average does more than the plain box: it weighs the
 //   source pixels that a target pixel's area covers only in part.
+//   "load_1min" is the machine's load average when the row ends.
 // The stream connection's socket is a mock that reports every write done at
 // once, so the frames measure the engine's own work. A summary of the aims
 // closes the output.
@@ -47,6 +48,7 @@
 #include "BenchSummary.h"
 #include "DisplayCommon.h"
 #include "DisplaySynthetic.h"
+#include "MachineLoad.h"
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMockSocket.h"
@@ -306,6 +308,7 @@ void Thumbnail(benchmark::State& state) {
     state.counters["ratio_to_bound"] = thumbnail / byHandSeconds;  // aim <= 1.5
     state.counters["ratio_to_capture"] = thumbnail / capture;
     state.counters["jpeg_bytes"] = static_cast<double>(bytes);
+    state.counters["load_1min"] = orlune::bench::LoadAverage();
     g_figures.dThumbnailMs = thumbnail * 1e3;
     g_figures.dThumbnailBoundMs = byHandSeconds * 1e3;
     Platform::InstallBackends(nullptr, nullptr);
