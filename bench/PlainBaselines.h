@@ -91,31 +91,39 @@ private:
     std::vector<std::uint8_t> m_stream;
 };
 
-// A plain box average of a BGRA picture: every target pixel is the mean of
-// the whole source pixels whose index maps into it (integer bounds, no
-// partial weights at the edges of a box).
+// A plain box average of a BGRA picture (rows of width * 4 bytes): every
+// target pixel is the mean of the whole source pixels whose index maps into
+// it (integer bounds, no partial weights at the edges of a box). A target
+// row's source rows are summed first, whole rows at a time, then each box's
+// columns, so that every long loop runs along a row; sums is room kept by
+// the caller from call to call.
 inline void PlainBoxAverage(const std::uint8_t* source, std::uint32_t width, std::uint32_t height, std::uint8_t* target,
-                            std::uint32_t targetWidth, std::uint32_t targetHeight) {
+                            std::uint32_t targetWidth, std::uint32_t targetHeight, std::vector<std::uint32_t>& sums) {
+    const std::size_t length = std::size_t{width} * 4;
+    sums.resize(length);
     for (std::uint32_t ty = 0; ty < targetHeight; ++ty) {
         const std::uint32_t y0 = ty * height / targetHeight;
         const std::uint32_t y1 = std::max(y0 + 1, (ty + 1) * height / targetHeight);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            const std::uint8_t* row = source + y * length;
+            for (std::size_t i = 0; i < length; ++i) {
+                sums[i] += row[i];
+            }
+        }
         for (std::uint32_t tx = 0; tx < targetWidth; ++tx) {
             const std::uint32_t x0 = tx * width / targetWidth;
             const std::uint32_t x1 = std::max(x0 + 1, (tx + 1) * width / targetWidth);
-            std::uint32_t sum[4] = {0, 0, 0, 0};
-            for (std::uint32_t y = y0; y < y1; ++y) {
-                const std::uint8_t* p = source + (std::size_t{y} * width + x0) * 4;
-                for (std::uint32_t x = x0; x < x1; ++x, p += 4) {
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                    sum[3] += p[3];
+            std::uint32_t box[4] = {0, 0, 0, 0};
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    box[c] += sums[x * 4 + c];
                 }
             }
-            const std::uint32_t count = (x1 - x0) * (y1 - y0);
+            const float scale = 1.0f / static_cast<float>((x1 - x0) * (y1 - y0));
             std::uint8_t* out = target + (std::size_t{ty} * targetWidth + tx) * 4;
             for (int c = 0; c < 4; ++c) {
-                out[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+                out[c] = static_cast<std::uint8_t>(static_cast<float>(box[c]) * scale + 0.5f);
             }
         }
     }

@@ -12,7 +12,11 @@
 //    second, to 30 students: the frames each student gets per second (the
 //    slowest and the mean), then again while one of them is frozen with
 //    SIGSTOP, beside a demo to one student (aim: at least 9.5 for everyone
-//    not frozen).
+//    not frozen). Beside them: the machine's load, the cores the lab's
+//    processes got, and the cores they would need for 10 frames a second
+//    (the cores they got x 10 / the mean frames per second), so that a miss
+//    on a machine short of cores can be told from a slow product. The lab
+//    prints no hash of the frames it receives here (only tests ask for it).
 // The processes' figures come from their event lines and /proc. Each
 // classroom uses ports of its own, so nothing left of one reaches the next.
 // Runs only inside scripts/netns-run's private namespace (scripts/run).
@@ -42,6 +46,7 @@
 #include "BenchSummary.h"
 #include "BenchSupport.h"
 #include "LabProcess.h"
+#include "MachineLoad.h"
 #include "OrluneNetnsLab.h"
 
 namespace {
@@ -98,6 +103,8 @@ struct CResults {
     double dOneFps = -1;
     double dMinFps = -1;
     double dMinFpsFrozen = -1;
+    double dMeanFps = -1;
+    double dMeanFpsFrozen = -1;
     // The machine during the 30 students' window: its load average over
     // the last minute, and the cores the lab's processes (teacher and
     // students) got, so that a starved run can be told from a slow one.
@@ -106,12 +113,6 @@ struct CResults {
     double dFrozenLabCores = -1;
 };
 
-// The machine's load average over the last minute, or -1.
-double LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    double load = -1;
-    return file >> load ? load : -1;
-}
 CResults g_results;
 
 // The figures' raw matter, taken from the lines as they arrive.
@@ -472,6 +473,12 @@ std::unique_ptr<CClassroom> DemoClassroom(unsigned students, std::vector<std::st
     return classroom;
 }
 
+// The cores a class that got cores at a mean of fps frames a second would
+// need for ten: its work grows with the frames it receives.
+double CoresNeeded(double cores, double fps) {
+    return fps > 0 ? cores * 10 / fps : std::nan("");
+}
+
 std::pair<double, double> MinAndMean(const std::map<std::string, double>& rates) {
     double least = rates.empty() ? 0 : rates.begin()->second;
     double sum = 0;
@@ -524,7 +531,7 @@ void BM_DemoToThirtyStudentsOneFrozen(benchmark::State& state) {
         const double teacherPercent = 100.0 * (cpuAfter.first - cpuBefore.first) / window;
         const double studentPercent = 100.0 * (cpuAfter.second - cpuBefore.second) / window / kDemoStudents;
 
-        const double loadAfterWindow = LoadAverage();
+        const double loadAfterWindow = orlune::bench::LoadAverage();
         const double labCores = ((cpuAfter.first - cpuBefore.first) + (cpuAfter.second - cpuBefore.second)) / window;
 
         // The first student stops reading; the others must not wait for it.
@@ -547,6 +554,9 @@ void BM_DemoToThirtyStudentsOneFrozen(benchmark::State& state) {
         state.counters["teacher_cpu_percent"] = teacherPercent;
         state.counters["student_cpu_percent_mean"] = studentPercent;
         state.counters["lab_cores"] = labCores;
+        state.counters["lab_cores_needed_at_10fps"] = CoresNeeded(labCores, mean);
+        state.counters["lab_cores_one_frozen"] = frozenLabCores;
+        state.counters["lab_cores_needed_at_10fps_one_frozen"] = CoresNeeded(frozenLabCores, meanFrozen);
         state.counters["load_1min"] = loadAfterWindow;
         if (g_results.dOneFps > 0) {
             state.counters["ratio_slowest_to_one_student"] = least / g_results.dOneFps;
@@ -554,6 +564,8 @@ void BM_DemoToThirtyStudentsOneFrozen(benchmark::State& state) {
         }
         g_results.dMinFps = least;
         g_results.dMinFpsFrozen = leastFrozen;
+        g_results.dMeanFps = mean;
+        g_results.dMeanFpsFrozen = meanFrozen;
         g_results.dLoad = loadAfterWindow;
         g_results.dLabCores = labCores;
         g_results.dFrozenLabCores = frozenLabCores;
@@ -586,22 +598,24 @@ void RecordSummary() {
     }
     if (r.dMinFps >= 0) {
         // What the machine gave the lab beside what it measured.
-        const auto machine = [&](double labCores) {
+        const auto machine = [&](double labCores, double meanFps) {
             return " (machine: load " + CBenchSummary::Decimal(r.dLoad) + " over the last minute on " +
                    std::to_string(Cores()) + " cores; the lab's " + std::to_string(kDemoStudents + 1) +
-                   " processes got " + CBenchSummary::Decimal(labCores) + " cores)";
+                   " processes got " + CBenchSummary::Decimal(labCores) + " cores at a mean of " +
+                   CBenchSummary::Decimal(meanFps) + " frames/s and need " +
+                   CBenchSummary::Decimal(CoresNeeded(labCores, meanFps)) + " for 10)";
         };
-        summary.RecordValue("demo_fps",
-                            "demo to " + std::to_string(kDemoStudents) +
-                                " students, slowest frames per second: " + CBenchSummary::Decimal(r.dMinFps),
-                            "one student alone: " + CBenchSummary::Decimal(r.dOneFps) + machine(r.dLabCores),
-                            r.dOneFps > 0 ? r.dMinFps / r.dOneFps : std::nan(""), r.dMinFps, "frames/s", Aim::eAtLeast,
-                            kFpsAim);
-        summary.RecordValue("demo_fps_frozen",
-                            "the same with one student frozen: " + CBenchSummary::Decimal(r.dMinFpsFrozen),
-                            "one student alone: " + CBenchSummary::Decimal(r.dOneFps) + machine(r.dFrozenLabCores),
-                            r.dOneFps > 0 ? r.dMinFpsFrozen / r.dOneFps : std::nan(""), r.dMinFpsFrozen, "frames/s",
-                            Aim::eAtLeast, kFpsAim);
+        summary.RecordValue(
+            "demo_fps",
+            "demo to " + std::to_string(kDemoStudents) +
+                " students, slowest frames per second: " + CBenchSummary::Decimal(r.dMinFps),
+            "one student alone: " + CBenchSummary::Decimal(r.dOneFps) + machine(r.dLabCores, r.dMeanFps),
+            r.dOneFps > 0 ? r.dMinFps / r.dOneFps : std::nan(""), r.dMinFps, "frames/s", Aim::eAtLeast, kFpsAim);
+        summary.RecordValue(
+            "demo_fps_frozen", "the same with one student frozen: " + CBenchSummary::Decimal(r.dMinFpsFrozen),
+            "one student alone: " + CBenchSummary::Decimal(r.dOneFps) + machine(r.dFrozenLabCores, r.dMeanFpsFrozen),
+            r.dOneFps > 0 ? r.dMinFpsFrozen / r.dOneFps : std::nan(""), r.dMinFpsFrozen, "frames/s", Aim::eAtLeast,
+            kFpsAim);
     }
 }
 

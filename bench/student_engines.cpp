@@ -19,12 +19,15 @@
 //   barrier; "ratio_to_team" is the team's time over the frame's (aim: at
 //   least 0.5). One plain thread's encode over the worker count, the bound
 //   a shared machine never reaches, is printed beside it;
-// - a 300 x 170 thumbnail (capture, area average, encode) against a copy of
-//   the frame, a plain box average and one TurboJPEG call into a buffer kept
-//   from frame to frame; "ratio_to_bound" is thumbnail time over that (aim:
-//   at most 1.5), "ratio_to_capture" thumbnail time over a capture alone.
+// - a 300 x 170 thumbnail (capture, area average, encode) against a plain
+//   box average of the same screen's pixels and one TurboJPEG call into a
+//   buffer kept from frame to frame: what the thumbnail does, since its
+//   capture lends it the screen's pixels and copies nothing; "ratio_to_bound"
+//   is thumbnail time over that (aim: at most 1.5), "ratio_to_capture"
+//   thumbnail time over a full-size capture alone (which copies the frame).
 //   The product's area average does more than the plain box: it weighs the
 //   source pixels that a target pixel's area covers only in part.
+//   "load_1min" is the machine's load average when the row ends.
 // The stream connection's socket is a mock that reports every write done at
 // once, so the frames measure the engine's own work. A summary of the aims
 // closes the output.
@@ -45,6 +48,7 @@
 #include "BenchSummary.h"
 #include "DisplayCommon.h"
 #include "DisplaySynthetic.h"
+#include "MachineLoad.h"
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMockSocket.h"
@@ -264,13 +268,12 @@ void Thumbnail(benchmark::State& state) {
     std::uint16_t fitWidth = kThumbWidth;
     std::uint16_t fitHeight = kThumbHeight;
     OrluneImage::ScaleSizeByAspect(kWidth, kHeight, fitWidth, fitHeight);
-    std::vector<std::uint8_t> copied(pixels.size());
+    std::vector<std::uint32_t> sums;
     std::vector<std::uint8_t> averaged(std::size_t{fitWidth} * fitHeight * 4);
     std::vector<std::uint8_t> encoded(tjBufSize(fitWidth, fitHeight, TJSAMP_444));
     const orlune::bench::PlainJpeg compressor(tjInitCompress());
     const auto byHand = [&] {
-        std::memcpy(copied.data(), pixels.data(), pixels.size());
-        orlune::bench::PlainBoxAverage(copied.data(), kWidth, kHeight, averaged.data(), fitWidth, fitHeight);
+        orlune::bench::PlainBoxAverage(pixels.data(), kWidth, kHeight, averaged.data(), fitWidth, fitHeight, sums);
         unsigned char* jpeg = encoded.data();
         unsigned long jpegSize = encoded.size();
         return tjCompress2(compressor.get(), averaged.data(), fitWidth, 0, fitHeight, TJPF_BGRA, &jpeg, &jpegSize,
@@ -305,6 +308,7 @@ void Thumbnail(benchmark::State& state) {
     state.counters["ratio_to_bound"] = thumbnail / byHandSeconds;  // aim <= 1.5
     state.counters["ratio_to_capture"] = thumbnail / capture;
     state.counters["jpeg_bytes"] = static_cast<double>(bytes);
+    state.counters["load_1min"] = orlune::bench::LoadAverage();
     g_figures.dThumbnailMs = thumbnail * 1e3;
     g_figures.dThumbnailBoundMs = byHandSeconds * 1e3;
     Platform::InstallBackends(nullptr, nullptr);
@@ -351,7 +355,7 @@ void RecordSummary() {
         summary.RecordRatio(
             "thumbnail",
             std::to_string(kThumbWidth) + "x" + std::to_string(kThumbHeight) + " thumbnail: " + ms(f.dThumbnailMs),
-            "a copy, a plain box average and one encode: " + ms(f.dThumbnailBoundMs) +
+            "a plain box average and one encode: " + ms(f.dThumbnailBoundMs) +
                 "; the product's area average also weighs the pixels a target pixel covers in part",
             f.dThumbnailMs / f.dThumbnailBoundMs, Aim::eAtMost, 1.5);
     }

@@ -14,7 +14,10 @@
 //   encoded by the plain threads, and "ratio_to_bound" is bound time over
 //   search time;
 // - joiner: "ratio_to_bound" is raw tjDecompress2 time for the same tiles
-//   over the joiner's time (goal: at least 0.8).
+//   into a scratch tile over the joiner's time (goal: at least 0.8). The two
+//   take the tiles in turn, tile by tile, each first every other tile, so
+//   that a busy machine's bursts fall on both alike; "load_1min" is the
+//   machine's load average when the row ends.
 // Pictures alternate between two versions that differ in the chosen share
 // of tiles, so every search after the first finds exactly those tiles.
 #include <benchmark/benchmark.h>
@@ -28,6 +31,7 @@
 
 #include "BenchSummary.h"
 #include "DisplaySynthetic.h"
+#include "MachineLoad.h"
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneTile.h"
@@ -187,27 +191,40 @@ void Joiner(benchmark::State& state) {
     joiner.Init(picture.GetWidth(), picture.GetHeight(), 0, 0, 32, orlune::Rect{});
     const orlune::bench::PlainJpeg decompressor(tjInitDecompress());
     std::vector<std::uint8_t> scratch(std::size_t{kTile} * kTile * 4);
+    const auto decode = [&](const std::shared_ptr<IOrluneTile>& tile) {
+        const auto stream = tile->GetPixelData();
+        return tjDecompress2(decompressor.get(), stream->GetData(), stream->GetLength(), scratch.data(), kTile, 0,
+                             kTile, TJPF_BGRA, TJFLAG_ACCURATEDCT);
+    };
     Clock::duration spent{};
     Clock::duration raw{};
+    bool joinerFirst = true;
     for (auto _ : state) {
-        const auto start = Clock::now();
         for (const auto& tile : tiles) {
-            benchmark::DoNotOptimize(joiner.UpdateTile(tile));
+            const auto start = Clock::now();
+            if (joinerFirst) {
+                benchmark::DoNotOptimize(joiner.UpdateTile(tile));
+            } else {
+                benchmark::DoNotOptimize(decode(tile));
+            }
+            const auto middle = Clock::now();
+            if (joinerFirst) {
+                benchmark::DoNotOptimize(decode(tile));
+            } else {
+                benchmark::DoNotOptimize(joiner.UpdateTile(tile));
+            }
+            const auto end = Clock::now();
+            spent += joinerFirst ? middle - start : end - middle;
+            raw += joinerFirst ? end - middle : middle - start;
+            joinerFirst = !joinerFirst;
         }
-        const auto joined = Clock::now();
-        for (const auto& tile : tiles) {
-            const auto stream = tile->GetPixelData();
-            benchmark::DoNotOptimize(tjDecompress2(decompressor.get(), stream->GetData(), stream->GetLength(),
-                                                   scratch.data(), kTile, 0, kTile, TJPF_BGRA, TJFLAG_ACCURATEDCT));
-        }
-        spent += joined - start;
-        raw += Clock::now() - joined;
     }
     const double perFrame = std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
     const double rawFrame = std::chrono::duration<double>(raw).count() / static_cast<double>(state.iterations());
     state.counters["frame_ms"] = perFrame * 1e3;
     state.counters["raw_decode_ms"] = rawFrame * 1e3;
     state.counters["ratio_to_bound"] = rawFrame / perFrame;  // goal >= 0.8
+    state.counters["load_1min"] = orlune::bench::LoadAverage();
     state.SetLabel(std::to_string(kResolutions[resolution].width) + "x" +
                    std::to_string(kResolutions[resolution].height));
 }
@@ -257,7 +274,8 @@ int main(int argc, char** argv) {
     }
     CBenchSummary::RunSpecified();
     benchmark::Shutdown();
-    summary.SetTitle("the tile search and the joiner");
+    summary.SetTitle("the tile search and the joiner; at the end, " +
+                     orlune::bench::LoadText(orlune::bench::LoadAverage()) + " on " + all + " processors");
     summary.Print("bench_tiles");
     return 0;
 }

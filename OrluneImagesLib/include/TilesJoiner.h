@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "IOrluneTile.h"
 #include "OrluneImage.h"
 #include "OrluneJpegHandle.h"
 #include "OrluneTilesTypes.h"
+
+class COrluneMemoryBuffer;
 
 // The receiving end of a tiled picture: keeps a frame of the sender's size,
 // decodes each received JPEG tile into its grid place and hands out copies of
@@ -48,12 +52,16 @@ public:
     bool Reset();
 
 private:
-    // A tile wholly inside the frame is decoded straight into its place.
-    bool DecodeInPlace(const IOrluneTile& tile, std::uint32_t x, std::uint32_t y);
+    // The stream decoded as BGRA into height rows of width pixels, stride
+    // bytes apart.
+    bool Decode(const COrluneMemoryBuffer& stream, std::uint8_t* target, std::uint32_t width, std::size_t stride,
+                std::uint32_t height);
 
     OrluneImage m_frame;
     orlune::JpegHandle m_decompressor;
-    OrluneImage m_decoded;
+    // A tile reaching past the frame's edges, decoded whole; kept from tile
+    // to tile.
+    std::vector<std::uint8_t> m_vecDecoded;
     orlune::Rect m_clip;
     std::uint32_t m_nOriginX = 0;
     std::uint32_t m_nOriginY = 0;

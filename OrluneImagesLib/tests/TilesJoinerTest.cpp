@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ImageTestSupport.h"
 #include "OrluneMemoryBuffer.h"
@@ -206,6 +210,65 @@ TEST(TilesJoinerTest, HostileTilesAreRefusedAndLeaveTheFrameAsItWas) {
     garbage->SetWidth(64);
     garbage->SetHeight(64);
     EXPECT_FALSE(joiner.UpdateTile(garbage));
+}
+
+// The stream's header is read before any pixel is written: a stream cut
+// short or with a broken segment never reaches the frame, however far the
+// cut or the fault lies from the start.
+TEST(TilesJoinerTest, StreamsWithBrokenHeadersAreRefusedAndFillBytesAreNot) {
+    const auto tile = MakeTile(0, 0);
+    const auto stream = tile->GetPixelData();
+    const std::vector<std::uint8_t> good(stream->GetData(), stream->GetData() + stream->GetLength());
+    const std::uint8_t frameHeader[] = {0xFF, 0xC0};
+    const auto sof = std::search(good.begin(), good.end(), std::begin(frameHeader), std::end(frameHeader));
+    ASSERT_NE(sof, good.end());
+    const std::size_t sofAt = static_cast<std::size_t>(sof - good.begin());
+    using Edit = std::function<void(std::vector<std::uint8_t>&)>;
+    const auto cutTo = [](std::size_t length) { return Edit([=](std::vector<std::uint8_t>& b) { b.resize(length); }); };
+    const struct {
+        const char* name;
+        Edit edit;
+    } cases[] = {
+        {"one byte", cutTo(1)},
+        {"the start marker alone", cutTo(2)},
+        {"cut inside the first segment's length", cutTo(5)},
+        {"cut inside the first segment", cutTo(10)},
+        {"cut before the frame header", cutTo(sofAt)},
+        {"cut inside the frame header's size", cutTo(sofAt + 8)},
+        {"a segment longer than the stream", [](std::vector<std::uint8_t>& b) { b[4] = b[5] = 0xFF; }},
+        {"a segment shorter than its length field", [](std::vector<std::uint8_t>& b) { b[4] = 0, b[5] = 1; }},
+        {"no start marker", [](std::vector<std::uint8_t>& b) { b[1] = 0xD9; }},
+        {"a frame header of 32 x 32", [=](std::vector<std::uint8_t>& b) { b[sofAt + 6] = b[sofAt + 8] = 32; }},
+        {"a frame header of 64 x 0", [=](std::vector<std::uint8_t>& b) { b[sofAt + 5] = b[sofAt + 6] = 0; }},
+        {"the scan before any frame header",
+         [](std::vector<std::uint8_t>& b) { b = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 0, 63, 0}; }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes = good;
+        c.edit(bytes);
+        CTilesJoiner joiner;
+        ASSERT_TRUE(joiner.Init(128, 128, 0, 0, 32, orlune::Rect{}));
+        const auto broken = MakeTile(0, 0);
+        ASSERT_TRUE(broken->SetPixelData(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) << c.name;
+        EXPECT_FALSE(joiner.UpdateTile(broken)) << c.name;
+        EXPECT_EQ(UsedBytes(*joiner.GetFrameCopy()), std::vector<std::uint8_t>(128 * 128 * 4, 0)) << c.name;
+    }
+    // Fill bytes before a marker are allowed: the tile is drawn as it was.
+    std::vector<std::uint8_t> filled = good;
+    filled.insert(filled.begin() + 2, {0xFF, 0xFF, 0xFF});
+    filled.insert(filled.begin() + static_cast<std::ptrdiff_t>(sofAt) + 3, {0xFF, 0xFF});
+    CTilesJoiner joiner;
+    ASSERT_TRUE(joiner.Init(128, 128, 0, 0, 32, orlune::Rect{}));
+    const auto padded = MakeTile(1, 1);
+    ASSERT_TRUE(padded->SetPixelData(filled.data(), static_cast<std::uint32_t>(filled.size())));
+    ASSERT_TRUE(joiner.UpdateTile(padded));
+    const auto frame = joiner.GetFrameCopy();
+    const OrluneImage expected = Decoded(tile);
+    for (std::uint32_t y = 0; y < 64; ++y) {
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            ASSERT_EQ(PixelAt(*frame, 64 + x, 64 + y), PixelAt(expected, x, y));
+        }
+    }
 }
 
 }  // namespace

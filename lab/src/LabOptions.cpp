@@ -52,6 +52,11 @@ std::optional<CLabOptions> ParseLabOptions(int argc, char** argv, std::string& e
                     options.nScreenHeight > 0 && options.nScreenWidth <= 4096 && options.nScreenHeight <= 4096;
          }},
         {"--log-level", [&](const std::string& v) { return !(options.strLogLevel = v).empty(); }},
+        {"--frame-hashes",
+         [&](const std::string& v) {
+             options.bFrameHashes = v == "on";
+             return v == "on" || v == "off";
+         }},
     };
     for (int i = 2; i < argc; i += 2) {
         const auto setter = setters.find(argv[i]);

@@ -9,7 +9,11 @@
 //              [--connector-port P] [--discovery-port P] [--thumbnail-port P]
 //              [--dismiss-seconds S] [--rejoin-seconds S] [--thumbnail-interval S]
 //              [--screen WxH] [--log-level debug|info|warning|error]
-// Ports default to the production ones.
+//              [--frame-hashes on|off]
+// Ports default to the production ones. A demo frame's line carries a hash
+// of its picture only with --frame-hashes on (for tests that compare
+// pictures): hashing every frame would cost a classroom of lab processes
+// about a third of its processor time.
 struct CLabOptions {
     bool bTeacher = false;
     std::string strName = "lab";
@@ -25,6 +29,7 @@ struct CLabOptions {
     std::uint32_t nScreenWidth = 640;
     std::uint32_t nScreenHeight = 360;
     std::string strLogLevel = "warning";
+    bool bFrameHashes = false;
 };
 
 // The options, or nothing (and the reason in error) for a bad command line.

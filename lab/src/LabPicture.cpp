@@ -51,6 +51,11 @@ std::string LabImageHash(const IOrluneImage& image) {
     return text;
 }
 
+std::string LabFrameLine(const IOrluneImage& image, bool withHash) {
+    return "frame size=" + std::to_string(image.GetWidth()) + "x" + std::to_string(image.GetHeight()) +
+           (withHash ? " hash=" + LabImageHash(image) : std::string());
+}
+
 std::string LabExpectedDemoFrame() {
     CTilesProvider provider(COrluneDemoSenderEngine::kTileSide, COrluneDemoSenderEngine::kTileSide,
                             COrluneDemoSenderEngine::kJpegQuality);

@@ -13,7 +13,7 @@ CLabStudent::CLabStudent(const CLabOptions& options, CLabOutput& output, CLabScr
     : m_output(output),
       m_screen(screen),
       m_spData(std::make_shared<CLabStudentData>(options)),
-      m_spSink(std::make_shared<CLabStudentSink>(output)) {}
+      m_spSink(std::make_shared<CLabStudentSink>(output, options.bFrameHashes)) {}
 
 CLabStudent::~CLabStudent() {
     if (m_spManager) {

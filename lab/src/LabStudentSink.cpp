@@ -73,8 +73,7 @@ void CLabStudentSink::OnDemoChanged(std::shared_ptr<IDemoData> spData) {
 
 void CLabStudentSink::OnDemoUpdateFrame(std::unique_ptr<IOrluneImage> pImage) {
     if (pImage) {
-        m_output.Line("frame size=" + std::to_string(pImage->GetWidth()) + "x" + std::to_string(pImage->GetHeight()) +
-                      " hash=" + LabImageHash(*pImage));
+        m_output.Line(LabFrameLine(*pImage, m_bFrameHashes));
     }
 }
 

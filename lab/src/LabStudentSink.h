@@ -14,11 +14,11 @@ class CLabOutput;
 //   lockweb start|stop, liveview start|stop, showcase start|stop,
 //   remotecontrol start|stop
 //   demostart option=O | demochanged option=O | demostop
-//   frame size=WxH hash=H | cursor X Y
+//   frame size=WxH [hash=H] | cursor X Y   (the hash when asked for)
 //   key, mouse, data type=T size=N, control command=C
 class CLabStudentSink : public IStudentClassroomEvents {
 public:
-    explicit CLabStudentSink(CLabOutput& output) : m_output(output) {}
+    CLabStudentSink(CLabOutput& output, bool bFrameHashes) : m_output(output), m_bFrameHashes(bFrameHashes) {}
 
     void OnStateChanged(orlune::ConnectionState eState) override;
     void OnClassroomAvailable(std::shared_ptr<IOrluneEntityClassroom> spClassroom) override;
@@ -46,4 +46,5 @@ public:
 
 private:
     CLabOutput& m_output;
+    const bool m_bFrameHashes;
 };

@@ -41,7 +41,7 @@ CLabTeacher::CLabTeacher(const CLabOptions& options, CLabOutput& output, CLabScr
       m_output(output),
       m_screen(screen),
       m_spData(std::make_shared<CLabTeacherData>(options)),
-      m_spSink(std::make_shared<CLabTeacherSink>(output)) {}
+      m_spSink(std::make_shared<CLabTeacherSink>(output, options.bFrameHashes)) {}
 
 CLabTeacher::~CLabTeacher() {
     if (m_spManager) {

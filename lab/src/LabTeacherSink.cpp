@@ -71,8 +71,7 @@ void CLabTeacherSink::OnDemoChanged(std::shared_ptr<IDemoData> spData) {
 
 void CLabTeacherSink::OnDemoUpdateFrame(std::unique_ptr<IOrluneImage> pFrame) {
     if (pFrame) {
-        m_output.Line("frame size=" + std::to_string(pFrame->GetWidth()) + "x" + std::to_string(pFrame->GetHeight()) +
-                      " hash=" + LabImageHash(*pFrame));
+        m_output.Line(LabFrameLine(*pFrame, m_bFrameHashes));
     }
 }
 

@@ -17,11 +17,11 @@ class CLabOutput;
 //   liveview machine=M size=WxH
 //   data machine=M type=T size=N
 //   demostart option=O | demochanged option=O | demostop
-//   frame size=WxH hash=H | cursor X Y
+//   frame size=WxH [hash=H] | cursor X Y   (the hash when asked for)
 // Students are named by the machine id they joined with.
 class CLabTeacherSink : public ITeacherClassroomEvents {
 public:
-    explicit CLabTeacherSink(CLabOutput& output) : m_output(output) {}
+    CLabTeacherSink(CLabOutput& output, bool bFrameHashes) : m_output(output), m_bFrameHashes(bFrameHashes) {}
 
     void OnStateChanged(orlune::ClassroomState eState) override;
     void OnStudentJoin(std::shared_ptr<IOrluneEntityUser> spUser) override;
@@ -39,6 +39,7 @@ private:
     std::string MachineOf(const std::string& studentId);
 
     CLabOutput& m_output;
+    const bool m_bFrameHashes;
     std::mutex m_mutex;
     std::map<std::string, std::string> m_mapMachines;  // student id -> machine id
 };
