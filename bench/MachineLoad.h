@@ -1,6 +1,5 @@
 #pragma once
 
-#include <fstream>
 #include <string>
 
 #include "BenchSummary.h"
@@ -10,11 +9,7 @@
 namespace orlune::bench {
 
 // The load average over the last minute (/proc/loadavg), or -1.
-inline double LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    double load = -1;
-    return file >> load ? load : -1;
-}
+inline double LoadAverage() { return CBenchSummary::LoadAverage(); }
 
 // "load L over the last minute", for a summary's lines.
 inline std::string LoadText(double dLoad) {
