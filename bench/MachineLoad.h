@@ -9,7 +9,9 @@
 namespace orlune::bench {
 
 // The load average over the last minute (/proc/loadavg), or -1.
-inline double LoadAverage() { return CBenchSummary::LoadAverage(); }
+inline double LoadAverage() {
+    return CBenchSummary::LoadAverage();
+}
 
 // "load L over the last minute", for a summary's lines.
 inline std::string LoadText(double dLoad) {
