@@ -232,7 +232,7 @@ void CStudentAppDelegate::showPreferences() {
         if (m_pPrefController->isVisible()) {
             return;
         }
-        m_pPrefController->show();
+        m_pPrefController->showCentredOver(m_pMainWindow.get());
         m_pPrefController->windowDidPresent();
     });
 }
