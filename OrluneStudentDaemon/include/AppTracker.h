@@ -11,6 +11,7 @@
 #include "machine/IConsoleUserSource.h"
 #include "RestartPacing.h"
 
+class IStartGate;
 class QSocketNotifier;
 
 // Keeps the student application running for the console user as the
@@ -32,6 +33,10 @@ class QSocketNotifier;
 // service manager takes for a no-op (the old copy's unit not yet seen to
 // end) is tried again, but never for good.
 //
+// No copy is started while the start gate says no (the machine shuts down,
+// the user's session is closing): the decision ends there, without polls,
+// until the next one (a new user, a reload, an exit, or the gate reopening).
+//
 // One decision runs at a time: a new user, a reload or an exit ends the
 // polls of the previous one. "Seen during this login" is kept per user name
 // and cleared at logout. Main thread only; nothing here blocks.
@@ -46,6 +51,10 @@ public:
     ~AppTracker();
     AppTracker(const AppTracker&) = delete;
     AppTracker& operator=(const AppTracker&) = delete;
+
+    // Asked before every start; none: every start goes ahead. The gate
+    // outlives the tracker.
+    void SetStartGate(IStartGate* pGate);
 
     void StartTrackingForUser(const CConsoleUser& user);
     // Stops watching and polling and ends the user's copies.
@@ -70,10 +79,14 @@ private:
     void DisableCallback();
     void OnExit();
     void DecideAfter(std::chrono::milliseconds pause);
-    void Start();
+    // False when the gate held the start back.
+    bool Start();
 
     const std::string m_strMachineFilePath;
     const std::chrono::milliseconds m_pollInterval;
+    IStartGate* m_pGate = nullptr;
+    // The last decision's start was held back by the gate.
+    bool m_bHeldBack = false;
     std::optional<CConsoleUser> m_currentUser;
     int m_nPreferenceType = 0;
     std::set<std::string> m_loggedInUsers;
