@@ -12,6 +12,7 @@
 #include <QDBusVariant>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -164,6 +165,14 @@ void CStudentComputer::TearDownStudentComputer() {
     COrluneMachineFile::SetPathPrefix({});
     std::error_code ec;
     if (!m_folder.empty()) {
+        // Reports no step of the test looked at are shown, not lost with the folder.
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
+            if (entry.path().filename().string().starts_with("sanitizer.")) {
+                std::ifstream file(entry.path());
+                const std::string strReport((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                std::fprintf(stderr, "%s:\n%s\n", entry.path().filename().c_str(), strReport.c_str());
+            }
+        }
         std::filesystem::remove_all(m_folder, ec);
     }
 }

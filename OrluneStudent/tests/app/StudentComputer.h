@@ -94,7 +94,8 @@ protected:
     // nNamespaceFd (an open descriptor of this process), reaching the
     // daemon's local messaging in the test's folder. In a sanitizer build the
     // sanitizers' reports of the daemon and the application (leaks at exit
-    // among them) go to files of the test's folder, one per process.
+    // among them) go to files of the test's folder, one per process; the
+    // tear-down prints those that remain.
     void StartDaemon(int nNamespaceFd);
     // What the sanitizers reported for the process; empty when nothing.
     std::string SanitizerReport(pid_t nPid) const;
