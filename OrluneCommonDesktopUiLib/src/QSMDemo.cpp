@@ -221,9 +221,9 @@ QRect QSMDemo::firstRegularFrame(const QRect& rcArea) const {
         return QSMDemoWindow::KeptWithin(*m_rcKeptRegular, rcArea, QMargins(),
                                          QSize(qRound(m_dWndMinWidth), qRound(m_dWndMinHeight)));
     }
-    // Centred in the area's size; its origin is not added.
-    QRect rcFrame = RoundedRect((rcArea.width() - m_dWndWidth) / 2.0, (rcArea.height() - m_dWndHeight) / 2.0,
-                                m_dWndWidth, m_dWndHeight);
+    // Centred in the area, wherever the first display lies among the others.
+    QRect rcFrame = RoundedRect(rcArea.x() + (rcArea.width() - m_dWndWidth) / 2.0,
+                                rcArea.y() + (rcArea.height() - m_dWndHeight) / 2.0, m_dWndWidth, m_dWndHeight);
     if (m_wndOrigin) {
         rcFrame.moveTopLeft(*m_wndOrigin);
         // Kept inside the area, its left and top edge first.

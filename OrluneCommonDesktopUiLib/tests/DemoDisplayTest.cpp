@@ -268,6 +268,26 @@ TEST_F(DemoDisplayTest, TheWindowKeepsItsSizeWhenThePicturesCome) {
     EXPECT_EQ(MainView()->sourceSize(), QSizeF(1600, 1000));
 }
 
+// The first display need not be the leftmost one.
+TEST(DemoDisplayPlacementTest, TheWindowIsCentredOnAFirstDisplayRightOfAnother) {
+    const QRect first(1920, 0, 1920, 1080);
+    auto pLayout = std::make_shared<CFakeDisplayLayout>(std::vector<QRect>{first, kFirst}, QRect(1920, 30, 1920, 1050));
+    auto pDemo = QSMFeature::Create<QSMDemo>(pLayout);
+    DemoManager manager(pDemo);
+    manager.startDemo(DemoData(1));
+    ASSERT_NE(pDemo->mainDemoWindow(), nullptr);
+    EXPECT_EQ(pDemo->mainDemoWindow()->frame(), QRect(1920 + 560, 240, 800, 600));
+    // From full screen, centred in the visible area.
+    manager.changeDemoData(DemoData(0));
+    manager.stopDemo();
+    auto pOther = QSMFeature::Create<QSMDemo>(pLayout);
+    DemoManager other(pOther);
+    other.startDemo(DemoData(0));
+    other.changeDemoData(DemoData(1));
+    EXPECT_EQ(pOther->mainDemoWindow()->frame(), QRect(1920 + 560, 30 + 225, 800, 600));
+    other.stopDemo();
+}
+
 TEST_F(DemoDisplayTest, TheFrameTheStudentGaveIsKeptForTheNextStart) {
     CSystemLogLines log;
     m_pManager->startDemo(DemoData(1));
