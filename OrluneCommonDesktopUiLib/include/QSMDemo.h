@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -40,10 +39,12 @@ class QSMDemoWindow;
 // screen before the decorations apply (which leave it again). A change while
 // stopped only sets the option for the next start.
 //
-// A regular window that opens at its default size (centred, no origin set)
-// takes, with the first frame, the largest size of the frame's aspect that
-// fits the first display's visible area, so the sender's screen is shown as
-// large as it can be; a frame the user moved or resized first is kept.
+// A regular window opens 800 x 600, centred on the first display, above
+// ordinary windows, with the frame the student last gave it in this process
+// instead when there is one (kept at each stop); either way the window
+// manager's whole frame, title bar included, stays on the first display's
+// visible area. A window placed at an origin of its own (the teacher's
+// showcase) always opens there at 800 x 600.
 //
 // Every step writes its "DEMO: ..." trace line to the system log. Everything
 // but start, stop and getState is called on the main thread. One instance per
@@ -96,11 +97,6 @@ public:
     bool isStopped() const { return getState() == 0; }
     void reconfigureDisplays();
 
-    // The client rectangle of the largest window showing a picture of that
-    // size whole, at its aspect, whose frame (decorations added) fits the
-    // area, centred in it. An empty picture or area gives an empty rectangle.
-    static QRect FitFrame(const QSize& picture, const QRect& area, const QMargins& decorations);
-
     // The windows while running (for the application's queries and tests).
     QSMDemoWindow* mainDemoWindow() const { return m_pMainDemoWindow.get(); }
     std::vector<const QSMDemoWindow*> blankWindows() const;
@@ -114,17 +110,16 @@ private:
     void createAllWindows();
     std::unique_ptr<QSMDemoWindow> createWindowOfType(int nType, const QRect& rcDisplay);
     void setDemoWindowDecorations(std::int64_t nOption);
-    // A regular window's first frame in the area: centred, or at the origin.
+    // A regular window's first frame in the area: the kept frame, centred,
+    // or at the origin.
     QRect firstRegularFrame(const QRect& rcArea) const;
+    // Keeps the main window's last regular frame for the next start.
+    void keepRegularFrame();
     void setFullScreenOf(QSMDemoWindow* pWindow, bool bFullScreen);
     void removeAllWindows();
     void removeCoverWindows();
     void removeWindow(QSMDemoWindow* pWindow);
     void OnDisplaysChanged();
-    // The main window's regular frame is the default one: the first picture
-    // may make it larger.
-    void markFrameUnfitted(const QRect& rcFrame);
-    void fitFrameToPicture(const QSize& picture);
 
     std::shared_ptr<IDisplayLayout> m_pLayout;
 
@@ -143,10 +138,8 @@ private:
     QString m_strMessageFullScreenMode;
 
     std::unique_ptr<QSMDemoWindow> m_pMainDemoWindow;
-    // The default frame the main window was given, while no picture fitted it.
-    std::optional<QRect> m_rcUnfittedFrame;
-    static constexpr int kPicturesToWaitForDecorations = 5;
-    int m_nPicturesWithoutDecorations = 0;
+    // The main window's last regular frame at the end of an earlier start.
+    std::optional<QRect> m_rcKeptRegular;
     std::vector<std::unique_ptr<QSMDemoWindow>> m_vecBlankWindows;
     // Exists while running; its end means the displays have settled.
     std::unique_ptr<QTimer> m_pQuietTimer;

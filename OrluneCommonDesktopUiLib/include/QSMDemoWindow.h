@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace orlune {
 
+class CFrameExtentsWatch;
 class QSMDemoView;
 
 // The top-level window that hosts one demo view, filling it. Every demo
@@ -26,7 +30,8 @@ class QSMDemoView;
 //
 // latestRectRegularWindow is the last frame as a regular window; empty until
 // the demo display stores one. Frames are client rectangles in global
-// coordinates, origin top-left. Used on the main thread only.
+// coordinates, origin top-left; the window manager's frame (title bar and
+// borders) lies around them. Used on the main thread only.
 class QSMDemoWindow : public QWidget {
 public:
     // bKeptAbove false: an ordinary window, which other windows may cover
@@ -55,6 +60,20 @@ public:
 
     QRect frame() const { return geometry(); }
     void setFrame(const QRect& rect);
+    // Sets the frame of a titled window so that the window manager's whole
+    // frame, title bar included, lies within the area (a display's visible
+    // part): at once with the decorations known so far, and again once the
+    // window manager has decorated the window, which it does a moment after
+    // the window shows. A window too large for the area is made smaller, not
+    // below its minimum size. The user's own moves afterwards are left alone.
+    void placeRegular(const QRect& rect, const QRect& area);
+    // The window manager's frame around the client rectangle; none until the
+    // window is decorated.
+    QMargins decorations() const;
+    // The client rectangle nearest to rect, no smaller than minimum, whose
+    // frame with these decorations lies within the area; where the area is
+    // too small, the frame's left and top edges (the title bar) stay in it.
+    static QRect KeptWithin(const QRect& rect, const QRect& area, const QMargins& decorations, const QSize& minimum);
     QRect latestRectRegularWindow() const { return m_rcLatestRegular; }
     void setLatestRectRegularWindow(const QRect& rect) { m_rcLatestRegular = rect; }
 
@@ -67,16 +86,23 @@ public:
 protected:
     void changeEvent(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    void moveEvent(QMoveEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
 
 private:
     void helpDeminiaturize();
+    // Once decorated: the frame of the last placement brought inside its area.
+    void keepFrameWithinArea();
 
     const bool m_bCover;
     const bool m_bKeptAbove;
     int m_nStyleMask = kStyleBorderless;
     bool m_bContentAttached = false;
     QRect m_rcLatestRegular;
+    // The area of a placement still waiting for the window's decorations.
+    std::optional<QRect> m_rcPlacementArea;
+    std::unique_ptr<CFrameExtentsWatch> m_pExtentsWatch;
     // A child of the window, destroyed before the QWidget base.
     std::unique_ptr<QSMDemoView> m_pDemoView;
 };

@@ -117,6 +117,7 @@ void QSMDemo::doStart() {
 void QSMDemo::doStop() {
     ORLUNE_GUARDED_VOID([&] {
         recordMessage("DEMO: attempt to stop");
+        keepRegularFrame();
         setFullScreen(false);
         if (m_pMainDemoWindow) {
             m_pMainDemoWindow->removeContentView();
@@ -190,8 +191,9 @@ std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRec
         pWindow->setDemoView(std::move(pView));
 
         if (nType == kMainWindow) {
-            if (nOption == 1) {
-                markFrameUnfitted(rcContent);
+            if (m_rcKeptRegular && !m_wndOrigin) {
+                // The frame of an earlier start is this window's regular one.
+                pWindow->setLatestRectRegularWindow(firstRegularFrame(rcDisplay));
             }
             if (nOption == 3) {
                 pWindow->setFrame(rcDisplay);
@@ -215,9 +217,13 @@ std::unique_ptr<QSMDemoWindow> QSMDemo::createWindowOfType(int nType, const QRec
 }
 
 QRect QSMDemo::firstRegularFrame(const QRect& rcArea) const {
-    // Centred in the area's size; its origin is not added.
-    QRect rcFrame = RoundedRect((rcArea.width() - m_dWndWidth) / 2.0, (rcArea.height() - m_dWndHeight) / 2.0,
-                                m_dWndWidth, m_dWndHeight);
+    if (m_rcKeptRegular && !m_wndOrigin) {
+        return QSMDemoWindow::KeptWithin(*m_rcKeptRegular, rcArea, QMargins(),
+                                         QSize(qRound(m_dWndMinWidth), qRound(m_dWndMinHeight)));
+    }
+    // Centred in the area, wherever the first display lies among the others.
+    QRect rcFrame = RoundedRect(rcArea.x() + (rcArea.width() - m_dWndWidth) / 2.0,
+                                rcArea.y() + (rcArea.height() - m_dWndHeight) / 2.0, m_dWndWidth, m_dWndHeight);
     if (m_wndOrigin) {
         rcFrame.moveTopLeft(*m_wndOrigin);
         // Kept inside the area, its left and top edge first.
@@ -252,6 +258,7 @@ void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
         pWindow->setStyleMask(QSMDemoWindow::kStyleTitled);
         setFullScreen(false);
         if (nOption == 1) {
+            const QRect rcVisible = m_pLayout ? m_pLayout->PrimaryVisibleArea() : QRect();
             if (pWindow->latestRectRegularWindow().width() == 0) {
                 m_dWndWidth = kDefaultWidth;
                 m_dWndHeight = kDefaultHeight;
@@ -259,11 +266,9 @@ void QSMDemo::setDemoWindowDecorations(std::int64_t nOption) {
                 std::snprintf(szLine, sizeof(szLine), "Generated default window size to %.0f x %.0f", m_dWndWidth,
                               m_dWndHeight);
                 WriteSystemLog(szLine);
-                const QRect rcVisible = m_pLayout ? m_pLayout->PrimaryVisibleArea() : QRect();
                 pWindow->setLatestRectRegularWindow(firstRegularFrame(rcVisible));
-                markFrameUnfitted(pWindow->latestRectRegularWindow());
             }
-            pWindow->setFrame(pWindow->latestRectRegularWindow());
+            pWindow->placeRegular(pWindow->latestRectRegularWindow(), rcVisible);
             pWindow->setContentView();
             // The window is on every workspace, so it never has to be brought
             // to the current one.
@@ -314,62 +319,21 @@ void QSMDemo::setFullScreenOf(QSMDemoWindow* pWindow, bool bFullScreen) {
 
 void QSMDemo::updateImage(const std::shared_ptr<IOrluneImage>& pImage) {
     if (m_pMainDemoWindow && m_pMainDemoWindow->demoView() != nullptr) {
-        if (m_rcUnfittedFrame && pImage) {
-            fitFrameToPicture(QSize(pImage->GetWidth(), pImage->GetHeight()));
-        }
         m_pMainDemoWindow->demoView()->updateImage(pImage);
     }
 }
 
-void QSMDemo::markFrameUnfitted(const QRect& rcFrame) {
-    m_rcUnfittedFrame.reset();
-    m_nPicturesWithoutDecorations = 0;
-    if (!m_wndOrigin) {
-        m_rcUnfittedFrame = rcFrame;
-    }
-}
-
-QRect QSMDemo::FitFrame(const QSize& picture, const QRect& area, const QMargins& decorations) {
-    const int nRoomWidth = area.width() - decorations.left() - decorations.right();
-    const int nRoomHeight = area.height() - decorations.top() - decorations.bottom();
-    if (picture.isEmpty() || nRoomWidth <= 0 || nRoomHeight <= 0) {
-        return {};
-    }
-    const QSize client = picture.scaled(nRoomWidth, nRoomHeight, Qt::KeepAspectRatio);
-    const int nFrameWidth = client.width() + decorations.left() + decorations.right();
-    const int nFrameHeight = client.height() + decorations.top() + decorations.bottom();
-    return QRect(area.left() + (area.width() - nFrameWidth) / 2 + decorations.left(),
-                 area.top() + (area.height() - nFrameHeight) / 2 + decorations.top(), client.width(), client.height());
-}
-
-void QSMDemo::fitFrameToPicture(const QSize& picture) {
+void QSMDemo::keepRegularFrame() {
     QSMDemoWindow* pWindow = m_pMainDemoWindow.get();
-    if (picture.isEmpty() || startDemoOption() != 1 || pWindow->isMiniaturized()) {
+    if (pWindow == nullptr || m_wndOrigin) {
         return;
     }
-    // the user moved or resized the window before the first picture came
-    if (pWindow->frame() != *m_rcUnfittedFrame) {
-        m_rcUnfittedFrame.reset();
-        return;
+    if (startDemoOption() == 1 && !pWindow->isMiniaturized()) {
+        pWindow->setLatestRectRegularWindow(pWindow->frame());
     }
-    const QRect rcFrame = pWindow->frameGeometry();
-    const QRect rcClient = pWindow->geometry();
-    // A window manager adds the title bar a moment after the window shows;
-    // the fit waits a few pictures for it, so the title bar stays on screen.
-    if (rcFrame == rcClient && pWindow->isVisible() &&
-        ++m_nPicturesWithoutDecorations < kPicturesToWaitForDecorations) {
-        return;
+    if (pWindow->latestRectRegularWindow().width() > 0) {
+        m_rcKeptRegular = pWindow->latestRectRegularWindow();
     }
-    m_rcUnfittedFrame.reset();
-    m_nPicturesWithoutDecorations = 0;
-    const QMargins decorations(rcClient.left() - rcFrame.left(), rcClient.top() - rcFrame.top(),
-                               rcFrame.right() - rcClient.right(), rcFrame.bottom() - rcClient.bottom());
-    const QRect rcFitted = FitFrame(picture, m_pLayout ? m_pLayout->PrimaryVisibleArea() : QRect(), decorations);
-    if (rcFitted.isEmpty()) {
-        return;
-    }
-    pWindow->setFrame(rcFitted);
-    pWindow->setLatestRectRegularWindow(rcFitted);
 }
 
 void QSMDemo::updateMousePosition(int x, int y) {
@@ -394,7 +358,6 @@ void QSMDemo::removeAllWindows() {
         }
         m_pMainDemoWindow->clearDemoView();
         m_pMainDemoWindow.reset();
-        m_rcUnfittedFrame.reset();
     }
     removeCoverWindows();
     recordMessage("DEMO: removed all windows");

@@ -3,9 +3,13 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPalette>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+
 #include "AllWorkspacesHint.h"
+#include "FrameExtentsWatch.h"
 #include "QSMDemoView.h"
 
 namespace orlune {
@@ -42,6 +46,9 @@ QSMDemoWindow::QSMDemoWindow(const QRect& contentRect, bool bCover, bool bKeptAb
     setAutoFillBackground(true);
     setGeometry(contentRect);
     ShowOnAllWorkspaces(*this);
+    if (!m_bCover) {
+        m_pExtentsWatch = std::make_unique<CFrameExtentsWatch>(*this, [this] { keepFrameWithinArea(); });
+    }
 }
 
 QSMDemoWindow::~QSMDemoWindow() = default;
@@ -108,6 +115,55 @@ void QSMDemoWindow::setFrame(const QRect& rect) {
     update();
 }
 
+void QSMDemoWindow::placeRegular(const QRect& rect, const QRect& area) {
+    if (area.isEmpty()) {
+        m_rcPlacementArea.reset();
+        setFrame(rect);
+        return;
+    }
+    m_rcPlacementArea = area;
+    setFrame(KeptWithin(rect, area, decorations(), minimumSize()));
+    keepFrameWithinArea();
+}
+
+QMargins QSMDemoWindow::decorations() const {
+    const QWindow* pWindow = windowHandle();
+    return pWindow != nullptr && testAttribute(Qt::WA_WState_Created) ? pWindow->frameMargins() : QMargins();
+}
+
+QRect QSMDemoWindow::KeptWithin(const QRect& rect, const QRect& area, const QMargins& decorations,
+                                const QSize& minimum) {
+    const int nRoomWidth = area.width() - decorations.left() - decorations.right();
+    const int nRoomHeight = area.height() - decorations.top() - decorations.bottom();
+    QRect kept = rect;
+    kept.setWidth(std::max(minimum.width(), std::min(rect.width(), nRoomWidth)));
+    kept.setHeight(std::max(minimum.height(), std::min(rect.height(), nRoomHeight)));
+    // Right and bottom edges first, so that the title bar wins where the
+    // area is too small for the whole frame.
+    kept.moveRight(std::min(kept.right(), area.right() - decorations.right()));
+    kept.moveBottom(std::min(kept.bottom(), area.bottom() - decorations.bottom()));
+    kept.moveLeft(std::max(kept.left(), area.left() + decorations.left()));
+    kept.moveTop(std::max(kept.top(), area.top() + decorations.top()));
+    return kept;
+}
+
+void QSMDemoWindow::keepFrameWithinArea() {
+    if (!m_rcPlacementArea || m_nStyleMask != kStyleTitled || !isVisible() || isMiniaturized()) {
+        return;
+    }
+    const QMargins frameMargins = decorations();
+    if (frameMargins.isNull()) {
+        // Not decorated yet.
+        return;
+    }
+    const QRect area = *m_rcPlacementArea;
+    m_rcPlacementArea.reset();
+    const QRect kept = KeptWithin(geometry(), area, frameMargins, minimumSize());
+    if (kept != geometry()) {
+        setFrame(kept);
+    }
+}
+
 void QSMDemoWindow::miniaturize() {
     removeContentView();
     showMinimized();
@@ -148,11 +204,22 @@ void QSMDemoWindow::closeEvent(QCloseEvent* pEvent) {
     pEvent->ignore();
 }
 
+void QSMDemoWindow::moveEvent(QMoveEvent* pEvent) {
+    QWidget::moveEvent(pEvent);
+    keepFrameWithinArea();
+}
+
 void QSMDemoWindow::resizeEvent(QResizeEvent* pEvent) {
     if (m_pDemoView) {
         m_pDemoView->setGeometry(rect());
     }
     QWidget::resizeEvent(pEvent);
+    keepFrameWithinArea();
+}
+
+void QSMDemoWindow::showEvent(QShowEvent* pEvent) {
+    QWidget::showEvent(pEvent);
+    keepFrameWithinArea();
 }
 
 }  // namespace orlune

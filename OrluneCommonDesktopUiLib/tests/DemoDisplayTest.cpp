@@ -222,69 +222,108 @@ TEST_F(DemoDisplayTest, TheFirstSwitchToAWindowMakesTheDefaultFrame) {
     EXPECT_EQ(log.Count("Generated default window size to 800 x 600"), 1u);
 }
 
-TEST(DemoFitTest, TheLargestFrameOfThePicturesAspectCentredInTheArea) {
+TEST(DemoWindowPlacementTest, AFrameIsKeptWithinTheAreaTitleBarFirst) {
     struct Case {
-        QSize picture;
+        const char* pszName;
+        QRect rect;
         QRect area;
         QMargins decorations;
-        QRect client;
+        QRect kept;
     };
+    const QSize minimum(160, 120);
+    const QMargins openbox(1, 23, 1, 4);
     const Case cases[] = {
-        // the teacher's 1600 x 1000 on a 1920 x 1040 visible area: full height
-        {{1600, 1000}, {0, 0, 1920, 1040}, {}, {128, 0, 1664, 1040}},
-        // a title bar of 24 and borders of 1 come off the room
-        {{1600, 1000}, {0, 0, 1920, 1040}, {1, 24, 1, 1}, {148, 24, 1624, 1015}},
-        // a wide picture on a tall area: full width
-        {{1920, 1080}, {100, 50, 1000, 1000}, {}, {100, 269, 1000, 562}},
-        {{0, 1080}, {0, 0, 1920, 1040}, {}, {}},
-        {{1600, 1000}, {0, 0, 10, 10}, {8, 8, 8, 8}, {}},
+        {"inside stays", {560, 240, 800, 600}, {0, 0, 1920, 1040}, openbox, {560, 240, 800, 600}},
+        {"a title bar above the top comes down",
+         {96, 0, 1728, 1000},
+         {0, 0, 1920, 1080},
+         openbox,
+         {96, 23, 1728, 1000}},
+        {"too tall: as tall as the frame allows",
+         {96, 0, 1728, 1080},
+         {0, 0, 1920, 1080},
+         openbox,
+         {96, 23, 1728, 1053}},
+        {"past the right and bottom edges", {1500, 900, 1000, 700}, {0, 0, 1920, 1040}, {}, {920, 340, 1000, 700}},
+        {"an area that does not start at 0", {0, 0, 400, 300}, {100, 40, 800, 600}, openbox, {101, 63, 400, 300}},
+        {"never below the minimum; the title bar stays",
+         {0, 0, 800, 600},
+         {0, 0, 100, 100},
+         openbox,
+         {1, 23, 160, 120}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(QSMDemo::FitFrame(c.picture, c.area, c.decorations), c.client)
-            << c.picture.width() << "x" << c.picture.height();
+        EXPECT_EQ(QSMDemoWindow::KeptWithin(c.rect, c.area, c.decorations, minimum), c.kept) << c.pszName;
     }
 }
 
-TEST_F(DemoDisplayTest, AWindowAtItsDefaultSizeGrowsToTheFirstPicture) {
+// The teacher's screen is shown inside the window, whatever its size.
+TEST_F(DemoDisplayTest, TheWindowKeepsItsSizeWhenThePicturesCome) {
     m_pManager->startDemo(DemoData(1));
     ASSERT_EQ(Main()->frame(), kCentred);
-    // frames until the fit, as long as a window manager might take to frame it
-    ASSERT_TRUE(RunMainLoopUntil([&] {
-        m_pManager->updateFrame(MakeSolidFrame(1600, 1000, Qt::red));
-        return Main()->frame() != kCentred;
-    }));
-    const QRect fitted = QSMDemo::FitFrame(QSize(1600, 1000), kFirstVisible,
-                                           QMargins(Main()->geometry().left() - Main()->frameGeometry().left(),
-                                                    Main()->geometry().top() - Main()->frameGeometry().top(), 0, 0));
-    EXPECT_EQ(Main()->frame().size(), fitted.size());
-    EXPECT_EQ(Main()->latestRectRegularWindow(), Main()->frame());
-    // the teacher's aspect
-    EXPECT_EQ(Main()->frame().width() * 1000, Main()->frame().height() * 1600);
-
-    // the teacher's screen changes size later: the student's frame stays
-    const QRect chosen = Main()->frame();
-    m_pManager->updateFrame(MakeSolidFrame(1280, 1024, Qt::red));
-    EXPECT_EQ(Main()->frame(), chosen);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(m_pManager->updateFrame(MakeSolidFrame(1600, 1000, Qt::red)));
+    }
+    EXPECT_EQ(Main()->frame(), kCentred);
+    EXPECT_EQ(MainView()->sourceSize(), QSizeF(1600, 1000));
 }
 
-TEST_F(DemoDisplayTest, AFrameTheUserChoseOrAShowcaseOriginIsKept) {
+// The first display need not be the leftmost one.
+TEST(DemoDisplayPlacementTest, TheWindowIsCentredOnAFirstDisplayRightOfAnother) {
+    const QRect first(1920, 0, 1920, 1080);
+    auto pLayout = std::make_shared<CFakeDisplayLayout>(std::vector<QRect>{first, kFirst}, QRect(1920, 30, 1920, 1050));
+    auto pDemo = QSMFeature::Create<QSMDemo>(pLayout);
+    DemoManager manager(pDemo);
+    manager.startDemo(DemoData(1));
+    ASSERT_NE(pDemo->mainDemoWindow(), nullptr);
+    EXPECT_EQ(pDemo->mainDemoWindow()->frame(), QRect(1920 + 560, 240, 800, 600));
+    // From full screen, centred in the visible area.
+    manager.changeDemoData(DemoData(0));
+    manager.stopDemo();
+    auto pOther = QSMFeature::Create<QSMDemo>(pLayout);
+    DemoManager other(pOther);
+    other.startDemo(DemoData(0));
+    other.changeDemoData(DemoData(1));
+    EXPECT_EQ(pOther->mainDemoWindow()->frame(), QRect(1920 + 560, 30 + 225, 800, 600));
+    other.stopDemo();
+}
+
+TEST_F(DemoDisplayTest, TheFrameTheStudentGaveIsKeptForTheNextStart) {
+    CSystemLogLines log;
     m_pManager->startDemo(DemoData(1));
     const QRect moved(100, 50, 640, 480);
     Main()->setFrame(moved);
-    for (int i = 0; i < 10; ++i)
-        m_pManager->updateFrame(MakeSolidFrame(1600, 1000, Qt::red));
-    EXPECT_EQ(Main()->frame(), moved);
     m_pManager->stopDemo();
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_pManager->isDemoStopped(); }));
 
-    // a window opened at a place of its own (the teacher's showcase)
+    m_pManager->startDemo(DemoData(1));
+    EXPECT_EQ(Main()->frame(), moved);
+    EXPECT_EQ(Main()->latestRectRegularWindow(), moved);
+    // Kept also when the demo ends in full screen and opens in full screen.
+    m_pManager->changeDemoData(DemoData(0));
+    m_pManager->stopDemo();
+    m_pManager->startDemo(DemoData(0));
+    m_pManager->changeDemoData(DemoData(1));
+    EXPECT_EQ(Main()->frame(), moved);
+    EXPECT_EQ(log.Count("Generated default window size to 800 x 600"), 0u);
+
+    // A frame beyond the display's visible area comes back inside it, with
+    // the window's decorations (the offscreen platform draws a border).
+    Main()->setFrame(QRect(1500, 900, 1000, 700));
+    m_pManager->stopDemo();
+    m_pManager->startDemo(DemoData(1));
+    const QMargins border = Main()->decorations();
+    EXPECT_EQ(Main()->frame(), QRect(1920 - border.right() - 1000, 1040 - border.bottom() - 700, 1000, 700));
+}
+
+TEST_F(DemoDisplayTest, AShowcaseOriginAlwaysOpensThereAtTheDefaultSize) {
     m_pDemo->setWndOrigin(QPoint(40, 120));
     m_pManager->startDemo(DemoData(1));
-    const QRect opened = Main()->frame();
-    EXPECT_EQ(opened.size(), QSize(800, 600));
-    for (int i = 0; i < 10; ++i)
-        m_pManager->updateFrame(MakeSolidFrame(1600, 1000, Qt::red));
-    EXPECT_EQ(Main()->frame(), opened);
+    EXPECT_EQ(Main()->frame(), QRect(40, 120, 800, 600));
+    Main()->setFrame(QRect(100, 50, 640, 480));
+    m_pManager->stopDemo();
+    m_pManager->startDemo(DemoData(1));
+    EXPECT_EQ(Main()->frame(), QRect(40, 120, 800, 600));
 }
 
 TEST_F(DemoDisplayTest, AStartInAWindowStoresItsCentredFrame) {
@@ -311,6 +350,9 @@ TEST_F(DemoDisplayTest, SwitchingTheOptionWhileRunning) {
     };
     for (const SwitchCase& change : cases) {
         SCOPED_TRACE(std::to_string(change.from) + " -> " + std::to_string(change.to));
+        // A display of its own: no frame kept from the case before.
+        m_pDemo = QSMFeature::Create<QSMDemo>(m_pLayout);
+        m_pManager = std::make_unique<DemoManager>(m_pDemo);
         m_pManager->startDemo(DemoData(change.from));
         m_pManager->changeDemoData(DemoData(change.to));
         EXPECT_EQ(Main()->styleMask(), change.style);

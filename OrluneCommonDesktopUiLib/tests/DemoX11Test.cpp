@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 // Xlib last: its macros clash with Qt names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include "X11Connection.h"
 
@@ -347,6 +350,95 @@ protected:
         XFlush(connection.Get());
     }
 
+    // The window manager's frame around the window, in root coordinates,
+    // as the X server has it (not as Qt believes it is), and the height of
+    // its title bar; nothing until the window is framed.
+    struct CFrame {
+        QRect frame;
+        int nTitleHeight = 0;
+    };
+    static std::optional<CFrame> FrameOnScreen(const QWidget& window) {
+        const auto extents = Property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        Platform::X11Connection connection(DemoXSession::Name());
+        XWindowAttributes attributes{};
+        if (extents.size() != 4 || !connection.IsOpen() ||
+            XGetWindowAttributes(connection.Get(), static_cast<::Window>(window.winId()), &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            return std::nullopt;
+        }
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(connection.Get(), static_cast<::Window>(window.winId()), connection.Root(), 0, 0, &x, &y,
+                              &child);
+        // Extents: left, right, top, bottom.
+        const int nLeft = static_cast<int>(extents[0]);
+        const int nRight = static_cast<int>(extents[1]);
+        const int nTop = static_cast<int>(extents[2]);
+        const int nBottom = static_cast<int>(extents[3]);
+        return CFrame{QRect(x - nLeft, y - nTop, attributes.width + nLeft + nRight, attributes.height + nTop + nBottom),
+                      nTop};
+    }
+    static std::string Describe(const QWidget& window) {
+        const auto frame = FrameOnScreen(window);
+        if (!frame) {
+            return "not framed";
+        }
+        return "frame " + std::to_string(frame->frame.x()) + "," + std::to_string(frame->frame.y()) + " " +
+               std::to_string(frame->frame.width()) + "x" + std::to_string(frame->frame.height()) + ", title bar " +
+               std::to_string(frame->nTitleHeight);
+    }
+    static bool WholeWithin(const QWidget& window, const QRect& area) {
+        const auto frame = FrameOnScreen(window);
+        return frame && frame->nTitleHeight > 0 && area.contains(frame->frame);
+    }
+    // A drag as the student's mouse makes it: a press on the point, the
+    // pointer moved by the offset while the window manager moves the window
+    // along (until its frame's top-left corner reaches frameTo), a release.
+    // False when the window never got there.
+    static bool Drag(const QWidget& window, const QPoint& from, const QPoint& by, const QPoint& frameTo) {
+        Platform::X11Connection connection(DemoXSession::Name());
+        ::Display* pDisplay = connection.Get();
+        const QPoint to = from + by;
+        XTestFakeMotionEvent(pDisplay, -1, from.x(), from.y(), CurrentTime);
+        XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
+        XSync(pDisplay, False);
+        // The manager starts the move past a threshold, at a motion it reads
+        // after the press; until then the pointer goes to and fro by a pixel.
+        bool bForth = false;
+        const bool bMoved = RunMainLoopUntil([&] {
+            bForth = !bForth;
+            XTestFakeMotionEvent(pDisplay, -1, to.x() - (bForth ? 1 : 0), to.y(), CurrentTime);
+            XSync(pDisplay, False);
+            const auto frame = FrameOnScreen(window);
+            return !bForth && frame && frame->frame.topLeft() == frameTo;
+        });
+        XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
+        XSync(pDisplay, False);
+        return bMoved;
+    }
+    // The first display as the student sees it, saved when
+    // ORLUNE_SCREENSHOT_DIR names a folder.
+    static void SaveScreenshot(const char* pszName) {
+        const QString strFolder = qEnvironmentVariable("ORLUNE_SCREENSHOT_DIR");
+        if (strFolder.isEmpty()) {
+            return;
+        }
+        Platform::X11Connection connection(DemoXSession::Name());
+        XImage* pImage = XGetImage(connection.Get(), connection.Root(), kFirst.x(), kFirst.y(), kFirst.width(),
+                                   kFirst.height(), AllPlanes, ZPixmap);
+        ASSERT_NE(pImage, nullptr);
+        QImage picture(kFirst.size(), QImage::Format_RGB32);
+        for (int y = 0; y < kFirst.height(); ++y) {
+            for (int x = 0; x < kFirst.width(); ++x) {
+                picture.setPixel(x, y, static_cast<QRgb>(XGetPixel(pImage, x, y) & 0xFFFFFFul));
+            }
+        }
+        XDestroyImage(pImage);
+        QDir().mkpath(strFolder);
+        EXPECT_TRUE(picture.save(QDir(strFolder).filePath(QString::fromLatin1(pszName))));
+    }
+
     orlune::test::TestWindowManager m_windowManager;
 };
 
@@ -406,6 +498,73 @@ TEST_F(DemoManagedX11Test, AnOrdinaryRegularWindowOpensWhereItIsPlaced) {
     pMain = m_pDemo->mainDemoWindow();
     ASSERT_NE(pMain, nullptr);
     ASSERT_TRUE(RunMainLoopUntil([&] { return IsManaged(*pMain) && HasState(*pMain, "_NET_WM_STATE_ABOVE"); }));
+}
+
+// The windowed demo as the student gets it under a window manager: a titled
+// 800 x 600 window centred on the first display, its whole frame on the
+// screen while the teacher's larger screen is shown inside it, which the
+// student moves by its title bar.
+TEST_F(DemoManagedX11Test, TheWindowedDemoIsWholeOnTheDisplayAndMovesByItsTitle) {
+    m_pManager->setWindowTitle(QStringLiteral("Screen shown by your teacher"));
+    m_pManager->startDemo(DemoData(1));
+    QSMDemoWindow* pMain = m_pDemo->mainDemoWindow();
+    ASSERT_NE(pMain, nullptr);
+    // The teacher's screen, larger than the window, until the manager framed it.
+    ASSERT_TRUE(RunMainLoopUntil([&] {
+        m_pManager->updateFrame(MakeQuadrantFrame(1600, 1000));
+        return FrameOnScreen(*pMain).has_value();
+    }));
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(m_pManager->updateFrame(MakeQuadrantFrame(1600, 1000)));
+    }
+    ASSERT_TRUE(RunMainLoopUntil([&] { return WholeWithin(*pMain, kFirst); }))
+        << "not whole on the first display: " << Describe(*pMain);
+    // 800 x 600 centred on the display, the title bar above it.
+    EXPECT_TRUE(RunMainLoopUntil([&] { return pMain->geometry() == QRect(240, 240, 800, 600); })) << Describe(*pMain);
+    const CFrame placed = *FrameOnScreen(*pMain);
+    EXPECT_TRUE(HasState(*pMain, "_NET_WM_STATE_ABOVE"));
+    // The title bar is drawn: not the white root, not the picture's black bars.
+    const QPoint title(placed.frame.center().x(), placed.frame.top() + placed.nTitleHeight / 2);
+    EXPECT_NE(ScreenPixels::PixelAt(title.x(), title.y()), 0xFFFFFFul);
+    EXPECT_NE(ScreenPixels::PixelAt(title.x(), title.y()), 0ul);
+    // The picture whole inside, at its aspect: 800 x 500 between bars of 50.
+    const QColor topLeft = QuadrantColours()[0];
+    const unsigned long nTopLeft = (static_cast<unsigned long>(topLeft.red()) << 16) |
+                                   (static_cast<unsigned long>(topLeft.green()) << 8) | topLeft.blue();
+    EXPECT_TRUE(RunMainLoopUntil([&] { return ScreenPixels::PixelAt(240 + 200, 240 + 50 + 125) == nTopLeft; }))
+        << "the picture is not shown";
+    EXPECT_TRUE(ScreenPixels::AllBlack(QRect(240, 240, 800, 48)));
+    EXPECT_TRUE(ScreenPixels::AllBlack(QRect(240, 240 + 552, 800, 48)));
+    SaveScreenshot("demo-windowed-student.png");
+
+    const QPoint frameTo = placed.frame.topLeft() + QPoint(-150, 120);
+    ASSERT_TRUE(Drag(*pMain, title, QPoint(-150, 120), frameTo))
+        << "the drag did not move the window: " << Describe(*pMain);
+    EXPECT_EQ(FrameOnScreen(*pMain)->frame.topLeft(), frameTo);
+    EXPECT_EQ(pMain->size(), QSize(800, 600));
+    // Qt follows, and the place is the student's: nothing moves it back.
+    EXPECT_TRUE(RunMainLoopUntil([&] { return pMain->geometry() == QRect(90, 360, 800, 600); }))
+        << pMain->geometry().x() << "," << pMain->geometry().y();
+}
+
+// A frame kept from the last start that the window manager's title bar
+// would push off the display is brought back once the window is framed.
+TEST_F(DemoManagedX11Test, AKeptFrameAsLargeAsTheDisplayComesBackWithItsTitleBar) {
+    m_pManager->startDemo(DemoData(1));
+    ASSERT_NE(m_pDemo->mainDemoWindow(), nullptr);
+    m_pDemo->mainDemoWindow()->setFrame(kFirst);
+    m_pManager->stopDemo();
+
+    m_pManager->startDemo(DemoData(1));
+    QSMDemoWindow* pMain = m_pDemo->mainDemoWindow();
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return WholeWithin(*pMain, kFirst); }))
+        << "the title bar stays off the display: " << Describe(*pMain);
+    const CFrame placed = *FrameOnScreen(*pMain);
+    // As large as the display allows the frame.
+    EXPECT_EQ(placed.frame.height(), kFirst.height());
+    EXPECT_EQ(placed.frame.width(), kFirst.width());
+    EXPECT_EQ(pMain->latestRectRegularWindow(), kFirst);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "machine/IConsoleUserSource.h"
 #include "RestartPacing.h"
 
+class IStartGate;
 class QSocketNotifier;
 
 // Keeps the student application running for the console user as the
@@ -38,6 +39,11 @@ class QSocketNotifier;
 // when no copy runs, else once the copy found before ends soon after);
 // copies that still end at once are paced again.
 //
+// No copy is started while the start gate says no (the machine shuts down,
+// the user's session is closing): the decision ends there, without polls,
+// until the next one (a new user, a reload, a display, an exit, or the gate
+// reopening).
+//
 // One decision runs at a time: a new user, a reload, a display or an exit
 // ends the polls of the previous one. "Seen during this login" is kept per user name
 // and cleared at logout. Main thread only; nothing here blocks.
@@ -52,6 +58,10 @@ public:
     ~AppTracker();
     AppTracker(const AppTracker&) = delete;
     AppTracker& operator=(const AppTracker&) = delete;
+
+    // Asked before every start; none: every start goes ahead. The gate
+    // outlives the tracker.
+    void SetStartGate(IStartGate* pGate);
 
     void StartTrackingForUser(const CConsoleUser& user);
     // Stops watching and polling and ends the user's copies.
@@ -76,10 +86,14 @@ private:
     void DisableCallback();
     void OnExit();
     void DecideAfter(std::chrono::milliseconds pause);
-    void Start();
+    // False when the gate held the start back.
+    bool Start();
 
     const std::string m_strMachineFilePath;
     const std::chrono::milliseconds m_pollInterval;
+    IStartGate* m_pGate = nullptr;
+    // The last decision's start was held back by the gate.
+    bool m_bHeldBack = false;
     std::optional<CConsoleUser> m_currentUser;
     int m_nPreferenceType = 0;
     std::set<std::string> m_loggedInUsers;

@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 
+#include "IStartGate.h"
 #include "processes/AppManager.h"
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneMainQueue.h"
@@ -38,7 +39,26 @@ AppTracker::AppTracker(std::string strMachineFilePath, std::chrono::milliseconds
 
 AppTracker::~AppTracker() {
     *m_pAlive = false;
+    if (m_pGate != nullptr) {
+        m_pGate->SetReopenedHandler({});
+    }
     DisableCallback();
+}
+
+void AppTracker::SetStartGate(IStartGate* pGate) {
+    if (m_pGate != nullptr) {
+        m_pGate->SetReopenedHandler({});
+    }
+    m_pGate = pGate;
+    if (m_pGate != nullptr) {
+        m_pGate->SetReopenedHandler([this] {
+            // Only a decision that the gate ended is taken again.
+            if (m_bHeldBack && m_currentUser && m_nTrackingPid == 0) {
+                ++m_nGeneration;
+                TrackApp();
+            }
+        });
+    }
 }
 
 void AppTracker::LoadPreferences() {
@@ -103,6 +123,7 @@ void AppTracker::TrackApp() {
     if (!m_currentUser) {
         return;
     }
+    m_bHeldBack = false;
     LoadPreferences();
     Trace("tracking app");
     const std::string strApp = AppManager::GetApplicationPath();
@@ -119,27 +140,34 @@ void AppTracker::TrackApp() {
     const bool bResume = m_strResumeUser == m_currentUser->strName;
     m_strResumeUser.clear();
     const bool bRestart = m_strRestartUser == m_currentUser->strName && m_nRestartsLeft > 0;
+    bool bStarted = false;
     if (bRestart) {
-        --m_nRestartsLeft;
         Trace("Restarting app after its program was replaced for user: " + m_currentUser->strName);
-        Start();
+        bStarted = Start();
+        m_nRestartsLeft -= bStarted ? 1 : 0;
     } else if (bResume) {
         Trace("Resuming app for user: " + m_currentUser->strName);
-        Start();
+        bStarted = Start();
+        if (!bStarted) {
+            // Owed still, once the gate lets it through.
+            m_strResumeUser = m_currentUser->strName;
+        }
     } else if (m_nPreferenceType == 0) {
-        Start();
+        bStarted = Start();
         Trace("preference is 0");
     } else if (m_nPreferenceType == 1) {
         Trace("preference is 1");
         if (m_loggedInUsers.count(m_currentUser->strName) != 0) {
             return;
         }
-        Start();
+        bStarted = Start();
     } else {
         Trace("preference is 2");
         return;
     }
-    Poll(m_nGeneration, kPolls);
+    if (bStarted) {
+        Poll(m_nGeneration, kPolls);
+    }
 }
 
 bool AppTracker::EndReplacedCopies() {
@@ -158,8 +186,17 @@ bool AppTracker::EndReplacedCopies() {
     return true;
 }
 
-void AppTracker::Start() {
+bool AppTracker::Start() {
+    m_bHeldBack = false;
+    if (m_pGate != nullptr) {
+        if (const auto why = m_pGate->WhyNotNow(*m_currentUser)) {
+            Trace("not starting the app for user " + m_currentUser->strName + ": " + *why);
+            m_bHeldBack = true;
+            return false;
+        }
+    }
     AppManager::StartApplicationForUser(m_currentUser->strName);
+    return true;
 }
 
 void AppTracker::Poll(unsigned nGeneration, int nLeft) {

@@ -18,6 +18,7 @@
 #include "AppTracker.h"
 #include "machine/CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
+#include "CLogindStartGate.h"
 #include "ipc/COrlunePolkitAuthority.h"
 #include "CStudentDaemonService.h"
 #include "OrluneCommandLineOption.h"
@@ -73,7 +74,10 @@ int main(int argc, char** argv) {
     if (!pConsole) {
         return 1;
     }
+    // Without it every start goes ahead, as before logind could be asked.
+    const auto pGate = CLogindStartGate::Create();
     AppTracker tracker(COrluneMachineFile::GetPath(), pollInterval);
+    tracker.SetStartGate(pGate.get());
     UserHandler users(*pConsole, tracker);
     // Questions without a prompt are answered at once, unless polkit is stuck.
     CStudentDaemonService service(users, std::make_shared<CLogindPowerControl>(),

@@ -23,6 +23,7 @@
 #include "AppTracker.h"
 #include "machine/CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
+#include "CLogindStartGate.h"
 #include "ipc/COrlunePolkitAuthority.h"
 #include "CStudentDaemonService.h"
 #include "OrluneChildProcess.h"
@@ -175,7 +176,10 @@ protected:
         m_pConsole = CLogindConsoleUser::Create();
         ASSERT_TRUE(m_pConsole);
         m_pRelay = std::make_unique<CConsoleRelay>(*m_pConsole);
+        m_pGate = CLogindStartGate::Create();
+        ASSERT_TRUE(m_pGate);
         m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, pollInterval, m_pacing);
+        m_pTracker->SetStartGate(m_pGate.get());
         m_pUsers = std::make_unique<UserHandler>(*m_pRelay, *m_pTracker);
         m_pAuthority = std::make_shared<COrlunePolkitAuthority>(m_polkitTimeout);
         m_pService =
@@ -198,6 +202,7 @@ protected:
         m_pAuthority.reset();
         m_pUsers.reset();
         m_pTracker.reset();
+        m_pGate.reset();
         m_pRelay.reset();
         m_pConsole.reset();
     }
@@ -287,6 +292,11 @@ protected:
         return orlune::ipc::CUniqueFd(nFd);
     }
 
+    bool EmitPrepareForShutdown(bool bStart) {
+        return m_bus.Call(kLogin1, "/org/freedesktop/login1", kMock, "EmitSignal", "sssav",
+                          "org.freedesktop.login1.Manager", "PrepareForShutdown", "b", 1, "b", bStart ? 1 : 0);
+    }
+
     // The power calls logind's mock was sent, in order.
     std::vector<std::string> PowerCalls() {
         std::vector<std::string> calls;
@@ -304,6 +314,7 @@ protected:
     std::string m_strApp;
     std::unique_ptr<CLogindConsoleUser> m_pConsole;
     std::unique_ptr<CConsoleRelay> m_pRelay;
+    std::unique_ptr<CLogindStartGate> m_pGate;
     std::chrono::milliseconds m_polkitTimeout = 10s;
     // Called after each message the service handled, in the same turn.
     std::function<void(const COrluneIPCMessage& request)> m_afterHandle;
@@ -799,6 +810,69 @@ TEST_F(DaemonTest, LogOffIsDroppedForAUserWhoLeftTheConsoleBeforeItsTurn) {
     ASSERT_TRUE(m_pUsers->GetCurrentUser().has_value());
     EXPECT_EQ(m_pUsers->GetCurrentUser()->nUid, kB.nUid);
     EXPECT_EQ(PowerCalls(), std::vector<std::string>{});
+}
+
+// The application quits when the machine shuts down or the user's session
+// closes; the daemon starts no new copy then, whatever the startup type. A
+// shutdown that is called off brings the application back.
+TEST_F(DaemonTest, NoCopyIsStartedWhileTheMachineShutsDownOrTheSessionCloses) {
+    WriteStartupType(0);
+    Login(kA);
+    const char* const kSessionA = "org.freedesktop.login1.Session";
+    const struct {
+        const char* pszName;
+        std::function<void()> begin;
+        std::string strWhy;
+        std::function<void()> end;
+        bool bBackAfterEnd;
+    } kCases[] = {
+        {"shutdown",
+         [&] {
+             ASSERT_TRUE(m_bus.Call(kLogin1, "/org/freedesktop/login1", kMock, "UpdateProperties", "sa{sv}",
+                                    "org.freedesktop.login1.Manager", 1, "PreparingForShutdown", "b", 1));
+             ASSERT_TRUE(EmitPrepareForShutdown(true));
+         },
+         "the system is shutting down",
+         [&] {
+             ASSERT_TRUE(m_bus.Call(kLogin1, "/org/freedesktop/login1", kMock, "UpdateProperties", "sa{sv}",
+                                    "org.freedesktop.login1.Manager", 1, "PreparingForShutdown", "b", 0));
+             ASSERT_TRUE(EmitPrepareForShutdown(false));
+         },
+         true},
+        {"the session closing",
+         [&] {
+             ASSERT_TRUE(m_bus.Call(kLogin1, SessionPath(kA.pszSession).c_str(), kMock, "UpdateProperties", "sa{sv}",
+                                    kSessionA, 1, "State", "s", "closing"));
+         },
+         std::string("session ") + kA.pszSession + " is closing",
+         [&] {
+             ASSERT_TRUE(m_bus.Call(kLogin1, SessionPath(kA.pszSession).c_str(), kMock, "UpdateProperties", "sa{sv}",
+                                    kSessionA, 1, "State", "s", "active"));
+         },
+         false},
+    };
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        StartDaemon();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+        const pid_t nRunning = m_pTracker->GetTrackingPid();
+        ClearTrace();
+        testCase.begin();
+        // The application's own answer to logind's news.
+        ::kill(nRunning, SIGTERM);
+        const std::string strHeld = "not starting the app for user daemon: " + testCase.strWhy;
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Traced(strHeld); })) << "a new copy was started";
+        EXPECT_TRUE(Traced("terminated process with pid: " + std::to_string(nRunning)));
+        EXPECT_TRUE(Copies(kA).empty());
+        EXPECT_FALSE(Watching());
+
+        testCase.end();
+        if (testCase.bBackAfterEnd) {
+            EXPECT_TRUE(RunMainLoopUntil([&] { return Watching({nRunning}) && Copies(kA).size() == 1; }));
+        }
+        StopDaemon();
+        KillAllCopies();
+    }
 }
 
 // One process of another user connects and closes without pause: the

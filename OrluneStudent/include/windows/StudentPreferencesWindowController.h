@@ -34,6 +34,10 @@ public:
     explicit CStudentPreferencesWindowController(QWidget* pParent = nullptr);
     ~CStudentPreferencesWindowController() override;
 
+    // Shows the window at its natural size, centred over the given window
+    // while that one is shown, else on the screen, and brings it to the
+    // front. The shell calls windowDidPresent afterwards.
+    void showCentredOver(const QWidget* pOver);
     // Called by the shell after showing the window.
     void windowDidPresent();
     void onRadioClick(int nTag);

@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "OrluneGuard.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
@@ -105,7 +109,16 @@ void CStudentAppDelegate::makeStatusItem() {
     }
     m_pStatusMenu = std::make_unique<QMenu>();
     m_pStatusMenu->addAction(QStringLiteral("Preferences…"), this, [this] { showPreferences(); });
-    m_pStatusItem = std::make_unique<QSystemTrayIcon>();
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Qt's check for a tray host on the bus builds the meta-object of the
+        // StatusNotifierWatcher's introspection, with meta-types for its
+        // signatures that Qt keeps for the life of the process and never
+        // frees: at every exit LeakSanitizer would report them as ours.
+        const __lsan::ScopedDisabler qtKeepsThese;
+#endif
+        m_pStatusItem = std::make_unique<QSystemTrayIcon>();
+    }
     m_pStatusItem->setContextMenu(m_pStatusMenu.get());
     m_pStatusItem->setToolTip(QStringLiteral("Orlune Student"));
     connect(m_pStatusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason eReason) {
@@ -235,7 +248,7 @@ void CStudentAppDelegate::showPreferences() {
         if (m_pPrefController->isVisible()) {
             return;
         }
-        m_pPrefController->show();
+        m_pPrefController->showCentredOver(m_pMainWindow.get());
         m_pPrefController->windowDidPresent();
     });
 }

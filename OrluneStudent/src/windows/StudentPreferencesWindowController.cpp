@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "OrluneVersion.h"
+#include "WindowPlacement.h"
 #include "queue/OrluneMainQueue.h"
 #include "windows/StudentLocalizedText.h"
 
@@ -99,6 +100,17 @@ void CStudentPreferencesWindowController::initTabWithData() {
     pFirst->setChecked(true);
     setWindowTitle(pFirst->text());
     m_pTabView->setCurrentIndex(0);
+}
+
+void CStudentPreferencesWindowController::showCentredOver(const QWidget* pOver) {
+    if (!testAttribute(Qt::WA_Resized)) {
+        // The size Qt would give it at the first show, known now to centre it.
+        adjustSize();
+    }
+    CentreWindow(*this, pOver);
+    show();
+    raise();
+    activateWindow();
 }
 
 void CStudentPreferencesWindowController::windowDidPresent() {

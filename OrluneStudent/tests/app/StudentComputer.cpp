@@ -12,6 +12,7 @@
 #include <QDBusVariant>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -164,6 +165,14 @@ void CStudentComputer::TearDownStudentComputer() {
     COrluneMachineFile::SetPathPrefix({});
     std::error_code ec;
     if (!m_folder.empty()) {
+        // Reports no step of the test looked at are shown, not lost with the folder.
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
+            if (entry.path().filename().string().starts_with("sanitizer.")) {
+                std::ifstream file(entry.path());
+                const std::string strReport((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                std::fprintf(stderr, "%s:\n%s\n", entry.path().filename().c_str(), strReport.c_str());
+            }
+        }
         std::filesystem::remove_all(m_folder, ec);
     }
 }
@@ -228,7 +237,25 @@ void CStudentComputer::StartDaemon(int nNamespaceFd) {
           "--machine-file-prefix=" + m_strPrefix, "--run-dir=" + (m_folder / "ipc").string()}) {
         args.push_back("--launch=" + strArg);
     }
-    ASSERT_TRUE(m_daemon.Start(args));
+    // The daemon and the copies it starts inherit the options; leak
+    // detection stays on.
+    const char* pszOptions = ::getenv("ASAN_OPTIONS");
+    const std::optional<std::string> options =
+        pszOptions != nullptr ? std::optional<std::string>(pszOptions) : std::nullopt;
+    ::setenv("ASAN_OPTIONS",
+             (options.value_or("") + ":detect_leaks=1:log_path=" + (m_folder / "sanitizer").string()).c_str(), 1);
+    const bool bStarted = m_daemon.Start(args);
+    if (options) {
+        ::setenv("ASAN_OPTIONS", options->c_str(), 1);
+    } else {
+        ::unsetenv("ASAN_OPTIONS");
+    }
+    ASSERT_TRUE(bStarted);
+}
+
+std::string CStudentComputer::SanitizerReport(pid_t nPid) const {
+    std::ifstream file(m_folder / ("sanitizer." + std::to_string(nPid)));
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::optional<pid_t> CStudentComputer::OneCopyOwnsTheName(pid_t nNotThis) {
@@ -355,6 +382,13 @@ int CStudentComputer::SleepInhibitors() {
 bool CStudentComputer::EmitPrepareForSleep(bool bStart) {
     return m_systemBus.Call(kLogin1, "/org/freedesktop/login1", kMock, "EmitSignal", "sssav",
                             "org.freedesktop.login1.Manager", "PrepareForSleep", "b", 1, "b", bStart ? 1 : 0);
+}
+
+bool CStudentComputer::AnnounceShutdown() {
+    return m_systemBus.Call(kLogin1, "/org/freedesktop/login1", kMock, "UpdateProperties", "sa{sv}",
+                            "org.freedesktop.login1.Manager", 1, "PreparingForShutdown", "b", 1) &&
+           m_systemBus.Call(kLogin1, "/org/freedesktop/login1", kMock, "EmitSignal", "sssav",
+                            "org.freedesktop.login1.Manager", "PrepareForShutdown", "b", 1, "b", 1);
 }
 
 std::vector<std::string> CStudentComputer::LogindCalls() {

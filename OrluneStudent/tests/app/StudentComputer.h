@@ -92,8 +92,13 @@ protected:
     // The daemon as its unit runs it, but on the test's folders, and with a
     // launcher that starts the application in the network namespace
     // nNamespaceFd (an open descriptor of this process), reaching the
-    // daemon's local messaging in the test's folder.
+    // daemon's local messaging in the test's folder. In a sanitizer build the
+    // sanitizers' reports of the daemon and the application (leaks at exit
+    // among them) go to files of the test's folder, one per process; the
+    // tear-down prints those that remain.
     void StartDaemon(int nNamespaceFd);
+    // What the sanitizers reported for the process; empty when nothing.
+    std::string SanitizerReport(pid_t nPid) const;
     // Reads what the daemon has written so far; true once strLine is among it.
     bool DaemonSaid(const std::string& strLine);
     // True once the daemon has said that it watches the copy nPid: until
@@ -114,6 +119,9 @@ protected:
     // The sleep inhibitors the stand-in logind holds (-1: no answer).
     int SleepInhibitors();
     bool EmitPrepareForSleep(bool bStart);
+    // logind's news of a shutdown: PreparingForShutdown set, then the signal
+    // PrepareForShutdown, as logind gives them.
+    bool AnnounceShutdown();
     // Method names the stand-in logind was called with, in order, with a
     // boolean first argument shown: Reboot(false).
     std::vector<std::string> LogindCalls();

@@ -487,6 +487,19 @@ TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDa
     EXPECT_TRUE(Teacher().Matching("student ", {"machine=" + strMachine, "connected=1"}, nFrom).empty());
     // The same copy ran throughout.
     EXPECT_EQ(Copies(), std::vector<pid_t>{*app});
+
+    // The machine shuts down: the application ends on logind's news and the
+    // SIGTERM that follows it, its bus calls ended and nothing leaked, and the
+    // daemon starts no new copy.
+    ASSERT_TRUE(AnnounceShutdown());
+    ASSERT_EQ(::kill(*app, SIGTERM), 0);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies().empty(); }, kWatchdog)) << "the application did not end";
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] { return DaemonSaid("not starting the app for user root: the system is shutting down"); }, kWatchdog))
+        << "the daemon said:\n"
+        << DaemonLines();
+    EXPECT_TRUE(Copies().empty());
+    EXPECT_EQ(SanitizerReport(*app), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The dismissal notice under a window manager, while the student works in
-// another program: a private Xvfb with openbox.
+// The student's own windows under a window manager: the dismissal notice
+// while the student works in another program, and where the preferences
+// window opens. A private Xvfb with openbox.
 
 // Qt before Xlib: Xlib defines macros (Bool, Status) that Qt headers refuse.
 #include <QApplication>
@@ -21,9 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "app/AppFixture.h"
 #include "IStudentManager.h"
 #include "hub/StudentClassroomManager.h"
 #include "windows/StudentDismissNotice.h"
+#include "windows/StudentMainWindowController.h"
+#include "windows/StudentPreferencesWindowController.h"
 #include "app/StudentPreferences.h"
 #include "TestProcess.h"
 #include "X11Connection.h"
@@ -102,6 +106,42 @@ protected:
         return CStudentClassroomManager::Create(std::move(setup));
     }
 
+    // The window manager's frame around a shown window, in root coordinates,
+    // as the X server has it; nothing until the window is framed.
+    std::optional<QRect> FrameOf(const QWidget& window) {
+        const auto nWindow = static_cast<::Window>(window.winId());
+        const auto extents = Property(nWindow, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        XWindowAttributes attributes{};
+        if (extents.size() != 4 || XGetWindowAttributes(m_x.Get(), nWindow, &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            return std::nullopt;
+        }
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(m_x.Get(), nWindow, m_x.Root(), 0, 0, &x, &y, &child);
+        // Extents: left, right, top, bottom.
+        const int nLeft = static_cast<int>(extents[0]);
+        const int nTop = static_cast<int>(extents[2]);
+        return QRect(x - nLeft, y - nTop, attributes.width + nLeft + static_cast<int>(extents[1]),
+                     attributes.height + nTop + static_cast<int>(extents[3]));
+    }
+    // The window's frame is centred on the point, give or take the title
+    // bar, which the window manager adds after the window was placed.
+    ::testing::AssertionResult CentredOn(const QWidget& window, const QPoint& centre) {
+        const auto frame = FrameOf(window);
+        if (!frame) {
+            return ::testing::AssertionFailure() << "not framed";
+        }
+        const QPoint off = frame->center() - centre;
+        if (std::abs(off.x()) > 4 || std::abs(off.y()) > 30) {
+            return ::testing::AssertionFailure()
+                   << "frame at " << frame->x() << "," << frame->y() << " " << frame->width() << "x" << frame->height()
+                   << ", its centre off " << centre.x() << "," << centre.y() << " by " << off.x() << "," << off.y();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     QTemporaryDir m_folder;
     Platform::X11Connection m_x{g_pDisplay ? g_pDisplay->Name() : std::string()};
     ::Window m_nOther = 0;
@@ -141,6 +181,45 @@ TEST_F(StudentNoticeX11Test, TheDismissalNoticeIsWideEnoughForItsTitle) {
     const QFontMetrics metrics(titleFont);
     EXPECT_GE(pNotice->width(), metrics.horizontalAdvance(pNotice->windowTitle()) + 4 * metrics.height())
         << "the title \"" << pNotice->windowTitle().toStdString() << "\" is cut";
+}
+
+TEST_F(StudentNoticeX11Test, ThePreferencesOpenCentredOverTheMainWindowOrOnTheScreen) {
+    const QPoint screenCentre(640, 400);
+    {
+        SCOPED_TRACE("no main window");
+        // Another program in the middle of the screen, where the window
+        // manager would not put a new window of its own accord.
+        WorkInAnotherProgram();
+        CAppFixture fixture;
+        CStudentAppDelegate& delegate = fixture.Launch();
+        ASSERT_EQ(delegate.mainWindow(), nullptr);
+        delegate.showPreferences();
+        ASSERT_NE(delegate.preferencesWindow(), nullptr);
+        EXPECT_TRUE(RunMainLoopUntil([&] { return CentredOn(*delegate.preferencesWindow(), screenCentre); }))
+            << CentredOn(*delegate.preferencesWindow(), screenCentre).message();
+    }
+    {
+        SCOPED_TRACE("over the main window");
+        CAppFixture fixture;
+        fixture.WriteMachineFile(1, true);
+        CStudentAppDelegate& delegate = fixture.Launch();
+        QWidget* pMain = delegate.mainWindow();
+        ASSERT_NE(pMain, nullptr);
+        // Framed, and Qt knows the frame: a move places the frame.
+        ASSERT_TRUE(RunMainLoopUntil([&] { return FrameOf(*pMain) == pMain->frameGeometry(); }));
+        // Away from the middle of the screen, where the student put it.
+        pMain->move(20, 30);
+        ASSERT_TRUE(RunMainLoopUntil([&] {
+            const auto frame = FrameOf(*pMain);
+            return frame && frame->topLeft() == QPoint(20, 30) && pMain->frameGeometry().topLeft() == QPoint(20, 30);
+        }));
+        const QPoint mainCentre = FrameOf(*pMain)->center();
+        ASSERT_GT((mainCentre - screenCentre).manhattanLength(), 100);
+        delegate.showPreferences();
+        ASSERT_NE(delegate.preferencesWindow(), nullptr);
+        EXPECT_TRUE(RunMainLoopUntil([&] { return CentredOn(*delegate.preferencesWindow(), mainCentre); }))
+            << CentredOn(*delegate.preferencesWindow(), mainCentre).message();
+    }
 }
 
 }  // namespace
