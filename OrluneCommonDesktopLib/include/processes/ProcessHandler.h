@@ -12,12 +12,12 @@
 // A process runs a program when its executable is the program's file: the
 // same device and inode as the file at the program's path now, named by
 // that file's real path, and the process sees the system's files (its mount
-// namespace is that of process 1 or this process's own). Another user can
-// neither put a file of theirs at the program's path in the system's files
-// nor enter those namespaces; in a mount namespace of their own (a user
-// namespace makes one) a path names whatever they mount there, so the text
-// of /proc/<pid>/exe proves nothing and such a process is never taken for
-// the program.
+// namespace is that of process 1, of the service manager that started this
+// process, or this process's own). Another user can neither put a file of
+// theirs at the program's path in the system's files nor enter those
+// namespaces; in a mount namespace of their own (a user namespace makes one)
+// a path names whatever they mount there, so the text of /proc/<pid>/exe
+// proves nothing and such a process is never taken for the program.
 // Any thread; no state.
 class ProcessHandler {
 public:

@@ -74,14 +74,19 @@ struct ProcessHandler::CProgram {
     // The program's file; for a former file, its directory (same file system).
     std::optional<CFileId> file;
     bool bReplaced = false;
-    // The system's mount namespaces: process 1's, where the users' sessions
-    // run, and this process's own (a confined service has one of its own;
-    // one that may not look at process 1 has only its own).
+    // The system's mount namespaces, where the users' sessions run: process
+    // 1's and that of the service manager that started this process (its
+    // parent); and this process's own (a confined service has one of its
+    // own, a process that may not look at others only its own).
     std::optional<CFileId> initMounts;
+    std::optional<CFileId> parentMounts;
     std::optional<CFileId> ownMounts;
 
     CProgram(const std::string& strExecutable, bool bFormer)
-        : bReplaced(bFormer), initMounts(FileId("/proc/1/ns/mnt")), ownMounts(FileId("/proc/self/ns/mnt")) {
+        : bReplaced(bFormer),
+          initMounts(FileId("/proc/1/ns/mnt")),
+          parentMounts(FileId(ProcPath(::getppid(), "ns/mnt"))),
+          ownMounts(FileId("/proc/self/ns/mnt")) {
         const std::string strReal = RealPath(strExecutable);
         // The kernel names a program whose file was unlinked after the start this way.
         strLink = bReplaced ? strReal + " (deleted)" : strReal;
@@ -126,7 +131,7 @@ bool ProcessHandler::Runs(pid_t nPid, const CProgram& program) {
         return false;
     }
     const auto mounts = FileId(ProcPath(nPid, "ns/mnt"));
-    return mounts && (mounts == program.initMounts || mounts == program.ownMounts);
+    return mounts && (mounts == program.initMounts || mounts == program.parentMounts || mounts == program.ownMounts);
 }
 
 std::vector<pid_t> ProcessHandler::GetPidsRunning(const std::string& strExecutable, bool bReplaced,
