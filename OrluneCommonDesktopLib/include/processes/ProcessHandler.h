@@ -46,9 +46,7 @@ public:
     static bool SignalPidFd(int nPidFd, int nSignal);
 
 private:
-    struct CProgram;
     // The processes that run the program (or a former file of it) now.
     static std::vector<pid_t> GetPidsRunning(const std::string& strExecutable, bool bReplaced,
                                              std::optional<uid_t> nUid);
-    static bool Runs(pid_t nPid, const CProgram& program);
 };

@@ -65,10 +65,8 @@ std::optional<std::string> ReadLink(const std::string& strPath) {
     return std::string(buffer, static_cast<std::size_t>(nLength));
 }
 
-}  // namespace
-
 // What a process must show to run the program, read once per look.
-struct ProcessHandler::CProgram {
+struct CProgram {
     // The link text of /proc/<pid>/exe.
     std::string strLink;
     // The program's file; for a former file, its directory (same file system).
@@ -93,6 +91,21 @@ struct ProcessHandler::CProgram {
         file = FileId(bReplaced ? std::filesystem::path(strReal).parent_path().string() : strReal);
     }
 };
+
+// The link first: reading it is cheapest, and most processes differ there.
+bool Runs(pid_t nPid, const CProgram& program) {
+    if (!program.file || ReadLink(ProcPath(nPid, "exe")) != program.strLink) {
+        return false;
+    }
+    const auto running = FileId(ProcPath(nPid, "exe"));
+    if (!running || (program.bReplaced ? running->nDevice != program.file->nDevice : *running != *program.file)) {
+        return false;
+    }
+    const auto mounts = FileId(ProcPath(nPid, "ns/mnt"));
+    return mounts && (mounts == program.initMounts || mounts == program.parentMounts || mounts == program.ownMounts);
+}
+
+}  // namespace
 
 std::optional<uid_t> ProcessHandler::GetRealUid(pid_t nPid) {
     std::ifstream status("/proc/" + std::to_string(nPid) + "/status");
@@ -120,18 +133,6 @@ std::vector<pid_t> ProcessHandler::GetPidsOfReplaced(const std::string& strExecu
 
 bool ProcessHandler::RunsExecutable(pid_t nPid, const std::string& strExecutable) {
     return Runs(nPid, CProgram(strExecutable, false));
-}
-
-bool ProcessHandler::Runs(pid_t nPid, const CProgram& program) {
-    if (!program.file || ReadLink(ProcPath(nPid, "exe")) != program.strLink) {
-        return false;
-    }
-    const auto running = FileId(ProcPath(nPid, "exe"));
-    if (!running || (program.bReplaced ? running->nDevice != program.file->nDevice : *running != *program.file)) {
-        return false;
-    }
-    const auto mounts = FileId(ProcPath(nPid, "ns/mnt"));
-    return mounts && (mounts == program.initMounts || mounts == program.parentMounts || mounts == program.ownMounts);
 }
 
 std::vector<pid_t> ProcessHandler::GetPidsRunning(const std::string& strExecutable, bool bReplaced,
