@@ -54,17 +54,25 @@ public:
             m_strWhy = "needs root and systemd";
             return false;
         }
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            m_strWhy = "cannot make a private mount namespace";
-            return false;
-        }
+        // Once per process: the test's own processes play the users'
+        // programs, and the programs under test take the namespace their
+        // service manager runs in for the system's. A second manager shares
+        // the first one's.
+        static bool s_bPrivate = false;
         std::error_code ec;
-        std::filesystem::create_directories("/run/systemd", ec);
-        if (::mount("tmpfs", "/run/systemd", "tmpfs", 0, "mode=0755") != 0) {
-            m_strWhy = "cannot mount a tmpfs on /run/systemd";
-            return false;
+        if (!s_bPrivate) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                m_strWhy = "cannot make a private mount namespace";
+                return false;
+            }
+            std::filesystem::create_directories("/run/systemd", ec);
+            if (::mount("tmpfs", "/run/systemd", "tmpfs", 0, "mode=0755") != 0) {
+                m_strWhy = "cannot mount a tmpfs on /run/systemd";
+                return false;
+            }
+            std::filesystem::create_directories("/run/systemd/system", ec);
+            s_bPrivate = true;
         }
-        std::filesystem::create_directories("/run/systemd/system", ec);
         m_runtime = folder / "xdg-runtime";
         m_units = folder / "xdg-config" / "systemd" / "user";
         std::filesystem::create_directories(m_runtime, ec);

@@ -131,21 +131,22 @@ protected:
     }
 
     // A receiver engine connected to port with a recording sink.
-    // A shown-frame limit of 0 x 0 sets none.
+    // A shown-frame limit of 0 x 0 sets no side bound, an area of 0 none.
     std::shared_ptr<CRecordingGlobalSink> StartReceiver(std::uint16_t mcsId, std::uint16_t port,
                                                         std::uint32_t demoId = kReceivedDemoId,
-                                                        std::uint32_t widthLimit = 0, std::uint32_t heightLimit = 0) {
+                                                        std::uint32_t widthLimit = 0, std::uint32_t heightLimit = 0,
+                                                        std::uint64_t areaLimit = 0) {
         auto sink = std::make_shared<CRecordingGlobalSink>();
-        return StartReceiver(mcsId, port, sink, demoId, widthLimit, heightLimit) ? sink : nullptr;
+        return StartReceiver(mcsId, port, sink, demoId, widthLimit, heightLimit, areaLimit) ? sink : nullptr;
     }
 
     bool StartReceiver(std::uint16_t mcsId, std::uint16_t port, const std::shared_ptr<IOrluneGlobalEvents>& sink,
                        std::uint32_t demoId = kReceivedDemoId, std::uint32_t widthLimit = 0,
-                       std::uint32_t heightLimit = 0) {
+                       std::uint32_t heightLimit = 0, std::uint64_t areaLimit = 0) {
         auto receiver = std::make_shared<COrluneDemoReceiverEngine>(mcsId, kLoopback, port, demoId);
         receiver->Advise(sink);
         receiver->SetSocketTimeout(10);
-        receiver->SetShownFrameLimit(widthLimit, heightLimit);
+        receiver->SetShownFrameLimit(widthLimit, heightLimit, areaLimit);
         if (!receiver->Start()) {
             return false;
         }
@@ -436,10 +437,11 @@ TEST_F(DemoReceiverTest, FrameEndsWithoutAFrameGiveNothingAndHostileGeometryIsRe
 }
 
 // Each activation is followed by a frame end and a numbered cursor, so that
-// every case is over before the next one begins.
+// every case is over before the next one begins. The limit: 400 x 300 on
+// the sides, 400 x 250 in area.
 TEST_F(DemoReceiverTest, AGeometryBeyondTheShownFrameLimitIsRefusedAndForgetsTheFrameHeld) {
     FakeSender sender;
-    auto sink = StartReceiver(1005, sender.peer.Port(), kReceivedDemoId, 400, 300);
+    auto sink = StartReceiver(1005, sender.peer.Port(), kReceivedDemoId, 400, 300, 400 * 250);
     ASSERT_TRUE(sink);
     ASSERT_TRUE(sender.peer.Accept());
     struct Case {
@@ -448,14 +450,18 @@ TEST_F(DemoReceiverTest, AGeometryBeyondTheShownFrameLimitIsRefusedAndForgetsThe
         bool shown;
     };
     const Case cases[] = {
-        {400, 300, true},
+        {400, 250, true},
         // Refused after a frame was held: that frame is not shown again.
-        {401, 300, false},
+        {401, 250, false},
         {200, 100, true},
-        {400, 301, false},
+        {300, 301, false},
+        // Within the sides, beyond the area.
+        {400, 300, false},
+        {334, 300, false},
+        {333, 300, true},
         {8192, 8192, false},
         // The high bits of a side are not part of it.
-        {0x10000u + 400, 300, true},
+        {0x10000u + 400, 250, true},
     };
     std::size_t frames = 0;
     std::int16_t marker = 0;

@@ -13,6 +13,7 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneDemoSenderEngine.h"
 #include "OrluneLogCapture.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMessageDemoActivate.h"
 #include "OrluneMessageDemoMoveCursor.h"
 #include "OrluneMessageDemoStart.h"
@@ -440,6 +441,41 @@ TEST_F(DemoSenderTest, AHeaderStatingMoreThanAConnectRequestIsClosedBeforeItsBod
     EXPECT_TRUE(
         OrluneWaitUntil([&] { return m_spEngine->GetTransportObjectCount(orlune::eTransportObjectSend) == 0; }));
     EXPECT_EQ(m_spEngine->GetUnadmittedCount(), 0u);
+}
+
+// Hosts that never introduce themselves hold at most the engine's bound of
+// connections each that wait for admission on the demo port; further ones
+// are closed as they come, with a few lines for all of them, and a receiver
+// from another address is still taken.
+TEST_F(DemoSenderTest, ConnectionsWaitingForAdmissionAreBoundedPerAddress) {
+    constexpr std::size_t kBound = COrluneTransportEngine::kMaxUnadmittedPerAddress;
+    constexpr std::size_t kBeyond = 40;
+    COrluneLogCapture log;
+    StartSender();
+    std::vector<std::unique_ptr<COrluneTestTcpPeer>> waiting;
+    for (std::size_t i = 0; i < kBound + kBeyond; ++i) {
+        waiting.push_back(std::make_unique<COrluneTestTcpPeer>());
+        ASSERT_TRUE(waiting.back()->ConnectTo(m_spEngine->GetPort(), "127.0.0.3")) << i;
+    }
+    for (std::size_t i = kBound; i < waiting.size(); ++i) {
+        std::vector<std::uint8_t> rest;
+        EXPECT_TRUE(waiting[i]->ReadToEnd(rest, 30s) && rest.empty()) << i;
+    }
+    EXPECT_TRUE(OrluneWaitUntil([&] { return m_spEngine->GetUnadmittedCount() == kBound; }))
+        << m_spEngine->GetUnadmittedCount();
+    EXPECT_EQ(m_spEngine->GetTransportObjectCount(orlune::eTransportObjectSend), kBound);
+    EXPECT_EQ(kBound, 8u);
+    // Refused a line each, the lines would fill the log: a few for all.
+    const std::size_t lines = log.CountContaining("WARNING", "from 127.0.0.3 have not been admitted yet");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 2 * COrluneLogRateLimit::kDefaultLines);
+
+    auto receiver = Join(1005);
+    ASSERT_TRUE(receiver);
+    EXPECT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    for (std::size_t i = 0; i < kBound; ++i) {
+        EXPECT_FALSE(waiting[i]->WaitReadable(0ms)) << i << " closed";
+    }
 }
 
 TEST_F(DemoSenderTest, ARepeatedConnectRequestIsIgnored) {

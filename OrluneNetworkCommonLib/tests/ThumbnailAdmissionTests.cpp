@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,70 @@ TEST(ThumbnailReceiverAdmission, AFrameThatCannotAdmitIsClosedBeforeItsBody) {
     ASSERT_TRUE(student.Write(ThumbnailBytes(kStudentId, kLarge - 64)));
     EXPECT_TRUE(running.sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eFrameSend) == 1; }));
     EXPECT_EQ(running.engine->GetUnadmittedCount(), 0u);
+}
+
+// The framing answers to the socket of a connection that waits for its
+// admission: a picture larger than its admission prefix is asked for up to
+// the picture's id and no further (the socket makes room for what is asked,
+// and it must not be the whole frame that a host states), then admitted on
+// that prefix and read on.
+TEST(ThumbnailReceiverAdmission, ALargeFirstFrameIsAskedForOnlyUpToItsAdmissionPrefix) {
+    AdmissionEngine running(8, 600);
+    ASSERT_TRUE(running.engine);
+    auto object = std::make_shared<COrluneTransportObject>(running.engine->GetInterfaceTransportEvents(), nullptr);
+    object->SetAwaitsAdmission(true);
+    object->SetRemoteAddress(kOwnAddress);
+    const std::vector<std::uint8_t> picture = ThumbnailBytes(kStudentId, COrluneTransportEngine::kMaxFrameSize - 64);
+    const std::span<const std::uint8_t> bytes(picture);
+    constexpr std::uint32_t kHeader = 11;
+    constexpr std::uint32_t kPrefix = 13;
+    EXPECT_EQ(object->OnReceiveCompletionView(bytes.first(0)), kHeader);
+    EXPECT_EQ(object->OnReceiveCompletionView(bytes.first(kHeader)), kPrefix - kHeader);
+    EXPECT_EQ(object->OnReceiveCompletionView(bytes.first(kHeader + 1)), kPrefix - kHeader - 1);
+    EXPECT_TRUE(object->AwaitsAdmission());
+    EXPECT_EQ(object->OnReceiveCompletionView(bytes.first(kPrefix)), picture.size() - kPrefix);
+    EXPECT_FALSE(object->AwaitsAdmission());
+    EXPECT_EQ(object->GetMCSId(), kStudentId);
+}
+
+// The same on a real connection: the student's first picture, as large as a
+// frame may be, admits the connection while the rest of the frame has not
+// even been sent; the rest then arrives as usual.
+TEST(ThumbnailReceiverAdmission, ALargeFirstPictureAdmitsOnItsPrefixBeforeTheRestIsRead) {
+    AdmissionEngine running(8, 600);
+    ASSERT_TRUE(running.engine);
+    const std::vector<std::uint8_t> picture = ThumbnailBytes(kStudentId, COrluneTransportEngine::kMaxFrameSize - 64);
+    const std::size_t prefix = 13;
+    COrluneTestTcpPeer student;
+    ASSERT_TRUE(student.ConnectTo(running.engine->GetPort()));
+    ASSERT_TRUE(student.Write(std::vector<std::uint8_t>(picture.begin(), picture.begin() + prefix)));
+    EXPECT_TRUE(OrluneWaitUntil([&] {
+        return running.engine->GetUnadmittedCount() == 0 &&
+               running.engine->FindTransportObject(orlune::eTransportObjectSend, kStudentId);
+    })) << "not admitted on the prefix";
+    ASSERT_TRUE(student.Write(std::vector<std::uint8_t>(picture.begin() + prefix, picture.end())));
+    EXPECT_TRUE(running.sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eFrameSend) == 1; }));
+}
+
+// A first frame small enough to be read whole that did not admit the
+// connection is all it may send: the connection is closed with one line,
+// whatever comes behind it.
+TEST(ThumbnailReceiverAdmission, AConnectionThatSendsASecondFrameBeforeItsAdmissionIsClosed) {
+    COrluneLogCapture log;
+    AdmissionEngine running(8, 600);
+    ASSERT_TRUE(running.engine);
+    // A picture frame holding its id and nothing else: no more than the
+    // admission's prefix, so read whole, and no picture that admits.
+    std::vector<std::uint8_t> frames = Stating(ThumbnailBytes(kStudentId), 13, 13);
+    const std::vector<std::uint8_t> second = frames;
+    frames.insert(frames.end(), second.begin(), second.end());
+    COrluneTestTcpPeer peer;
+    ASSERT_TRUE(peer.ConnectTo(running.engine->GetPort()));
+    ASSERT_TRUE(peer.Write(frames));
+    EXPECT_TRUE(ClosedByEngine(peer));
+    EXPECT_TRUE(OrluneWaitUntil([&] { return running.Connections() == 0; }));
+    EXPECT_EQ(running.engine->GetUnadmittedCount(), 0u);
+    EXPECT_EQ(log.CountContaining("WARNING", "that is not admitted sent another frame"), 1u);
 }
 
 // Three hosts that never join hold at most the bound of connections each

@@ -103,9 +103,10 @@ int LowestFreeDescriptor() {
 }
 
 // More connections come than the process may open descriptors for: the
-// listener takes what it can, waits while none is left, and takes the
-// others as descriptors free up; a sanitizer finding on the way ends the
-// program, and the case with it.
+// listener takes what it can, waits while none is left (its reserve let go,
+// so the process can still open a file), and takes the others as
+// descriptors free up; a sanitizer finding on the way ends the program, and
+// the case with it.
 TEST(TcpListenerOutOfDescriptors, AcceptingWaitsAndResumesAsDescriptorsFreeUp) {
     constexpr std::size_t kClients = 24;
     constexpr int kSpare = 6;
@@ -139,6 +140,19 @@ TEST(TcpListenerOutOfDescriptors, AcceptingWaitsAndResumesAsDescriptorsFreeUp) {
     // The listener runs out, and tries again after the first failure.
     const bool exhausted = OrluneWaitUntil([] { return g_nExhausted.load() >= 2; }, 30s);
     const std::size_t whileExhausted = component->Count();
+    // Out of descriptors, the listener lets its reserve go: the rest of the
+    // process can still open one. Each retry takes the reserve again for a
+    // moment, so the test looks for a while.
+    const bool spare = OrluneWaitUntil(
+        [] {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                return false;
+            }
+            ::close(fd);
+            return true;
+        },
+        10s);
     // Descriptors freed up: the waiting connections are taken again.
     const bool closed = component->CloseSome(4);
     const bool resumed = OrluneWaitUntil([&] { return component->Count() >= whileExhausted + 4; }, 30s);
@@ -148,6 +162,7 @@ TEST(TcpListenerOutOfDescriptors, AcceptingWaitsAndResumesAsDescriptorsFreeUp) {
     EXPECT_EQ(connected, kClients);
     EXPECT_TRUE(exhausted) << g_nExhausted.load();
     EXPECT_LT(whileExhausted, kClients);
+    EXPECT_TRUE(spare) << "the listener kept its reserve while out of descriptors";
     EXPECT_TRUE(closed);
     EXPECT_TRUE(resumed) << component->Count() << " accepted, " << whileExhausted << " before the close";
     EXPECT_GE(failuresBeforeRestore, 2u);

@@ -123,6 +123,34 @@ protected:
         return start;
     }
 
+    // Sends the connector's receiver one geometry after another: only those
+    // this computer's screen (1920 x 1080 here) can show scaled reach the
+    // controller as frames.
+    void ExpectOnlyFramesThisScreenCanShow(COrluneTestTcpPeer& sender) {
+        struct Case {
+            std::uint16_t width;
+            std::uint16_t height;
+            bool shown;
+        };
+        const Case cases[] = {
+            {1920, 1080, true},  {3840, 2160, true},  {3841, 2160, false}, {7680, 1080, true},
+            {7681, 1000, false}, {1000, 4321, false}, {7680, 4320, false}, {8192, 8192, false},
+        };
+        const std::size_t before = CountOf(m_spController->Snapshot(), orlune::eDemoMoveCursor);
+        std::size_t frames = CountOf(m_spController->Snapshot(), orlune::eEventUpdateFrame);
+        std::int16_t marker = 0;
+        for (const auto& c : cases) {
+            for (const auto& bytes : orlune::test::DemoGeometryProbe(c.width, c.height, ++marker)) {
+                ASSERT_TRUE(sender.Write(bytes));
+            }
+            ASSERT_TRUE(
+                m_spController->WaitForType(orlune::eDemoMoveCursor, before + static_cast<std::size_t>(marker)));
+            frames += c.shown ? 1 : 0;
+            EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eEventUpdateFrame), frames)
+                << c.width << " x " << c.height;
+        }
+    }
+
     std::shared_ptr<COrluneDemoSenderEngine> m_spSender;
     std::shared_ptr<CSenderSink> m_spSenderSink;
 };
@@ -283,26 +311,17 @@ TEST_F(StudentConnectorDemoTest, TheDemoShowsOnlyFramesThisScreenCanShowScaled) 
     COrluneTestTcpPeer sender;
     ASSERT_TRUE(AskForDemoFrom(user, sender.Port()));
     ASSERT_TRUE(sender.Accept(60s));
-    struct Case {
-        std::uint16_t width;
-        std::uint16_t height;
-        bool shown;
-    };
-    const Case cases[] = {
-        {1920, 1080, true},  {3840, 2160, true},  {3841, 2160, false}, {7680, 1080, true},
-        {7681, 1000, false}, {1000, 4321, false}, {7680, 4320, false}, {8192, 8192, false},
-    };
-    std::size_t frames = 0;
-    std::int16_t marker = 0;
-    for (const auto& c : cases) {
-        for (const auto& bytes : orlune::test::DemoGeometryProbe(c.width, c.height, ++marker)) {
-            ASSERT_TRUE(sender.Write(bytes));
-        }
-        ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoMoveCursor, static_cast<std::size_t>(marker)));
-        frames += c.shown ? 1 : 0;
-        EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eEventUpdateFrame), frames)
-            << c.width << " x " << c.height;
-    }
+    ExpectOnlyFramesThisScreenCanShow(sender);
+}
+
+// The same bound holds for the receiver of another student's showcase.
+TEST_F(StudentConnectorDemoTest, AShowcaseShowsOnlyFramesThisScreenCanShowScaled) {
+    const std::uint16_t user = Join();
+    COrluneTestTcpPeer sender;
+    ASSERT_TRUE(Send(user, user, Showcase(user + 1, sender.Port())));
+    ASSERT_TRUE(sender.Accept(60s));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
+    ExpectOnlyFramesThisScreenCanShow(sender);
 }
 
 TEST_F(StudentConnectorDemoTest, HostileBytesFromADemoSenderChangeNothing) {

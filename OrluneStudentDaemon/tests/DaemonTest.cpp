@@ -60,6 +60,15 @@ struct CTestUser {
 const CTestUser kA{"daemon", "c1", 1};
 const CTestUser kB{"bin", "c2", 2};
 
+// A program a pupil runs in place of the application (see StartStandIn).
+struct CStandIn {
+    const char* pszName;
+    // Run by sh with $1 the application's folder and $2 its path.
+    const char* pszScript;
+    // Its executable's link reads "<application path> (deleted)".
+    bool bDeleted;
+};
+
 std::string SessionPath(const char* pszSession) {
     return std::string("/org/freedesktop/login1/session/") + pszSession;
 }
@@ -260,6 +269,28 @@ protected:
         return line->substr(std::min<std::size_t>(6, line->size()));
     }
 
+    // A pupil's look-alike of the application, run as the user in a user and
+    // mount namespace of their own (unshare -Urm), where the application's
+    // folder may be anything: started once /proc/<pid>/exe names what
+    // strLink says; false (the case is skipped) when such namespaces cannot
+    // be made here.
+    bool StartStandIn(CChildProcess& standIn, const CStandIn& kind, const CTestUser& user) {
+        const std::string strLink = m_strApp + (kind.bDeleted ? " (deleted)" : "");
+        if (!standIn.Start(
+                {"/usr/bin/unshare", "-Urm", "/bin/sh", "-c", kind.pszScript, "sh", m_folder.string(), m_strApp},
+                user.nUid)) {
+            return false;
+        }
+        const std::string strExe = "/proc/" + std::to_string(standIn.GetPid()) + "/exe";
+        bool bExited = false;
+        const bool bUp = RunMainLoopUntil([&] {
+            std::error_code ec;
+            bExited = standIn.Wait(0ms).has_value();
+            return bExited || std::filesystem::read_symlink(strExe, ec).string() == strLink;
+        });
+        return bUp && !bExited;
+    }
+
     // The login1 actions polkit says yes to; no to every other.
     void AllowPolkit(const std::vector<const char*>& actions) {
         if (actions.empty()) {
@@ -325,6 +356,20 @@ protected:
     std::unique_ptr<CStudentDaemonService> m_pService;
     std::mutex m_traceLock;
     std::vector<std::string> m_trace;
+};
+
+// What a pupil at the console can run under the application's path name:
+// in a user and mount namespace of their own, a tmpfs over the application's
+// folder holding another program under its name; that program deleted after
+// its start (as a replaced application reads); the installed file itself.
+const CStandIn kStandIns[] = {
+    {"another program under the application's name",
+     "mount -t tmpfs tmpfs \"$1\" && cp /bin/sleep \"$1/orlune-student\" && exec \"$1/orlune-student\" 600", false},
+    {"another program under the application's name, deleted after its start",
+     "mount -t tmpfs tmpfs \"$1\" && cp /bin/sleep \"$1/orlune-student\" && exec 3<\"$1/orlune-student\" && "
+     "rm \"$1/orlune-student\" && exec /proc/self/fd/3 600",
+     true},
+    {"the installed file, in a mount namespace of its own", "exec \"$2\" idle", false},
 };
 
 struct CTypeCase {
@@ -573,6 +618,77 @@ TEST_F(DaemonTest, ACopyOfAReplacedProgramIsEndedAndTheInstalledOneStartedOnce) 
         StopDaemon();
         KillAllCopies();
     }
+}
+
+// A look-alike under the application's path name is not the application,
+// nor a copy of its replaced program, however its link reads; the installed
+// file run as usual is.
+TEST_F(DaemonTest, ALookAlikeInAMountNamespaceOfItsOwnIsNotTheApplication) {
+    CChildProcess real;
+    ASSERT_TRUE(real.Start({m_strApp, "idle"}, kA.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA) == std::vector<pid_t>{real.GetPid()}; }));
+    EXPECT_TRUE(ProcessHandler::RunsExecutable(real.GetPid(), m_strApp));
+    for (const auto& kind : kStandIns) {
+        SCOPED_TRACE(kind.pszName);
+        CChildProcess standIn;
+        if (!StartStandIn(standIn, kind, kA)) {
+            GTEST_SKIP() << "no user and mount namespace for the test user here";
+        }
+        const pid_t nPid = standIn.GetPid();
+        EXPECT_FALSE(ProcessHandler::RunsExecutable(nPid, m_strApp));
+        EXPECT_EQ(Copies(kA), std::vector<pid_t>{real.GetPid()});
+        EXPECT_EQ(ProcessHandler::GetPidsOfReplaced(m_strApp, kA.nUid), std::vector<pid_t>{});
+        EXPECT_EQ(ProcessHandler::GetPidsOf(m_strApp), std::vector<pid_t>{real.GetPid()});
+    }
+}
+
+// With startup type 0 and a look-alike running, the application is started
+// and watched; the look-alike is neither watched nor ended as a copy of a
+// replaced program.
+TEST_F(DaemonTest, ALookAlikeDoesNotKeepTheApplicationFromStarting) {
+    WriteStartupType(0);
+    Login(kA);
+    for (const auto& kind : kStandIns) {
+        SCOPED_TRACE(kind.pszName);
+        CChildProcess standIn;
+        if (!StartStandIn(standIn, kind, kA)) {
+            GTEST_SKIP() << "no user and mount namespace for the test user here";
+        }
+        const pid_t nStandIn = standIn.GetPid();
+        ClearTrace();
+        StartDaemon();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Watching({nStandIn}); }));
+        EXPECT_TRUE(ProcessHandler::RunsExecutable(m_pTracker->GetTrackingPid(), m_strApp));
+        EXPECT_EQ(TraceCount("Restarting app after its program was replaced for user: daemon"), 0u);
+        EXPECT_EQ(standIn.Wait(0ms), std::nullopt) << "the look-alike was ended";
+        StopDaemon();
+        KillAllCopies();
+    }
+}
+
+// A copy of a replaced program is ended; when no start of the installed one
+// ever shows up (here the launcher runs something else), the start is tried
+// three times and then the startup type decides, which starts nothing.
+TEST_F(DaemonTest, AReplacedProgramsRestartIsTriedThreeTimesAtMost) {
+    WriteStartupType(2);
+    Login(kA);
+    CChildProcess running;
+    ASSERT_TRUE(running.Start({m_strApp, "idle"}, kA.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+    const std::string strNew = m_strApp + ".dpkg-new";
+    std::filesystem::copy_file(ORLUNE_IPC_PEER, strNew);
+    ::chmod(strNew.c_str(), 0755);
+    ASSERT_EQ(::rename(strNew.c_str(), m_strApp.c_str()), 0);
+    AppManager::SetLaunchCommand({"/bin/true"});
+    StartDaemon(20ms);
+    EXPECT_EQ(running.Wait(), 128 + SIGTERM);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("preference is 2"); }, 60s))
+        << TraceCount("Restarting app after its program was replaced for user: daemon") << " restarts";
+    EXPECT_EQ(TraceCount("Restarting app after its program was replaced for user: daemon"),
+              static_cast<std::size_t>(AppTracker::kReplacedRestarts));
+    EXPECT_EQ(AppTracker::kReplacedRestarts, 3);
+    EXPECT_TRUE(Copies(kA).empty());
+    EXPECT_FALSE(Watching());
 }
 
 TEST_F(DaemonTest, ReloadAfterTypeTwoBecameZeroStartsTheApplication) {

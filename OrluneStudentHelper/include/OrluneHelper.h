@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "processes/OrluneInstalledPaths.h"
@@ -21,11 +22,14 @@ class COrluneMainQueueTimer;
 // Everything else goes to the tool's handler. Any message from an accepted
 // peer first cancels a pending end.
 // The helper also ends by itself once it has been idle for the idle time
-// (no peer connected, no work the busy function reports, no message): its
-// socket unit starts it again on the next connection. A zero idle time
-// keeps it running. A peer the check refuses gets no reply, changes nothing
-// and is disconnected (WARNING line, a few per period). Each connection that
-// ends writes "received error" to the system log, a few per period.
+// (no connection of a peer it served open, no work the busy function
+// reports, no message it served): its socket unit starts it again on the
+// next connection. A zero idle time keeps it running. A peer the check
+// refuses gets no reply, changes nothing, is disconnected (WARNING line, a
+// few per period) and does not count as activity, nor does a connection
+// that never sent a message: any local user may connect at will. Each
+// connection that ends writes "received error" to the system log, a few per
+// period.
 // The preferred user's connections are always admitted (see
 // OrluneIPCListener.h).
 // Main thread: every message, timer and the end run there.
@@ -82,8 +86,11 @@ private:
     bool m_bShouldKillItself = false;
     std::shared_ptr<orlune::COrluneMainQueueTimer> m_pKillTimer;
     const CIdleEnd m_idleEnd;
-    // The last time a peer connected, sent a message or left, or work was pending.
+    // The last time a served peer sent a message or left, or work was pending.
     std::chrono::steady_clock::time_point m_lastActive;
+    // The peers whose messages were served, while their connections are
+    // open (the listener's peer object of each connection).
+    std::set<const COrluneIPCPeer*> m_servedPeers;
     std::shared_ptr<orlune::COrluneMainQueueTimer> m_pIdleTimer;
     COrluneLogRateLimit m_refusalLog;
     COrluneLogRateLimit m_endLog;

@@ -58,14 +58,16 @@ bool OrluneHelper::StartListening(XPCManager::PreferredUid preferredUid) {
                 self->Dispatch(request, reply, peer);
             }
         },
-        [weak] {
+        [weak](const COrluneIPCPeer& peer) {
             // Any local user ends connections at will: a few lines per period.
-            // A peer's connection ended: the idle time counts from now.
+            // A served peer's connection ended: the idle time counts from now.
             if (auto self = weak.lock()) {
                 if (const auto line = self->m_endLog.Pass("received error")) {
                     orlune::WriteSystemLog(*line);
                 }
-                self->m_lastActive = std::chrono::steady_clock::now();
+                if (self->m_servedPeers.erase(&peer) != 0) {
+                    self->m_lastActive = std::chrono::steady_clock::now();
+                }
             }
         },
         std::move(preferredUid));
@@ -73,7 +75,6 @@ bool OrluneHelper::StartListening(XPCManager::PreferredUid preferredUid) {
 
 void OrluneHelper::Dispatch(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                             const COrluneIPCPeer& peer) {
-    m_lastActive = std::chrono::steady_clock::now();
     if (m_peerCheck && !m_peerCheck(peer)) {
         if (const auto line =
                 m_refusalLog.Pass("OrluneHelper - " + m_strServiceIdentifier + ": refused a message from pid " +
@@ -83,6 +84,9 @@ void OrluneHelper::Dispatch(const COrluneIPCMessage& request, const std::shared_
         reply->Refuse();
         return;
     }
+    // Only the peer served keeps the helper: anyone else may connect at will.
+    m_lastActive = std::chrono::steady_clock::now();
+    m_servedPeers.insert(&peer);
     ScheduleHelperForKilling(false, std::chrono::milliseconds(0));
     if (request.Has("cleanAndKill")) {
         ScheduleHelperForKilling(true, std::chrono::milliseconds(0));
@@ -147,7 +151,7 @@ void OrluneHelper::ArmIdleTimer(std::chrono::milliseconds delay) {
 
 void OrluneHelper::OnIdleTimer() {
     const auto now = std::chrono::steady_clock::now();
-    if (XPCManager::GetPeerCount(m_strServiceIdentifier) > 0 || (m_idleEnd.busy && m_idleEnd.busy())) {
+    if (!m_servedPeers.empty() || (m_idleEnd.busy && m_idleEnd.busy())) {
         m_lastActive = now;
         ArmIdleTimer(std::min(m_idleEnd.idleTime, kIdleCheckInterval));
         return;
@@ -174,4 +178,5 @@ void OrluneHelper::KillItself() {
 
 void OrluneHelper::CancelConnection() {
     XPCManager::CancelService(m_strServiceIdentifier);
+    m_servedPeers.clear();
 }

@@ -58,8 +58,10 @@ protected:
         CHelperFolderTest::TearDown();
     }
 
-    void StartHelper(std::chrono::milliseconds minimumLifetime = OrluneHelper::kMinimumLifetime) {
+    void StartHelper(std::chrono::milliseconds minimumLifetime = OrluneHelper::kMinimumLifetime,
+                     OrluneHelper::CIdleEnd idleEnd = {0ms, nullptr}) {
         m_created = std::chrono::steady_clock::now();
+        m_nTerminated = 0;
         m_pHelper = OrluneHelper::Create(
             orlune::kStudentHelperService,
             [](const COrluneIPCPeer& peer) { return peer.RunsExecutable(ORLUNE_IPC_PEER); },
@@ -69,7 +71,7 @@ protected:
                 ++m_nTerminated;
                 m_terminated = std::chrono::steady_clock::now();
             },
-            minimumLifetime);
+            minimumLifetime, nullptr, std::move(idleEnd));
         ASSERT_TRUE(m_pHelper);
     }
 
@@ -244,6 +246,108 @@ TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
     EXPECT_LT(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
     EXPECT_TRUE(std::filesystem::exists(m_strMachineFile));
+}
+
+// Another program's requests (refused), connections that send nothing, and a
+// connection held open in silence, one after another without pause: none
+// counts as activity, and the helper ends once idle all the same.
+TEST_F(StudentHelperToolTest, ConnectionsOfPeersItDoesNotServeDoNotKeepTheHelper) {
+    constexpr auto kIdle = 1s;
+    COrluneIPCSettings::SetMaxPeers(1000);
+    COrluneIPCSettings::SetMaxPeersPerUid(1000);
+    COrluneIPCSettings::SetConnectsPerUid(100000, 10min);
+    COrluneIPCMessage version;
+    version.Set("getHelperVersion", "");
+    const struct {
+        const char* pszName;
+        std::string strBytes;  // what each connection sends
+        bool bHoldOne;         // one connection made first and kept
+    } kCases[] = {
+        {"another program's requests", orlune::ipc::EncodeFrame(1, version), false},
+        {"connections that send nothing", "", false},
+        {"a silent connection held open", "", true},
+    };
+    const std::string strSocket = (m_folder / orlune::kStudentHelperService).string();
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        StartHelper(OrluneHelper::kMinimumLifetime, {kIdle, nullptr});
+        COrluneLogCapture capture;
+        std::optional<orlune::test::CRawClient> held;
+        if (testCase.bHoldOne) {
+            held.emplace(strSocket);
+            ASSERT_TRUE(held->Connected());
+        }
+        // A connection every 100 ms, each closed at once, until the helper ends.
+        std::size_t nConnections = 0;
+        auto next = std::chrono::steady_clock::now();
+        const bool bEnded = RunMainLoopUntil(
+            [&] {
+                if (m_nTerminated != 0) {
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() >= next) {
+                    orlune::test::CRawClient client(strSocket);
+                    if (client.Connected() && !testCase.strBytes.empty()) {
+                        client.Send(testCase.strBytes);
+                    }
+                    ++nConnections;
+                    next += 100ms;
+                }
+                return false;
+            },
+            20s);
+        EXPECT_TRUE(bEnded) << "still running after " << nConnections << " connections";
+        EXPECT_GE(m_terminated - m_created, kIdle);
+        EXPECT_GE(nConnections, 5u);
+        if (!testCase.strBytes.empty()) {
+            EXPECT_GE(capture.CountContaining("WARNING", "refused a message from pid"), 1u);
+        }
+        held.reset();
+        m_pHelper.reset();
+        XPCManager::CancelService(orlune::kStudentHelperService);
+    }
+}
+
+// The helper stays past its idle time while the student application it
+// served keeps its connection open, and while a question to polkit is open;
+// it ends once the idle time has passed after either.
+TEST_F(StudentHelperToolTest, TheHelperStaysWhileItsPeerIsConnectedOrAQuestionIsOpen) {
+    constexpr auto kIdle = 1s;
+    constexpr auto kHeld = 4 * kIdle;
+    const auto stillRunningAfter = [&](std::chrono::milliseconds held) {
+        const auto until = std::chrono::steady_clock::now() + held;
+        RunMainLoopUntil([&] { return m_nTerminated != 0 || std::chrono::steady_clock::now() >= until; }, 60s);
+        return m_nTerminated == 0;
+    };
+    {
+        SCOPED_TRACE("the application's connection open");
+        StartHelper(OrluneHelper::kMinimumLifetime, {kIdle, nullptr});
+        // The application asks once and keeps its connection.
+        CChildProcess application;
+        ASSERT_TRUE(application.Start({ORLUNE_IPC_PEER, "execafter", m_folder.string(), orlune::kStudentHelperService,
+                                       "getHelperVersion", "", ORLUNE_IPC_PEER}));
+        std::optional<std::string> line;
+        ASSERT_TRUE(RunMainLoopUntil([&] { return (line = application.ReadLine(5ms)).has_value(); }));
+        ASSERT_EQ(line, std::optional<std::string>("reply 1.0"));
+        EXPECT_TRUE(stillRunningAfter(kHeld));
+        const auto left = std::chrono::steady_clock::now();
+        application.Kill();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
+        EXPECT_GE(m_terminated - left, kIdle);
+        m_pHelper.reset();
+        XPCManager::CancelService(orlune::kStudentHelperService);
+    }
+    {
+        SCOPED_TRACE("a question open");
+        bool bOpen = true;
+        StartHelper(OrluneHelper::kMinimumLifetime, {kIdle, [&] { return bOpen; }});
+        EXPECT_TRUE(stillRunningAfter(kHeld));
+        const auto answered = std::chrono::steady_clock::now();
+        bOpen = false;
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
+        // The helper looks at its work once per check interval.
+        EXPECT_GE(m_terminated - answered + OrluneHelper::kIdleCheckInterval, kIdle);
+    }
 }
 
 // Every line another local user provokes at will, in a burst of many, is

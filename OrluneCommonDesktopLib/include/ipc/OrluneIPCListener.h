@@ -36,12 +36,13 @@ class QSocketNotifier;
 //
 // The handler gets every message with its reply and the peer's credentials
 // as the kernel recorded them at connect. The error handler runs each time a
-// peer connection ends (gone, idle or broken).
+// peer connection ends (gone, idle, broken or refused), with the same peer
+// object as that connection's messages.
 class COrluneIPCListener : public std::enable_shared_from_this<COrluneIPCListener> {
 public:
     using Handler = std::function<void(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                                        const COrluneIPCPeer& peer)>;
-    using ErrorHandler = std::function<void()>;
+    using ErrorHandler = std::function<void(const COrluneIPCPeer& peer)>;
     using PreferredUid = std::function<bool(uid_t nUid)>;
 
     // Main thread only. Empty when the name cannot be served (see OpenListenSocket).

@@ -33,7 +33,8 @@ public:
     // when it cannot be read or the process has gone.
     std::optional<std::string> GetExecutablePath() const;
     // True when the process runs exactly the file at strPath (same file,
-    // not deleted or replaced since it was started).
+    // not deleted or replaced since it was started, in the system's mount
+    // namespace: see ProcessHandler::RunsExecutable).
     bool RunsExecutable(const std::string& strPath) const;
     // The process's start time in clock ticks since boot (/proc/<pid>/stat),
     // which together with the id names it for an authority such as polkit.

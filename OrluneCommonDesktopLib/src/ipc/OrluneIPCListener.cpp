@@ -172,6 +172,6 @@ void COrluneIPCListener::OnConnectionEnded(COrluneIPCConnection* pConnection) {
     const auto pKeep = it->second;
     m_connections.erase(it);
     if (m_errorHandler) {
-        ORLUNE_GUARDED_VOID([&] { m_errorHandler(); });
+        ORLUNE_GUARDED_VOID([&] { m_errorHandler(pKeep->GetPeer()); });
     }
 }

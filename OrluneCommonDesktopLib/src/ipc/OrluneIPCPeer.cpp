@@ -1,11 +1,9 @@
 #include "ipc/OrluneIPCPeer.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <memory>
 #include <fstream>
 #include <sstream>
@@ -63,22 +61,9 @@ std::optional<std::string> COrluneIPCPeer::GetExecutablePath() const {
 }
 
 bool COrluneIPCPeer::RunsExecutable(const std::string& strPath) const {
-    if (!IsAlive()) {
-        return false;
-    }
-    struct stat running {};
-    struct stat installed {};
-    if (::stat(ProcPath(m_nPid, "exe").c_str(), &running) != 0 || ::stat(strPath.c_str(), &installed) != 0) {
-        return false;
-    }
-    const std::optional<std::string> path = GetExecutablePath();
-    if (!path || running.st_dev != installed.st_dev || running.st_ino != installed.st_ino) {
-        return false;
-    }
-    // The link must name the file by its real path: a replaced or deleted
-    // program reads "<path> (deleted)".
-    std::unique_ptr<char, decltype(&::free)> real(::realpath(strPath.c_str(), nullptr), &::free);
-    return real && *path == real.get();
+    // Checked on both sides: if the process ended in between, its id may
+    // already name another one, and what was read may be that one's.
+    return IsAlive() && ProcessHandler::RunsExecutable(m_nPid, strPath) && IsAlive();
 }
 
 std::optional<std::uint64_t> COrluneIPCPeer::GetStartTime() const {

@@ -90,7 +90,7 @@ int Serve(const std::string& strService) {
             }
             pReply->Send(reply);
         },
-        [] { PrintLine("peer-error"); });
+        [](const COrluneIPCPeer&) { PrintLine("peer-error"); });
     if (!bListening) {
         PrintLine("taken");
         return 3;

@@ -171,7 +171,7 @@ protected:
                 reply.Set("response", request.Has("whoami") ? std::to_string(peer.GetUid()) : "echo");
                 pReply->Send(reply);
             },
-            [this] { ++m_nPeerErrors; }, std::move(preferredUid));
+            [this](const COrluneIPCPeer&) { ++m_nPeerErrors; }, std::move(preferredUid));
     }
 
     bool StartServer(CChildProcess& child) {

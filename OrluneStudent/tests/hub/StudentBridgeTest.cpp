@@ -272,7 +272,7 @@ protected:
                 reply.Set("response", "1");
                 spReply->Send(reply);
             },
-            [] {}));
+            [](const COrluneIPCPeer&) {}));
     }
     void TearDown() override {
         XPCManager::CancelService(CStudentClassroomEvents::kDaemonService);
