@@ -3,6 +3,7 @@
 #include <array>
 
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketEvents.h"
 
@@ -194,9 +195,9 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
             // sends it still held, dropped by the close.
             if (eState == eClosing ||
                 (eState == eClosed && (code == orlune::eOperationAborted || category == orlune::eSend))) {
-                orlune::LogInfo(line);
+                ORLUNE_LOG_LIMITED(orlune::eInfo, line);
             } else {
-                orlune::LogError(line);
+                ORLUNE_LOG_LIMITED(orlune::eError, line);
             }
             return;
         }
@@ -204,9 +205,9 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
         const std::string line = prefix + " socket state [" + GetStateText(m_eState.load()) + "] for " + categoryText +
                                  " and " + codeText + " [" + text + "].";
         if (handled) {
-            orlune::LogInfo(line);
+            ORLUNE_LOG_LIMITED(orlune::eInfo, line);
         } else {
-            orlune::LogError(line);
+            ORLUNE_LOG_LIMITED(orlune::eError, line);
         }
     });
 }
