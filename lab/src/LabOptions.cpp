@@ -52,6 +52,7 @@ std::optional<CLabOptions> ParseLabOptions(int argc, char** argv, std::string& e
                     options.nScreenHeight > 0 && options.nScreenWidth <= 4096 && options.nScreenHeight <= 4096;
          }},
         {"--log-level", [&](const std::string& v) { return !(options.strLogLevel = v).empty(); }},
+        {"--log-folder", [&](const std::string& v) { return !(options.strLogFolder = v).empty(); }},
     };
     for (int i = 2; i < argc; i += 2) {
         const auto setter = setters.find(argv[i]);

@@ -9,7 +9,10 @@
 //              [--connector-port P] [--discovery-port P] [--thumbnail-port P]
 //              [--dismiss-seconds S] [--rejoin-seconds S] [--thumbnail-interval S]
 //              [--screen WxH] [--log-level debug|info|warning|error]
-// Ports default to the production ones.
+//              [--log-folder DIR]
+// Ports default to the production ones. The log goes to standard error at
+// the log level, and with a folder also to log files there, as the
+// applications write them, at the same level.
 struct CLabOptions {
     bool bTeacher = false;
     std::string strName = "lab";
@@ -25,6 +28,7 @@ struct CLabOptions {
     std::uint32_t nScreenWidth = 640;
     std::uint32_t nScreenHeight = 360;
     std::string strLogLevel = "warning";
+    std::string strLogFolder;
 };
 
 // The options, or nothing (and the reason in error) for a bad command line.
