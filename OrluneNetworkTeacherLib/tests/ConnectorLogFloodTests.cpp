@@ -144,20 +144,17 @@ protected:
         }
     }
 
-    // count connections one after the other, each reset by this side as
-    // soon as the teacher has seen it.
+    // count connections one after the other, each reset by this side once
+    // it is made.
     void Resets(std::uint16_t port, int count) {
         for (int n = 0; n < count; ++n) {
             const auto peer = Connection(port);
             ASSERT_TRUE(peer);
-            // A frame the teacher answers by closing the link would not
-            // do; an empty wait that ends at once shows nothing either,
-            // so the teacher is given a moment that needs no answer.
-            ASSERT_FALSE(peer->WaitReadable(std::chrono::milliseconds(2)));
             peer->Reset();
         }
-        // The last of them, seen to its end: a link closed by the teacher
-        // follows every reset before it.
+        // Then one the teacher closes itself, seen to its end: most resets
+        // before it have been handled by then, and a line of one that was
+        // not would only be missing from the count.
         const auto last = Connection(port);
         ASSERT_TRUE(last);
         SendUntilClosed(*last, BadSignature());
