@@ -92,6 +92,7 @@ constexpr std::array kPrescribedErrors{
     "COrluneMCSConnectionManager::GetIPAddress - invalid connection.",
     "COrluneMCSConnectionManager::Send - invalid connection.",
     "COrluneMCSConnectionManager::FindConnection - invalid connection id.",
+    "COrluneMCSProvider::DetachUserIndication - cannot send detach indication",
     // The student's queue after a send to the teacher that quit failed.
     "COrluneStudentClassConnectorManager::ProcessMessageQueue - failed to process message ",
     // Every scripted action: scripting is no analytics category.
