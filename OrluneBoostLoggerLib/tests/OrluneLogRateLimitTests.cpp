@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "OrluneLogCapture.h"
 #include "OrluneLogRateLimit.h"
@@ -37,6 +39,26 @@ TEST(COrluneLogRateLimitTest, EachPlaceHasItsOwnLimit) {
     EXPECT_EQ(capture.Count("ERROR", "first place"), COrluneLogRateLimit::kDefaultLines);
     EXPECT_EQ(capture.Count("INFO", "second place"), COrluneLogRateLimit::kDefaultLines);
     EXPECT_EQ(capture.Records().size(), 2 * COrluneLogRateLimit::kDefaultLines);
+}
+
+// Peers' lines come on several I/O threads at once: one place still writes
+// no more than its few lines.
+TEST(COrluneLogRateLimitTest, ThreadsShareTheLimitOfOnePlace) {
+    GetOrluneLogger()->StopFileLogging();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([] {
+            for (int n = 0; n < 1000; ++n) {
+                ORLUNE_LOG_LIMITED(orlune::eWarning, "from a peer");
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(capture.Count("WARNING", "from a peer"), COrluneLogRateLimit::kDefaultLines);
 }
 
 TEST(COrluneLogRateLimitTest, StartingAfreshLetsASpentLimitPassAgain) {
