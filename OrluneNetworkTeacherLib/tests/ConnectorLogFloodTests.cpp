@@ -177,6 +177,8 @@ protected:
 
 TEST_F(ConnectorLogFlood, EachFloodWritesAFewLinesAtMost) {
     ASSERT_TRUE(Connect());
+    // Any host may join an open classroom.
+    ASSERT_TRUE(AddStudents(1));
     constexpr int kDatagrams = 1000;
     constexpr int kConnections = 100;
     constexpr int kFrames = 2000;
@@ -218,6 +220,17 @@ TEST_F(ConnectorLogFlood, EachFloodWritesAFewLinesAtMost) {
                  ASSERT_TRUE(peer);
                  SendUntilClosed(*peer, TruncatedFrame(41));
              }
+         }},
+        {"channel data of a joined student in another node's name",
+         [&] {
+             const std::size_t markers = m_spController->m_log.Count(orlune::eDataContainer);
+             for (int n = 0; n < kFrames; ++n) {
+                 ASSERT_TRUE(Student(0).SendMarkerAs(Student(0).Node() + 1, Student(0).User()));
+             }
+             // Its own marker arrives once every frame before it was read.
+             ASSERT_TRUE(Student(0).SendMarker());
+             ASSERT_TRUE(m_spController->m_log.WaitFor(
+                 [&](const Messages&) { return m_spController->m_log.Count(orlune::eDataContainer) > markers; }));
          }},
         {"truncated frames of type 1 on one link that has not joined", [&] { OnOneLink(TruncatedFrame(1), kFrames); }},
         {"truncated frames of type 41 on one link that has not joined",
