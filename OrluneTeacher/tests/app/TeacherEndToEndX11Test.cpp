@@ -75,11 +75,10 @@ constexpr std::array<CScreenColour, kStudents> kScreens{CScreenColour{"c83228", 
 // JPEG and scaling may move a flat colour's channels by a few values.
 constexpr int kTolerance = 12;
 
-// The ERROR lines a lesson may write because its parts prescribe them, each
-// at that level, for what happens in an ordinary lesson: stopping what has
-// already ended, and the last words to or about a peer that has gone. Any
-// other ERROR line of a lesson is a fault.
-constexpr std::array kPrescribedErrors{
+// The ERROR lines an ordinary lesson writes by design, each at that level:
+// stopping what has already ended, and the last words to or about a peer
+// that has gone. Any other ERROR line of a lesson is a fault.
+constexpr std::array kLessonErrors{
     // Stop Class, or the quit, stops every feature it holds; one that
     // already ended says so.
     "COrluneFeatureDemo::Stop - feature isn't running.",
@@ -206,14 +205,14 @@ protected:
         return m_folder / ("student" + std::to_string(n) + "-log");
     }
 
-    // Every ERROR line of the log files in folder that no line of the
-    // prescribed list begins, as "who: text".
-    static std::vector<std::string> UnprescribedErrors(const char* pszWho, const std::filesystem::path& folder) {
+    // Every ERROR line of the log files in folder that no line of the list
+    // above begins, as "who: text".
+    static std::vector<std::string> UnexpectedErrors(const char* pszWho, const std::filesystem::path& folder) {
         std::vector<std::string> vecFound;
         for (const COrluneLogRecord& record : test::ReadLogRecords(folder)) {
-            const bool bPrescribed = std::any_of(kPrescribedErrors.begin(), kPrescribedErrors.end(),
-                                                 [&](auto pszLine) { return record.strText.rfind(pszLine, 0) == 0; });
-            if (record.strSeverity == "ERROR" && !bPrescribed)
+            const bool bByDesign = std::any_of(kLessonErrors.begin(), kLessonErrors.end(),
+                                               [&](auto pszLine) { return record.strText.rfind(pszLine, 0) == 0; });
+            if (record.strSeverity == "ERROR" && !bByDesign)
                 vecFound.push_back(std::string(pszWho) + ": " + record.strText);
         }
         return vecFound;
@@ -363,20 +362,20 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     EXPECT_TRUE(RunMainLoopUntil([&] { return IsTeacherTerminated(); }, kWatchdog));
     EXPECT_TRUE(StudentSays(nFirst, "state Disconnected", from[nFirst - 1]));
 
-    // The whole lesson wrote no ERROR line that is not prescribed, on
-    // either side; the students' files are whole once they have ended.
-    std::vector<std::string> vecErrors = UnprescribedErrors("teacher", TeacherLogFolder());
+    // The whole lesson wrote no ERROR line beyond those it writes by design,
+    // on either side; the students' files are whole once they have ended.
+    std::vector<std::string> vecErrors = UnexpectedErrors("teacher", TeacherLogFolder());
     EXPECT_FALSE(test::ListLogFiles(TeacherLogFolder()).empty()) << "the teacher wrote no log file";
     for (unsigned n = 1; n <= kStudents; ++n) {
         EXPECT_TRUE(Student(n).Finish()) << n;
-        for (std::string& strLine : UnprescribedErrors(Student(n).GetName().c_str(), StudentLogFolder(n)))
+        for (std::string& strLine : UnexpectedErrors(Student(n).GetName().c_str(), StudentLogFolder(n)))
             vecErrors.push_back(std::move(strLine));
         EXPECT_FALSE(test::ListLogFiles(StudentLogFolder(n)).empty()) << "student " << n << " wrote no log file";
     }
     std::string strErrors;
     for (const std::string& strLine : vecErrors)
         strErrors += "  " + strLine + "\n";
-    EXPECT_TRUE(vecErrors.empty()) << "ERROR lines no part prescribes:\n" << strErrors;
+    EXPECT_TRUE(vecErrors.empty()) << "ERROR lines in an ordinary lesson:\n" << strErrors;
 }
 
 }  // namespace
