@@ -92,6 +92,9 @@ constexpr std::array kLessonErrors{
     "COrluneMCSConnectionManager::Send - invalid connection.",
     "COrluneMCSConnectionManager::FindConnection - invalid connection id.",
     "COrluneMCSProvider::DetachUserIndication - cannot send detach indication",
+    // The student's link closed as its teacher quit while it leaves the
+    // domain on its own.
+    "COrluneMCSProvider::CloseConnection - domain doesn't exist.",
     // The student's queue after a send to the teacher that quit failed.
     "COrluneStudentClassConnectorManager::ProcessMessageQueue - failed to process message ",
     // Every scripted action: scripting is no analytics category.
