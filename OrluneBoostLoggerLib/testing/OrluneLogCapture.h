@@ -9,7 +9,8 @@
 // The first query stops file logging (so every queued record is on disk) and
 // reads the files once; the destructor stops logging and removes the folder.
 // Only one capture may run at a time, and file logging must be off when it
-// starts (the logger is one per process).
+// starts (the logger is one per process). Every rate limit of the process
+// starts afresh with it, so what an earlier case logged leaves out nothing.
 
 #include <stdlib.h>
 
@@ -25,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 
 // One parsed log line.
@@ -121,6 +123,7 @@ class COrluneLogCapture {
 public:
     explicit COrluneLogCapture(orlune::log_severity_level level = orlune::eDebug)
         : m_pathFolder(orlune::test::MakeTempFolder("orlune-log-")) {
+        COrluneLogRateLimit::StartAfresh();
         m_bStarted = !m_pathFolder.empty() &&
                      GetOrluneLogger()->StartFileLogging(level, m_pathFolder.string(), 10485760, 52428800, 0);
     }

@@ -10,6 +10,7 @@
 #include "OrluneEventLocal.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageTeacherAnnounce.h"
@@ -101,7 +102,8 @@ void CStudentController::OnMsgTeacherConnectRequest(const MessagePtr& message) {
                                orlune::CompareNoCase(spRequest->m_strUserMachineName, spData->GetMachineName()) == 0;
         const std::string strTeacher = TeacherText(spRequest->m_strMachineName, spRequest->m_nIPAddress);
         if (!bAccepted) {
-            orlune::LogInfo("CStudentController::OnMsgTeacherConnectRequest - rejecting request from " + strTeacher);
+            ORLUNE_LOG_LIMITED(orlune::eInfo,
+                               "CStudentController::OnMsgTeacherConnectRequest - rejecting request from " + strTeacher);
             return;
         }
         std::shared_ptr<IOrluneClassroomManager> spManager;

@@ -1,6 +1,7 @@
 #include "IOrluneEntityInfo.h"
 #include "OrluneCompareNoCase.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageStudentAnnounce.h"
 #include "OrluneMessageStudentConnectRequest.h"
@@ -18,7 +19,7 @@ namespace {
 using orlune::teacher::ForLog;
 
 void LogAdmission(const char* operation, const char* reason) {
-    orlune::LogError(std::string(orlune::teacher::kControllerClass) + operation + " - " + reason);
+    ORLUNE_LOG_LIMITED(orlune::eError, std::string(orlune::teacher::kControllerClass) + operation + " - " + reason);
 }
 
 std::string Sender(const orlune::q_string& machineName, std::uint32_t address) {
@@ -151,12 +152,13 @@ void CTeacherController::OnMsgStudentRequestConnection(const MessagePtr& message
             return;
         }
         if (classroom->GetOpenEnrollment()) {
-            orlune::LogInfo(prefix + "can't connect to an open enrollment classroom.");
+            ORLUNE_LOG_LIMITED(orlune::eInfo, prefix + "can't connect to an open enrollment classroom.");
             return;
         }
         if (orlune::CompareNoCase(request->m_strClassroomCode, classroom->GetCode()) != 0) {
-            orlune::LogInfo(prefix + "received wrong classroom code " + ForLog(request->m_strClassroomCode) + " from " +
-                            Sender(request->m_strMachineName, address));
+            ORLUNE_LOG_LIMITED(orlune::eInfo, prefix + "received wrong classroom code " +
+                                                  ForLog(request->m_strClassroomCode) + " from " +
+                                                  Sender(request->m_strMachineName, address));
             return;
         }
         if (GetStudent(request->m_strMachineId, request->m_strMachineName)) {
@@ -165,8 +167,8 @@ void CTeacherController::OnMsgStudentRequestConnection(const MessagePtr& message
         // Knowing the code must not undo a bar: a barred guest would come
         // back as a persistent student, whose address is never barred.
         if (m_banManager.IsStudentBanned(address, request->m_strMachineId)) {
-            orlune::LogInfo(prefix + "barred address, request refused from " +
-                            Sender(request->m_strMachineName, address));
+            ORLUNE_LOG_LIMITED(orlune::eInfo, prefix + "barred address, request refused from " +
+                                                  Sender(request->m_strMachineName, address));
             return;
         }
         std::shared_ptr<IOrluneClassroomManager> repository;

@@ -5,6 +5,7 @@
 #include "OrluneDemoDataImpl.h"
 #include "OrluneEventUpdateFrame.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageDemoMoveCursor.h"
 #include "OrluneMessageDemoSetPreferences.h"
@@ -60,15 +61,16 @@ std::shared_ptr<IOrluneEntityUser> CTeacherController::GetPictureSender(std::uin
                                                                         const char* name) const {
     std::shared_ptr<IOrluneEntityUser> student;
     if (!GetClassroomUser(mcsUserId, student) || !student) {
-        orlune::LogError(SeparatedText(name, " ", "cannot get the users in class"));
+        ORLUNE_LOG_LIMITED(orlune::eError, SeparatedText(name, " ", "cannot get the users in class"));
         return {};
     }
     // The picture connection names its student itself; only the address it
     // came from ties it to the student's classroom link.
     const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
     if (!info || !student->GetConnected() || info->GetIPAddress() != address) {
-        orlune::LogWarning(SeparatedText(name, " - ", "picture for user ") + std::to_string(mcsUserId) + " from " +
-                           orlune::ip_address_to_string(address) + ", not the student's link, dropped.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           SeparatedText(name, " - ", "picture for user ") + std::to_string(mcsUserId) + " from " +
+                               orlune::ip_address_to_string(address) + ", not the student's link, dropped.");
         return {};
     }
     return student;

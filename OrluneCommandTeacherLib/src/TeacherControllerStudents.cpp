@@ -2,6 +2,7 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageStudentData.h"
@@ -38,8 +39,9 @@ void CTeacherController::OnMsgStudentData(const MessagePtr& message) {
         // the student claims.
         const std::uint16_t mcsId = data->m_nMCSId;
         if (m_banManager.IsStudentBanned(data->m_nIPAddress, data->m_strMachineId)) {
-            orlune::LogInfo("Dismissing Student [" + ForLog(data->m_strMachineName) +
-                            "] with reason: " + std::to_string(static_cast<std::uint32_t>(orlune::eDismissTemporary)));
+            ORLUNE_LOG_LIMITED(orlune::eInfo,
+                               "Dismissing Student [" + ForLog(data->m_strMachineName) + "] with reason: " +
+                                   std::to_string(static_cast<std::uint32_t>(orlune::eDismissTemporary)));
             DismissFromNetwork(mcsId, orlune::eDismissTemporary);
             return;
         }
@@ -49,10 +51,10 @@ void CTeacherController::OnMsgStudentData(const MessagePtr& message) {
             // Only an open classroom takes computers it does not know; the
             // others are joined by code, which makes the computer known.
             if (!classroom->GetOpenEnrollment()) {
-                orlune::LogInfo(ControllerText("OnMsgStudentData", "unknown computer ") +
-                                ForLog(data->m_strMachineName) + "[" +
-                                orlune::ip_address_to_string(data->m_nIPAddress) +
-                                "] refused: the classroom is not open to everyone.");
+                ORLUNE_LOG_LIMITED(orlune::eInfo, ControllerText("OnMsgStudentData", "unknown computer ") +
+                                                      ForLog(data->m_strMachineName) + "[" +
+                                                      orlune::ip_address_to_string(data->m_nIPAddress) +
+                                                      "] refused: the classroom is not open to everyone.");
                 DismissFromNetwork(mcsId, orlune::eDismissGeneric);
                 return;
             }
@@ -151,8 +153,9 @@ void CTeacherController::OnMsgNetworkError(const MessagePtr& message) {
             orlune::LogError(ControllerText("OnMsgNetworkError", "null network error message."));
             return;
         }
-        orlune::LogInfo(ControllerText("OnMsgNetworkError", "unhandled error [") + error->m_strErrorDescription +
-                        "] from source " + error->GetErrorSourceDescription() + " and category " +
-                        error->GetErrorCategoryDescription() + ".");
+        ORLUNE_LOG_LIMITED(orlune::eInfo, ControllerText("OnMsgNetworkError", "unhandled error [") +
+                                              error->m_strErrorDescription + "] from source " +
+                                              error->GetErrorSourceDescription() + " and category " +
+                                              error->GetErrorCategoryDescription() + ".");
     });
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "IOrluneEntityInfo.h"
 #include "OrluneLogCapture.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMessageStudentAnnounce.h"
 #include "OrluneMessageStudentConnectRequest.h"
 #include "TeacherClassroomFixture.h"
@@ -164,6 +166,40 @@ TEST_F(TeacherControllerAdmission, AnnouncesKeepAbsentAddressesWithFewSaves) {
     // What is still unsaved is saved when the classroom stops.
     m_spController->StopClassroom();
     EXPECT_LE(m_room.m_spManager->Updates(), saves + 1);
+}
+
+// Requests any host on the network may send as often as it likes reach the
+// log a few lines at a time, whatever refuses them.
+TEST_F(TeacherControllerAdmission, RefusedRequestsOfAFloodAreLoggedAFewAtATime) {
+    StartRunning();
+    m_room.AddStudent("G", kAddressBarred, "M-G", false);
+    ASSERT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), "G", orlune::eDismissTemporary));
+    const std::string code = m_room.m_spClassroom->GetCode();
+    constexpr int kRequests = 300;
+    struct Flood {
+        const char* name;
+        const char* line;
+        std::function<std::shared_ptr<COrluneMessageBase>(int)> request;
+    };
+    const Flood floods[] = {
+        {"wrong codes", "received wrong classroom code",
+         [](int n) { return Request("WRONG", "M-W" + std::to_string(n), u"w", kAddressNew); }},
+        {"a barred address", "barred address, request refused",
+         [&](int n) { return Request(code, "M-B" + std::to_string(n), u"b", kAddressBarred); }},
+        {"no address", "invalid IP address", [&](int n) { return Request(code, "M-Z" + std::to_string(n), u"z", 0); }},
+    };
+    for (const auto& flood : floods) {
+        COrluneLogCapture capture;
+        for (int n = 0; n < kRequests; ++n) {
+            Discover(flood.request(n));
+        }
+        // A request admitted last: everything queued before it was handled.
+        Marker();
+        const std::size_t lines =
+            capture.CountContaining("INFO", flood.line) + capture.CountContaining("ERROR", flood.line);
+        EXPECT_GE(lines, 1u) << flood.name;
+        EXPECT_LE(lines, COrluneLogRateLimit::kDefaultLines) << flood.name;
+    }
 }
 
 }  // namespace

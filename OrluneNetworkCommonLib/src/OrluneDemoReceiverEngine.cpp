@@ -9,6 +9,7 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventUpdateFrame.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageConnectRequest.h"
 #include "OrluneMessageDemoActivate.h"
@@ -186,7 +187,8 @@ void COrluneDemoReceiverEngine::OnReceivedEvent(std::uint32_t size, std::span<co
         }
         auto message = COrluneMessageFactory::CreateMessage(buffer, std::min<std::size_t>(size, buffer.size()));
         if (!message) {
-            orlune::LogError("COrluneDemoReceiverEngine::OnReceivedEvent - failed to create message.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneDemoReceiverEngine::OnReceivedEvent - failed to create message.");
             return;
         }
         if (!IsDemoChannelMessage(message->GetMsgType())) {
@@ -218,9 +220,9 @@ bool COrluneDemoReceiverEngine::QueueReceived(const std::shared_ptr<COrluneMessa
 }
 
 void COrluneDemoReceiverEngine::DropOverrunConnection() {
-    orlune::LogError("COrluneDemoReceiverEngine::OnReceivedEvent - more than " +
-                     std::to_string(m_nBacklogLimit.load()) +
-                     " received bytes wait to be handled; the connection is closed.");
+    ORLUNE_LOG_LIMITED(orlune::eError, "COrluneDemoReceiverEngine::OnReceivedEvent - more than " +
+                                           std::to_string(m_nBacklogLimit.load()) +
+                                           " received bytes wait to be handled; the connection is closed.");
     // Reported before the close, which may report errors of its own.
     auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(
         COrluneMessageFactory::CreateMessage(orlune::eEventNetworkError));
@@ -247,7 +249,8 @@ void COrluneDemoReceiverEngine::OnConnectionErrorEvent(const std::shared_ptr<COr
         const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
         // The socket only reports its time-out and goes on waiting.
         if (error && error->m_eErrorCategory == orlune::eReceiveTimedOut && object) {
-            orlune::LogWarning(
+            ORLUNE_LOG_LIMITED(
+                orlune::eWarning,
                 "COrluneDemoReceiverEngine::OnConnectionErrorEvent - the sender sent no whole message within the "
                 "time-out; the connection is closed.");
             FlushTransportObjects(orlune::eTransportObjectReceive);

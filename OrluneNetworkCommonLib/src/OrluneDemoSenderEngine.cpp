@@ -9,6 +9,7 @@
 #include "OrluneEventMemoryStorage.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMessageConnectRequest.h"
@@ -343,16 +344,18 @@ void COrluneDemoSenderEngine::ClassifyReceivers(Receivers& current, Receivers& r
         if (held != m_setHeldBack.end()) {
             if (pending == 0) {
                 m_setHeldBack.erase(held);
-                orlune::LogInfo("COrluneDemoSenderEngine::SendDemoUpdate - receiver " +
-                                std::to_string(receiver->GetMCSId()) + " caught up; it is resynchronised.");
+                ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneDemoSenderEngine::SendDemoUpdate - receiver " +
+                                                      std::to_string(receiver->GetMCSId()) +
+                                                      " caught up; it is resynchronised.");
                 resync.push_back(std::move(receiver));
             }
             continue;
         }
         if (pending > limit) {
-            orlune::LogWarning("COrluneDemoSenderEngine::SendDemoUpdate - receiver " +
-                               std::to_string(receiver->GetMCSId()) + " has " + std::to_string(pending) +
-                               " bytes queued; it is held back until they are sent.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneDemoSenderEngine::SendDemoUpdate - receiver " +
+                                                     std::to_string(receiver->GetMCSId()) + " has " +
+                                                     std::to_string(pending) +
+                                                     " bytes queued; it is held back until they are sent.");
             m_setHeldBack.insert(receiver);
             continue;
         }
@@ -429,8 +432,9 @@ void COrluneDemoSenderEngine::SendToReceivers(const std::shared_ptr<COrluneMemSt
             return false;
         }
         if (!receiver->IsClosedByUs()) {
-            orlune::LogWarning("COrluneDemoSenderEngine::SendDemoUpdate - sending to receiver " +
-                               std::to_string(receiver->GetMCSId()) + " failed; its connection is closed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneDemoSenderEngine::SendDemoUpdate - sending to receiver " +
+                                                     std::to_string(receiver->GetMCSId()) +
+                                                     " failed; its connection is closed.");
             // Reported here: the socket's own report of the failure may come
             // after the close below, when it is no longer reported, or find
             // no one once the connection is let go.
@@ -477,25 +481,27 @@ void COrluneDemoSenderEngine::OnReceivedEvent(std::uint32_t size, std::span<cons
             const std::string text = "COrluneDemoSenderEngine::OnReceivedEvent - message from admitted receiver " +
                                      std::to_string(object->GetMCSId()) + " ignored.";
             if (request) {
-                orlune::LogDebug(text);
+                ORLUNE_LOG_LIMITED(orlune::eDebug, text);
             } else {
-                orlune::LogWarning(text);
+                ORLUNE_LOG_LIMITED(orlune::eWarning, text);
             }
             return;
         }
         if (!message) {
-            orlune::LogError("COrluneDemoSenderEngine::OnReceivedEvent - failed to create message.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneDemoSenderEngine::OnReceivedEvent - failed to create message.");
             RemoveTransportObject(orlune::eTransportObjectSend, object);
             return;
         }
         if (!request) {
-            orlune::LogError("COrluneDemoSenderEngine::OnReceivedEvent - can handle only connection requests.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneDemoSenderEngine::OnReceivedEvent - can handle only connection requests.");
             RemoveTransportObject(orlune::eTransportObjectSend, object);
             return;
         }
         if (request->m_nTargetId != m_nDemoId) {
-            orlune::LogWarning("COrluneDemoSenderEngine::OnReceivedEvent - connect request for demo " +
-                               std::to_string(request->m_nTargetId) + " refused; the connection is closed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneDemoSenderEngine::OnReceivedEvent - connect request for demo " +
+                                   std::to_string(request->m_nTargetId) + " refused; the connection is closed.");
             RemoveTransportObject(orlune::eTransportObjectSend, object);
             return;
         }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageChannelSend.h"
 #include "OrluneMessageCommandConfirm.h"
@@ -52,8 +53,8 @@ bool HoldsOneMessage(const std::uint8_t* data, std::uint32_t count) {
     if (!header.ReadDWORD(size) || size == count) {
         return true;
     }
-    orlune::LogWarning("COrlunePacketParser::ParsePacket - message size " + std::to_string(size) +
-                       " does not match the " + std::to_string(count) + " bytes received.");
+    ORLUNE_LOG_LIMITED(orlune::eWarning, "COrlunePacketParser::ParsePacket - message size " + std::to_string(size) +
+                                             " does not match the " + std::to_string(count) + " bytes received.");
     return false;
 }
 

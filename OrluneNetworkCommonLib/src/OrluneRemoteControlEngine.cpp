@@ -6,6 +6,7 @@
 #include "OrluneEventGlobal.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageRemoteControlActivate.h"
@@ -112,9 +113,9 @@ void COrluneRemoteControlEngine::OnAccept(const std::shared_ptr<COrluneBaseSocke
         }
         const std::uint32_t peer = m_nPeerAddress.load();
         if (!m_bServing.load() || peer == 0 || socket->GetIPAddress(true) != peer) {
-            orlune::LogWarning(
-                "COrluneRemoteControlEngine::OnAccept - connection from an address other than the "
-                "teacher's refused.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneRemoteControlEngine::OnAccept - connection from an address other than the "
+                               "teacher's refused.");
             socket->Close();
             return;
         }
@@ -318,21 +319,22 @@ void COrluneRemoteControlEngine::OnReceivedEvent(std::uint32_t size, std::span<c
     ORLUNE_GUARDED_VOID([&] {
         const bool receiver = m_bReceiverMode.load();
         if (!receiver && !IsInputConnection(object)) {
-            orlune::LogWarning(
-                "COrluneRemoteControlEngine::OnReceivedEvent - message on a connection other than the "
-                "input connection dropped.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneRemoteControlEngine::OnReceivedEvent - message on a connection other than the "
+                               "input connection dropped.");
             return;
         }
         auto message = COrluneMessageFactory::CreateMessage(buffer, std::min<std::size_t>(size, buffer.size()));
         if (!message) {
-            orlune::LogError("COrluneRemoteControlEngine::OnReceivedEvent - failed to create message.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneRemoteControlEngine::OnReceivedEvent - failed to create message.");
             return;
         }
         if (!receiver && message->GetMsgType() != orlune::eRemoteControlHookCommand) {
             // Only input events come from the peer; anything else would
             // speak for the teacher's classroom connection.
-            orlune::LogWarning("COrluneRemoteControlEngine::OnReceivedEvent - message of type " +
-                               std::to_string(message->GetMsgType()) + " dropped.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneRemoteControlEngine::OnReceivedEvent - message of type " +
+                                                     std::to_string(message->GetMsgType()) + " dropped.");
             return;
         }
         DispatchGlobalEvent(message);

@@ -5,6 +5,7 @@
 #include "OrluneEventMemoryStorage.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageFrameRequest.h"
@@ -273,7 +274,8 @@ void COrluneThumbnailReceiverEngine::OnReceivedEvent(std::uint32_t size, std::sp
         }
         auto message = COrluneMessageFactory::CreateMessage(buffer, std::min<std::size_t>(size, buffer.size()));
         if (!message) {
-            orlune::LogError("COrluneThumbnailReceiverEngine::OnReceivedEvent - failed to create message.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneThumbnailReceiverEngine::OnReceivedEvent - failed to create message.");
             return;
         }
         if (auto thumbnail = std::dynamic_pointer_cast<COrluneMessageFrameSend>(message)) {

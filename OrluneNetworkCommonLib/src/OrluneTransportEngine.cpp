@@ -7,6 +7,7 @@
 #include "OrluneEventLocal.h"
 #include "OrluneFileLimit.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageHandShake.h"
@@ -656,8 +657,9 @@ std::uint32_t COrluneTransportEngine::GetFrameBytesNeeded(std::uint32_t received
         }
         const std::uint32_t total = COrluneMessageFactory::GetMessageSize(buffer, received);
         if (total < header || total > kMaxFrameSize) {
-            orlune::LogWarning("COrluneTransportEngine::OnReceiveCompletionEvent - corrupt frame header (size " +
-                               std::to_string(total) + "); the connection is dropped.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneTransportEngine::OnReceiveCompletionEvent - corrupt frame header (size " +
+                                   std::to_string(total) + "); the connection is dropped.");
             // More than any read buffer holds: the socket stops reading and
             // reports the failure, upon which the connection is dropped.
             return ~std::uint32_t{0} - received;

@@ -4,6 +4,7 @@
 #include "OrluneBaseSocket.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMessageBase.h"
@@ -99,9 +100,10 @@ void COrluneTransportObject::LogNoSocket() const {
     // A sender still holding this object when its link was closed on our
     // side (a stop, or the peer's close handled) sends into the normal end.
     if (bClosedByUs) {
-        orlune::LogInfo("COrluneTransportObject::SendData - the connection was closed; nothing sent.");
+        ORLUNE_LOG_LIMITED(orlune::eInfo,
+                           "COrluneTransportObject::SendData - the connection was closed; nothing sent.");
     } else {
-        orlune::LogError("COrluneTransportObject::SendData - invalid socket.");
+        ORLUNE_LOG_LIMITED(orlune::eError, "COrluneTransportObject::SendData - invalid socket.");
     }
 }
 
@@ -201,8 +203,9 @@ bool COrluneTransportObject::OnNetworkError(orlune::NetworkErrorCategory categor
         // tail of that end, and the close forgot the peer's id: reported, it
         // would be a failure of no one.
         if (IsClosedByUs()) {
-            orlune::LogInfo("COrluneTransportObject::OnNetworkError - " + orlune::to_string(category) +
-                            " after the connection was closed on our side; not reported.");
+            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneTransportObject::OnNetworkError - " +
+                                                  orlune::to_string(category) +
+                                                  " after the connection was closed on our side; not reported.");
             return;
         }
         auto event = std::dynamic_pointer_cast<COrluneEventNetworkError>(

@@ -5,6 +5,7 @@
 #include "OrluneAsioLayer.h"
 #include "OrluneAsioTCPSocket.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketFactory.h"
 
@@ -102,7 +103,8 @@ bool COrluneAsioTCPListener::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
             m_reserve.Release();
             const bool cancelled = error.category() == boost::system::system_category() && error.value() == ECANCELED;
             if (!cancelled) {
-                orlune::LogError("COrluneAsioTCPListener::OnAccept - failed with error " + CodeAndMessage(error));
+                ORLUNE_LOG_LIMITED(orlune::eError,
+                                   "COrluneAsioTCPListener::OnAccept - failed with error " + CodeAndMessage(error));
             }
             if (socket && socket->IsOpen()) {
                 socket->Close();
@@ -124,7 +126,8 @@ bool COrluneAsioTCPListener::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
             orlune::LogError("COrluneAsioTCPListener::OnAccept - invalid TCP socket.");
         } else if (!tcpSocket->OnAccept() && !tcpSocket->IsCloseState()) {
             // A socket its sink closed at once was not meant to read.
-            orlune::LogError("COrluneAsioTCPListener::OnAccept - failed to put TCP socket in receive mode.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneAsioTCPListener::OnAccept - failed to put TCP socket in receive mode.");
         }
         return Listen();
     });
@@ -134,7 +137,7 @@ void COrluneAsioTCPListener::ScheduleRetry() {
     if (!m_spRetryTimer) {
         m_spRetryTimer = std::make_shared<boost::asio::steady_timer>(COrluneAsioLayer::GetInstance().GetIOService());
     }
-    orlune::LogInfo("COrluneAsioTCPListener::OnAccept - accepting again after a short delay.");
+    ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneAsioTCPListener::OnAccept - accepting again after a short delay.");
     m_spRetryTimer->expires_after(kAcceptRetryDelay);
     m_spRetryTimer->async_wait(
         [self = shared_from_this()](const boost::system::error_code& error) { self->OnRetry(error); });

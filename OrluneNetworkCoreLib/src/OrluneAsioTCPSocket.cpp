@@ -18,6 +18,7 @@
 #include "OrluneAsioLayer.h"
 #include "OrluneBaseStorage.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketEvents.h"
 
@@ -149,7 +150,8 @@ void COrluneAsioTCPSocket::DisableSendDelay() {
     boost::system::error_code error;
     m_socket.set_option(boost::asio::ip::tcp::no_delay(true), error);
     if (error) {
-        orlune::LogWarning("COrluneAsioTCPSocket - TCP_NODELAY failed with: " + AsioErrorDetails(error));
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           "COrluneAsioTCPSocket - TCP_NODELAY failed with: " + AsioErrorDetails(error));
     }
 }
 
@@ -228,8 +230,8 @@ void COrluneAsioTCPSocket::OnClose() {
         boost::system::error_code error;
         m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
         if (error && !IsSystemError(error, ENOTCONN)) {
-            orlune::LogWarning("COrluneAsioTCPSocket::CloseSocket - socket shutdown failed with: " +
-                               AsioErrorDetails(error));
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::CloseSocket - socket shutdown failed with: " +
+                                                     AsioErrorDetails(error));
         }
         error.clear();
         m_socket.close(error);
@@ -256,7 +258,7 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
         // runs, but it already has its addresses.
         const bool accepted = GetSocketState() == eClosed && m_bDescriptorOpen;
         if (!IsOpen() && !accepted) {
-            orlune::LogWarning("COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
             return 0;
         }
         // Asked for every message by some owners: the addresses of the
@@ -268,8 +270,10 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
         boost::system::error_code error;
         const auto endpoint = remote ? m_socket.remote_endpoint(error) : m_socket.local_endpoint(error);
         if (error) {
-            orlune::LogError(remote ? "COrluneAsioTCPSocket::GetIPAddress - failed to retrive socket remote endpoint."
-                                    : "COrluneAsioTCPSocket::GetIPAddress - failed to retrive socket local endpoint.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               remote
+                                   ? "COrluneAsioTCPSocket::GetIPAddress - failed to retrive socket remote endpoint."
+                                   : "COrluneAsioTCPSocket::GetIPAddress - failed to retrive socket local endpoint.");
             return 0;
         }
         return orlune::GetIPAddress(endpoint.address());
@@ -280,7 +284,7 @@ bool COrluneAsioTCPSocket::WatchPeer(std::uint32_t seconds) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (!m_bDescriptorOpen) {
-            orlune::LogWarning("COrluneAsioTCPSocket::WatchPeer - socket is closed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::WatchPeer - socket is closed.");
             return false;
         }
         if (seconds == 0) {
@@ -304,7 +308,8 @@ bool COrluneAsioTCPSocket::WatchPeer(std::uint32_t seconds) {
             m_socket.set_option(CIntegerOption<IPPROTO_TCP, TCP_USER_TIMEOUT>(2 * idle * 1000), error);
         }
         if (error) {
-            orlune::LogWarning("COrluneAsioTCPSocket::WatchPeer - failed with: " + AsioErrorDetails(error));
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneAsioTCPSocket::WatchPeer - failed with: " + AsioErrorDetails(error));
             return false;
         }
         return true;
@@ -352,7 +357,7 @@ const std::shared_ptr<IOrluneSocketEvents>& COrluneAsioTCPSocket::Sink(SinkHold&
 
 bool COrluneAsioTCPSocket::Receive(SinkHold& hold) {
     if (!IsOpen()) {
-        orlune::LogWarning("COrluneAsioTCPSocket::Receive - socket is closed.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Receive - socket is closed.");
         return false;
     }
     // The message before was delivered and let go of.
@@ -363,7 +368,8 @@ bool COrluneAsioTCPSocket::Receive(SinkHold& hold) {
     const std::uint32_t needed = OnReceiveCompletion(boost::system::error_code(), hold);
     if (needed == 0) {
         // Nothing to wait for: a read would complete at once, forever.
-        orlune::LogInfo("COrluneAsioTCPSocket::Receive - no bytes requested for the next message; reading stops.");
+        ORLUNE_LOG_LIMITED(orlune::eInfo,
+                           "COrluneAsioTCPSocket::Receive - no bytes requested for the next message; reading stops.");
         return false;
     }
     if (needed > kReadBufferSize) {
@@ -521,9 +527,9 @@ void COrluneAsioTCPSocket::OnFramingError(std::uint32_t needed) {
     const std::uint32_t received = Received();
     m_readBuffer.Clear();
     m_read.m_nInPlace = 0;
-    orlune::LogWarning(
-        "COrluneAsioTCPSocket::OnReceive - message does not fit the read buffer: " + std::to_string(needed) +
-        " more bytes requested after " + std::to_string(received) + "; reading stops.");
+    ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::OnReceive - message does not fit the read buffer: " +
+                                             std::to_string(needed) + " more bytes requested after " +
+                                             std::to_string(received) + "; reading stops.");
     HandleNetworkError(orlune::eReceive, boost::system::error_code(EMSGSIZE, boost::system::system_category()));
 }
 
@@ -532,7 +538,8 @@ void COrluneAsioTCPSocket::OnReceiveTimedOut(const boost::system::error_code& er
         if (!error) {
             HandleNetworkError(orlune::eReceiveTimedOut, boost::system::error_code());
         } else if (!IsSystemError(error, ECANCELED)) {
-            orlune::LogError("COrluneAsioTCPSocket::OnReceiveTimedOut - called with error: " + AsioErrorDetails(error));
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneAsioTCPSocket::OnReceiveTimedOut - called with error: " +
+                                                   AsioErrorDetails(error));
         }
     });
 }
@@ -542,11 +549,11 @@ void COrluneAsioTCPSocket::OnReceiveTimedOut(const boost::system::error_code& er
 bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
     return ORLUNE_GUARDED(false, [&] {
         if (!IsOpen()) {
-            orlune::LogWarning("COrluneAsioTCPSocket::Send - socket is closed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - socket is closed.");
             return false;
         }
         if (m_bWriteFailed) {
-            orlune::LogWarning("COrluneAsioTCPSocket::Send - an earlier write failed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - an earlier write failed.");
             return false;
         }
         const std::uint8_t* data = nullptr;
@@ -557,7 +564,7 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
         }
         bool startWrite = false;
         if (!Deque_PushBack(SendEntry(storage, GetTimeout()), startWrite)) {
-            orlune::LogWarning("COrluneAsioTCPSocket::Send - an earlier write failed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - an earlier write failed.");
             return false;
         }
         // A write in flight takes the new entry up when it is done; only an
@@ -572,7 +579,7 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
 void COrluneAsioTCPSocket::Write() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!IsOpen()) {
-        orlune::LogWarning("COrluneAsioTCPSocket::Write - socket is closed.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Write - socket is closed.");
         // No write is in flight here, so nothing would ever take the entries.
         Deque_Clear(false);
         return;
@@ -718,7 +725,8 @@ void COrluneAsioTCPSocket::OnSendTimedOut(const boost::system::error_code& error
         if (!error) {
             HandleNetworkError(orlune::eSendTimedOut, boost::system::error_code());
         } else if (!IsSystemError(error, ECANCELED)) {
-            orlune::LogError("COrluneAsioTCPSocket::OnSendTimedOut - called with: " + AsioErrorDetails(error));
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneAsioTCPSocket::OnSendTimedOut - called with: " + AsioErrorDetails(error));
         }
     });
 }
@@ -727,7 +735,7 @@ bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& s
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (!IsOpen()) {
-            orlune::LogWarning("COrluneAsioTCPSocket::SendSync - socket is closed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::SendSync - socket is closed.");
             return false;
         }
         const std::uint8_t* data = nullptr;
@@ -742,12 +750,12 @@ bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& s
             return true;
         }
         if (IsSystemError(error, ECANCELED)) {
-            orlune::LogWarning(
-                "COrluneAsioTCPSocket::SendSync - getting operation_aborted, socket operations were "
-                "cancelled/aborted.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneAsioTCPSocket::SendSync - getting operation_aborted, socket operations were "
+                               "cancelled/aborted.");
             return false;
         }
-        orlune::LogError("COrluneAsioTCPSocket::SendSync - failed with: " + AsioErrorDetails(error));
+        ORLUNE_LOG_LIMITED(orlune::eError, "COrluneAsioTCPSocket::SendSync - failed with: " + AsioErrorDetails(error));
         HandleNetworkError(orlune::eSend, error);
         return false;
     });

@@ -13,6 +13,7 @@
 #include "OrluneAsioWriteBuffer.h"
 #include "OrluneBaseStorage.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketEvents.h"
 
@@ -134,7 +135,7 @@ std::uint32_t COrluneAsioUDPSocket::GetIPAddress(bool remote) const {
     return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!IsOpenLocked()) {
-            orlune::LogWarning("COrluneAsioUDPSocket::GetIPAddress - socket is closed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioUDPSocket::GetIPAddress - socket is closed.");
             return 0;
         }
         if (remote) {
@@ -143,7 +144,8 @@ std::uint32_t COrluneAsioUDPSocket::GetIPAddress(bool remote) const {
         boost::system::error_code error;
         const Endpoint local = m_socket.local_endpoint(error);
         if (error) {
-            orlune::LogError("COrluneAsioUDPSocket::GetIPAddress - failed to retrive socket endpoint.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneAsioUDPSocket::GetIPAddress - failed to retrive socket endpoint.");
             return 0;
         }
         return orlune::GetIPAddress(local.address());

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneSocketEvents.h"
 
@@ -191,12 +192,16 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
             // A socket being closed has been let go by its owner: the end
             // of its last read is the close itself, not a failure; so is the
             // cancellation of what was pending when it closed, and the
-            // sends it still held, dropped by the close.
+            // sends it still held, dropped by the close. Once closed, its
+            // last read may still end with the peer's own close: an
+            // ordinary end as well.
+            const bool readEnded = (category == orlune::eReceiveCompletion || category == orlune::eReceive) &&
+                                   (code == orlune::eEOF || code == orlune::eConnectionReset);
             if (eState == eClosing ||
-                (eState == eClosed && (code == orlune::eOperationAborted || category == orlune::eSend))) {
-                orlune::LogInfo(line);
+                (eState == eClosed && (code == orlune::eOperationAborted || category == orlune::eSend || readEnded))) {
+                ORLUNE_LOG_LIMITED(orlune::eInfo, line);
             } else {
-                orlune::LogError(line);
+                ORLUNE_LOG_LIMITED(orlune::eError, line);
             }
             return;
         }
@@ -204,9 +209,9 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
         const std::string line = prefix + " socket state [" + GetStateText(m_eState.load()) + "] for " + categoryText +
                                  " and " + codeText + " [" + text + "].";
         if (handled) {
-            orlune::LogInfo(line);
+            ORLUNE_LOG_LIMITED(orlune::eInfo, line);
         } else {
-            orlune::LogError(line);
+            ORLUNE_LOG_LIMITED(orlune::eError, line);
         }
     });
 }

@@ -114,7 +114,7 @@ TEST(BaseSocket, EndOfAClosingSocketWithoutSinkLogsAtInfo) {
     EXPECT_EQ(log.Records().size(), 1u);
 }
 
-TEST(BaseSocket, OnlyTheCloseOfAClosedSocketWithoutSinkLogsAtInfo) {
+TEST(BaseSocket, OnlyTheEndsOfAClosedSocketWithoutSinkLogAtInfo) {
     struct Case {
         orlune::NetworkErrorCategory category;
         orlune::ErrorCode code;
@@ -122,11 +122,19 @@ TEST(BaseSocket, OnlyTheCloseOfAClosedSocketWithoutSinkLogsAtInfo) {
         const char* severity;
     };
     // A connect still pending or sends still queued when the owner closed
-    // the socket end with the close; any other error is still a fault.
+    // the socket end with the close, and its last read with the peer's own
+    // close; any other error is still a fault.
     const Case cases[] = {
         {orlune::eConnect, orlune::eOperationAborted,
          "NetworkErrorCategory::eConnect and ErrorCode::eOperationAborted [text].", "INFO"},
         {orlune::eSend, orlune::eSuccess, "NetworkErrorCategory::eSend and ErrorCode::eSuccess [text].", "INFO"},
+        {orlune::eReceiveCompletion, orlune::eEOF,
+         "NetworkErrorCategory::eReceiveCompletion and ErrorCode::eEOF [text].", "INFO"},
+        {orlune::eReceiveCompletion, orlune::eConnectionReset,
+         "NetworkErrorCategory::eReceiveCompletion and ErrorCode::eConnectionReset [text].", "INFO"},
+        {orlune::eReceive, orlune::eEOF, "NetworkErrorCategory::eReceive and ErrorCode::eEOF [text].", "INFO"},
+        {orlune::eReceive, orlune::eMessageSize, "NetworkErrorCategory::eReceive and ErrorCode::eMessageSize [text].",
+         "ERROR"},
         {orlune::eConnect, orlune::eConnectionRefused,
          "NetworkErrorCategory::eConnect and ErrorCode::eConnectionRefused [text].", "ERROR"},
     };

@@ -6,6 +6,7 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnectionEvents.h"
 #include "OrluneMCSMessageRoles.h"
@@ -64,22 +65,23 @@ bool COrluneMCSConnection::Deliver(std::uint32_t bytes, std::span<const std::uin
         // stream offers no way back to a frame boundary, so the link is
         // finished.
         if (!COrluneMCSUtils::IsCompleteFrame(bytes, buffer)) {
-            orlune::LogError("COrluneMCSConnection::OnDataReceived - invalid frame header, closing the connection.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneMCSConnection::OnDataReceived - invalid frame header, closing the connection.");
             ReportError(orlune::eReceive, orlune::eMessageSize, "invalid frame header");
             Close();
             return true;
         }
         const orlune::MessageType type = COrluneMCSUtils::PeekMessageType(buffer.data(), bytes);
         if (orlune::IsLocalEventType(type)) {
-            orlune::LogWarning("COrluneMCSConnection::OnDataReceived - local event type " +
-                               std::to_string(static_cast<std::uint32_t>(type)) + " from node " +
-                               std::to_string(m_nNodeId.load()) + " user " + std::to_string(m_nUserId.load()) +
-                               ", dropped.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSConnection::OnDataReceived - local event type " +
+                                                     std::to_string(static_cast<std::uint32_t>(type)) + " from node " +
+                                                     std::to_string(m_nNodeId.load()) + " user " +
+                                                     std::to_string(m_nUserId.load()) + ", dropped.");
             return true;
         }
         std::shared_ptr<COrluneMessageBase> message;
         if (!COrluneMCSUtils::ReceivePacket(bytes, buffer, message)) {
-            orlune::LogError("COrluneMCSConnection::OnDataReceived - failed to read message.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnection::OnDataReceived - failed to read message.");
             return true;
         }
         sink->OnReceivedEvent(shared_from_this(), message);

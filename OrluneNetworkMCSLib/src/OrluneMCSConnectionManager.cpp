@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 
@@ -42,13 +43,15 @@ bool COrluneMCSConnectionManager::InitializeConnection(std::int64_t nodeId,
             // Only the node itself may take its place again: a peer elsewhere
             // that names the node id would take over its link and user id.
             if (topProvider && !ComesFromSamePeer(*it->second, *connection)) {
-                orlune::LogWarning("COrluneMCSConnectionManager::InitializeConnection - node " +
-                                   std::to_string(nodeId) +
-                                   " is connected from another address, the new connection is refused.");
+                ORLUNE_LOG_LIMITED(orlune::eWarning,
+                                   "COrluneMCSConnectionManager::InitializeConnection - node " +
+                                       std::to_string(nodeId) +
+                                       " is connected from another address, the new connection is refused.");
                 return false;
             }
             // A node that connected again keeps its user id.
-            orlune::LogWarning(
+            ORLUNE_LOG_LIMITED(
+                orlune::eWarning,
                 "COrluneMCSConnectionManager::InitializeConnection - close old connection and remove the link from "
                 "the map");
             if (topProvider) {
@@ -121,7 +124,7 @@ bool COrluneMCSConnectionManager::IsOpen(const orlune::_q_mcs_Connection& addres
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(address, connection)) {
-            orlune::LogError("COrluneMCSConnectionManager::IsOpen - invalid connection.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::IsOpen - invalid connection.");
             return false;
         }
         return connection->IsOpen();
@@ -148,7 +151,7 @@ bool COrluneMCSConnectionManager::FindConnection(const orlune::_q_mcs_Connection
             return true;
         }
         if (address.m_nUserId == orlune::kMCSNoUserId) {
-            orlune::LogError("COrluneMCSConnectionManager::FindConnection - invalid connection id.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::FindConnection - invalid connection id.");
             return false;
         }
         // Ascending node ids: the lowest node that carries the user id.
@@ -168,7 +171,7 @@ bool COrluneMCSConnectionManager::GetIPAddress(const orlune::_q_mcs_Connection& 
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(address, connection)) {
-            orlune::LogError("COrluneMCSConnectionManager::GetIPAddress - invalid connection.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::GetIPAddress - invalid connection.");
             return false;
         }
         ipAddress = connection->GetIPAddress(remote);
@@ -183,7 +186,7 @@ bool COrluneMCSConnectionManager::Send(const orlune::_q_mcs_Connection& address,
         {
             std::lock_guard<std::mutex> lock(m_mutexConnections);
             if (!FindConnection(address, connection)) {
-                orlune::LogError("COrluneMCSConnectionManager::Send - invalid connection.");
+                ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::Send - invalid connection.");
                 return false;
             }
         }
@@ -204,7 +207,7 @@ bool COrluneMCSConnectionManager::SendFrame(const std::vector<orlune::_q_mcs_Con
             for (const auto& address : addresses) {
                 std::shared_ptr<COrluneMCSConnection> connection;
                 if (!FindConnection(address, connection)) {
-                    orlune::LogError("COrluneMCSConnectionManager::Send - invalid connection.");
+                    ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::Send - invalid connection.");
                     all = false;
                     continue;
                 }

@@ -8,6 +8,7 @@
 
 #include "OrluneEventStudentLeave.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSDomainChecks.h"
@@ -34,14 +35,15 @@ bool COrluneMCSDomain::CreateConnection(std::int64_t nodeId, const std::shared_p
             return false;
         }
         if (nodeId == 0) {
-            orlune::LogWarning("COrluneMCSDomain::CreateConnection - node id 0 refused.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSDomain::CreateConnection - node id 0 refused.");
             return false;
         }
         // A registered link carries its node id. Taking it again, under
         // another id, would leave a second map entry behind that names it.
         if (connection->m_nNodeId != 0) {
-            orlune::LogWarning("COrluneMCSDomain::CreateConnection - the connection of node " +
-                               std::to_string(connection->m_nNodeId.load()) + " is registered already, refused.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSDomain::CreateConnection - the connection of node " +
+                                                     std::to_string(connection->m_nNodeId.load()) +
+                                                     " is registered already, refused.");
             return false;
         }
         return m_connectionManager.InitializeConnection(nodeId, connection, topProvider);
@@ -156,7 +158,7 @@ bool COrluneMCSDomain::OnUserIdRequest(const std::shared_ptr<COrluneMCSConnectio
         }
         std::uint16_t userId = 0;
         if (!m_connectionManager.GetUserId(nodeId, userId) || userId == 0) {
-            orlune::LogError(std::string(kOperation) + " - cannot retrieve user id.");
+            ORLUNE_LOG_LIMITED(orlune::eError, std::string(kOperation) + " - cannot retrieve user id.");
             return false;
         }
         response->m_userId = userId;
@@ -206,7 +208,7 @@ bool COrluneMCSDomain::OnDeleteListUsers(const std::shared_ptr<COrluneMCSConnect
         std::uint16_t userId = 0;
         std::int64_t nodeId = 0;
         if (list->GetCount() != 1 || !list->GetUserInfo(0, userId, nodeId)) {
-            orlune::LogError(std::string(kOperation) + " - can handle only one userId .");
+            ORLUNE_LOG_LIMITED(orlune::eError, std::string(kOperation) + " - can handle only one userId .");
             return false;
         }
         // The owner stops the named user's engines: a node may only take

@@ -10,6 +10,7 @@
 #include "OrluneEventGlobal.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSDomainChecks.h"
@@ -153,8 +154,8 @@ bool COrluneMCSDomain::SendChannelUsers(orlune::MessageType type, std::uint16_t 
         // once filled, serves all of them.
         for (const auto& connection : connections) {
             if (!connection->Send(message)) {
-                orlune::LogWarning(std::string(operation) + " - " + failure +
-                                   std::to_string(connection->m_nUserId.load()));
+                ORLUNE_LOG_LIMITED(orlune::eWarning, std::string(operation) + " - " + failure +
+                                                         std::to_string(connection->m_nUserId.load()));
             }
         }
         return true;
@@ -184,9 +185,9 @@ bool COrluneMCSDomain::OnChannelJoinRequest(const std::shared_ptr<COrluneMCSConn
         }
         const bool joined = JoinChannel(nodeId, userId, request->m_nChannelId);
         if (!joined) {
-            orlune::LogWarning(std::string(kOperation) + " - user " + std::to_string(userId) + " of node " +
-                               std::to_string(nodeId) + " may not join channel " +
-                               std::to_string(request->m_nChannelId) + ", refused.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, std::string(kOperation) + " - user " + std::to_string(userId) +
+                                                     " of node " + std::to_string(nodeId) + " may not join channel " +
+                                                     std::to_string(request->m_nChannelId) + ", refused.");
         }
         auto response = orlune::mcs::MakeMessage<COrluneMessageChannelJoinResponse>(orlune::eChannelJoinResponse,
                                                                                     kOperation, "ChannelJoinResponse");
@@ -263,9 +264,10 @@ bool COrluneMCSDomain::OnChannelSend(const std::shared_ptr<COrluneMCSConnection>
         const orlune::MessageType inner =
             COrluneMCSUtils::PeekMessageType(send->m_Data.GetData(), send->m_Data.GetLength());
         if (orlune::IsLocalEventType(inner)) {
-            orlune::LogWarning(std::string(kOperation) + " - local event type " +
-                               std::to_string(static_cast<std::uint32_t>(inner)) + " in channel data from node " +
-                               std::to_string(linkNode) + " user " + std::to_string(linkUser) + ", dropped.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, std::string(kOperation) + " - local event type " +
+                                                     std::to_string(static_cast<std::uint32_t>(inner)) +
+                                                     " in channel data from node " + std::to_string(linkNode) +
+                                                     " user " + std::to_string(linkUser) + ", dropped.");
             return false;
         }
         std::shared_ptr<COrluneMessageBase> data;

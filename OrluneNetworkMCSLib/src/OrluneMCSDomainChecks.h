@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSMessageRoles.h"
@@ -55,9 +56,9 @@ inline bool NamesOwnIds(const char* operation, std::int64_t linkNode, std::uint1
     if (linkNode != 0 && claimedNode == linkNode && claimedUser == linkUser) {
         return true;
     }
-    LogWarning(std::string(operation) + " - node " + std::to_string(claimedNode) + " user " +
-               std::to_string(claimedUser) + " are not the connection's node " + std::to_string(linkNode) + " user " +
-               std::to_string(linkUser) + ", dropped.");
+    ORLUNE_LOG_LIMITED(eWarning, std::string(operation) + " - node " + std::to_string(claimedNode) + " user " +
+                                     std::to_string(claimedUser) + " are not the connection's node " +
+                                     std::to_string(linkNode) + " user " + std::to_string(linkUser) + ", dropped.");
     return false;
 }
 
@@ -65,8 +66,8 @@ inline bool NamesOwnNode(const char* operation, std::int64_t linkNode, std::int6
     if (linkNode != 0 && claimedNode == linkNode) {
         return true;
     }
-    LogWarning(std::string(operation) + " - node " + std::to_string(claimedNode) + " is not the connection's node " +
-               std::to_string(linkNode) + ", dropped.");
+    ORLUNE_LOG_LIMITED(eWarning, std::string(operation) + " - node " + std::to_string(claimedNode) +
+                                     " is not the connection's node " + std::to_string(linkNode) + ", dropped.");
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 
 namespace orlune {
@@ -22,8 +23,9 @@ bool CheckMCSMessageRole(MessageType type, bool topProvider, const char* operati
     if (IsMCSMessageForRole(type, topProvider)) {
         return true;
     }
-    LogWarning(std::string(operation) + " - message type " + std::to_string(static_cast<unsigned>(type)) +
-               " is not taken by a " + (topProvider ? "top provider" : "lower node") + ", dropped.");
+    ORLUNE_LOG_LIMITED(eWarning, std::string(operation) + " - message type " +
+                                     std::to_string(static_cast<unsigned>(type)) + " is not taken by a " +
+                                     (topProvider ? "top provider" : "lower node") + ", dropped.");
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "OrluneEventGlobal.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSMessageRoles.h"
@@ -193,8 +194,9 @@ void COrluneMCSNodeController::CloseAfterGrace(const std::shared_ptr<COrluneMCSC
             if (error || !self || !link || !link->IsOpen()) {
                 return;
             }
-            orlune::LogInfo("COrluneMCSNodeController::CloseAfterGrace - node " + std::to_string(link->m_nNodeId) +
-                            " did not leave after its disconnect, connection closed.");
+            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSNodeController::CloseAfterGrace - node " +
+                                                  std::to_string(link->m_nNodeId) +
+                                                  " did not leave after its disconnect, connection closed.");
             self->DropConnection(link);
         });
     });
@@ -269,9 +271,10 @@ void COrluneMCSNodeController::OnConnectionErrorEvent(const std::shared_ptr<COrl
             // Closed on this side already: what its close cut is no news.
             return;
         }
-        orlune::LogInfo("COrluneMCSNodeController::OnConnectionErrorEvent - the link of node " +
-                        std::to_string(connection->m_nNodeId.load()) + " ended after its disconnect (" +
-                        error->GetErrorCategoryDescription() + "), connection closed.");
+        ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSNodeController::OnConnectionErrorEvent - the link of node " +
+                                              std::to_string(connection->m_nNodeId.load()) +
+                                              " ended after its disconnect (" + error->GetErrorCategoryDescription() +
+                                              "), connection closed.");
         DoCloseConnection(connection);
     });
 }
@@ -320,8 +323,8 @@ bool COrluneMCSNodeController::OnDomainConnectRequest(const std::shared_ptr<COrl
             refusal = "the domain refused node " + std::to_string(request->m_calling_node);
         }
         if (!refusal.empty()) {
-            orlune::LogWarning(std::string("COrluneMCSNodeController::") + kOperation + " - " + refusal +
-                               ", connection closed.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, std::string("COrluneMCSNodeController::") + kOperation + " - " +
+                                                     refusal + ", connection closed.");
             DropConnection(connection);
             return false;
         }

@@ -11,6 +11,7 @@
 #include "OrluneBaseSocket.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSIndicationEvents.h"
@@ -234,19 +235,19 @@ void COrluneMCSProvider::OnReceivedEvent(const std::shared_ptr<COrluneMCSConnect
         }
         std::shared_ptr<COrluneMCSDomain> domain;
         if (!FindDomain(connection->m_nDomainId, domain)) {
-            orlune::LogWarning("COrluneMCSProvider::OnReceiveEvent - domain doesn't exist.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSProvider::OnReceiveEvent - domain doesn't exist.");
             return;
         }
         const orlune::MessageType type = message->GetMsgType();
         if (type == orlune::eUnknownMessage) {
-            orlune::LogError("COrluneMCSProvider::OnDataReceived - unknown message received.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSProvider::OnDataReceived - unknown message received.");
             return;
         }
         if (orlune::IsLocalEventType(type)) {
-            orlune::LogWarning("COrluneMCSProvider::OnReceivedEvent - local event type " +
-                               std::to_string(static_cast<std::uint32_t>(type)) + " from node " +
-                               std::to_string(connection->m_nNodeId.load()) + " user " +
-                               std::to_string(connection->m_nUserId.load()) + ", dropped.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSProvider::OnReceivedEvent - local event type " +
+                                                     std::to_string(static_cast<std::uint32_t>(type)) + " from node " +
+                                                     std::to_string(connection->m_nNodeId.load()) + " user " +
+                                                     std::to_string(connection->m_nUserId.load()) + ", dropped.");
             return;
         }
         const COrluneMCSDomain::Handler handler = GetHandler(type);
@@ -285,10 +286,10 @@ void COrluneMCSProvider::OnConnectionErrorEvent(const std::shared_ptr<COrluneMCS
         if (!drop) {
             return;
         }
-        orlune::LogInfo("COrluneMCSProvider::OnErrorEvent - closing the connection of node " +
-                        std::to_string(connection->m_nNodeId.load()) + " user " +
-                        std::to_string(connection->m_nUserId.load()) + " after " +
-                        error->GetErrorCategoryDescription() + ".");
+        ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSProvider::OnErrorEvent - closing the connection of node " +
+                                              std::to_string(connection->m_nNodeId.load()) + " user " +
+                                              std::to_string(connection->m_nUserId.load()) + " after " +
+                                              error->GetErrorCategoryDescription() + ".");
         DropConnection(connection);
     });
 }

@@ -4,6 +4,7 @@
 
 #include "OrluneBaseSocket.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMessageBase.h"
@@ -33,8 +34,8 @@ std::uint32_t COrluneMCSUtils::GetCompletionCondition(std::uint32_t received, st
             return 0;
         }
         if (!IsSaneFrameSize(total)) {
-            orlune::LogError("COrluneMCSUtils::GetCompletionCondition - invalid message size " + std::to_string(total) +
-                             ".");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSUtils::GetCompletionCondition - invalid message size " +
+                                                   std::to_string(total) + ".");
             return 0;
         }
         // Reads ask for exactly the rest of the frame, so they never run past
@@ -74,7 +75,8 @@ bool COrluneMCSUtils::ReceivePacket(std::uint32_t received, std::span<const std:
     return ORLUNE_GUARDED(false, [&] {
         std::shared_ptr<COrluneMessageBase> built = COrluneMessageFactory::CreateMessage(buffer, received);
         if (!built) {
-            orlune::LogError("COrluneMCSUtils::ReceivePacket - failed to create message from storage.");
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneMCSUtils::ReceivePacket - failed to create message from storage.");
             return false;
         }
         message = std::move(built);

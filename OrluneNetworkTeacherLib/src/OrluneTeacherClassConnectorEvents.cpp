@@ -13,6 +13,7 @@
 #include "OrluneEventMCSSendData.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSNodeController.h"
 #include "OrluneMessageCommandConfirm.h"
@@ -128,8 +129,9 @@ bool COrluneTeacherClassConnectorManager::HandleCommandConfirm(const MessagePtr&
     // Only a student of the command is answered: another one may have
     // joined the channel through an admission it no longer holds.
     if (!command->FindUser(confirm->m_nSenderId)) {
-        orlune::LogWarning(std::string(kClass) + "HandleCommandConfirm - confirmation from user " +
-                           std::to_string(confirm->m_nSenderId) + " outside the command, dropped.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, std::string(kClass) + "HandleCommandConfirm - confirmation from user " +
+                                                 std::to_string(confirm->m_nSenderId) +
+                                                 " outside the command, dropped.");
         return true;
     }
     const MessagePtr parameters = command->m_spParameters;
@@ -186,8 +188,9 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
         LogRefusal("HandleNetworkError", "message is null.");
         return false;
     }
-    orlune::LogInfo(std::string(kClass) + "HandleNetworkError from " + error->GetErrorSourceDescription() + " and " +
-                    error->GetErrorCategoryDescription() + " error [" + error->m_strErrorDescription + "]");
+    ORLUNE_LOG_LIMITED(orlune::eInfo,
+                       std::string(kClass) + "HandleNetworkError from " + error->GetErrorSourceDescription() + " and " +
+                           error->GetErrorCategoryDescription() + " error [" + error->m_strErrorDescription + "]");
     const orlune::NetworkErrorSource source = error->m_eErrorSource;
     if (source != orlune::eThumbnailsEngine && source != orlune::eMCSConnection) {
         return true;
@@ -211,9 +214,10 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
         // Only the student's own picture connection speaks for it: a failed
         // connection from elsewhere must not cost the student its place.
         if (!orlune::connector::IsLinkAddress(*m_spNodeController, m_nDomainId, user, error->m_nRemoteAddress)) {
-            orlune::LogWarning(std::string(kClass) + "HandleNetworkError - picture connection from " +
-                               orlune::ip_address_to_string(error->m_nRemoteAddress) + " failed for user " +
-                               std::to_string(user) + ", not that user's link; the user stays.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, std::string(kClass) + "HandleNetworkError - picture connection from " +
+                                                     orlune::ip_address_to_string(error->m_nRemoteAddress) +
+                                                     " failed for user " + std::to_string(user) +
+                                                     ", not that user's link; the user stays.");
             return true;
         }
         // The controller will count the student as gone; its classroom link

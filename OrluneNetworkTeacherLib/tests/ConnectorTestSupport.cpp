@@ -214,8 +214,11 @@ bool CScriptedStudent::Confirm(std::uint16_t channel) {
 }
 
 bool CScriptedStudent::SendMarker() {
-    const std::int64_t self = Node();
-    return m_spNode->SendDataRequest(kDomainId, {self, kNoUser}, self, User(), kTeacherUser,
+    return SendMarkerAs(Node(), User());
+}
+
+bool CScriptedStudent::SendMarkerAs(std::int64_t sendingNode, std::uint16_t senderId) {
+    return m_spNode->SendDataRequest(kDomainId, {Node(), kNoUser}, sendingNode, senderId, kTeacherUser,
                                      std::make_shared<COrluneMessageDataContainer>());
 }
 

@@ -115,6 +115,9 @@ public:
     // A data container to the teacher: it arrives after anything the link
     // sent before.
     bool SendMarker();
+    // A data container to the teacher in the name of that node and user,
+    // which a link may only send in its own.
+    bool SendMarkerAs(std::int64_t sendingNode, std::uint16_t senderId);
 
     // Every message the link received, in order.
     CMessageLog& Wire() const { return m_spNode->m_wire; }

@@ -3,6 +3,7 @@
 #include "processes/AppManager.h"
 #include "CommandHandler.h"
 #include "IPowerControl.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "queue/OrluneMainQueue.h"
 #include "processes/ProcessHandler.h"
@@ -55,7 +56,7 @@ void CStudentDaemonService::Handle(const COrluneIPCMessage& request, const std::
         reply->Send(answer);
         const auto nCommand = ParseControl(*control);
         if (!nCommand) {
-            orlune::LogWarning("CStudentDaemonService - control value refused: not 0, 1 or 2.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "CStudentDaemonService - control value refused: not 0, 1 or 2.");
             return;
         }
         // Named now, while the connection pins the process.
@@ -73,12 +74,13 @@ void CStudentDaemonService::PassOn(int nCommand, const std::optional<IOrlunePeer
     const std::string strNotPassed =
         "CStudentDaemonService - power command " + std::to_string(nCommand) + " not passed on: ";
     if (!subject) {
-        orlune::LogWarning(strNotPassed + "the asking process has gone.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, strNotPassed + "the asking process has gone.");
         return;
     }
     if (nCommand == 2) {
         if (!IsConsoleUser(subject->nUid)) {
-            orlune::LogWarning(strNotPassed + "uid " + std::to_string(subject->nUid) + " left the console.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               strNotPassed + "uid " + std::to_string(subject->nUid) + " left the console.");
             return;
         }
         CommandHandler::ProcessCommand(nCommand, *m_pPower, m_users.GetCurrentUser());
@@ -108,7 +110,7 @@ void CStudentDaemonService::AuthorizeThenPassOn(int nCommand, const IOrlunePeerA
             return;
         }
         if (!bAuthorized) {
-            orlune::LogWarning(strNotPassed + " does not hold " + strAction + ".");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, strNotPassed + " does not hold " + strAction + ".");
             return;
         }
         AuthorizeThenPassOn(nCommand, subject, actions);
@@ -116,6 +118,6 @@ void CStudentDaemonService::AuthorizeThenPassOn(int nCommand, const IOrlunePeerA
     // Nobody is asked to authenticate: the command comes from afar, not from
     // the user at the console.
     if (!m_pAuthority || !m_pAuthority->CheckAuthorization(subject, strAction, false, onAnswer)) {
-        orlune::LogWarning(strNotPassed + ": polkit cannot be asked now.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, strNotPassed + ": polkit cannot be asked now.");
     }
 }

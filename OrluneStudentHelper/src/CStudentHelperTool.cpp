@@ -11,6 +11,7 @@
 
 #include "OrluneGuard.h"
 #include "ipc/OrluneIPCSocket.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "settings/OrluneMachineFile.h"
 
@@ -40,20 +41,20 @@ void CStudentHelperTool::Handle(const COrluneIPCMessage& request, const std::sha
     if (startup) {
         nType = ParseStartupType(*startup);
         if (!nType) {
-            orlune::LogWarning("CStudentHelperTool - startup type refused: not 0, 1 or 2.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "CStudentHelperTool - startup type refused: not 0, 1 or 2.");
             answer(false);
             return;
         }
     } else if (network->size() > kMaxNetworkSettings) {
-        orlune::LogWarning("CStudentHelperTool - network settings refused: " + std::to_string(network->size()) +
-                           " bytes.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, "CStudentHelperTool - network settings refused: " +
+                                                 std::to_string(network->size()) + " bytes.");
         answer(false);
         return;
     }
     const auto subject = IOrlunePeerAuthority::CSubject::Of(peer);
     const std::string strRefused = "CStudentHelperTool - change refused: pid " + std::to_string(peer.GetPid());
     if (!m_pAuthority || !subject) {
-        orlune::LogWarning(strRefused + " cannot be asked about.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, strRefused + " cannot be asked about.");
         answer(false);
         return;
     }
@@ -65,7 +66,7 @@ void CStudentHelperTool::Handle(const COrluneIPCMessage& request, const std::sha
             return;
         }
         if (!bAuthorized) {
-            orlune::LogWarning(strRefused + " is not authorised.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, strRefused + " is not authorised.");
             answer(false);
             return;
         }
@@ -73,7 +74,7 @@ void CStudentHelperTool::Handle(const COrluneIPCMessage& request, const std::sha
                               [&] { return nType ? UpdateStartupType(*nType) : UpdateNetworkSettings(strNetwork); }));
     };
     if (!m_pAuthority->CheckAuthorization(*subject, kAction, true, onAnswer)) {
-        orlune::LogWarning(strRefused + ": a change of this user waits for its answer already.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, strRefused + ": a change of this user waits for its answer already.");
         answer(false);
     }
 }

@@ -75,6 +75,11 @@ int main(int argc, char** argv) {
     // A driver that went away must not kill the core mid-stop.
     std::signal(SIGPIPE, SIG_IGN);
     GetOrluneLogger()->StartConsoleLogging(LogLevel(options->strLogLevel));
+    if (!options->strLogFolder.empty()) {
+        // The applications' own sizes; no free space is demanded of a test's folder.
+        GetOrluneLogger()->StartFileLogging(LogLevel(options->strLogLevel), options->strLogFolder, 10485760, 52428800,
+                                            0);
+    }
 
     CLabOutput output;
     CLabScreen screen(options->nScreenWidth, options->nScreenHeight, Seed(options->strMachineId));
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
             return student.Command(words);
         });
     }
+    GetOrluneLogger()->StopFileLogging();
     output.Line("bye");
     GetOrluneLogger()->StopConsoleLogging();
     return status;

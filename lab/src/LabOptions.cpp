@@ -57,6 +57,7 @@ std::optional<CLabOptions> ParseLabOptions(int argc, char** argv, std::string& e
              options.bFrameHashes = v == "on";
              return v == "on" || v == "off";
          }},
+        {"--log-folder", [&](const std::string& v) { return !(options.strLogFolder = v).empty(); }},
     };
     for (int i = 2; i < argc; i += 2) {
         const auto setter = setters.find(argv[i]);

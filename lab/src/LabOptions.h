@@ -9,11 +9,13 @@
 //              [--connector-port P] [--discovery-port P] [--thumbnail-port P]
 //              [--dismiss-seconds S] [--rejoin-seconds S] [--thumbnail-interval S]
 //              [--screen WxH] [--log-level debug|info|warning|error]
-//              [--frame-hashes on|off]
+//              [--frame-hashes on|off] [--log-folder DIR]
 // Ports default to the production ones. A demo frame's line carries a hash
 // of its picture only with --frame-hashes on (for tests that compare
 // pictures): hashing every frame would cost a classroom of lab processes
-// about a third of its processor time.
+// about a third of its processor time. The log goes to standard error at
+// the log level, and with a folder also to log files there, as the
+// applications write them, at the same level.
 struct CLabOptions {
     bool bTeacher = false;
     std::string strName = "lab";
@@ -30,6 +32,7 @@ struct CLabOptions {
     std::uint32_t nScreenHeight = 360;
     std::string strLogLevel = "warning";
     bool bFrameHashes = false;
+    std::string strLogFolder;
 };
 
 // The options, or nothing (and the reason in error) for a bad command line.

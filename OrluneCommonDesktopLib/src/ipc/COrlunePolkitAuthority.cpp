@@ -11,6 +11,7 @@
 
 #include "OrluneGuard.h"
 #include "ipc/OrluneIPCPeer.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "queue/OrluneMainQueue.h"
 #include "ipc/OrluneQtObjectLater.h"
@@ -118,7 +119,7 @@ private:
             return false;
         }
         if (!bAuthorized) {
-            orlune::LogWarning(m_strContext + "not authorised.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, m_strContext + "not authorised.");
         }
         return bAuthorized != 0;
     }
@@ -176,7 +177,7 @@ bool COrlunePolkitAuthority::CheckAuthorization(const CSubject& subject, const s
                                    std::to_string(subject.nPid) + " uid " + std::to_string(subject.nUid) + ": ";
     if (m_open.count(subject.nUid) != 0) {
         // A user whose prompt nobody answers could otherwise open one after another.
-        orlune::LogWarning(strContext + "a question for this user is open already; refused.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning, strContext + "a question for this user is open already; refused.");
         return false;
     }
     const uid_t nUid = subject.nUid;

@@ -5,6 +5,7 @@
 
 #include "OrluneBaseStorage.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneReadOnlyMemStorage.h"
 
@@ -117,12 +118,13 @@ std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(COrlune
         }
         std::shared_ptr<COrluneMessageBase> message = CreateMessage(type);
         if (!message) {
-            orlune::LogError("COrluneMessageFactory::CreateMessage - failed to create message with type=" +
-                             std::to_string(static_cast<std::uint32_t>(type)));
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneMessageFactory::CreateMessage - failed to create message with type=" +
+                                   std::to_string(static_cast<std::uint32_t>(type)));
             return nullptr;
         }
         if (!message->Load(storage)) {
-            orlune::LogError("COrluneMessageFactory::CreateMessage - failed to load from storage");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMessageFactory::CreateMessage - failed to load from storage");
             return nullptr;
         }
         return message;
@@ -141,9 +143,10 @@ orlune::MessageType COrluneMessageFactory::GetMessageType(COrluneBaseStorage& st
         std::uint32_t size = 0;
         if (storage.ReadDWORD(signature) && signature == COrluneMessageBase::GetSignature()) {
             if (!storage.ReadDWORD(size) || size == 0) {
-                orlune::LogError("COrluneMessageFactory::GetMessageType - message size error.");
+                ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMessageFactory::GetMessageType - message size error.");
             } else if (!storage.ReadWORD(type)) {
-                orlune::LogError("COrluneMessageFactory::GetMessageType - failed to read message type.");
+                ORLUNE_LOG_LIMITED(orlune::eError,
+                                   "COrluneMessageFactory::GetMessageType - failed to read message type.");
             }
         }
         // The type is peeked at, never consumed.
@@ -170,18 +173,18 @@ std::shared_ptr<COrluneMessageBase> COrluneMessageFactory::CreateMessage(std::sp
 std::uint32_t COrluneMessageFactory::GetMessageSize(std::span<const std::uint8_t> bytes, std::uint32_t count) {
     return ORLUNE_GUARDED(std::uint32_t{0}, [&]() -> std::uint32_t {
         if (count < COrluneMessageBase::GetSize() || count > bytes.size()) {
-            orlune::LogError("COrluneMessageFactory::GetMessageSize - invalid storage size.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMessageFactory::GetMessageSize - invalid storage size.");
             return 0;
         }
         COrluneReadOnlyMemStorage storage = ViewOf(bytes, count);
         std::uint32_t signature = 0;
         if (!storage.ReadDWORD(signature) || signature != COrluneMessageBase::GetSignature()) {
-            orlune::LogError("COrluneMessageFactory::GetMessageSize - signature error.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMessageFactory::GetMessageSize - signature error.");
             return 0;
         }
         std::uint32_t size = 0;
         if (!storage.ReadDWORD(size) || size == 0) {
-            orlune::LogError("COrluneMessageFactory::GetMessageSize - message size error.");
+            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMessageFactory::GetMessageSize - message size error.");
             return 0;
         }
         return size;

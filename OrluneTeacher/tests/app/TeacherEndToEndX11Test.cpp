@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -76,6 +77,32 @@ constexpr std::array<CScreenColour, kStudents> kScreens{CScreenColour{"c83228", 
 // JPEG and scaling may move a flat colour's channels by a few values.
 constexpr int kTolerance = 12;
 
+// The ERROR lines an ordinary lesson writes by design, each at that level:
+// stopping what has already ended, and the last words to or about a peer
+// that has gone. Any other ERROR line of a lesson is a fault.
+constexpr std::array kLessonErrors{
+    // Stop Class, or the quit, stops every feature it holds; one that
+    // already ended says so.
+    "COrluneFeatureDemo::Stop - feature isn't running.",
+    "COrluneFeatureShowcase::Stop - feature isn't running.",
+    "COrluneFeatureBlankScreen::Stop - feature isn't running.",
+    "COrluneFeatureBlockWeb::Stop - feature isn't running.",
+    "COrluneFeatureLiveView::Stop - feature isn't running.",
+    // A link that has gone: a student that left, or the teacher that quit.
+    "COrluneMCSConnectionManager::IsOpen - invalid connection.",
+    "COrluneMCSConnectionManager::GetIPAddress - invalid connection.",
+    "COrluneMCSConnectionManager::Send - invalid connection.",
+    "COrluneMCSConnectionManager::FindConnection - invalid connection id.",
+    "COrluneMCSProvider::DetachUserIndication - cannot send detach indication",
+    // The student's link closed as its teacher quit while it leaves the
+    // domain on its own.
+    "COrluneMCSProvider::CloseConnection - domain doesn't exist.",
+    // The student's queue after a send to the teacher that quit failed.
+    "COrluneStudentClassConnectorManager::ProcessMessageQueue - failed to process message ",
+    // Every scripted action: scripting is no analytics category.
+    "TeacherMainWindowController recordHitEvent the action source",
+};
+
 std::string MachineId(unsigned n) {
     return "E2E-S" + std::to_string(n);
 }
@@ -117,7 +144,8 @@ protected:
             m_vecStudents.push_back(std::make_unique<CLabProcess>(
                 "student " + std::to_string(n), m_spLab->GetNamespaceFd(n),
                 std::vector<std::string>{strProgram, "student", "--name", "e2e-pc" + std::to_string(n), "--machine-id",
-                                         MachineId(n), "--user", "pupil" + std::to_string(n), "--log-level", "info"},
+                                         MachineId(n), "--user", "pupil" + std::to_string(n), "--log-level", "info",
+                                         "--log-folder", StudentLogFolder(n).string()},
                 (m_folder / ("student" + std::to_string(n) + ".log")).string()));
         }
         for (unsigned n = 1; n <= kStudents; ++n) {
@@ -164,15 +192,36 @@ protected:
         ASSERT_FALSE(m_strClassroomId.isEmpty());
     }
 
-    // The teacher's start-up as the program runs it, with its quit on SIGTERM.
+    // The teacher's start-up as the program runs it, with its quit on SIGTERM
+    // and its log files.
     void Launch() {
         TeacherAppDelegate::CSettings settings = MakeLoopbackTeacherSettings();
         settings.scriptBus = m_bus.Connection();
+        settings.bFileLogging = true;
+        settings.strLogFolder = TeacherLogFolder().string();
         // Nothing is asked at this start.
         LaunchTeacher(std::move(settings));
     }
 
     CLabProcess& Student(unsigned n) { return *m_vecStudents.at(n - 1); }
+
+    std::filesystem::path TeacherLogFolder() const { return m_folder / "teacher-log"; }
+    std::filesystem::path StudentLogFolder(unsigned n) const {
+        return m_folder / ("student" + std::to_string(n) + "-log");
+    }
+
+    // Every ERROR line of the log files in folder that no line of the list
+    // above begins, as "who: text".
+    static std::vector<std::string> UnexpectedErrors(const char* pszWho, const std::filesystem::path& folder) {
+        std::vector<std::string> vecFound;
+        for (const COrluneLogRecord& record : test::ReadLogRecords(folder)) {
+            const bool bByDesign = std::any_of(kLessonErrors.begin(), kLessonErrors.end(),
+                                               [&](auto pszLine) { return record.strText.rfind(pszLine, 0) == 0; });
+            if (record.strSeverity == "ERROR" && !bByDesign)
+                vecFound.push_back(std::string(pszWho) + ": " + record.strText);
+        }
+        return vecFound;
+    }
 
     // Waits, serving this thread's loop, until the student printed a line
     // starting with strPrefix at or after line nFrom.
@@ -308,13 +357,53 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     EXPECT_FALSE(pAttention->property("checked").toBool());
     EXPECT_FALSE(Window()->menuItem(MenuItemId::eAttention)->isChecked());
 
-    // SIGTERM ends the program's classroom: both students are let go.
+    // Live view, then a windowed demo stopped and started again, for both.
+    for (const auto& [pszOn, pszOff, pszStarted, pszStopped] :
+         {std::array<const char*, 4>{"LVON", "LVOF", "liveview start", "liveview stop"},
+          std::array<const char*, 4>{"DEWN", "DEOF", "demostart", "demostop"}}) {
+        for (unsigned n = 1; n <= kStudents; ++n)
+            from[n - 1] = Student(n).LineCount();
+        const bool bDemo = std::string(pszOn) == "DEWN";
+        EXPECT_EQ(bDemo ? Script({pszOn, "0"}) : Script({pszOn}), (std::pair<std::string, int>{"true", 0})) << pszOn;
+        for (unsigned n = 1; n <= kStudents; ++n)
+            EXPECT_TRUE(StudentSays(n, pszStarted, from[n - 1])) << pszOn << " " << n;
+        EXPECT_EQ(Script({pszOff}), (std::pair<std::string, int>{"true", 0})) << pszOff;
+        for (unsigned n = 1; n <= kStudents; ++n)
+            EXPECT_TRUE(StudentSays(n, pszStopped, from[n - 1])) << pszOff << " " << n;
+    }
+    from = {Student(1).LineCount(), Student(2).LineCount()};
+    EXPECT_EQ(Script({"DEWN", "0"}), (std::pair<std::string, int>{"true", 0}));
     for (unsigned n = 1; n <= kStudents; ++n)
-        from[n - 1] = Student(n).LineCount();
+        EXPECT_TRUE(StudentSays(n, "demostart", from[n - 1])) << n;
+
+    // One student leaves during the demo.
+    from[nOther - 1] = Student(nOther).LineCount();
+    ASSERT_TRUE(Student(nOther).Do("leave"));
+    EXPECT_TRUE(StudentSays(nOther, "state Disconnected", from[nOther - 1]));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 1; }, kWatchdog))
+        << Grid()->model()->rowCount();
+
+    // SIGTERM, the demo still running, ends the program's classroom: the
+    // student still there is let go.
+    from[nFirst - 1] = Student(nFirst).LineCount();
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
     EXPECT_TRUE(RunMainLoopUntil([&] { return IsTeacherTerminated(); }, kWatchdog));
-    for (unsigned n = 1; n <= kStudents; ++n)
-        EXPECT_TRUE(StudentSays(n, "state Disconnected", from[n - 1])) << n;
+    EXPECT_TRUE(StudentSays(nFirst, "state Disconnected", from[nFirst - 1]));
+
+    // The whole lesson wrote no ERROR line beyond those it writes by design,
+    // on either side; the students' files are whole once they have ended.
+    std::vector<std::string> vecErrors = UnexpectedErrors("teacher", TeacherLogFolder());
+    EXPECT_FALSE(test::ListLogFiles(TeacherLogFolder()).empty()) << "the teacher wrote no log file";
+    for (unsigned n = 1; n <= kStudents; ++n) {
+        EXPECT_TRUE(Student(n).Finish()) << n;
+        for (std::string& strLine : UnexpectedErrors(Student(n).GetName().c_str(), StudentLogFolder(n)))
+            vecErrors.push_back(std::move(strLine));
+        EXPECT_FALSE(test::ListLogFiles(StudentLogFolder(n)).empty()) << "student " << n << " wrote no log file";
+    }
+    std::string strErrors;
+    for (const std::string& strLine : vecErrors)
+        strErrors += "  " + strLine + "\n";
+    EXPECT_TRUE(vecErrors.empty()) << "ERROR lines in an ordinary lesson:\n" << strErrors;
 }
 
 }  // namespace
@@ -327,7 +416,11 @@ int main(int argc, char** argv) {
     // First, while this is the only thread: the X server started next puts
     // its socket file into this process's own folder.
     g_strSetUpError = test::MakePrivateX11SocketFolder();
-    auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
+    // The X server lasts as long as the process: the teacher's demo keeps an
+    // X connection for the life of the process and closes it at exit, which
+    // a server already gone turns into Xlib's fatal I/O error and an exit
+    // status of 1. As a desktop session does, it outlives the program.
+    static auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
     if (g_strSetUpError.empty() && !upDisplay->Start({"1600x1000x24"}))
         g_strSetUpError = "no X server: " + upDisplay->Why();
     int result = 0;
@@ -336,6 +429,5 @@ int main(int argc, char** argv) {
         QApplication::setQuitOnLastWindowClosed(false);
         result = RUN_ALL_TESTS();
     }
-    upDisplay.reset();
     return result;
 }
