@@ -206,7 +206,8 @@ public:
     // Prints the summary; binary names the program in the summary file.
     void Print(const char* binary) {
         ResolveTimes();
-        std::printf("\nsummary of %s%s%s:\n", binary, m_strTitle.empty() ? "" : ", ", m_strTitle.c_str());
+        std::printf("\n");
+        PrintWrapped(std::string("summary of ") + binary + (m_strTitle.empty() ? "" : ", ") + m_strTitle + ":");
         if (m_vecOrder.empty()) {
             std::printf("  nothing measured\n");
         }
@@ -259,6 +260,14 @@ public:
     public:
         CReporter() : benchmark::ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
+        // The names' column is kept narrow enough for rows to fit 110
+        // columns; a longer name pushes only its own row to the right.
+        bool ReportContext(const Context& context) override {
+            const bool result = benchmark::ConsoleReporter::ReportContext(context);
+            name_field_width_ = std::min<std::size_t>(name_field_width_, 48);
+            return result;
+        }
+
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& run : runs) {
                 if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
@@ -288,8 +297,10 @@ public:
         void PrintRunData(const Run& run) override {
             Run row = run;
             row.counters.clear();
+            // The label goes with the counters, under the row.
+            row.report_label.clear();
             benchmark::ConsoleReporter::PrintRunData(row);
-            std::string line;
+            std::string line = run.report_label;
             for (const auto& [name, counter] : run.counters) {
                 const std::string item =
                     name + "=" + Short(counter.value) + (counter.flags & benchmark::Counter::kIsRate ? "/s" : "");

@@ -8,6 +8,7 @@
 //
 //     scripts/netns-run build/release/lab/orlune-lab-show build/release/lab/orlune-lab
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,14 +36,12 @@ public:
             const unsigned shown = ++m_mapShown[who + kind];
             if (shown > 3) {
                 if (shown == 4) {
-                    std::printf("%-9s | %s ... (more %s lines not shown)\n", who.c_str(), line.c_str(), kind.c_str());
-                    std::fflush(stdout);
+                    PrintWrapped(who, line + " ... (more " + kind + " lines not shown)");
                 }
                 return;
             }
         }
-        std::printf("%-9s | %s\n", who.c_str(), line.c_str());
-        std::fflush(stdout);
+        PrintWrapped(who, line);
     }
     void Step(const std::string& text) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -52,6 +51,25 @@ public:
     }
 
 private:
+    // "<who> | <line>", the line broken at spaces so that none is wider
+    // than a terminal of 110 columns; the rest goes under it.
+    static void PrintWrapped(const std::string& who, const std::string& line) {
+        constexpr std::size_t kWidth = 110 - 12;
+        std::string rest = line;
+        bool first = true;
+        do {
+            std::size_t cut = rest.size();
+            if (cut > kWidth) {
+                const std::size_t space = rest.rfind(' ', kWidth);
+                cut = space == std::string::npos || space == 0 ? kWidth : space;
+            }
+            std::printf("%-9s | %s%s\n", first ? who.c_str() : "", first ? "" : "  ", rest.substr(0, cut).c_str());
+            rest = rest.substr(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ' ? 1 : 0)));
+            first = false;
+        } while (!rest.empty());
+        std::fflush(stdout);
+    }
+
     std::mutex m_mutex;
     std::map<std::string, unsigned> m_mapShown;
 };
