@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "DemoFrameScaler.h"
+
 class IOrluneImage;
 class QLabel;
 class QTimer;
@@ -103,6 +105,12 @@ private:
     QSizeF m_sizeSource;
     QImage m_cursor;
     QRectF m_rcImage;
+    // The frame scaled to the pixels it covers, made once per frame and size
+    // (a paint for the cursor alone reuses it); only the painting thread
+    // touches it and its scaler.
+    CDemoFrameScaler m_scaler;
+    QImage m_scaled;
+    bool m_bScaledStale = true;
 
     bool m_bWindowInFullScreen = false;
     bool m_bShowMouseCursor = true;

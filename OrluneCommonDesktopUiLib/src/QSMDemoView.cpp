@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 
@@ -74,6 +75,14 @@ QPointF CursorOrigin(const QRectF& rcImage, const QSizeF& source, int x, int y) 
                    rcImage.y() + y * rcImage.height() / source.height());
 }
 
+// The whole pixels the fitted frame covers: its edges rounded to the nearest
+// pixel boundary.
+QRect CoveredPixels(const QRectF& rcImage) {
+    const QPoint topLeft(qRound(rcImage.left()), qRound(rcImage.top()));
+    const QPoint end(qRound(rcImage.right()), qRound(rcImage.bottom()));
+    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
+}
+
 }  // namespace
 
 QSMDemoView::QSMDemoView(const QRect& frame, QWidget* pParent) : QWidget(pParent) {
@@ -97,6 +106,7 @@ void QSMDemoView::updateImage(const std::shared_ptr<IOrluneImage>& pImage) {
         {
             std::lock_guard<std::mutex> lock(m_lockFrame);
             m_frame = std::move(frame);
+            m_bScaledStale = true;
             m_sizeSource = QSizeF(m_frame.width(), m_frame.height());
         }
         if (m_bShowMouseCursor && !hasCursorImage()) {
@@ -138,6 +148,8 @@ void QSMDemoView::freeResources() {
     {
         std::lock_guard<std::mutex> lock(m_lockFrame);
         m_frame = QImage();
+        m_scaled = QImage();
+        m_bScaledStale = true;
         m_cursor = QImage();
     }
     update();
@@ -180,14 +192,29 @@ QRectF QSMDemoView::CursorRect() const {
 void QSMDemoView::paintEvent(QPaintEvent* /*pEvent*/) {
     ORLUNE_GUARDED_VOID([&] {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
         computeImageBounds();
         std::lock_guard<std::mutex> lock(m_lockFrame);
-        if (m_frame.isNull()) {
+        const QRect pixels = CoveredPixels(m_rcImage);
+        if (m_frame.isNull() || pixels.isEmpty()) {
+            painter.fillRect(rect(), Qt::black);
             return;
         }
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(m_rcImage, m_frame, QRectF(m_frame.rect()));
+        // Black only where the frame leaves the view uncovered.
+        for (const QRect& bar : QRegion(rect()).subtracted(QRegion(pixels))) {
+            painter.fillRect(bar, Qt::black);
+        }
+        if (pixels.size() == m_frame.size()) {
+            painter.drawImage(pixels.topLeft(), m_frame);
+        } else {
+            if (m_bScaledStale || m_scaled.size() != pixels.size()) {
+                if (!m_scaler.Scale(m_frame, pixels.size(), m_scaled)) {
+                    painter.fillRect(pixels, Qt::black);
+                    return;
+                }
+                m_bScaledStale = false;
+            }
+            painter.drawImage(pixels.topLeft(), m_scaled);
+        }
         if (m_bShowMouseCursor && !m_cursor.isNull() && m_sizeSource.width() > 0.0 && m_sizeSource.height() > 0.0) {
             painter.setClipRect(m_rcImage);
             // Unscaled: the cursor keeps its pixel size whatever the frame's scale.
