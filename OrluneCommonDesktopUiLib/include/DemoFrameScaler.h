@@ -14,6 +14,10 @@ namespace orlune {
 // are kept from call to call, so a run of frames of one size computes them once.
 class CDemoFrameScaler {
 public:
+    // With bWideVectors false the 256-bit passes are left unused even where
+    // the processor has them (so the 128-bit ones can be compared).
+    explicit CDemoFrameScaler(bool bWideVectors = true);
+
     // Writes a size x picture of source into target (reallocated only when
     // its size or format differs). False for an empty source or size, or a
     // source that is not 32 bits a pixel.
@@ -30,6 +34,7 @@ private:
     void WeighRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t weight, std::size_t length);
     void WeighColumns(std::uint32_t width, std::uint8_t* out) const;
 
+    bool m_bWideVectors = false;
     QSize m_sizeSource;
     QSize m_sizeTarget;
     std::vector<Tap> m_across;
@@ -38,8 +43,10 @@ private:
     // the unit, and one pixel more than the source row (its last repeated) so
     // that the pass across always reads two neighbours.
     std::vector<std::uint16_t> m_column;
-    // Per target column: the two weights across as 16-bit halves.
+    // Per target column: the two weights across as 16-bit halves, and where
+    // its first neighbour's channels start in m_column.
     std::vector<std::uint32_t> m_acrossWeights;
+    std::vector<std::uint32_t> m_acrossOffsets;
 };
 
 }  // namespace orlune

@@ -68,14 +68,17 @@ TEST(DemoFrameScalerTest, StaysCloseToTheBilinearResampler) {
         {"narrower only", {64, 16}, {33, 16}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         const QImage frame = NoiseFrame(c.source.width(), c.source.height(), 7);
-        orlune::CDemoFrameScaler scaler;
-        QImage scaled;
-        ASSERT_TRUE(scaler.Scale(frame, c.target, scaled));
-        ASSERT_EQ(scaled.size(), c.target);
-        EXPECT_EQ(scaled.format(), QImage::Format_RGB32);
-        EXPECT_LE(LargestDifference(scaled, Bilinear(frame, c.target)), 2);
+        const QImage expected = Bilinear(frame, c.target);
+        for (const bool bWide : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (bWide ? ", widest vectors" : ", 128-bit vectors"));
+            orlune::CDemoFrameScaler scaler(bWide);
+            QImage scaled;
+            ASSERT_TRUE(scaler.Scale(frame, c.target, scaled));
+            ASSERT_EQ(scaled.size(), c.target);
+            EXPECT_EQ(scaled.format(), QImage::Format_RGB32);
+            EXPECT_LE(LargestDifference(scaled, expected), 2);
+        }
     }
 }
 
