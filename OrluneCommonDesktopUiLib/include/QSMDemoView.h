@@ -15,6 +15,7 @@
 
 class IOrluneImage;
 class QLabel;
+class QPainter;
 class QTimer;
 
 namespace orlune {
@@ -99,6 +100,10 @@ protected:
 private:
     // Where the cursor is drawn in view coordinates, before clipping.
     QRectF CursorRect() const;
+    // The current frame fitted into the view and the bars beside it; false
+    // (nothing drawn) when it covers no pixel or cannot be scaled. Called with
+    // the frame's lock held.
+    bool drawFrame(QPainter& painter);
 
     mutable std::mutex m_lockFrame;
     QImage m_frame;

@@ -189,31 +189,41 @@ QRectF QSMDemoView::CursorRect() const {
     return QRectF(CursorOrigin(m_rcImage, source, m_nMouseCursorX, m_nMouseCursorY), QSizeF(DemoArrowCursor().size()));
 }
 
+bool QSMDemoView::drawFrame(QPainter& painter) {
+    const QRect pixels = CoveredPixels(m_rcImage);
+    if (pixels.isEmpty()) {
+        return false;
+    }
+    if (!qFuzzyCompare(devicePixelRatioF(), 1.0)) {
+        // The view's pixels are not the device's: the painter scales.
+        painter.fillRect(rect(), Qt::black);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(m_rcImage, m_frame, QRectF(m_frame.rect()));
+        return true;
+    }
+    if (pixels.size() != m_frame.size() && (m_bScaledStale || m_scaled.size() != pixels.size())) {
+        if (!m_scaler.Scale(m_frame, pixels.size(), m_scaled)) {
+            return false;
+        }
+        m_bScaledStale = false;
+    }
+    // Black only where the frame leaves the view uncovered; the frame itself
+    // is copied pixel for pixel.
+    for (const QRect& bar : QRegion(rect()).subtracted(QRegion(pixels))) {
+        painter.fillRect(bar, Qt::black);
+    }
+    painter.drawImage(pixels.topLeft(), pixels.size() == m_frame.size() ? m_frame : m_scaled);
+    return true;
+}
+
 void QSMDemoView::paintEvent(QPaintEvent* /*pEvent*/) {
     ORLUNE_GUARDED_VOID([&] {
         QPainter painter(this);
         computeImageBounds();
         std::lock_guard<std::mutex> lock(m_lockFrame);
-        const QRect pixels = CoveredPixels(m_rcImage);
-        if (m_frame.isNull() || pixels.isEmpty()) {
+        if (m_frame.isNull() || !drawFrame(painter)) {
             painter.fillRect(rect(), Qt::black);
             return;
-        }
-        // Black only where the frame leaves the view uncovered.
-        for (const QRect& bar : QRegion(rect()).subtracted(QRegion(pixels))) {
-            painter.fillRect(bar, Qt::black);
-        }
-        if (pixels.size() == m_frame.size()) {
-            painter.drawImage(pixels.topLeft(), m_frame);
-        } else {
-            if (m_bScaledStale || m_scaled.size() != pixels.size()) {
-                if (!m_scaler.Scale(m_frame, pixels.size(), m_scaled)) {
-                    painter.fillRect(pixels, Qt::black);
-                    return;
-                }
-                m_bScaledStale = false;
-            }
-            painter.drawImage(pixels.topLeft(), m_scaled);
         }
         if (m_bShowMouseCursor && !m_cursor.isNull() && m_sizeSource.width() > 0.0 && m_sizeSource.height() > 0.0) {
             painter.setClipRect(m_rcImage);

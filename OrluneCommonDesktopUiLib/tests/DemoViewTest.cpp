@@ -14,6 +14,7 @@
 #include "DemoUiTestSupport.h"
 #include "OrluneImage.h"
 #include "OrluneLogCapture.h"
+#include "OrluneMemoryBuffer.h"
 #include "OrluneQtTestLoop.h"
 #include "QSMDemoView.h"
 #include "QSMDemoWindow.h"
@@ -266,4 +267,34 @@ TEST(DemoViewTest, ACursorMoveRepaintsOnlyWhereTheCursorWasAndIs) {
     EXPECT_TRUE((painted - allowed).isEmpty())
         << "painted " << painted.boundingRect().width() << " x " << painted.boundingRect().height();
     EXPECT_TRUE(painted.contains(QRect(10, 110, 12, 19)));
+}
+
+TEST(DemoViewTest, AScaledFrameIsSmoothBetweenBlackBarsAndEachNewFrameIsScaledAgain) {
+    // Columns alternately black and white, halved into a 100 x 50 band
+    // between bars of 25 rows: interpolated, every pixel is mid grey (but
+    // where the cursor is, at the top left).
+    auto pStripes = std::make_shared<OrluneImage>(OrluneImage::CreateRawImage(200, 100, 32, true));
+    std::uint8_t* pData = pStripes->GetPixelData()->GetData();
+    for (std::size_t i = 0; i < std::size_t{200} * 100; ++i) {
+        const std::uint8_t level = (i % 2 == 0) ? 0x00 : 0xFF;
+        pData[i * 4] = pData[i * 4 + 1] = pData[i * 4 + 2] = level;
+        pData[i * 4 + 3] = 0xFF;
+    }
+    QSMDemoView view(QRect(0, 0, 100, 100));
+    view.resize(100, 100);
+    view.updateImage(pStripes);
+    QImage drawn = view.grab().toImage();
+    for (const QPoint& point : {QPoint(60, 25), QPoint(0, 60), QPoint(99, 74)}) {
+        EXPECT_TRUE(orlune::test::SameColour(drawn.pixel(point), QColor(128, 128, 128), 3))
+            << point.x() << ", " << point.y() << ": " << std::hex << drawn.pixel(point);
+    }
+    for (const QPoint& point : {QPoint(0, 0), QPoint(50, 24), QPoint(50, 75), QPoint(99, 99)}) {
+        EXPECT_TRUE(orlune::test::SameColour(drawn.pixel(point), Qt::black, 0)) << point.x() << ", " << point.y();
+    }
+    // A frame of the same size replaces the scaled picture, not only the first one.
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+        view.updateImage(MakeSolidFrame(200, 100, colour));
+        drawn = view.grab().toImage();
+        EXPECT_TRUE(orlune::test::SameColour(drawn.pixel(50, 50), colour)) << colour.name().toStdString();
+    }
 }
