@@ -21,6 +21,7 @@
 #include "OrluneMessageStudentAnnounce.h"
 #include "OrluneMessageTeacherAnnounce.h"
 #include "OrlunePacketParser.h"
+#include "OrluneTestFrames.h"
 #include "OrluneTestTcpPeer.h"
 #include "OrluneTestWait.h"
 
@@ -29,37 +30,20 @@ namespace {
 
 constexpr std::uint32_t kFromAddress = 0x0A00000Bu;
 
-// An 11-byte header with these fields, little-endian, then body bytes of 0xAB.
-std::vector<std::uint8_t> Frame(std::uint32_t magic, std::uint32_t size, std::uint16_t type, std::uint32_t body,
-                                std::uint8_t version = 0) {
-    std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<std::uint8_t>(magic >> (8 * i)));
-    }
-    for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
-    }
-    bytes.push_back(static_cast<std::uint8_t>(type));
-    bytes.push_back(static_cast<std::uint8_t>(type >> 8));
-    bytes.push_back(version);
-    bytes.insert(bytes.end(), body, 0xAB);
-    return bytes;
-}
-
 // A frame of that type whose header is right but whose body ends before
 // its first field does.
 std::vector<std::uint8_t> TruncatedFrame(std::uint16_t type) {
-    return Frame(COrluneMessageBase::GetSignature(), 13, type, 2, 1);
+    return orlune::test::RawFrame(COrluneMessageBase::GetSignature(), 13, type, 1, 2);
 }
 
 // A header whose magic is no message's: the stream cannot go on after it.
 std::vector<std::uint8_t> BadSignature() {
-    return Frame(0x21444142u, 11, 1, 0);
+    return orlune::test::RawFrame(0x21444142u, 11, 1, 0);
 }
 
 // A whole message of that type with no fields: version 0 has none.
 std::vector<std::uint8_t> EmptyFrame(std::uint16_t type) {
-    return Frame(COrluneMessageBase::GetSignature(), 11, type, 0);
+    return orlune::test::RawFrame(COrluneMessageBase::GetSignature(), 11, type, 0);
 }
 
 std::vector<std::uint8_t> TeacherAnnounce() {
@@ -209,7 +193,7 @@ TEST_F(ConnectorLogFlood, EachFloodWritesAFewLinesAtMost) {
         {"connections with a bad signature on the multipoint port",
          [&] { BadSignatures(m_spData->m_nConnectorPort, kConnections); }},
         {"frames of a local event type on one link that has not joined",
-         [&] { OnOneLink(Frame(COrluneMessageBase::GetSignature(), 11, 205, 0), kFrames); }},
+         [&] { OnOneLink(orlune::test::RawFrame(COrluneMessageBase::GetSignature(), 11, 205, 0), kFrames); }},
         {"whole frames on one link that has not joined", [&] { OnOneLink(EmptyFrame(1), kFrames); }},
         {"connections reset at once on the multipoint port", [&] { Resets(m_spData->m_nConnectorPort, kConnections); }},
         {"connections reset at once on the picture port", [&] { Resets(m_spData->m_nThumbnailPort, kConnections); }},

@@ -217,6 +217,15 @@ protected:
     }
 
     std::vector<pid_t> Copies(const CTestUser& user) const { return ProcessHandler::GetPidsOf(m_strApp, user.nUid); }
+    // Renames a new program over the application's path, as a package
+    // upgrade does.
+    void ReplaceInstalledProgram() {
+        const std::string strNew = m_strApp + ".dpkg-new";
+        std::filesystem::copy_file(ORLUNE_IPC_PEER, strNew);
+        ::chmod(strNew.c_str(), 0755);
+        ASSERT_EQ(::rename(strNew.c_str(), m_strApp.c_str()), 0);
+    }
+
     void KillAllCopies() {
         if (m_strApp.empty()) {
             return;
@@ -595,10 +604,7 @@ TEST_F(DaemonTest, ACopyOfAReplacedProgramIsEndedAndTheInstalledOneStartedOnce) 
         CChildProcess running;
         ASSERT_TRUE(running.Start({m_strApp, "idle"}, kA.nUid));
         ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
-        const std::string strNew = m_strApp + ".dpkg-new";
-        std::filesystem::copy_file(ORLUNE_IPC_PEER, strNew);
-        ::chmod(strNew.c_str(), 0755);
-        ASSERT_EQ(::rename(strNew.c_str(), m_strApp.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(ReplaceInstalledProgram());
         ASSERT_TRUE(Copies(kA).empty());
         ASSERT_EQ(ProcessHandler::GetPidsOfReplaced(m_strApp, kA.nUid), std::vector<pid_t>{running.GetPid()});
         ClearTrace();
@@ -675,10 +681,7 @@ TEST_F(DaemonTest, AReplacedProgramsRestartIsTriedThreeTimesAtMost) {
     CChildProcess running;
     ASSERT_TRUE(running.Start({m_strApp, "idle"}, kA.nUid));
     ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
-    const std::string strNew = m_strApp + ".dpkg-new";
-    std::filesystem::copy_file(ORLUNE_IPC_PEER, strNew);
-    ::chmod(strNew.c_str(), 0755);
-    ASSERT_EQ(::rename(strNew.c_str(), m_strApp.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(ReplaceInstalledProgram());
     AppManager::SetLaunchCommand({"/bin/true"});
     StartDaemon(20ms);
     EXPECT_EQ(running.Wait(), 128 + SIGTERM);
