@@ -86,24 +86,24 @@ public:
         const unsigned nLow = m_pData[nAt] & 0x0F;
         CObject object;
         switch (nType) {
-        case kTypeSimple:
-            object.nWeight = COrluneBinaryPlistBounds::kValueWeight;
-            return object;
-        case kTypeInteger:
-        case kTypeReal:
-            if (nLow > 4) {
-                return std::nullopt;
-            }
-            object.nWeight = COrluneBinaryPlistBounds::kValueWeight + (1u << nLow);
-            return object;
-        case kTypeDate:
-            object.nWeight = COrluneBinaryPlistBounds::kValueWeight + 8;
-            return object;
-        case kTypeUid:
-            object.nWeight = COrluneBinaryPlistBounds::kValueWeight + nLow + 1;
-            return object;
-        default:
-            break;
+            case kTypeSimple:
+                object.nWeight = COrluneBinaryPlistBounds::kValueWeight;
+                return object;
+            case kTypeInteger:
+            case kTypeReal:
+                if (nLow > 4) {
+                    return std::nullopt;
+                }
+                object.nWeight = COrluneBinaryPlistBounds::kValueWeight + (1u << nLow);
+                return object;
+            case kTypeDate:
+                object.nWeight = COrluneBinaryPlistBounds::kValueWeight + 8;
+                return object;
+            case kTypeUid:
+                object.nWeight = COrluneBinaryPlistBounds::kValueWeight + nLow + 1;
+                return object;
+            default:
+                break;
         }
         std::uint64_t nCount = 0;
         std::size_t nHeader = 0;
@@ -111,31 +111,31 @@ public:
             return std::nullopt;
         }
         switch (nType) {
-        case kTypeData:
-        case kTypeAscii:
-        case kTypeUtf8:
-            object.nWeight = AddCapped(COrluneBinaryPlistBounds::kValueWeight, nCount);
-            return object;
-        case kTypeUtf16:
-            // Each UTF-16 unit becomes at most three bytes of UTF-8.
-            object.nWeight = AddCapped(COrluneBinaryPlistBounds::kValueWeight, AddCapped(nCount, 2 * nCount));
-            return object;
-        case kTypeArray:
-        case kTypeSet:
-        case kTypeDict: {
-            const std::size_t nRefsAt = static_cast<std::size_t>(nAt) + nHeader;
-            const std::uint64_t nRoom = (m_nTableAt - std::min<std::uint64_t>(nRefsAt, m_nTableAt)) / m_nRefSize;
-            const std::uint64_t nRefs = nType == kTypeDict ? 2 * std::min(nCount, nRoom) : nCount;
-            if (nCount > nRoom || nRefs > nRoom) {
-                return std::nullopt;
+            case kTypeData:
+            case kTypeAscii:
+            case kTypeUtf8:
+                object.nWeight = AddCapped(COrluneBinaryPlistBounds::kValueWeight, nCount);
+                return object;
+            case kTypeUtf16:
+                // Each UTF-16 unit becomes at most three bytes of UTF-8.
+                object.nWeight = AddCapped(COrluneBinaryPlistBounds::kValueWeight, AddCapped(nCount, 2 * nCount));
+                return object;
+            case kTypeArray:
+            case kTypeSet:
+            case kTypeDict: {
+                const std::size_t nRefsAt = static_cast<std::size_t>(nAt) + nHeader;
+                const std::uint64_t nRoom = (m_nTableAt - std::min<std::uint64_t>(nRefsAt, m_nTableAt)) / m_nRefSize;
+                const std::uint64_t nRefs = nType == kTypeDict ? 2 * std::min(nCount, nRoom) : nCount;
+                if (nCount > nRoom || nRefs > nRoom) {
+                    return std::nullopt;
+                }
+                object.nWeight = COrluneBinaryPlistBounds::kValueWeight;
+                object.nRefsAt = nRefsAt;
+                object.nRefs = nRefs;
+                return object;
             }
-            object.nWeight = COrluneBinaryPlistBounds::kValueWeight;
-            object.nRefsAt = nRefsAt;
-            object.nRefs = nRefs;
-            return object;
-        }
-        default:
-            return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
 

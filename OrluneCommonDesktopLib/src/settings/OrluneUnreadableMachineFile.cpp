@@ -60,7 +60,8 @@ bool COrluneUnreadableMachineFile::KeepBeforeReplacing(const std::string& strPat
         if (strProblem.empty()) {
             return true;
         }
-        const std::string strWhat = "The machine settings file " + strPath + " cannot be read wholly (" + strProblem + ")";
+        const std::string strWhat =
+            "The machine settings file " + strPath + " cannot be read wholly (" + strProblem + ")";
         std::error_code ec;
         for (int n = 0; n < kMaxCopies; ++n) {
             const std::string strCopy = strPath + kSuffix + (n == 0 ? std::string() : "." + std::to_string(n));
@@ -84,8 +85,8 @@ bool COrluneUnreadableMachineFile::KeepBeforeReplacing(const std::string& strPat
             orlune::WriteSystemLog(strSaid);
             return true;
         }
-        strSaid = strWhat + ", and no copy of it could be kept beside it" +
-                  (ec ? ": " + ec.message() : std::string()) + "; it is left as it is.";
+        strSaid = strWhat + ", and no copy of it could be kept beside it" + (ec ? ": " + ec.message() : std::string()) +
+                  "; it is left as it is.";
         orlune::LogError("COrluneUnreadableMachineFile - " + strSaid);
         orlune::WriteSystemLog(strSaid);
         return false;

@@ -56,9 +56,9 @@ TEST_F(UnreadableMachineFileTest, WhatTheReaderMakesOfEachFile) {
     struct CCase {
         const char* szName;
         std::string strFile;
-        const char* szProblem;           // of the file as a whole
-        const char* szStartupProblem;    // of "StartupType"
-        const char* szEnrollmentProblem; // of "AllowOpenEnrollment"
+        const char* szProblem;            // of the file as a whole
+        const char* szStartupProblem;     // of "StartupType"
+        const char* szEnrollmentProblem;  // of "AllowOpenEnrollment"
     };
     const CCase cases[] = {
         {"readable", kReadable, "", "", ""},
@@ -125,9 +125,9 @@ TEST_F(UnreadableMachineFileTest, AnUnreadableFileIsKeptBesideItselfAndTheSystem
         struct stat st {};
         ASSERT_EQ(::stat(PathOf("machine.plist.unreadable").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u) << oneCase.szName;
-        for (const std::string& strPart : {PathOf("machine.plist") + " cannot be read wholly",
-                                          std::string(oneCase.szProblem),
-                                          "kept as " + PathOf("machine.plist.unreadable")}) {
+        for (const std::string& strPart :
+             {PathOf("machine.plist") + " cannot be read wholly", std::string(oneCase.szProblem),
+              "kept as " + PathOf("machine.plist.unreadable")}) {
             EXPECT_NE(strSaid.find(strPart), std::string::npos) << strPart << " in: " << strSaid;
         }
         EXPECT_EQ(m_vecSystemLog, std::vector<std::string>{strSaid}) << oneCase.szName;
@@ -149,8 +149,8 @@ TEST_F(UnreadableMachineFileTest, EachUnreadableFileIsKeptOnceAndNoneOverwritten
     WriteFile("machine.plist", strSecond);
     EXPECT_TRUE(Keep(kInstallationKeys, strSaid));
     EXPECT_NE(strSaid.find("kept as " + PathOf("machine.plist.unreadable.1") + "."), std::string::npos) << strSaid;
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"machine.plist", "machine.plist.unreadable",
-                                                   "machine.plist.unreadable.1"}));
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"machine.plist", "machine.plist.unreadable", "machine.plist.unreadable.1"}));
     EXPECT_EQ(ReadFile("machine.plist.unreadable"), strFirst);
     EXPECT_EQ(ReadFile("machine.plist.unreadable.1"), strSecond);
 }
