@@ -271,8 +271,8 @@ EOF
   local upgraded=$SECONDS before
   before=$(booted_cursor)
   check "the pupil's service manager runs the application's unit" \
-    booted_expect "ActiveState=active NeedDaemonReload=no" booted_sorted booted_user_manager show \
-      -p ActiveState -p NeedDaemonReload orlune-student.service
+    booted_expect "ActiveState=active NeedDaemonReload=no" booted_sorted systemctl --user \
+      --machine="$booted_user@.host" show -p ActiveState -p NeedDaemonReload orlune-student.service
   check "dpkg upgrades the package with the application running" \
     booted_dpkg upgrade.log dpkg -i /var/tmp/orlune-checks/orlune-student-peer-next.deb
   check "the pupil's service manager read N+1's changed user unit" \
