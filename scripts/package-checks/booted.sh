@@ -178,7 +178,7 @@ booted_user_manager() {  # <systemctl arguments...>: to the pupil's own service 
   booted_run systemctl --user --machine="$booted_user@.host" "$@"
 }
 
-booted_put_machine_file() {  # binary | truncated | strings: a file of type 2, open enrolment on, written by hand
+booted_put_machine_file() {  # binary | truncated | strings: type 2, open enrolment on; xml: type 1, off
   local path=$R/etc/orlune/com.zelto.orlune-student.plist
   rm -f "$path".unreadable*
   /usr/bin/python3 -c "import plistlib, sys
@@ -186,6 +186,8 @@ d = {'AllowOpenEnrollment': True, 'StartupType': 2}
 kind = sys.argv[2]
 if kind == 'strings':
     d = {'AllowOpenEnrollment': 'yes', 'StartupType': '2'}
+if kind == 'xml':
+    d = {'AllowOpenEnrollment': False, 'StartupType': 1}
 data = plistlib.dumps(d, fmt=plistlib.FMT_BINARY if kind == 'binary' else plistlib.FMT_XML)
 open(sys.argv[1], 'wb').write(data[:120] if kind == 'truncated' else data)" "$path" "$1"
   cp "$path" "$R/var/tmp/orlune-checks/machine-put.plist"
@@ -195,8 +197,15 @@ booted_kept_as() {  # <name>: the copy holds the file put by hand
   cmp -s "$R/var/tmp/orlune-checks/machine-put.plist" "$R/etc/orlune/$1"
 }
 
-booted_journal_says() {  # <journalctl selection> <text>: since the cursor in booted_since
+booted_journal_has() {  # <journalctl selection> <text>: since the cursor in booted_since
   booted_run journalctl --no-pager -o cat --after-cursor="$booted_since" "$1" | grep -qF -- "$2"
+}
+
+booted_journal_says() {  # the same, waiting for the journal to take the line in
+  wait_for 15 booted_journal_has "$@" && return 0
+  echo "the journal since then:"
+  booted_run journalctl --no-pager --after-cursor="$booted_since" | tail -n 15
+  return 1
 }
 
 booted_journal_tail() {
@@ -333,15 +342,9 @@ EOF
     "com.zelto.orlune-student.plist cannot be read wholly (it is not a property-list dictionary"
   check "the new file holds debconf's answers (the binary file's, taken on the reconfiguration before)" \
     booted_expect "StartupType=2 AllowOpenEnrollment=true" booted_run orlune-student-options --print
-  booted_put_machine_file strings
-  check "the helper takes a change over a file holding its values as strings" \
-    booted_expect "reply succeded" booted_run /usr/bin/orlune-student send /run/orlune com.zelto.studenthelper \
-      changeStartupPreferences 1 20000 0
-  check "the helper kept that file beside the new one" booted_kept_as com.zelto.orlune-student.plist.unreadable
-  check "the helper said so in the system log" booted_journal_says -uorlune-studenthelper.service \
-    "(StartupType holds no integer from 0 to 2); a copy of it as it was is kept as"
 
   step "orlune-student-options run by root in the booted root"
+  booted_put_machine_file xml
   check "orlune-student-options as root saves its choice (type 2, open enrolment on)" \
     booted_dpkg options.log env HOME=/root orlune-student-options --startup-type 2 --allow-open-enrollment yes
   check "it says only what it did and how the computer's settings change" bash -c "
@@ -351,12 +354,19 @@ EOF
     { cat '$R/var/tmp/orlune-checks/options.log'; false; }"
   check "a reconfiguration afterwards keeps the computer's values" \
     booted_dpkg reconfigure-after-options.log dpkg-reconfigure -f noninteractive orlune-student
-  check "the machine file holds the computer's values, not the saved choice" \
-    booted_expect "StartupType=1 AllowOpenEnrollment=true" booted_run orlune-student-options --print
+  check "the machine file holds the computer's values (1, off), not the saved choice" \
+    booted_expect "StartupType=1 AllowOpenEnrollment=false" booted_run orlune-student-options --print
 
   step "removing the package in the booted root with the application running"
   check "logind opens a new session of the pupil" booted_log_in orlune-checks-session-2
   check "the daemon starts the application again" wait_for 60 booted_one_app
+  booted_since=$(booted_cursor)
+  booted_put_machine_file strings
+  check "the helper takes a change over a machine file holding its values as strings" \
+    booted_expect "reply succeded" booted_as_app com.zelto.studenthelper changeStartupPreferences 1
+  check "the helper kept that file beside the new one" booted_kept_as com.zelto.orlune-student.plist.unreadable
+  check "the helper said so in the system log" booted_journal_says -uorlune-studenthelper.service \
+    "(StartupType holds no integer from 0 to 2); a copy of it as it was is kept as"
   check "dpkg removes the package with the application running" \
     booted_dpkg remove.log dpkg --purge orlune-student
   check "removing the package ended the application" \
