@@ -198,11 +198,12 @@ booted_kept_as() {  # <name>: the copy holds the file put by hand
 }
 
 booted_journal_has() {  # <journalctl selection> <text>: since the cursor in booted_since
+  booted_run journalctl --sync
   booted_run journalctl --no-pager -o cat --after-cursor="$booted_since" "$1" | grep -qF -- "$2"
 }
 
 booted_journal_says() {  # the same, waiting for the journal to take the line in
-  wait_for 15 booted_journal_has "$@" && return 0
+  wait_for 30 booted_journal_has "$@" && return 0
   echo "the journal since then:"
   booted_run journalctl --no-pager --after-cursor="$booted_since" | tail -n 15
   return 1
