@@ -147,7 +147,7 @@ table_case() {  # <path> <file> <answer>
 # terminal is told; any other leaves no such copy and says nothing of it.
 unreadable_kept() {  # <file> <log of the path>
   local copies
-  copies=$(cd "$R/etc/orlune" && ls -A | grep -F '.unreadable' | paste -sd ' ') || true
+  copies=$(find "$R/etc/orlune" -maxdepth 1 -name '*.unreadable*' -printf '%f\n' | sort | paste -sd ' ')
   case $1 in
     truncated | strings)
       [ "$copies" = "com.zelto.orlune-student.plist.unreadable" ] \
