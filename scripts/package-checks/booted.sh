@@ -359,6 +359,11 @@ EOF
     booted_expect "StartupType=1 AllowOpenEnrollment=false" booted_run orlune-student-options --print
 
   step "removing the package in the booted root with the application running"
+  # As the student application does with startup type 0, the copy in this
+  # session ignores SIGTERM: the removal has to kill it, and its unit fails.
+  mkdir -p "$R/etc/systemd/user/orlune-student.service.d"
+  printf '%s\n' '[Service]' 'ExecStart=' "ExecStart=/bin/sh -c 'trap \"\" TERM; exec /usr/bin/orlune-student'" \
+    > "$R/etc/systemd/user/orlune-student.service.d/ignores-term.conf"
   check "logind opens a new session of the pupil" booted_log_in orlune-checks-session-2
   check "the daemon starts the application again" wait_for 60 booted_one_app
   booted_since=$(booted_cursor)
@@ -373,8 +378,10 @@ EOF
   check "removing the package ended the application" \
     test -z "$(booted_app_pids "")$(booted_app_pids " (deleted)")"
   check "the pupil's service manager lists no failed unit" booted_expect "" booted_user_manager --failed --no-legend --plain
-  check "the pupil's service manager no longer knows the application's unit" \
-    booted_expect "LoadState=not-found" booted_user_manager show -p LoadState orlune-student.service
+  check "the pupil's service manager holds no stale state of the application's unit" \
+    booted_expect "ActiveState=inactive NeedDaemonReload=no" booted_sorted systemctl --user \
+      --machine="$booted_user@.host" show -p ActiveState -p NeedDaemonReload orlune-student.service
+  rm -rf "$R/etc/systemd/user/orlune-student.service.d"
   check "no unit of the package is left running" \
     booted_expect "inactive inactive" booted_run systemctl is-active orlune-studentd.service \
       orlune-studenthelper.socket
