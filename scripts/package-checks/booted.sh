@@ -255,6 +255,7 @@ EOF
 
   printf '%s\n' 'orlune-student orlune-student/startup-type select 0' \
     'orlune-student orlune-student/allow-open-enrollment boolean false' | booted_run_stdin debconf-set-selections
+  booted_boot_cursor=$(booted_cursor)
   check "apt installs both packages without recommended packages in the booted root" \
     booted_dpkg install.log apt-get install -y -q --no-install-recommends "/var/tmp/orlune-checks/$teacher_deb" \
       /var/tmp/orlune-checks/orlune-student-peer.deb
@@ -339,8 +340,6 @@ EOF
     booted_dpkg reconfigure.log dpkg-reconfigure -f noninteractive orlune-student
   check "the truncated file is kept beside the new one" booted_kept_as com.zelto.orlune-student.plist.unreadable
   check "the terminal was told" grep -qF "cannot be read wholly" "$R/var/tmp/orlune-checks/reconfigure.log"
-  check "the system log was told" booted_journal_says -torlune-student-options \
-    "com.zelto.orlune-student.plist cannot be read wholly (it is not a property-list dictionary"
   check "the new file holds debconf's answers (the binary file's, taken on the reconfiguration before)" \
     booted_expect "StartupType=2 AllowOpenEnrollment=true" booted_run orlune-student-options --print
 
@@ -386,6 +385,11 @@ EOF
     booted_expect "inactive inactive" booted_run systemctl is-active orlune-studentd.service \
       orlune-studenthelper.socket
 
+  # The configuration step's line, looked for once the journal has had time.
+  booted_since=$booted_boot_cursor
+  check "the configuration step told the system log of the truncated file" \
+    booted_journal_says -torlune-student-options \
+    "com.zelto.orlune-student.plist cannot be read wholly (it is not a property-list dictionary"
   [ "$failures" = "$failed_before" ] || booted_journal_tail
   booted_end
   rm -rf "$R/var/tmp/orlune-checks" "$R/etc/polkit-1/rules.d/50-orlune-checks.rules"
