@@ -16,8 +16,9 @@
 #   - the logged-in pupil's service manager reads the application's user
 #     unit anew on the upgrade, and after the removal no longer lists it;
 #   - the configuration step keeps a machine file it cannot read beside the
-#     new one and says so in the system log, as the helper does; it reads a
-#     binary one; the options step run by hand changes nothing it takes;
+#     new one and says so on the terminal, the helper does so too and says so
+#     in the system log; a binary file is read; the options step run by hand
+#     changes nothing the configuration step takes;
 #   - removing the package ends the application.
 # No service manager runs as process 1 of this machine: the container is
 # neither registered with machined nor given a scope of its own.
@@ -255,7 +256,6 @@ EOF
 
   printf '%s\n' 'orlune-student orlune-student/startup-type select 0' \
     'orlune-student orlune-student/allow-open-enrollment boolean false' | booted_run_stdin debconf-set-selections
-  booted_boot_cursor=$(booted_cursor)
   check "apt installs both packages without recommended packages in the booted root" \
     booted_dpkg install.log apt-get install -y -q --no-install-recommends "/var/tmp/orlune-checks/$teacher_deb" \
       /var/tmp/orlune-checks/orlune-student-peer.deb
@@ -385,11 +385,6 @@ EOF
     booted_expect "inactive inactive" booted_run systemctl is-active orlune-studentd.service \
       orlune-studenthelper.socket
 
-  # The configuration step's line, looked for once the journal has had time.
-  booted_since=$booted_boot_cursor
-  check "the configuration step told the system log of the truncated file" \
-    booted_journal_says -torlune-student-options \
-    "com.zelto.orlune-student.plist cannot be read wholly (it is not a property-list dictionary"
   [ "$failures" = "$failed_before" ] || booted_journal_tail
   booted_end
   rm -rf "$R/var/tmp/orlune-checks" "$R/etc/polkit-1/rules.d/50-orlune-checks.rules"
