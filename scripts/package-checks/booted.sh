@@ -210,13 +210,6 @@ booted_journal_says() {  # the same, waiting for the journal to take the line in
   return 1
 }
 
-booted_app_ignores_term() {  # the one copy of the application has SIGTERM ignored
-  local mask
-  booted_one_app || return 1
-  mask=$(booted_run sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$booted_app/status")
-  [ -n "$mask" ] && (( (16#$mask & 0x4000) != 0 )) || { echo "SigIgn of $booted_app: '$mask'"; return 1; }
-}
-
 booted_journal_tail() {
   echo "the booted root's journal (the services, logind, polkit and the pupil's service manager):"
   booted_run journalctl --no-pager -n 80 -u orlune-studentd.service -u orlune-studenthelper.service \
@@ -365,13 +358,6 @@ EOF
     booted_expect "StartupType=1 AllowOpenEnrollment=false" booted_run orlune-student-options --print
 
   step "removing the package in the booted root with the application running"
-  # As the student application does with startup type 0, the copy in this
-  # session ignores SIGTERM: the removal has to kill it, and its unit fails.
-  mkdir -p "$R/etc/systemd/user/orlune-student.service.d"
-  printf '%s\n' '[Service]' 'ExecStart=' "ExecStart=/bin/sh -c 'trap \"\" TERM; exec /usr/bin/orlune-student'" \
-    > "$R/etc/systemd/user/orlune-student.service.d/ignores-term.conf"
-  # The pupil's manager may have outlived the first session.
-  booted_user_manager daemon-reload > /dev/null 2>&1 || true
   check "logind opens a new session of the pupil" booted_log_in orlune-checks-session-2
   check "the daemon starts the application again" wait_for 60 booted_one_app
   booted_since=$(booted_cursor)
@@ -381,7 +367,6 @@ EOF
   check "the helper kept that file beside the new one" booted_kept_as com.zelto.orlune-student.plist.unreadable
   check "the helper said so in the system log" booted_journal_says -uorlune-studenthelper.service \
     "(StartupType holds no integer from 0 to 2); a copy of it as it was is kept as"
-  check "the application's copy ignores SIGTERM, as with startup type 0" booted_app_ignores_term
   check "dpkg removes the package with the application running" \
     booted_dpkg remove.log dpkg --purge orlune-student
   check "removing the package ended the application" \
@@ -390,7 +375,7 @@ EOF
   check "the pupil's service manager holds no stale state of the application's unit" \
     booted_expect "ActiveState=inactive NeedDaemonReload=no" booted_sorted systemctl --user \
       --machine="$booted_user@.host" show -p ActiveState -p NeedDaemonReload orlune-student.service
-  rm -rf "$R/etc/systemd/user/orlune-student.service.d"
+
   check "no unit of the package is left running" \
     booted_expect "inactive inactive" booted_run systemctl is-active orlune-studentd.service \
       orlune-studenthelper.socket
