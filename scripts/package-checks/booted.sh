@@ -375,7 +375,6 @@ EOF
   check "the pupil's service manager holds no stale state of the application's unit" \
     booted_expect "ActiveState=inactive NeedDaemonReload=no" booted_sorted systemctl --user \
       --machine="$booted_user@.host" show -p ActiveState -p NeedDaemonReload orlune-student.service
-
   check "no unit of the package is left running" \
     booted_expect "inactive inactive" booted_run systemctl is-active orlune-studentd.service \
       orlune-studenthelper.socket
