@@ -154,13 +154,13 @@ protected:
     }
 
     // A graphical session of the user, made active.
-    void Login(const CTestUser& user, const char* pszClass = "user") {
+    void Login(const CTestUser& user, const char* pszClass = "user", const char* pszType = "x11") {
         if (!m_bus.Call(kLogin1, "/org/freedesktop/login1", kMock, "AddSession", "ssusb", user.pszSession, "seat0",
                         user.nUid, user.pszName, 1)) {
             Activate(user);
         }
         ASSERT_TRUE(m_bus.Call(kLogin1, SessionPath(user.pszSession).c_str(), kMock, "UpdateProperties", "sa{sv}",
-                               "org.freedesktop.login1.Session", 2, "Type", "s", "x11", "Class", "s", pszClass));
+                               "org.freedesktop.login1.Session", 2, "Type", "s", pszType, "Class", "s", pszClass));
     }
     // The session's display as the display manager names it to logind.
     void SetDisplay(const CTestUser& user, const char* pszDisplay) {
@@ -711,6 +711,28 @@ TEST_F(DaemonTest, GreeterAtTheConsoleStartsNothing) {
     EXPECT_TRUE(Traced("GOT USER(initial): "));
     EXPECT_FALSE(Traced("tracking app"));
     EXPECT_TRUE(Copies(kA).empty());
+}
+
+// Debian 12's default desktop session is Wayland, where the application
+// cannot run: the journal says so once per session, in plain words.
+TEST_F(DaemonTest, AWaylandSessionStartsNothingAndTheJournalSaysOnlyX11IsServed) {
+    WriteStartupType(0);
+    Login(kA, "user", "wayland");
+    StartDaemon();
+    const std::string strLine = std::string("The session ") + kA.pszSession + " of " + kA.pszName +
+                                " at the console of seat0 is of type wayland: only X11 sessions are served, so the "
+                                "student application is not started in it. Students log in to an X11 session (for "
+                                "example \"GNOME on Xorg\").";
+    EXPECT_TRUE(Traced(strLine));
+    EXPECT_FALSE(Traced("tracking app"));
+    // Reading logind again says nothing new.
+    ASSERT_FALSE(m_pConsole->Read().has_value());
+    EXPECT_EQ(TraceCount(strLine), 1u);
+    EXPECT_TRUE(Copies(kA).empty());
+    // The same user in an X11 session is served.
+    Login(kA);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+    EXPECT_EQ(TraceCount(strLine), 1u);
 }
 
 TEST_F(DaemonTest, LogoutClearsTheOncePerLoginRecord) {

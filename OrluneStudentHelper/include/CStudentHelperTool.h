@@ -19,7 +19,9 @@
 // answer while other messages are served, and a change asked for while the
 // same user's previous one still waits for its answer fails at once. Each change takes the
 // file's lock, reads the file afresh, sets the one key and replaces the file,
-// so every other key, whoever wrote it, survives. The reply is "response" =
+// so every other key, whoever wrote it, survives; a file it cannot read, or
+// a value of that key it cannot read, is first kept beside the file
+// (COrluneUnreadableMachineFile). The reply is "response" =
 // "succeded" once the new file is in place, else "failed" (a value out of
 // range, too long a text, no authorisation, a write that failed); a refused
 // change leaves the file as it was.
@@ -43,7 +45,7 @@ private:
     bool UpdateStartupType(int nType);
     bool UpdateNetworkSettings(const std::string& strSettings);
     template <class Setter>
-    bool Update(Setter&& setter);
+    bool Update(const char* szKey, Setter&& setter);
 
     const std::shared_ptr<IOrlunePeerAuthority> m_pAuthority;
     const std::string m_strMachineFilePath;

@@ -14,6 +14,7 @@
 #include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "settings/OrluneMachineFile.h"
+#include "settings/OrluneUnreadableMachineFile.h"
 
 CStudentHelperTool::CStudentHelperTool(std::shared_ptr<IOrlunePeerAuthority> pAuthority, std::string strMachineFilePath)
     : m_pAuthority(std::move(pAuthority)), m_strMachineFilePath(std::move(strMachineFilePath)) {}
@@ -80,16 +81,19 @@ void CStudentHelperTool::Handle(const COrluneIPCMessage& request, const std::sha
 }
 
 bool CStudentHelperTool::UpdateStartupType(int nType) {
-    return Update(
-        [nType](COrlunePlistDictionary& dict) { dict.SetUnsigned("StartupType", static_cast<unsigned>(nType)); });
+    return Update(COrluneMachineFile::kStartupType, [nType](COrlunePlistDictionary& dict) {
+        dict.SetUnsigned(COrluneMachineFile::kStartupType, static_cast<unsigned>(nType));
+    });
 }
 
 bool CStudentHelperTool::UpdateNetworkSettings(const std::string& strSettings) {
-    return Update([&strSettings](COrlunePlistDictionary& dict) { dict.SetString("NetworkSettings", strSettings); });
+    return Update(COrluneMachineFile::kNetworkSettings, [&strSettings](COrlunePlistDictionary& dict) {
+        dict.SetString(COrluneMachineFile::kNetworkSettings, strSettings);
+    });
 }
 
 template <class Setter>
-bool CStudentHelperTool::Update(Setter&& setter) {
+bool CStudentHelperTool::Update(const char* szKey, Setter&& setter) {
     const std::filesystem::path file(m_strMachineFilePath);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
@@ -100,6 +104,11 @@ bool CStudentHelperTool::Update(Setter&& setter) {
         ::open((m_strMachineFilePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX) != 0) {
         orlune::LogError("CStudentHelperTool - cannot lock " + m_strMachineFilePath + ": " + std::strerror(errno));
+        return false;
+    }
+    // What this change cannot carry over is kept beside the file first.
+    std::string strSaid;
+    if (!COrluneUnreadableMachineFile::KeepBeforeReplacing(m_strMachineFilePath, {szKey}, strSaid)) {
         return false;
     }
     COrlunePlistDictionary dict = COrluneMachineFile::Load(m_strMachineFilePath);

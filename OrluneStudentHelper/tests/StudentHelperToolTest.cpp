@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,6 +138,28 @@ TEST_F(StudentHelperToolTest, AnotherWritersKeySurvivesTheNextChange) {
     EXPECT_EQ(dict.GetString("WrittenByOthers"), std::optional<std::string>("kept"));
     EXPECT_EQ(dict.GetString("NetworkSettings"), std::optional<std::string>("proxy=10.0.0.1:8080"));
     EXPECT_EQ(dict.GetInteger("StartupType"), std::optional<std::int64_t>(2));
+}
+
+// A change replaces the file: what the helper cannot read of it is kept
+// beside it first, once; a value of another key than the one changed stays
+// in the file as it was.
+TEST_F(StudentHelperToolTest, AFileOrValueTheChangeCannotCarryOverIsKeptBesideTheFile) {
+    const std::string strStrings =
+        PlistWith("<key>AllowOpenEnrollment</key><string>yes</string><key>StartupType</key><string>2</string>\n");
+    WriteMachineFile(strStrings);
+    StartHelper();
+    EXPECT_EQ(Ask("changeNetworkPreferences", "proxy"), "succeded");
+    EXPECT_FALSE(std::filesystem::exists(m_strMachineFile + ".unreadable"));
+    EXPECT_EQ(COrluneMachineFile::Load(m_strMachineFile).GetString("StartupType"), std::optional<std::string>("2"));
+    WriteMachineFile(strStrings);
+    EXPECT_EQ(Ask("changeStartupPreferences", "1"), "succeded");
+    std::ifstream kept(m_strMachineFile + ".unreadable", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), strStrings);
+    EXPECT_EQ(COrluneMachineFile::Load(m_strMachineFile).GetInteger("StartupType"), std::optional<std::int64_t>(1));
+    // Not a property list at all: kept too, under the next free name.
+    WriteMachineFile("not a property list");
+    EXPECT_EQ(Ask("changeStartupPreferences", "0"), "succeded");
+    EXPECT_TRUE(std::filesystem::exists(m_strMachineFile + ".unreadable.1"));
 }
 
 TEST_F(StudentHelperToolTest, RefusedChangesFailAndLeaveTheFileAlone) {

@@ -15,8 +15,12 @@
 // "StartupType=0|1|2" and one "AllowOpenEnrollment=true|false" line, each
 // only when the file holds a valid value for it (the package's configuration
 // step reads the file this way).
-// Returns the exit status: 0 saved (or printed), 1 not saved, 2 bad
-// arguments (with a usage line on err).
+// "--keep-unreadable" alone, run by the package's configuration step just
+// before it replaces the machine file: when that file cannot be read, or its
+// startup type or open enrolment holds a value of no use, it is kept beside
+// itself (COrluneUnreadableMachineFile), and err says so.
+// Returns the exit status: 0 saved (printed, kept or nothing to keep), 1 not
+// saved (or not kept), 2 bad arguments (with a usage line on err).
 int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COptionsStore& store, std::ostream& out,
                           std::ostream& err);
 

@@ -2,12 +2,14 @@
 
 #include "OrluneGuard.h"
 #include "settings/OrluneMachineFile.h"
+#include "settings/OrluneUnreadableMachineFile.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: orlune-student-options [--startup-type 0|1|2] [--allow-open-enrollment yes|no]\n"
-    "       orlune-student-options --print\n";
+    "       orlune-student-options --print\n"
+    "       orlune-student-options --keep-unreadable\n";
 
 // The values the machine file itself holds, without the page's defaults.
 void PrintMachineValues(const COptionsStore& store, std::ostream& out) {
@@ -30,6 +32,16 @@ int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COption
             PrintMachineValues(store, out);
             return out.flush() ? 0 : 1;
         }
+        if (vecArgs == std::vector<std::string>{"--keep-unreadable"}) {
+            std::string strSaid;
+            const bool bKept = COrluneUnreadableMachineFile::KeepBeforeReplacing(
+                store.machineFilePath(), {COrluneMachineFile::kStartupType, COrluneMachineFile::kAllowOpenEnrollment},
+                strSaid);
+            if (!strSaid.empty()) {
+                err << strSaid << '\n';
+            }
+            return bKept ? 0 : 1;
+        }
         COrlunePlistDictionary dict = store.loadMachineUniquePreferences();
         unsigned nStartType = COptionsStore::startupTypeOf(dict);
         bool bAllowOE = COptionsStore::allowOEOf(dict);
@@ -50,7 +62,7 @@ int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COption
             return 1;
         }
         out << "Saved startup type " << nStartType << " and open enrollment " << (bAllowOE ? "yes" : "no") << " to "
-            << store.savedFilePath() << ", where the package's configuration step takes them from.\n"
+            << store.savedFilePath() << ".\n"
             << "The computer's settings in " << store.machineFilePath() << " are unchanged; to change them, run "
             << "'dpkg-reconfigure orlune-student' as root.\n";
         return 0;

@@ -8,7 +8,7 @@ QString OptionsText(const char* szKey) {
         {"PaneTitle", "Student Options"},
         {"ID_startup_type", "How should the student application start?"},
         {"ID_before_login", "Start before login"},
-        {"ID_cannot_exit", "The application starts with the computer; students cannot quit it."},
+        {"ID_cannot_exit", "The application starts at every login, and again if it ends; students cannot quit it."},
         {"ID_at_login", "Start at login"},
         {"ID_can_exit", "The application starts when a student logs in; students can quit it."},
         {"ID_manually", "Start manually"},

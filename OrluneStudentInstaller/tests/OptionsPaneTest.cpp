@@ -184,7 +184,8 @@ TEST_F(OptionsPaneTest, TheCommandLineRefusesBadArgumentsAndWritesNothing) {
                                                {"--allow-open-enrollment", "1"},
                                                {"--other", "x"},
                                                {"--print", "--startup-type", "1"},
-                                               {"--startup-type", "1", "--print"}}) {
+                                               {"--startup-type", "1", "--print"},
+                                               {"--keep-unreadable", "--startup-type", "1"}}) {
         std::ostringstream out;
         std::ostringstream err;
         EXPECT_EQ(RunOptionsCommandLine(args, Store(), out, err), 2);
@@ -211,8 +212,52 @@ TEST_F(OptionsPaneTest, TheCommandLineSaysWhatItSavedAndThatTheComputerIsUnchang
              PathOf("machine/com.zelto.orlune-student.plist") + " are unchanged", "dpkg-reconfigure orlune-student"}) {
         EXPECT_NE(strSaid.find(strPart), std::string::npos) << strPart << " in: " << strSaid;
     }
+    // The package's configuration step reads the machine file only: the
+    // saved file changes nothing there, and the command says no otherwise.
+    EXPECT_EQ(strSaid.find("configuration step"), std::string::npos) << strSaid;
+    EXPECT_EQ(strSaid.find("takes them"), std::string::npos) << strSaid;
     EXPECT_EQ(ReadFile("machine/com.zelto.orlune-student.plist"), kInstalledMachine);
     EXPECT_EQ(Saved().GetInteger("StartupType"), 0);
+}
+
+// Run by the package's configuration step before it replaces the machine
+// file: a file whose startup type or open enrolment cannot be read is kept.
+TEST_F(OptionsPaneTest, KeepUnreadableKeepsAFileTheInstallationCannotCarryOver) {
+    struct CKeepCase {
+        const char* pszName;
+        const char* pszFile;  // nullptr: no machine file
+        bool bKept;
+    };
+    const CKeepCase cases[] = {
+        {"no file", nullptr, false},
+        {"readable", kInstalledMachine, false},
+        {"truncated", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>StartupType</key>", true},
+        {"values as strings",
+         "<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key><string>yes</string><key>StartupType</key>"
+         "<string>2</string></dict></plist>",
+         true},
+        {"network settings of no use only",
+         "<plist version=\"1.0\"><dict><key>NetworkSettings</key><integer>1</integer></dict></plist>", false},
+    };
+    for (const CKeepCase& oneCase : cases) {
+        boost::filesystem::remove_all(m_folder / "machine");
+        if (oneCase.pszFile) {
+            WriteMachineFile(oneCase.pszFile);
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunOptionsCommandLine({"--keep-unreadable"}, Store(), out, err), 0) << oneCase.pszName;
+        EXPECT_TRUE(out.str().empty()) << oneCase.pszName;
+        const std::string strCopy = "machine/com.zelto.orlune-student.plist.unreadable";
+        EXPECT_EQ(boost::filesystem::exists(m_folder / strCopy), oneCase.bKept) << oneCase.pszName;
+        if (oneCase.bKept) {
+            EXPECT_EQ(ReadFile(strCopy), oneCase.pszFile) << oneCase.pszName;
+            EXPECT_NE(err.str().find("kept as " + PathOf(strCopy)), std::string::npos) << err.str();
+        } else {
+            EXPECT_TRUE(err.str().empty()) << oneCase.pszName << ": " << err.str();
+        }
+    }
+    EXPECT_FALSE(boost::filesystem::exists(m_folder / "home/.com.zelto.orlune-student.plist"));
 }
 
 TEST_F(OptionsPaneTest, PrintShowsOnlyTheValuesTheMachineFileHolds) {

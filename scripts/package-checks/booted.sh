@@ -13,6 +13,12 @@
 #     no other start over a minute;
 #   - the helper writes the machine file for the pupil's application, ends
 #     by itself when idle, and its socket starts it again on the next request;
+#   - the logged-in pupil's service manager reads the application's user
+#     unit anew on the upgrade, and after the removal no longer lists it;
+#   - the configuration step keeps a machine file it cannot read beside the
+#     new one and says so on the terminal, the helper does so too and says so
+#     in the system log; a binary file is read; the options step run by hand
+#     changes nothing the configuration step takes;
 #   - removing the package ends the application.
 # No service manager runs as process 1 of this machine: the container is
 # neither registered with machined nor given a scope of its own.
@@ -169,6 +175,41 @@ booted_helper_ended() {
   [ "$state" = inactive ] || [ "$state" = failed ]
 }
 
+booted_user_manager() {  # <systemctl arguments...>: to the pupil's own service manager
+  booted_run systemctl --user --machine="$booted_user@.host" "$@"
+}
+
+booted_put_machine_file() {  # binary | truncated | strings: type 2, open enrolment on; xml: type 1, off
+  local path=$R/etc/orlune/com.zelto.orlune-student.plist
+  rm -f "$path".unreadable*
+  /usr/bin/python3 -c "import plistlib, sys
+d = {'AllowOpenEnrollment': True, 'StartupType': 2}
+kind = sys.argv[2]
+if kind == 'strings':
+    d = {'AllowOpenEnrollment': 'yes', 'StartupType': '2'}
+if kind == 'xml':
+    d = {'AllowOpenEnrollment': False, 'StartupType': 1}
+data = plistlib.dumps(d, fmt=plistlib.FMT_BINARY if kind == 'binary' else plistlib.FMT_XML)
+open(sys.argv[1], 'wb').write(data[:120] if kind == 'truncated' else data)" "$path" "$1"
+  cp "$path" "$R/var/tmp/orlune-checks/machine-put.plist"
+}
+
+booted_kept_as() {  # <name>: the copy holds the file put by hand
+  cmp -s "$R/var/tmp/orlune-checks/machine-put.plist" "$R/etc/orlune/$1"
+}
+
+booted_journal_has() {  # <journalctl selection> <text>: since the cursor in booted_since
+  booted_run journalctl --sync
+  booted_run journalctl --no-pager -o cat --after-cursor="$booted_since" "$1" | grep -qF -- "$2"
+}
+
+booted_journal_says() {  # the same, waiting for the journal to take the line in
+  wait_for 30 booted_journal_has "$@" && return 0
+  echo "the journal since then:"
+  booted_run journalctl --no-pager --after-cursor="$booted_since" | tail -n 15
+  return 1
+}
+
 booted_journal_tail() {
   echo "the booted root's journal (the services, logind, polkit and the pupil's service manager):"
   booted_run journalctl --no-pager -n 80 -u orlune-studentd.service -u orlune-studenthelper.service \
@@ -240,8 +281,13 @@ EOF
   step "upgrading to N+1 in the booted root with the application running"
   local upgraded=$SECONDS before
   before=$(booted_cursor)
+  check "the pupil's service manager runs the application's unit" \
+    booted_expect "ActiveState=active NeedDaemonReload=no" booted_sorted systemctl --user \
+      --machine="$booted_user@.host" show -p ActiveState -p NeedDaemonReload orlune-student.service
   check "dpkg upgrades the package with the application running" \
     booted_dpkg upgrade.log dpkg -i /var/tmp/orlune-checks/orlune-student-peer-next.deb
+  check "the pupil's service manager read N+1's changed user unit" \
+    booted_expect "NeedDaemonReload=no" booted_user_manager show -p NeedDaemonReload orlune-student.service
   check "the copy of the replaced program ended" wait_for 30 booted_no_replaced_copy
   check "the new daemon starts the installed program in its place" wait_for 30 booted_new_app "$old_app"
   check "the new daemon watches the new copy" wait_for 30 booted_daemon_watches "$booted_app"
@@ -280,13 +326,55 @@ EOF
   check "logind ends the session" wait_for 20 booted_no_session
   echo "the session ended $((SECONDS - asked_off)) s after the log-off"
 
+  step "machine files the reader cannot read, in the booted root"
+  booted_since=$(booted_cursor)
+  booted_put_machine_file binary
+  check "a reconfiguration over a binary machine file runs" \
+    booted_dpkg reconfigure-binary.log dpkg-reconfigure -f noninteractive orlune-student
+  check "it read the binary file's values and kept no copy" bash -c "
+    ! ls '$R'/etc/orlune/*.unreadable* > /dev/null 2>&1 && ! grep -q 'cannot be read' '$R/var/tmp/orlune-checks/reconfigure-binary.log'"
+  check "the machine file holds the binary file's values" \
+    booted_expect "StartupType=2 AllowOpenEnrollment=true" booted_run orlune-student-options --print
+  booted_put_machine_file truncated
+  check "a reconfiguration over a truncated machine file runs" \
+    booted_dpkg reconfigure.log dpkg-reconfigure -f noninteractive orlune-student
+  check "the truncated file is kept beside the new one" booted_kept_as com.zelto.orlune-student.plist.unreadable
+  check "the terminal was told" grep -qF "cannot be read wholly" "$R/var/tmp/orlune-checks/reconfigure.log"
+  check "the new file holds debconf's answers (the binary file's, taken on the reconfiguration before)" \
+    booted_expect "StartupType=2 AllowOpenEnrollment=true" booted_run orlune-student-options --print
+
+  step "orlune-student-options run by root in the booted root"
+  booted_put_machine_file xml
+  check "orlune-student-options as root saves its choice (type 2, open enrolment on)" \
+    booted_dpkg options.log env HOME=/root orlune-student-options --startup-type 2 --allow-open-enrollment yes
+  check "it says only what it did and how the computer's settings change" bash -c "
+    grep -qF 'to /root/.com.zelto.orlune-student.plist.' '$R/var/tmp/orlune-checks/options.log' &&
+    grep -qF 'dpkg-reconfigure orlune-student' '$R/var/tmp/orlune-checks/options.log' &&
+    ! grep -qiE 'configuration step|takes them' '$R/var/tmp/orlune-checks/options.log' ||
+    { cat '$R/var/tmp/orlune-checks/options.log'; false; }"
+  check "a reconfiguration afterwards keeps the computer's values" \
+    booted_dpkg reconfigure-after-options.log dpkg-reconfigure -f noninteractive orlune-student
+  check "the machine file holds the computer's values (1, off), not the saved choice" \
+    booted_expect "StartupType=1 AllowOpenEnrollment=false" booted_run orlune-student-options --print
+
   step "removing the package in the booted root with the application running"
   check "logind opens a new session of the pupil" booted_log_in orlune-checks-session-2
   check "the daemon starts the application again" wait_for 60 booted_one_app
+  booted_since=$(booted_cursor)
+  booted_put_machine_file strings
+  check "the helper takes a change over a machine file holding its values as strings" \
+    booted_expect "reply succeded" booted_as_app com.zelto.studenthelper changeStartupPreferences 1
+  check "the helper kept that file beside the new one" booted_kept_as com.zelto.orlune-student.plist.unreadable
+  check "the helper said so in the system log" booted_journal_says -uorlune-studenthelper.service \
+    "(StartupType holds no integer from 0 to 2); a copy of it as it was is kept as"
   check "dpkg removes the package with the application running" \
     booted_dpkg remove.log dpkg --purge orlune-student
   check "removing the package ended the application" \
     test -z "$(booted_app_pids "")$(booted_app_pids " (deleted)")"
+  check "the pupil's service manager lists no failed unit" booted_expect "" booted_user_manager --failed --no-legend --plain
+  check "the pupil's service manager holds no stale state of the application's unit" \
+    booted_expect "ActiveState=inactive NeedDaemonReload=no" booted_sorted systemctl --user \
+      --machine="$booted_user@.host" show -p ActiveState -p NeedDaemonReload orlune-student.service
   check "no unit of the package is left running" \
     booted_expect "inactive inactive" booted_run systemctl is-active orlune-studentd.service \
       orlune-studenthelper.socket

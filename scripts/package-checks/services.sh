@@ -30,6 +30,10 @@ services_peer_debs() {  # <student deb>: the deb with the test peer as the appli
   dpkg-deb -Zgzip -z1 --root-owner-group -b "$dir/pkg" "$R/tmp/orlune-student-peer.deb" > /dev/null
   version=$(sed -n 's/^Version: //p' "$dir/pkg/DEBIAN/control")
   sed -i "s/^Version: .*/Version: $version+peer1/" "$dir/pkg/DEBIAN/control"
+  # N+1 changes the application's user unit, as a new version may.
+  echo "# Version $version+peer1." >> "$dir/pkg/usr/lib/systemd/user/orlune-student.service"
+  (cd "$dir/pkg" && sed -i "\| usr/lib/systemd/user/orlune-student.service\$|d" DEBIAN/md5sums \
+    && md5sum usr/lib/systemd/user/orlune-student.service >> DEBIAN/md5sums)
   dpkg-deb -Zgzip -z1 --root-owner-group -b "$dir/pkg" "$R/tmp/orlune-student-peer-next.deb" > /dev/null
   rm -rf "$dir"
 }

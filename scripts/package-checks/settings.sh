@@ -8,7 +8,10 @@
 #   maintainer scripts: the file's value x the debconf answer x installing,
 #   upgrading or reconfiguring without questions. A value the file holds
 #   wins; a key it lacks takes the debconf answer, else the question's
-#   default.
+#   default. A binary property list is read as the XML form is; a file cut
+#   short, or holding its values as strings, cannot be read: the answers are
+#   written, and the file is first kept beside it as .unreadable, which the
+#   terminal is told.
 # - That the configuration step asks both questions at priority high, and
 #   none once they are preseeded.
 # - That the options step run by hand says what it did, and leaves the
@@ -24,9 +27,21 @@ apt_install() {  # <deb in /tmp of the root>
     "/tmp/$1" > "$R/tmp/apt.log" 2>&1 \
     || { cat "$R/tmp/apt.log"; return 1; }
 }
-put_machine_file() {  # none | absent | true | false
+put_machine_file() {  # none | absent | true | false | binary | truncated | strings
   rm -rf "$R/etc/orlune"
   [ "$1" != none ] || return 0
+  case $1 in
+    binary)  # true's values, as a program of another system may write them
+      mkdir -p "$R/etc/orlune"
+      /usr/bin/python3 -c "import plistlib, sys
+plistlib.dump({'AllowOpenEnrollment': True, 'NetworkSettings': 'kept', 'StartupType': 2}, open(sys.argv[1], 'wb'),
+              fmt=plistlib.FMT_BINARY)" "$R$settings"
+      return 0 ;;
+    truncated)  # true's file, cut short
+      put_machine_file true
+      head -c 200 "$R$settings" > "$R$settings.cut" && mv "$R$settings.cut" "$R$settings"
+      return 0 ;;
+  esac
   local entries='	<key>NetworkSettings</key>
 	<string>kept</string>'
   case $1 in
@@ -40,6 +55,11 @@ $entries
 $entries
 	<key>StartupType</key>
 	<integer>1</integer>" ;;
+    strings) entries="	<key>AllowOpenEnrollment</key>
+	<string>yes</string>
+$entries
+	<key>StartupType</key>
+	<string>2</string>" ;;
   esac
   mkdir -p "$R/etc/orlune"
   printf '<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0">\n<dict>\n%s\n</dict>\n</plist>\n' \
@@ -63,7 +83,7 @@ set_answers() {  # unset | true | false
 # (true: 1 true, false: 2 false), else the defaults of the version installed.
 expected_values() {  # <file> <answer> <default startup type>
   case $1 in
-    true) echo "2 true" ;;
+    true | binary) echo "2 true" ;;
     false) echo "1 false" ;;
     *) case $2 in
          true) echo "1 true" ;;
@@ -81,6 +101,10 @@ oe = d.get('AllowOpenEnrollment')
 print(d.get('StartupType'), 'true' if oe is True else 'false' if oe is False else oe,
       'kept' if d.get('NetworkSettings') == 'kept' else 'lost')" "$R$settings"
 }
+keep_put_file() {  # <file>: what was put, to compare a kept copy with
+  rm -f "$R/tmp/machine-put.plist"
+  [ "$1" = none ] || cp "$R$settings" "$R/tmp/machine-put.plist"
+}
 installed_version() { in_root dpkg-query -W -f='${Version}' orlune-student 2>/dev/null || true; }
 version_of() { dpkg-deb -f "$R/tmp/$1" Version; }
 
@@ -88,34 +112,58 @@ step "the settings after each path: the machine file x the debconf answer x the 
 default_now=0   # the startup type's default in version N; N+1's is 1
 default_next=1
 table_case() {  # <path> <file> <answer>
-  local path=$1 file=$2 answer=$3 default=$default_now want got
+  local path=$1 file=$2 answer=$3 default=$default_now want got log=apt.log
   case $path in
     install)
       in_root dpkg --purge orlune-student > /dev/null 2>&1 || true
       put_machine_file "$file"
       set_answers "$answer"
+      keep_put_file "$file"
       apt_install "$student_deb" || return 1 ;;
     upgrade)
       [ "$(installed_version)" = "$(version_of "$student_deb")" ] || apt_install "$student_deb" || return 1
       put_machine_file "$file"
       set_answers "$answer"
+      keep_put_file "$file"
       apt_install "$next_deb" || return 1
       default=$default_next ;;
     reconfigure)
       [ "$(installed_version)" = "$(version_of "$student_deb")" ] || apt_install "$student_deb" || return 1
       put_machine_file "$file"
       set_answers "$answer"
+      keep_put_file "$file"
+      log=reconfigure.log
       in_root dpkg-reconfigure -f noninteractive orlune-student > "$R/tmp/reconfigure.log" 2>&1 \
         || { cat "$R/tmp/reconfigure.log"; return 1; } ;;
   esac
   want="$(expected_values "$file" "$answer" "$default")"
-  # Every other key of an existing file is kept.
-  case $file in none) want="$want lost" ;; *) want="$want kept" ;; esac
+  # Every other key of a file that can be read is kept.
+  case $file in none | truncated) want="$want lost" ;; *) want="$want kept" ;; esac
   got=$(values_now)
   [ "$got" = "$want" ] || { echo "$path, file $file, answer $answer: got '$got', want '$want'"; return 1; }
+  unreadable_kept "$file" "$log"
+}
+# A file that cannot be read is kept as it was beside the new one, and the
+# terminal is told; any other leaves no such copy and says nothing of it.
+unreadable_kept() {  # <file> <log of the path>
+  local copies
+  copies=$(find "$R/etc/orlune" -maxdepth 1 -name '*.unreadable*' -printf '%f\n' | sort | paste -sd ' ')
+  case $1 in
+    truncated | strings)
+      [ "$copies" = "com.zelto.orlune-student.plist.unreadable" ] \
+        || { echo "file $1: copies '$copies', not the one .unreadable"; return 1; }
+      cmp -s "$R/tmp/machine-put.plist" "$R$settings.unreadable" \
+        || { echo "file $1: the copy differs from the file that was there"; return 1; }
+      grep -qF "The machine settings file $settings cannot be read wholly" "$R/tmp/$2" \
+        || { echo "file $1: the terminal was not told:"; cat "$R/tmp/$2"; return 1; } ;;
+    *)
+      [ -z "$copies" ] || { echo "file $1: copies '$copies' of a file that could be read"; return 1; }
+      ! grep -qF "cannot be read wholly" "$R/tmp/$2" \
+        || { echo "file $1: the terminal was told of an unreadable file:"; cat "$R/tmp/$2"; return 1; } ;;
+  esac
 }
 for path in install reconfigure upgrade; do
-  for file in none absent true false; do
+  for file in none absent true false binary truncated strings; do
     for answer in unset true false; do
       check "settings table: $path, machine file $file, debconf $answer" table_case "$path" "$file" "$answer"
     done
@@ -158,7 +206,14 @@ check "it says where it saved, that the computer's settings are unchanged and ho
   grep -qF '/root/.com.zelto.orlune-student.plist' '$R/tmp/options.out' &&
   grep -qF '$settings are unchanged' '$R/tmp/options.out' &&
   grep -qF 'dpkg-reconfigure orlune-student' '$R/tmp/options.out' || { cat '$R/tmp/options.out'; false; }"
+check "it does not say that the configuration step takes the saved choice" bash -c "
+  ! grep -qiE 'configuration step|takes them' '$R/tmp/options.out' || { cat '$R/tmp/options.out'; false; }"
 check "the computer's settings are as they were" cmp "$R/tmp/machine-before.plist" "$R$settings"
+# What the message says holds: the configuration step does not take the
+# saved choice (2, yes); the computer keeps its values (1, true).
+check "a reconfiguration afterwards keeps the computer's values, not the saved choice" bash -c "
+  chroot '$R' dpkg-reconfigure -f noninteractive orlune-student > '$R/tmp/options-reconfigure.log' 2>&1 &&
+  test \"\$(chroot '$R' orlune-student-options --print | paste -sd ' ')\" = 'StartupType=1 AllowOpenEnrollment=true'"
 check "orlune-student-options --print prints the computer's values" \
   test "$(in_root orlune-student-options --print | paste -sd ' ')" = "StartupType=1 AllowOpenEnrollment=true"
 

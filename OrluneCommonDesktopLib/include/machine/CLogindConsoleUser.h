@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "machine/IConsoleUserSource.h"
 
@@ -11,8 +12,10 @@ struct sd_bus_slot;
 
 // The console user from logind on the system bus: seat0's ActiveSession, and
 // that session's Name, User and Display, counted only when its Class is
-// "user" and its Type "x11". Follows PropertiesChanged of logind's objects on
-// the main thread's event loop, so a display named after the login is a change.
+// "user" and its Type "x11". A user's session of another type (Wayland, a
+// text console) is said once in the system log: only X11 sessions are served.
+// Follows PropertiesChanged of logind's objects on the main thread's event
+// loop, so a display named after the login is a change.
 class CLogindConsoleUser : public IConsoleUserSource {
 public:
     static std::unique_ptr<CLogindConsoleUser> Create();
@@ -26,6 +29,8 @@ public:
 
 private:
     CLogindConsoleUser() = default;
+    std::optional<CConsoleUser> ReadSession();
+    void SayNotServed(const std::string& strId, const std::string& strName, const std::string& strType);
     void OnReadable();
     void Refresh();
 
@@ -35,4 +40,6 @@ private:
     std::optional<CConsoleUser> m_current;
     ChangeHandler m_handler;
     bool m_bDirty = false;
+    // The session last said not to be served, until another is served.
+    std::string m_strNotServed;
 };

@@ -10,8 +10,8 @@
 // every writer keeps.
 //
 // Reading never fails: a missing file is an empty dictionary; a file that is
-// not a property-list dictionary, or larger than any such file can sanely be,
-// is an empty dictionary and a WARNING line. Writing replaces the file as a
+// not a property-list dictionary (XML or binary), or larger than any such file
+// can sanely be, is an empty dictionary and a WARNING line. Writing replaces the file as a
 // whole: a temporary file beside it is written, flushed to disk and renamed
 // over it, so a reader (or a crash) sees the old file or the new one.
 // Any thread; the class has no state of its own beyond the path prefix.
@@ -19,14 +19,28 @@ class COrluneMachineFile {
 public:
     static constexpr const char* kMachineFilePath = "/etc/orlune/com.zelto.orlune-student.plist";
     static constexpr std::size_t kMaxFileSize = 1024 * 1024;
+    // The keys the programs read, and the values each takes.
+    static constexpr const char* kStartupType = "StartupType";                  // integer 0-2
+    static constexpr const char* kAllowOpenEnrollment = "AllowOpenEnrollment";  // true or false
+    static constexpr const char* kNetworkSettings = "NetworkSettings";          // string
 
     // A folder put in front of the fixed path (empty in production).
     static void SetPathPrefix(const std::string& strPrefix);
     static std::string GetPath();
 
     static COrlunePlistDictionary Load(const std::string& strPath);
+    // The same; strProblem says why a file that is there could not be read
+    // ("it is not a property-list dictionary, ..."), "" when it was read or
+    // is absent.
+    static COrlunePlistDictionary Load(const std::string& strPath, std::string& strProblem);
     // The bytes of a file, as Load reads them.
     static COrlunePlistDictionary Parse(const char* pData, std::size_t nSize, const std::string& strPath);
+    static COrlunePlistDictionary Parse(const char* pData, std::size_t nSize, const std::string& strPath,
+                                        std::string& strProblem);
+    // Why the value of one of the three keys above is none that key takes
+    // ("StartupType holds no integer from 0 to 2"); "" when it is one, when
+    // the key is absent, and for any other key.
+    static std::string ValueProblem(const COrlunePlistDictionary& dict, const std::string& strKey);
     // False (and an ERROR line) when the file could not be put in place.
     static bool Save(const std::string& strPath, const COrlunePlistDictionary& dict);
 };

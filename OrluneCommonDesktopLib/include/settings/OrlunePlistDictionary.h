@@ -18,8 +18,9 @@ public:
     COrlunePlistDictionary& operator=(COrlunePlistDictionary&&) noexcept = default;
     ~COrlunePlistDictionary() = default;
 
-    // XML property-list text whose top is a dictionary; no value for anything
-    // else (binary lists included, and text that would yield a zero character).
+    // A property list whose top is a dictionary, as XML text or in the binary
+    // form; no value for anything else, for a binary list that stands for too
+    // large a tree, or for a string or key that would hold a zero character.
     static std::optional<COrlunePlistDictionary> FromBytes(const char* pData, std::size_t nSize);
     // The XML form; "" on failure.
     std::string ToXml() const;
@@ -49,6 +50,7 @@ private:
     using NodePtr = std::unique_ptr<void, CNodeFree>;
 
     explicit COrlunePlistDictionary(NodePtr pNode);
+    static std::optional<COrlunePlistDictionary> FromBinary(const char* pData, std::size_t nSize);
     void* Item(const std::string& strKey) const;
 
     NodePtr m_pDict;

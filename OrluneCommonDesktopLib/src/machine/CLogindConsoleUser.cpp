@@ -8,6 +8,7 @@
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "logging/OrluneSystemLog.h"
 
 namespace {
 
@@ -71,6 +72,14 @@ CLogindConsoleUser::~CLogindConsoleUser() {
 }
 
 std::optional<CConsoleUser> CLogindConsoleUser::Read() {
+    auto user = ReadSession();
+    if (user) {
+        m_strNotServed.clear();
+    }
+    return user;
+}
+
+std::optional<CConsoleUser> CLogindConsoleUser::ReadSession() {
     return ORLUNE_GUARDED(std::optional<CConsoleUser>(), [&]() -> std::optional<CConsoleUser> {
         sd_bus_message* pReply = nullptr;
         if (sd_bus_get_property(m_pBus, kLogin1, kSeatPath, "org.freedesktop.login1.Seat", "ActiveSession", nullptr,
@@ -90,6 +99,10 @@ std::optional<CConsoleUser> CLogindConsoleUser::Read() {
         const auto name = ReadString(m_pBus, strPath.c_str(), pszSession, "Name");
         const auto sessionClass = ReadString(m_pBus, strPath.c_str(), pszSession, "Class");
         const auto type = ReadString(m_pBus, strPath.c_str(), pszSession, "Type");
+        if (name && !name->empty() && sessionClass == "user" && type && type != "x11") {
+            SayNotServed(strId, *name, *type);
+            return std::nullopt;
+        }
         if (!name || name->empty() || sessionClass != "user" || type != "x11") {
             return std::nullopt;
         }
@@ -107,6 +120,18 @@ std::optional<CConsoleUser> CLogindConsoleUser::Read() {
         const auto display = ReadString(m_pBus, strPath.c_str(), pszSession, "Display");
         return CConsoleUser{*name, static_cast<uid_t>(nUid), strId, display.value_or(std::string())};
     });
+}
+
+void CLogindConsoleUser::SayNotServed(const std::string& strId, const std::string& strName,
+                                      const std::string& strType) {
+    if (strId == m_strNotServed) {
+        return;
+    }
+    m_strNotServed = strId;
+    orlune::WriteSystemLog("The session " + strId + " of " + strName + " at the console of seat0 is of type " +
+                           strType +
+                           ": only X11 sessions are served, so the student application is not started in it. " +
+                           "Students log in to an X11 session (for example \"GNOME on Xorg\").");
 }
 
 void CLogindConsoleUser::OnReadable() {

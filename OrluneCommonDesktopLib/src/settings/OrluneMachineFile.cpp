@@ -68,10 +68,17 @@ std::string COrluneMachineFile::GetPath() {
 }
 
 COrlunePlistDictionary COrluneMachineFile::Load(const std::string& strPath) {
+    std::string strProblem;
+    return Load(strPath, strProblem);
+}
+
+COrlunePlistDictionary COrluneMachineFile::Load(const std::string& strPath, std::string& strProblem) {
+    strProblem.clear();
     return ORLUNE_GUARDED(COrlunePlistDictionary(), [&] {
         CFileDescriptor file(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
         if (file.Get() < 0) {
             if (errno != ENOENT) {
+                strProblem = std::string("it cannot be opened: ") + std::strerror(errno);
                 orlune::LogWarning("COrluneMachineFile::Load - cannot read " + strPath + ": " + std::strerror(errno));
             }
             return COrlunePlistDictionary();
@@ -85,6 +92,7 @@ COrlunePlistDictionary COrluneMachineFile::Load(const std::string& strPath) {
                 continue;
             }
             if (nRead < 0) {
+                strProblem = std::string("it cannot be read: ") + std::strerror(errno);
                 orlune::LogWarning("COrluneMachineFile::Load - cannot read " + strPath + ": " + std::strerror(errno));
                 return COrlunePlistDictionary();
             }
@@ -93,28 +101,50 @@ COrlunePlistDictionary COrluneMachineFile::Load(const std::string& strPath) {
             }
             nSize += static_cast<std::size_t>(nRead);
         }
-        if (nSize > kMaxFileSize) {
-            orlune::LogWarning("COrluneMachineFile::Load - " + strPath + " is too large; using no settings.");
-            return COrlunePlistDictionary();
-        }
-        return Parse(vecData.data(), nSize, strPath);
+        return Parse(vecData.data(), nSize, strPath, strProblem);
     });
 }
 
 COrlunePlistDictionary COrluneMachineFile::Parse(const char* pData, std::size_t nSize, const std::string& strPath) {
+    std::string strProblem;
+    return Parse(pData, nSize, strPath, strProblem);
+}
+
+COrlunePlistDictionary COrluneMachineFile::Parse(const char* pData, std::size_t nSize, const std::string& strPath,
+                                                 std::string& strProblem) {
+    strProblem.clear();
     return ORLUNE_GUARDED(COrlunePlistDictionary(), [&] {
         if (nSize > kMaxFileSize) {
+            strProblem = "it is larger than " + std::to_string(kMaxFileSize / 1024) + " KiB";
             orlune::LogWarning("COrluneMachineFile::Load - " + strPath + " is too large; using no settings.");
             return COrlunePlistDictionary();
         }
         auto dict = COrlunePlistDictionary::FromBytes(pData, nSize);
         if (!dict) {
+            strProblem = "it is not a property-list dictionary, in XML or binary form";
             orlune::LogWarning("COrluneMachineFile::Load - " + strPath +
                                " is not a property-list dictionary; using no settings.");
             return COrlunePlistDictionary();
         }
         return std::move(*dict);
     });
+}
+
+std::string COrluneMachineFile::ValueProblem(const COrlunePlistDictionary& dict, const std::string& strKey) {
+    if (!dict.Has(strKey)) {
+        return {};
+    }
+    if (strKey == kStartupType) {
+        const auto nType = dict.GetInteger(strKey);
+        return nType && *nType >= 0 && *nType <= 2 ? std::string() : strKey + " holds no integer from 0 to 2";
+    }
+    if (strKey == kAllowOpenEnrollment) {
+        return dict.GetBool(strKey) ? std::string() : strKey + " holds neither true nor false";
+    }
+    if (strKey == kNetworkSettings) {
+        return dict.GetString(strKey) ? std::string() : strKey + " holds no string";
+    }
+    return {};
 }
 
 bool COrluneMachineFile::Save(const std::string& strPath, const COrlunePlistDictionary& dict) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "settings/OrluneBinaryPlistBounds.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -13,8 +15,10 @@ namespace {
 
 // libplist 2.2 aborts (an assertion) when a string or key that holds a zero
 // character is read back, and such a value can only come from outside bytes.
-// So only the XML form this code writes is taken, and only when no zero
-// character can come out of it: no zero byte and no reference to character 0.
+// So XML is taken only when no zero character can come out of it: no zero
+// byte and no reference to character 0. The binary form is read into a tree,
+// written out as XML (a zero character is written as it is) and that XML
+// taken the same way.
 bool IsSafeXmlPlist(const char* pData, std::size_t nSize) {
     const std::string_view text(pData, nSize);
     const auto nFirst = text.find_first_not_of(" \t\r\n");
@@ -61,8 +65,13 @@ COrlunePlistDictionary& COrlunePlistDictionary::operator=(const COrlunePlistDict
 }
 
 std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBytes(const char* pData, std::size_t nSize) {
-    if (pData == nullptr || nSize == 0 || nSize > std::numeric_limits<std::uint32_t>::max() ||
-        !IsSafeXmlPlist(pData, nSize)) {
+    if (pData == nullptr || nSize == 0 || nSize > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt;
+    }
+    if (COrluneBinaryPlistBounds::IsBinary(pData, nSize)) {
+        return FromBinary(pData, nSize);
+    }
+    if (!IsSafeXmlPlist(pData, nSize)) {
         return std::nullopt;
     }
     plist_t pRoot = nullptr;
@@ -72,6 +81,23 @@ std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBytes(const ch
         return std::nullopt;
     }
     return COrlunePlistDictionary(std::move(pNode));
+}
+
+std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBinary(const char* pData, std::size_t nSize) {
+    if (!COrluneBinaryPlistBounds::IsWithinBounds(pData, nSize)) {
+        return std::nullopt;
+    }
+    plist_t pRoot = nullptr;
+    plist_from_bin(pData, static_cast<std::uint32_t>(nSize), &pRoot);
+    NodePtr pNode(pRoot);
+    if (!pNode || plist_get_node_type(pRoot) != PLIST_DICT) {
+        return std::nullopt;
+    }
+    const std::string strXml = COrlunePlistDictionary(std::move(pNode)).ToXml();
+    if (strXml.empty() || COrluneBinaryPlistBounds::IsBinary(strXml.data(), strXml.size())) {
+        return std::nullopt;
+    }
+    return FromBytes(strXml.data(), strXml.size());
 }
 
 std::string COrlunePlistDictionary::ToXml() const {

@@ -277,6 +277,7 @@ private:
     QString m_strCurrentClassroomId;  // null at start
     QString m_strCurrentClassroomName;
     bool m_bClassroomOpen = false;
+    bool m_bClosed = false;  // once closed (the application quits), it opens nothing more
     ClassroomState m_eClassroomState = eStopped;
     bool m_bAddStudentsActive = false;
     bool m_bEmptyClassroomAlertIsClosedByUser = false;

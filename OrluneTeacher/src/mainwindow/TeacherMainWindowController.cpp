@@ -550,6 +550,10 @@ void TeacherMainWindowController::openClassroom() {
                 return;
             } else {
                 openNewClassroomWindow();
+                // The application quit while that window was up (the window
+                // closed, the hub's core gone): there is nothing left to open.
+                if (m_bClosed)
+                    return;
                 const QString strNewDefault = m_pManager->getDefaultClassroomId();
                 if (!found(strNewDefault)) {
                     displayClassroomManager(ActionSourceNone);
@@ -617,7 +621,7 @@ void TeacherMainWindowController::openNewClassroomWindow() {
         }
         spWindow->setClassroomManagerDelegate(m_pManager);
         spWindow->runModal();
-        if (m_pClassroomManageWindowController)
+        if (m_pClassroomManageWindowController && !m_bClosed)
             m_pClassroomManageWindowController->refreshContent();
     });
 }
@@ -1167,6 +1171,7 @@ void TeacherMainWindowController::windowWillClose() {
 }
 
 void TeacherMainWindowController::closeEvent(QCloseEvent* pEvent) {
+    m_bClosed = true;
     windowWillClose();
     QMainWindow::closeEvent(pEvent);
 }

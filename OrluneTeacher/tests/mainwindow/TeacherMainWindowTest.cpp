@@ -635,6 +635,17 @@ TEST_F(MainWindowTest, WithNoClassroomsTheNewClassroomWindowRunsFirst) {
     EXPECT_EQ(Take(), (CallLog{"newClassroom.runModal", "manager.setDelegate", "manager.showWindow", "manager.front"}));
 }
 
+// The application quits while the first classroom is asked for: the main
+// window closes and the hub lets its core go; once the new-classroom window
+// has ended, the window asks the hub for nothing more (each question would
+// be an ERROR "null classroom manager").
+TEST_F(MainWindowTest, AQuitWhileTheNewClassroomWindowRunsAsksTheHubNothingMore) {
+    m_newClassroomTeacher = [this] { W().close(); };
+    Make();
+    W().openClassroom();
+    EXPECT_EQ(Take(), (CallLog{"newClassroom.runModal"}));
+}
+
 TEST_F(MainWindowTest, OpeningWithoutAHubLogs) {
     W().setClassroomManagerDelegate(nullptr);
     COrluneLogCapture capture;
