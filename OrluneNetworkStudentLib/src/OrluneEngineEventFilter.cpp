@@ -2,6 +2,7 @@
 
 #include "OrluneEventGlobal.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 
 COrluneEngineEventFilter::COrluneEngineEventFilter(const std::weak_ptr<IOrluneGlobalEvents>& owner,
@@ -21,8 +22,9 @@ bool COrluneEngineEventFilter::OnGlobalEventReceived(const std::shared_ptr<COrlu
             allowed = event && event->nType == kSenderListening;
         }
         if (!allowed) {
-            orlune::LogWarning("COrluneEngineEventFilter::OnGlobalEventReceived - message of type " +
-                               std::to_string(type) + " from the " + m_strEngineName + " dropped.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneEngineEventFilter::OnGlobalEventReceived - message of type " +
+                                                     std::to_string(type) + " from the " + m_strEngineName +
+                                                     " dropped.");
             return false;
         }
         const auto owner = m_wpOwner.lock();

@@ -10,6 +10,7 @@
 #include "OrluneDemoSenderEngine.h"
 #include "OrluneEngineEventFilter.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageDemoSetPreferences.h"
 #include "OrluneMessageDemoStart.h"
@@ -20,7 +21,8 @@
 bool COrluneStudentClassConnectorManager::StartDemoEngine(const MessagePtr& message) {
     return ORLUNE_GUARDED(false, [&] {
         if (m_spDemoReceiverEngine) {
-            orlune::LogWarning("COrluneStudentClassConnectorManager::StartDemoEngine - demo engine already running.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneStudentClassConnectorManager::StartDemoEngine - demo engine already running.");
             return false;
         }
         auto start = std::dynamic_pointer_cast<COrluneMessageDemoStart>(message);
@@ -63,7 +65,8 @@ void COrluneStudentClassConnectorManager::StopDemoEngine() {
 bool COrluneStudentClassConnectorManager::SetPreferencesDemoEngine(const MessagePtr& message) {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_spDemoReceiverEngine) {
-            orlune::LogWarning(
+            ORLUNE_LOG_LIMITED(
+                orlune::eWarning,
                 "COrluneStudentClassConnectorManager::SetPreferencesDemoEngine - no demo engine started.");
             return false;
         }

@@ -7,6 +7,7 @@
 #include "OrluneEngineEventFilter.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSNodeController.h"
 #include "OrluneMessageLiveViewStart.h"
@@ -77,7 +78,8 @@ bool COrluneStudentClassConnectorManager::HandleLiveViewStart(const MessagePtr& 
             return false;
         }
         if (!m_spThumbnailEngine) {
-            orlune::LogWarning("COrluneStudentClassConnectorManager::HandleLiveViewStart - Thumbnail engine is null.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneStudentClassConnectorManager::HandleLiveViewStart - Thumbnail engine is null.");
             return false;
         }
         if (!m_spThumbnailEngine->EnableLiveView(start->m_nCompression, start->m_nMaxFPS)) {
@@ -91,7 +93,8 @@ bool COrluneStudentClassConnectorManager::HandleLiveViewStart(const MessagePtr& 
 bool COrluneStudentClassConnectorManager::HandleLiveViewStop(const MessagePtr& message, MessagePtr& forward) {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_spThumbnailEngine) {
-            orlune::LogWarning("COrluneStudentClassConnectorManager::HandleLiveViewStop - Thumbnail engine is null.");
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneStudentClassConnectorManager::HandleLiveViewStop - Thumbnail engine is null.");
             return false;
         }
         m_spThumbnailEngine->DisableLiveView();
@@ -105,7 +108,8 @@ bool COrluneStudentClassConnectorManager::HandleLiveViewStop(const MessagePtr& m
 bool COrluneStudentClassConnectorManager::StartRemoteControlEngine(const MessagePtr& message) {
     return ORLUNE_GUARDED(false, [&] {
         if (m_spRemoteControlEngine) {
-            orlune::LogWarning(
+            ORLUNE_LOG_LIMITED(
+                orlune::eWarning,
                 "COrluneStudentClassConnectorManager::StartRemoteControlEngine - engine already running.");
             return false;
         }

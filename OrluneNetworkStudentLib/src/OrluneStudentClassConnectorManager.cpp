@@ -9,6 +9,7 @@
 #include "OrluneEventStudentDismissed.h"
 #include "OrluneGuard.h"
 #include "OrluneIndicationRelay.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSDomain.h"
@@ -225,8 +226,9 @@ void COrluneStudentClassConnectorManager::ProcessMessageQueue(const MessagePtr& 
                 break;
         }
         if (!handled) {
-            orlune::LogError("COrluneStudentClassConnectorManager::ProcessMessageQueue - failed to process message " +
-                             message->GetMessageName());
+            ORLUNE_LOG_LIMITED(orlune::eError,
+                               "COrluneStudentClassConnectorManager::ProcessMessageQueue - failed to process message " +
+                                   message->GetMessageName());
         }
     });
 }
@@ -693,9 +695,10 @@ bool COrluneStudentClassConnectorManager::OnIndicationChannelJoinConfirm(const M
     if (joined->m_nResult != 0) {
         // A channel this student is not on: confirming it would tell the
         // teacher the opposite.
-        orlune::LogWarning("COrluneStudentClassConnectorManager::OnIndicationChannelJoinConfirm - join of channel " +
-                           std::to_string(joined->m_nChannelId) + " failed with result " +
-                           std::to_string(joined->m_nResult) + "; not confirmed.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           "COrluneStudentClassConnectorManager::OnIndicationChannelJoinConfirm - join of channel " +
+                               std::to_string(joined->m_nChannelId) + " failed with result " +
+                               std::to_string(joined->m_nResult) + "; not confirmed.");
         return true;
     }
     return SendDataCommandConfirm(joined->m_nChannelId, orlune::eChannelJoinResponse);
@@ -718,9 +721,10 @@ bool COrluneStudentClassConnectorManager::OnIndicationSendData(const MessagePtr&
     if (type == orlune::eRemoteControlHookCommand || orlune::IsLocalEventType(type)) {
         // Input events come from the remote-control engine's input
         // connection alone; local events never travel.
-        orlune::LogWarning("COrluneStudentClassConnectorManager::OnIndicationSendData - message of type " +
-                           std::to_string(static_cast<std::uint32_t>(type)) +
-                           " over the classroom connection dropped.");
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           "COrluneStudentClassConnectorManager::OnIndicationSendData - message of type " +
+                               std::to_string(static_cast<std::uint32_t>(type)) +
+                               " over the classroom connection dropped.");
         return true;
     }
     return HandleMessage(data->m_spDataMessage);

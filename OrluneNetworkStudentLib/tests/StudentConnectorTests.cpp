@@ -497,6 +497,29 @@ TEST_F(StudentConnectorRemoteControlTest, InputOverTheClassroomConnectionIsDropp
     EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eRemoteControlHookCommand), 1u);
 }
 
+// A teacher that floods the classroom connection with messages the student
+// drops (input, repeated starts of an engine already running) gets a few
+// lines into the log, not one a message.
+TEST_F(StudentConnectorRemoteControlTest, MessagesDroppedByTheHundredWriteAFewLines) {
+    StartRemoteControl();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    constexpr int kFlood = 200;
+    for (int i = 0; i < kFlood; ++i) {
+        auto hook = std::make_shared<COrluneMessageRemoteControlHookCommand>();
+        hook->m_nKeyScanCode = 0x2A;
+        ASSERT_TRUE(Send(m_nUser, m_nUser, hook));
+        auto again = std::make_shared<COrluneMessageRemoteControlStart>();
+        again->m_nPort = htons(m_nPort);
+        ASSERT_TRUE(Send(m_nUser, m_nUser, again));
+    }
+    SendMarker(m_nUser);
+    ASSERT_TRUE(WaitForMarker());
+    EXPECT_LE(capture.CountContaining("WARNING", "over the classroom connection dropped"), 5u);
+    EXPECT_LE(capture.CountContaining("WARNING", "StartRemoteControlEngine - engine already running"), 5u);
+    EXPECT_LE(capture.CountContaining("ERROR", "ProcessMessageQueue - failed to process message"), 5u);
+}
+
 TEST_F(StudentConnectorRemoteControlTest, HostileBytesOnTheSideChannelChangeNothing) {
     StartRemoteControl();
     COrluneMessageDomainDisconnect dismissal;
