@@ -14,6 +14,8 @@
 #include "IOrluneClassroomManager.h"
 #include "IOrluneEntityClassroom.h"
 #include "IStudentClassroomEvents.h"
+#include "ClassroomOfferCap.h"
+#include "ConnectRequestPace.h"
 #include "IStudentDataRequest.h"
 #include "OrluneBaseQueue.h"
 #include "OrluneConnectionState.h"
@@ -70,6 +72,8 @@ public:
     // Five announce periods of a teacher, the age at which the student
     // manager forgets a teacher that fell silent.
     static constexpr std::chrono::milliseconds kLeftTeacherPinHold{10000};
+    // At most this many such pins are held; beyond it the oldest goes.
+    static constexpr std::size_t kLeftTeacherPinsMax = CClassroomOfferCap::kInAll;
 
     CStudentController(std::shared_ptr<IStudentDataRequest> spStudentData,
                        std::shared_ptr<IStudentClassroomEvents> spClassroomEvents,
@@ -151,6 +155,15 @@ private:
     // enrolment and offers or withdraws the classroom.
     void UpdateAnnouncedClassroom(const ClassroomPtr& spExisting, const ClassroomPtr& spAnnounced,
                                   const std::shared_ptr<IStudentClassroomEvents>& spEvents);
+    // Whether a classroom new to the list may be added: false (and a
+    // WARNING) when its teacher's address holds its share of the list, or
+    // the list is full of others' entries; may remove an entry of the
+    // busiest address to make room. Under the state mutex.
+    bool MakeRoomFor(const ClassroomPtr& spClassroom, bool bRequested,
+                     const std::shared_ptr<IOrluneClassroomManager>& spManager);
+    // Keeps a teacher's pin after its leaving, within kLeftTeacherPinsMax.
+    // Under the state mutex.
+    void HoldLeftTeacherPin(const std::string& strId, const ClassroomPtr& spClassroom);
 
     // ---- teacher commands (classroom queue thread)
     void OnMsgStudentDismissed(const MessagePtr& message);
@@ -198,6 +211,9 @@ private:
     // Classrooms removed by their own teacher's leaving message, by id, each
     // stamped when it left; touched under the state mutex only.
     std::map<std::string, ClassroomPtr> m_mapLeftClassrooms;
+    // The joins teachers' connect requests start, per teacher address;
+    // used on the discovery queue's thread only.
+    CConnectRequestPace m_requestPace;
     std::thread m_threadRejoinClassrooms;
     std::atomic<bool> m_bStopRejoinClassrooms{false};
     // The demo frame event on the classroom queue that its worker has not

@@ -1,6 +1,7 @@
 // The list of announced classrooms, teachers' connect requests, network
 // errors and the rejoin period.
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -120,7 +121,13 @@ void CStudentController::OnMsgTeacherConnectRequest(const MessagePtr& message) {
             orlune::LogError("CStudentController::OnMsgTeacherConnectRequest - can't get info object.");
             return;
         }
-        orlune::LogInfo("CStudentController::OnMsgTeacherConnectRequest - accepting request from " + strTeacher);
+        if (!m_requestPace.Admit(spRequest->m_nIPAddress)) {
+            ORLUNE_LOG_LIMITED(orlune::eInfo, "CStudentController::OnMsgTeacherConnectRequest - dropped request from " +
+                                                  strTeacher + ": it asked less than a second ago.");
+            return;
+        }
+        ORLUNE_LOG_LIMITED(orlune::eInfo,
+                           "CStudentController::OnMsgTeacherConnectRequest - accepting request from " + strTeacher);
         AddClassroom(spClassroom, true);
     });
 }
@@ -179,6 +186,9 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
                 UpdateAnnouncedClassroom(spExisting, spClassroom, spEvents);
                 return true;
             }
+            if (!MakeRoomFor(spClassroom, bRequested, spManager)) {
+                return false;
+            }
             if (!spManager->AddClassroom(spClassroom)) {
                 orlune::LogError("CStudentController::AddClassroom - can't add classroom to the manager.");
                 return false;
@@ -202,6 +212,9 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
         if (spConnected) {
             return true;
         }
+        if (!MakeRoomFor(spClassroom, bRequested, spManager)) {
+            return false;
+        }
         if (!spManager->AddClassroom(spClassroom)) {
             orlune::LogError("CStudentController::AddClassroom - can't add classroom to the manager.");
             return false;
@@ -210,6 +223,32 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
         spClassroom->SetOpenEnrollment(false);
         return ConnectClassroom(spClassroom, false);
     });
+}
+
+bool CStudentController::MakeRoomFor(const ClassroomPtr& spClassroom, bool bRequested,
+                                     const std::shared_ptr<IOrluneClassroomManager>& spManager) {
+    std::vector<ClassroomPtr> vecListed;
+    std::uint32_t nFrom = 0;
+    std::string strIgnored;
+    if (!spManager->GetClassrooms(IOrluneClassroomManager::eFilterAll, vecListed) ||
+        !GetClassroomInfo(spClassroom, nFrom, strIgnored)) {
+        return false;
+    }
+    ClassroomPtr spEvict;
+    switch (CClassroomOfferCap::Decide(vecListed, nFrom, spEvict)) {
+        case CClassroomOfferCap::Verdict::eAdmit:
+            return true;
+        case CClassroomOfferCap::Verdict::eEvict:
+            RemoveClassroom(spEvict->GetId());
+            return true;
+        case CClassroomOfferCap::Verdict::eRefuse:
+            break;
+    }
+    m_refusalLog.Warning("CStudentController::AddClassroom - dropped " +
+                         std::string(bRequested ? "request" : "announce") + " for classroom " + spClassroom->GetId() +
+                         " from " + orlune::ip_address_to_string(nFrom) +
+                         ": that address or the list of classrooms on offer is full.");
+    return false;
 }
 
 bool CStudentController::CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested) {
@@ -360,11 +399,24 @@ void CStudentController::OnMsgTeacherLeaving(const MessagePtr& message) {
             const auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(entry.second);
             return !spStamp || spStamp->GetDuration() > kLeftTeacherPinHold.count();
         });
-        if (auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(spExisting)) {
-            spStamp->RefreshDuration();
-            m_mapLeftClassrooms[strId] = spExisting;
-        }
+        HoldLeftTeacherPin(strId, spExisting);
     });
+}
+
+void CStudentController::HoldLeftTeacherPin(const std::string& strId, const ClassroomPtr& spClassroom) {
+    auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(spClassroom);
+    if (!spStamp) {
+        return;
+    }
+    if (m_mapLeftClassrooms.size() >= kLeftTeacherPinsMax && !m_mapLeftClassrooms.contains(strId)) {
+        const auto oldest = std::max_element(
+            m_mapLeftClassrooms.begin(), m_mapLeftClassrooms.end(), [](const auto& left, const auto& right) {
+                return CClassroomOfferCap::AgeOf(left.second) < CClassroomOfferCap::AgeOf(right.second);
+            });
+        m_mapLeftClassrooms.erase(oldest);
+    }
+    spStamp->RefreshDuration();
+    m_mapLeftClassrooms[strId] = spClassroom;
 }
 
 bool CStudentController::RefreshClassrooms(std::uint64_t nMaxAge) {

@@ -40,6 +40,7 @@
 #include "OrluneTestWait.h"
 #include "RepositoryClassroomTransient.h"
 #include "RepositoryTransientManager.h"
+#include "ConnectRequestPace.h"
 #include "StudentController.h"
 #include "StudentControllerTestSink.h"
 #include "IBlankScreenData.h"
@@ -84,6 +85,12 @@ public:
 
 const std::uint32_t kTeacherIp = orlune::string_to_ip_address("127.0.0.1");
 const std::uint32_t kSpoofIp = orlune::string_to_ip_address("127.0.0.2");
+
+// One of many loopback addresses, each a host of its own for the student.
+std::uint32_t HostAddress(int nNet, int nHost) {
+    return orlune::string_to_ip_address("127." + std::to_string(nNet) + "." + std::to_string(nHost / 256) + "." +
+                                        std::to_string(nHost % 256));
+}
 
 class StudentControllerTest : public ::testing::Test {
 protected:
@@ -142,7 +149,9 @@ protected:
     // Everything the discovery queue did before a marker classroom shows up.
     Events DiscoveryDone() {
         const std::string marker = "marker-" + std::to_string(++m_nMarker);
-        Announce(marker, true);
+        // Each marker from a host of its own, so that markers never fill a
+        // teacher's share of the list.
+        Announce(marker, true, HostAddress(200, m_nMarker));
         EXPECT_TRUE(m_spSink->WaitFor("Available:" + marker));
         Events events = m_spSink->Take();
         events.erase(std::find(events.begin(), events.end(), "Available:" + marker));
@@ -315,7 +324,8 @@ TEST_F(StudentControllerTest, ConnectRequestMatching) {
     int n = 0;
     for (const auto& c : cases) {
         const std::string id = "req-" + std::to_string(++n);
-        Request(id, c.userId, c.userName);
+        // Each from a teacher of its own: one teacher's requests are paced.
+        Request(id, c.userId, c.userName, HostAddress(1, n));
         const Events events = DiscoveryDone();
         if (c.accepted) {
             // Offered, then a join that the connector fails.
@@ -831,6 +841,155 @@ TEST_F(StudentControllerTest, ConcurrentCallersKeepOneStateStory) {
             previous = event;
         }
     }
+}
+
+// A host announcing ever new classrooms lists eight of them at most; other
+// teachers' classrooms still show, and once the host's entries age out it
+// may list new ones.
+TEST_F(StudentControllerTest, OneAddressListsAtMostEightClassrooms) {
+    COrluneLogCapture capture;
+    COrluneLogRateLimit::StartAfresh();
+    for (int n = 0; n < 40; ++n) {
+        Announce("flood-" + std::to_string(n), true, kSpoofIp);
+    }
+    Announce("real", true);
+    Events expected;
+    for (int n = 0; n < 8; ++n) {
+        expected.push_back("Available:flood-" + std::to_string(n));
+    }
+    expected.push_back("Available:real");
+    EXPECT_EQ(DiscoveryDone(), expected);
+    const std::size_t lines = capture.CountContaining("WARNING", "list of classrooms on offer is full");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 5u);
+
+    for (int n = 0; n < 8; ++n) {
+        m_spRepository->SetAge("flood-" + std::to_string(n), 20000);
+    }
+    EXPECT_TRUE(m_spController->RefreshClassrooms(10000));
+    m_spSink->Take();
+    Announce("flood-later", true, kSpoofIp);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:flood-later"}));
+}
+
+// With 256 classrooms listed, a teacher at a new address takes the place of
+// the least recently heard classroom of the address holding the most.
+TEST_F(StudentControllerTest, AFullListMakesRoomForANewTeacher) {
+    const std::uint32_t busy = HostAddress(2, 999);
+    for (int n = 0; n < 8; ++n) {
+        Announce("busy-" + std::to_string(n), true, busy);
+    }
+    ASSERT_TRUE(m_spSink->WaitFor("Available:busy-7"));
+    for (int n = 0; n < 8; ++n) {
+        m_spRepository->SetAge("busy-" + std::to_string(n), n == 3 ? 5000 : 100 + n);
+    }
+    // 35 hosts with seven classrooms and three with one: with the busy
+    // host's eight, 256 in all.
+    for (int host = 0; host < 35; ++host) {
+        for (int n = 0; n < 7; ++n) {
+            Announce("h" + std::to_string(host) + "-" + std::to_string(n), false, HostAddress(2, host));
+        }
+    }
+    for (int host = 35; host < 38; ++host) {
+        Announce("h" + std::to_string(host) + "-0", false, HostAddress(2, host));
+    }
+    Announce("newcomer", true, HostAddress(3, 0));
+    // The marker, from a new host too, takes one more place: by then every
+    // host holds seven.
+    const Events events = DiscoveryDone();
+    ASSERT_EQ(events.size(), 11u);
+    EXPECT_EQ(events[8], "Unavailable:busy-3");
+    EXPECT_EQ(events[9], "Available:newcomer");
+    EXPECT_EQ(events[10].rfind("Unavailable:", 0), 0u) << events[10];
+    std::vector<std::shared_ptr<IOrluneEntityClassroom>> listed;
+    ASSERT_TRUE(m_spRepository->GetClassrooms(IOrluneClassroomManager::eFilterAll, listed));
+    EXPECT_EQ(listed.size(), 256u);
+}
+
+// A host announcing and leaving ever new classrooms leaves behind a bounded
+// number of pins: past 256 the oldest goes.
+TEST_F(StudentControllerTest, PinsOfLeftClassroomsAreBounded) {
+    auto pin = [](int n) {
+        std::string id = std::to_string(n);
+        return "pin-" + std::string(3 - id.size(), '0') + id;
+    };
+    for (int n = 0; n < 264; ++n) {
+        const std::uint32_t from = HostAddress(4, n / 8);
+        Announce(pin(n), false, from);
+        Leaving(pin(n), from);
+    }
+    EXPECT_EQ(DiscoveryDone().size(), 264u);
+    // The first eight pins went; the last is still held.
+    Announce(pin(0), true, kSpoofIp);
+    Announce(pin(263), true, kSpoofIp);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:" + pin(0)}));
+}
+
+TEST(ConnectRequestPace, OneJoinPerTeacherAddressASecond) {
+    using namespace std::chrono_literals;
+    CConnectRequestPace pace;
+    const auto start = CConnectRequestPace::Clock::time_point{} + 1h;
+    struct Step {
+        std::uint32_t address;
+        std::chrono::milliseconds at;
+        bool admitted;
+    };
+    const Step steps[] = {
+        {1, 0ms, true},    {1, 1ms, false},    {2, 1ms, true},    {1, 999ms, false},
+        {1, 1000ms, true}, {2, 1000ms, false}, {2, 1001ms, true}, {1, 1999ms, false},
+        {1, 2500ms, true}, {1, 2600ms, false}, {3, 2600ms, true},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(pace.Admit(step.address, start + step.at), step.admitted)
+            << step.address << " at " << step.at.count() << " ms";
+    }
+}
+
+TEST(ConnectRequestPace, RemembersAtMost1024AddressesHeardWithinASecond) {
+    using namespace std::chrono_literals;
+    CConnectRequestPace pace;
+    const auto start = CConnectRequestPace::Clock::time_point{} + 1h;
+    for (std::uint32_t address = 1; address <= 1024; ++address) {
+        ASSERT_TRUE(pace.Admit(address, start + 500ms));
+    }
+    EXPECT_FALSE(pace.Admit(5000, start + 600ms));
+    // A second on, every earlier one is forgotten.
+    EXPECT_TRUE(pace.Admit(5000, start + 1500ms));
+    EXPECT_TRUE(pace.Admit(1, start + 1500ms));
+}
+
+// A host asking at will makes the student try to join it about once a
+// second, and the accepted requests reach the log a few at a time.
+TEST_F(StudentControllerTest, RequestsFromAnyHostArePacedAndLoggedAFewAtATime) {
+    COrluneLogCapture capture;
+    COrluneLogRateLimit::StartAfresh();
+    // Each request comes once the join the last one started has failed,
+    // as an attacker answering at once with a reset would see it.
+    const auto start = std::chrono::steady_clock::now();
+    int joins = 0;
+    for (int n = 0; n < 10; ++n) {
+        Request("asked-" + std::to_string(n), "", u"", HostAddress(5, 0));
+        const Events events = DiscoveryDone();
+        if (std::find(events.begin(), events.end(), "State:1") != events.end()) {
+            ++joins;
+            if (std::find(events.begin(), events.end(), "State:2") == events.end()) {
+                EXPECT_TRUE(m_spSink->WaitFor("State:2"));
+            }
+        }
+        m_spSink->Take();
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(joins, 1);
+    EXPECT_LE(joins, 1 + seconds.count()) << "in " << seconds.count() << " s";
+
+    for (int n = 0; n < 40; ++n) {
+        Request("many-" + std::to_string(n), "", u"", HostAddress(6, n));
+    }
+    DiscoveryDone();
+    EXPECT_TRUE(m_spController->WaitUntilDisconnected(kWait));
+    EXPECT_TRUE(OrluneWaitLogged(capture, "INFO", "accepting request from"));
+    const std::size_t lines = capture.CountContaining("INFO", "accepting request from");
+    EXPECT_LE(lines, 5u);
 }
 
 }  // namespace

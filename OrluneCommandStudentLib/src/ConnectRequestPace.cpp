@@ -1,0 +1,17 @@
+#include "ConnectRequestPace.h"
+
+bool CConnectRequestPace::Admit(std::uint32_t nAddress, Clock::time_point now) {
+    const auto found = m_mapLastAdmitted.find(nAddress);
+    if (found != m_mapLastAdmitted.end() && now - found->second < kInterval) {
+        return false;
+    }
+    if (found == m_mapLastAdmitted.end() && m_mapLastAdmitted.size() >= kAddresses) {
+        std::erase_if(m_mapLastAdmitted, [&](const auto& entry) { return now - entry.second >= kInterval; });
+        if (m_mapLastAdmitted.size() >= kAddresses) {
+            // So many hosts asked within one interval that this is a flood.
+            return false;
+        }
+    }
+    m_mapLastAdmitted[nAddress] = now;
+    return true;
+}
