@@ -1016,6 +1016,30 @@ TEST_F(DaemonTest, NoCopyIsStartedWhileTheMachineShutsDownOrTheSessionCloses) {
     }
 }
 
+// A logind whose PreparingForShutdown cannot be read (here: of another
+// type) still stops the starts: its PrepareForShutdown(true) signal holds
+// them until PrepareForShutdown(false), which reopens the gate.
+TEST_F(DaemonTest, AShutdownWhosePropertyCannotBeReadIsTakenFromLogindsSignal) {
+    Login(kA);
+    ASSERT_TRUE(m_bus.Call(kLogin1, "/org/freedesktop/login1", kMock, "UpdateProperties", "sa{sv}",
+                           "org.freedesktop.login1.Manager", 1, "PreparingForShutdown", "s", "unknown"));
+    m_pGate = CLogindStartGate::Create();
+    ASSERT_TRUE(m_pGate);
+    int nReopened = 0;
+    m_pGate->SetReopenedHandler([&] { ++nReopened; });
+    const CConsoleUser user{kA.pszName, kA.nUid, kA.pszSession, ""};
+    EXPECT_EQ(m_pGate->WhyNotNow(user), std::nullopt);
+
+    ASSERT_TRUE(EmitPrepareForShutdown(true));
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        return m_pGate->WhyNotNow(user) == std::optional<std::string>("the system is shutting down");
+    })) << "the signal was not taken for the unread property";
+
+    ASSERT_TRUE(EmitPrepareForShutdown(false));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return nReopened > 0; }));
+    EXPECT_EQ(m_pGate->WhyNotNow(user), std::nullopt);
+}
+
 // One process of another user connects and closes without pause: the
 // console user's application is answered within its time-out and, killed,
 // comes back as it would without the flood (at once, then within the polls).
