@@ -804,6 +804,24 @@ TEST_F(DaemonTest, ControlReachesLogindAfterTheReplyAndGarbageCallsNothing) {
     }
 }
 
+// The console user's application can send control values at will: those
+// refused write a few lines (five at most), not one a request.
+TEST_F(DaemonTest, RefusedControlValuesOneAfterAnotherWriteAFewLines) {
+    WriteStartupType(2);
+    Login(kA);
+    StartDaemon();
+    GetOrluneLogger()->StopFileLogging();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    for (int n = 0; n < 7; ++n) {
+        EXPECT_EQ(Ask(kA, "control", "9"), std::optional<std::string>("")) << n;
+    }
+    const std::size_t lines = capture.CountContaining("WARNING", "control value refused");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 5u);
+    EXPECT_TRUE(PowerCalls().empty());
+}
+
 // Another user's connections, each trickling in a frame, would fill the
 // service; the console user's application is answered all the same.
 TEST_F(DaemonTest, AnotherUsersSlowConnectionsDoNotKeepTheConsoleUserWaiting) {
