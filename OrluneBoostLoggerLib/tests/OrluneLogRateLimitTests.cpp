@@ -26,6 +26,25 @@ TEST(COrluneLogRateLimitTest, AFewLinesPassEachPeriodAndTheNextToPassCountsTheOt
     EXPECT_FALSE(limit.Pass("f", start + 19s));
 }
 
+// What a route writes by default: five lines in any ten seconds, the
+// period counted from the first line of the last one.
+TEST(COrluneLogRateLimitTest, ByDefaultFiveLinesPassInTenSeconds) {
+    COrluneLogRateLimit limit;
+    const auto start = COrluneLogRateLimit::Clock::now();
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_TRUE(limit.Pass("line", start + n * 100ms)) << n;
+    }
+    for (const auto later : {500ms, 1000ms, 1500ms, 5000ms, 9999ms}) {
+        EXPECT_FALSE(limit.Pass("line", start + later)) << later.count() << " ms";
+    }
+    EXPECT_EQ(limit.Pass("line", start + 10s), "line (5 similar lines left out)");
+    for (int n = 1; n < 5; ++n) {
+        EXPECT_TRUE(limit.Pass("line", start + 10s + n * 1ms)) << n;
+    }
+    EXPECT_FALSE(limit.Pass("line", start + 19999ms));
+    EXPECT_EQ(limit.Pass("line", start + 20s), "line (1 similar lines left out)");
+}
+
 // Each place that writes through the macro has a limit of its own, and its
 // line keeps its level.
 TEST(COrluneLogRateLimitTest, EachPlaceHasItsOwnLimit) {

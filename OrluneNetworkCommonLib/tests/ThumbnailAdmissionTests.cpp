@@ -374,7 +374,8 @@ TEST(ThumbnailReceiverAdmission, UnderALowDescriptorLimitAStudentGetsThroughSixH
         CDescriptorLimit low(kLimit);
         ASSERT_TRUE(low.IsSet());
         ASSERT_TRUE(flood.WaitFirstRound(60s));
-        const std::size_t bound = COrluneTransportEngine::GetUnadmittedBound(kLimit);
+        // A quarter of its descriptors.
+        constexpr std::size_t bound = kLimit / 4;
         ASSERT_TRUE(OrluneWaitUntil([&] { return running.engine->GetUnadmittedCount() >= bound; }, 60s))
             << running.engine->GetUnadmittedCount() << " waiting for admission";
         sockaddr_in to{};
@@ -396,6 +397,63 @@ TEST(ThumbnailReceiverAdmission, UnderALowDescriptorLimitAStudentGetsThroughSixH
     std::cout << "[ figures  ] under a limit of " << kLimit << " descriptors, the student's first picture "
               << took.count() << " ms after it connected, while " << kHosts * kPerAddress << " connections from "
               << kHosts << " hosts came (" << held << " held)" << std::endl;
+}
+
+// Whether the engine closed a client's connection (end of stream or reset);
+// false while it is open with nothing to read.
+bool ClosedByEngineNow(int fd) {
+    char byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Silent connections, eight from each host, far more than the engine keeps
+// waiting for admission: it keeps a quarter of its descriptors' worth, and
+// never more than 128 however many descriptors it may open (a teacher raises
+// its limit at start), and closes the rest.
+TEST(ThumbnailReceiverAdmission, TheEngineKeepsAQuarterOfItsDescriptorsWaitingAnd128AtMost) {
+    struct Case {
+        rlim_t limit;
+        std::size_t clients;
+        std::size_t kept;
+    };
+    const Case cases[] = {{256, 100, 64}, {480, 160, 120}, {4096, 200, 128}};
+    constexpr std::size_t kPerAddress = 8;
+    COrluneLogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("a limit of " + std::to_string(c.limit) + " descriptors");
+        rlimit now{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+        if (now.rlim_max != RLIM_INFINITY && now.rlim_max < c.limit) {
+            GTEST_SKIP() << "the hard limit on descriptors is " << now.rlim_max;
+        }
+        AdmissionEngine running(kPerAddress, 600);
+        ASSERT_TRUE(running.engine);
+        ASSERT_LT(OpenDescriptorsBelow(c.limit) + c.clients + c.kept, c.limit) << "too many descriptors open";
+        CDescriptorLimit limit(c.limit);
+        ASSERT_TRUE(limit.IsSet());
+        std::vector<int> clients;
+        for (std::size_t i = 0; i < c.clients; ++i) {
+            const std::string from = "127.0.3." + std::to_string(1 + i / kPerAddress);
+            const int fd = ConnectFrom(from, running.engine->GetPort());
+            ASSERT_GE(fd, 0) << from;
+            clients.push_back(fd);
+        }
+        // Every connection is either kept or closed once the engine took it.
+        std::size_t closed = 0;
+        const bool settled = OrluneWaitUntil(
+            [&] {
+                closed = static_cast<std::size_t>(std::count_if(clients.begin(), clients.end(), ClosedByEngineNow));
+                return closed + running.engine->GetUnadmittedCount() >= c.clients;
+            },
+            60s);
+        EXPECT_TRUE(settled) << closed << " closed, " << running.engine->GetUnadmittedCount() << " kept";
+        EXPECT_EQ(running.engine->GetUnadmittedCount(), c.kept);
+        EXPECT_EQ(closed, c.clients - c.kept);
+        for (const int fd : clients) {
+            ::close(fd);
+        }
+    }
 }
 
 // A connection is admitted within the admission time-out or closed, however

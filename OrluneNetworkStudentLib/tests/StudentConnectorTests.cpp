@@ -22,6 +22,7 @@
 #include "OrluneEventStudentLeave.h"
 #include "OrluneLogCapture.h"
 #include "OrluneMessageBlankScreenText.h"
+#include "OrluneMessageChannelJoinResponse.h"
 #include "OrluneMessageControl.h"
 #include "OrluneMessageDomainDisconnect.h"
 #include "OrluneMessageFrameRequest.h"
@@ -359,6 +360,31 @@ TEST_F(StudentConnectorTest, CommandsReachTheControllerAndAreConfirmedWhereTheyB
         blankConfirmations += confirmation.second == orlune::eBlankScreenText ? 1 : 0;
     }
     EXPECT_EQ(blankConfirmations, 1u);
+}
+
+// Joins refused by the hundred (a teacher's domain can answer every join
+// with a failure) are not confirmed and write a few lines, not one a join.
+TEST_F(StudentConnectorTest, JoinsRefusedByTheHundredAreNotConfirmedAndWriteAFewLines) {
+    const std::uint16_t user = Join();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    constexpr std::uint16_t kRefusedChannel = 2345;
+    for (int i = 0; i < 200; ++i) {
+        auto refused = std::make_shared<COrluneMessageChannelJoinResponse>();
+        refused->m_nDomain = kDomain;
+        refused->m_nUserId = user;
+        refused->m_nChannelId = kRefusedChannel;
+        refused->m_nResult = 1;
+        ASSERT_TRUE(m_spConnector->OnIndicationEvent(refused));
+    }
+    SendMarker(user);
+    ASSERT_TRUE(WaitForMarker());
+    const std::size_t lines = capture.CountContaining("WARNING", "join of channel 2345 failed with result 1");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 5u);
+    for (const auto& confirmation : Confirmations(m_spTeacherSink->Snapshot())) {
+        EXPECT_NE(confirmation.first, kRefusedChannel);
+    }
 }
 
 TEST_F(StudentConnectorTest, NetworkErrorsOfTheLinkFollowTheTable) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "BgraResampler.h"
@@ -43,6 +45,54 @@ TEST(BgraResamplerTest, BoxAveragesTheCoveredPixelsForMediumAndHigh) {
     const std::vector<std::uint8_t> row = {0, 0, 0, 0, 90, 90, 90, 90, 180, 180, 180, 180};
     EXPECT_EQ(Resampled(row, 3, 1, 12, 2, 1, orlune::eResampleMedium),
               (std::vector<std::uint8_t>{30, 30, 30, 30, 150, 150, 150, 150}));
+}
+
+// The area average favours neither side: a picture turned half round gives
+// the picture's own average turned half round, byte for byte. Narrow stripes
+// make every source pixel's share matter to the last level.
+TEST(BgraResamplerTest, AreaAverageOfAPictureTurnedHalfRoundIsItsAverageTurnedHalfRound) {
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint32_t targetWidth;
+        std::uint32_t targetHeight;
+    };
+    const Case cases[] = {{10, 10, 3, 3}, {6, 12, 5, 5}, {12, 18, 5, 7}, {20, 14, 3, 5}, {683, 384, 150, 84}};
+    const auto turned = [](const std::vector<std::uint8_t>& picture, std::uint32_t width, std::uint32_t height) {
+        std::vector<std::uint8_t> out(picture.size());
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::size_t from = (std::size_t{y} * width + x) * 4;
+                const std::size_t to = (std::size_t{height - 1 - y} * width + (width - 1 - x)) * 4;
+                std::copy_n(&picture[from], 4, &out[to]);
+            }
+        }
+        return out;
+    };
+    for (const auto quality : {orlune::eResampleMedium, orlune::eResampleHigh}) {
+        for (const Case& c : cases) {
+            // Stripes one and three pixels wide across, one pixel high down,
+            // and a checkerboard.
+            std::vector<std::uint8_t> picture(std::size_t{c.width} * c.height * 4);
+            for (std::uint32_t y = 0; y < c.height; ++y) {
+                for (std::uint32_t x = 0; x < c.width; ++x) {
+                    std::uint8_t* p = &picture[(std::size_t{y} * c.width + x) * 4];
+                    p[0] = x % 2 == 0 ? 0 : 255;
+                    p[1] = (x / 3) % 2 == 0 ? 0 : 255;
+                    p[2] = y % 2 == 0 ? 0 : 255;
+                    p[3] = (x + y) % 2 == 0 ? 0 : 255;
+                }
+            }
+            const std::size_t line = std::size_t{c.width} * 4;
+            const std::vector<std::uint8_t> average =
+                Resampled(picture, c.width, c.height, line, c.targetWidth, c.targetHeight, quality);
+            const std::vector<std::uint8_t> ofTurned = Resampled(turned(picture, c.width, c.height), c.width, c.height,
+                                                                 line, c.targetWidth, c.targetHeight, quality);
+            EXPECT_EQ(ofTurned, turned(average, c.targetWidth, c.targetHeight))
+                << c.width << "x" << c.height << " to " << c.targetWidth << "x" << c.targetHeight << " at quality "
+                << quality;
+        }
+    }
 }
 
 TEST(BgraResamplerTest, BilinearInterpolatesBetweenNeighboursAndKeepsFlatAreasFlat) {

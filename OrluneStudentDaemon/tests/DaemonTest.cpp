@@ -804,6 +804,24 @@ TEST_F(DaemonTest, ControlReachesLogindAfterTheReplyAndGarbageCallsNothing) {
     }
 }
 
+// The console user's application can send control values at will: those
+// refused write a few lines (five at most), not one a request.
+TEST_F(DaemonTest, RefusedControlValuesOneAfterAnotherWriteAFewLines) {
+    WriteStartupType(2);
+    Login(kA);
+    StartDaemon();
+    GetOrluneLogger()->StopFileLogging();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    for (int n = 0; n < 7; ++n) {
+        EXPECT_EQ(Ask(kA, "control", "9"), std::optional<std::string>("")) << n;
+    }
+    const std::size_t lines = capture.CountContaining("WARNING", "control value refused");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 5u);
+    EXPECT_TRUE(PowerCalls().empty());
+}
+
 // Another user's connections, each trickling in a frame, would fill the
 // service; the console user's application is answered all the same.
 TEST_F(DaemonTest, AnotherUsersSlowConnectionsDoNotKeepTheConsoleUserWaiting) {
@@ -1014,6 +1032,30 @@ TEST_F(DaemonTest, NoCopyIsStartedWhileTheMachineShutsDownOrTheSessionCloses) {
         StopDaemon();
         KillAllCopies();
     }
+}
+
+// A logind whose PreparingForShutdown cannot be read (here: of another
+// type) still stops the starts: its PrepareForShutdown(true) signal holds
+// them until PrepareForShutdown(false), which reopens the gate.
+TEST_F(DaemonTest, AShutdownWhosePropertyCannotBeReadIsTakenFromLogindsSignal) {
+    Login(kA);
+    ASSERT_TRUE(m_bus.Call(kLogin1, "/org/freedesktop/login1", kMock, "UpdateProperties", "sa{sv}",
+                           "org.freedesktop.login1.Manager", 1, "PreparingForShutdown", "s", "unknown"));
+    m_pGate = CLogindStartGate::Create();
+    ASSERT_TRUE(m_pGate);
+    int nReopened = 0;
+    m_pGate->SetReopenedHandler([&] { ++nReopened; });
+    const CConsoleUser user{kA.pszName, kA.nUid, kA.pszSession, ""};
+    EXPECT_EQ(m_pGate->WhyNotNow(user), std::nullopt);
+
+    ASSERT_TRUE(EmitPrepareForShutdown(true));
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        return m_pGate->WhyNotNow(user) == std::optional<std::string>("the system is shutting down");
+    })) << "the signal was not taken for the unread property";
+
+    ASSERT_TRUE(EmitPrepareForShutdown(false));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return nReopened > 0; }));
+    EXPECT_EQ(m_pGate->WhyNotNow(user), std::nullopt);
 }
 
 // One process of another user connects and closes without pause: the

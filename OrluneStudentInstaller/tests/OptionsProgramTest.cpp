@@ -59,14 +59,17 @@ QString UnservedDisplay() {
 struct CNoDisplayCase {
     const char* pszName;
     std::vector<std::pair<QString, QString>> vars;
+    // Whether the page asks Qt for a display at all: with no display named,
+    // it answers before Qt says anything of its platforms.
+    bool bAsksQt;
 };
 
 }  // namespace
 
 TEST(OptionsProgramTest, WithoutADisplayThePageSaysWhatToDoInsteadAndExitsWithTwo) {
     const CNoDisplayCase kCases[] = {
-        {"empty environment", {}},
-        {"a display nobody serves", {{QStringLiteral("DISPLAY"), UnservedDisplay()}}},
+        {"empty environment", {}, false},
+        {"a display nobody serves", {{QStringLiteral("DISPLAY"), UnservedDisplay()}}, true},
     };
     for (const auto& testCase : kCases) {
         SCOPED_TRACE(testCase.pszName);
@@ -77,6 +80,11 @@ TEST(OptionsProgramTest, WithoutADisplayThePageSaysWhatToDoInsteadAndExitsWithTw
         for (const char* pszPart : {"needs a display", "--startup-type 0|1|2", "--allow-open-enrollment yes|no",
                                     "--print", "dpkg-reconfigure orlune-student"}) {
             EXPECT_NE(run.strErr.find(pszPart), std::string::npos) << pszPart << " missing in:\n" << run.strErr;
+        }
+        if (!testCase.bAsksQt) {
+            for (const char* pszQt : {"qt.qpa", "platform plugin", "xcb"}) {
+                EXPECT_EQ(run.strErr.find(pszQt), std::string::npos) << pszQt << " in:\n" << run.strErr;
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
@@ -208,6 +209,33 @@ TEST_F(MainWindowTest, StartClassTextsAndFeatureImagesFollowTheState) {
     EXPECT_TRUE(ShowsImage(pAttention->icon(), "blank_screen_active"));
     EXPECT_TRUE(pAttention->isChecked());
     EXPECT_EQ(pAttention->toolTip(), QStringLiteral("Give the students their screens back"));
+}
+
+// A click flips a checkable item's check mark before its action runs; the
+// window sets it back from what the action did. A start or a stop that has
+// not happened (the hub has not carried it out yet) leaves Start Class as the
+// classroom is.
+TEST_F(MainWindowTest, AClickWhoseActionChangedNothingLeavesTheCheckMarkAsTheClassroomIs) {
+    Open();
+    State(eStopped);
+    OrluneToolbarItem* pStart = W().toolbarItem(ToolbarItemId::eStartClass);
+    auto* pButton = qobject_cast<QAbstractButton*>(W().toolbarButton(ToolbarItemId::eStartClass));
+    ASSERT_NE(pButton, nullptr);
+    pButton->click();
+    const CallLog started = Take();
+    EXPECT_NE(std::find(started.begin(), started.end(), "startClassroom C1"), started.end());
+    EXPECT_FALSE(pStart->isChecked()) << "checked while the classroom has not started";
+    EXPECT_FALSE(pButton->isChecked());
+    EXPECT_EQ(pStart->text(), QStringLiteral("Start Class"));
+
+    State(eStarted);
+    ASSERT_TRUE(pStart->isChecked());
+    pButton->click();
+    const CallLog stopped = Take();
+    EXPECT_NE(std::find(stopped.begin(), stopped.end(), "stopClassroom"), stopped.end());
+    EXPECT_TRUE(pStart->isChecked()) << "unchecked while the classroom still runs";
+    EXPECT_TRUE(pButton->isChecked());
+    EXPECT_EQ(pStart->text(), QStringLiteral("Stop Class"));
 }
 
 TEST_F(MainWindowTest, QuitAndAboutAreThereInEveryClassroomState) {

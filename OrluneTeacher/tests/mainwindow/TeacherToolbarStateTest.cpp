@@ -357,6 +357,54 @@ TEST_F(ToolbarStateTest, ButtonsAndTicksFollowTheFeatureWhoeverSwitchedIt) {
     EXPECT_TRUE(vecWrong.empty()) << vecWrong.size() << " of " << nCells << " cells wrong:" << strWrong;
 }
 
+// Features switched by the hub itself, not by the window (as the script
+// bridge, the live-view windows or any other part of the application may):
+// the window hears of each switch, and of a stop of them all, and shows it.
+TEST_F(ToolbarStateTest, FeaturesSwitchedOutsideTheWindowShowInIt) {
+    struct Switched {
+        const char* szName;
+        ToolbarItemId eButton;
+        MenuItemId eTick;
+        std::function<void(bool)> set;
+        bool (TeacherClassroomManager::*isOn)();
+    };
+    const std::vector<Switched> features = {
+        {"showcase", ToolbarItemId::eShowcase, MenuItemId::eShowcase, [this](bool b) { m_spHub->setShowcaseActive(b); },
+         &TeacherClassroomManager::IsShowcaseActive},
+        {"live view", ToolbarItemId::eLiveView, MenuItemId::eLiveView,
+         [this](bool b) { m_spHub->setLiveViewActive(b); }, &TeacherClassroomManager::IsLiveViewActive},
+        {"attention", ToolbarItemId::eAttention, MenuItemId::eAttention,
+         [this](bool b) { m_spHub->setBlankScreenActive(b); }, &TeacherClassroomManager::IsAttentionActive},
+        {"web lock", ToolbarItemId::eLockWeb, MenuItemId::eLockWeb, [this](bool b) { m_spHub->setBlockWebActive(b); },
+         &TeacherClassroomManager::IsLockWebActive},
+    };
+    const auto shown = [this](const Switched& feature) {
+        auto* pButton = qobject_cast<QAbstractButton*>(W().toolbarButton(feature.eButton));
+        const bool bItem = W().toolbarItem(feature.eButton)->isChecked();
+        const bool bTick = W().menuItem(feature.eTick)->isChecked();
+        EXPECT_TRUE(pButton != nullptr && pButton->isChecked() == bItem && bTick == bItem) << feature.szName;
+        return bItem;
+    };
+    for (const Switched& feature : features) {
+        SCOPED_TRACE(feature.szName);
+        feature.set(true);
+        ASSERT_TRUE(((*m_spHub).*feature.isOn)());
+        EXPECT_TRUE(shown(feature)) << "started";
+        feature.set(false);
+        ASSERT_FALSE(((*m_spHub).*feature.isOn)());
+        EXPECT_FALSE(shown(feature)) << "stopped";
+    }
+    for (const Switched& feature : features)
+        feature.set(true);
+    for (const Switched& feature : features)
+        EXPECT_TRUE(shown(feature)) << feature.szName << " started";
+    m_spHub->stop();
+    for (const Switched& feature : features) {
+        ASSERT_FALSE(((*m_spHub).*feature.isOn)()) << feature.szName;
+        EXPECT_FALSE(shown(feature)) << feature.szName << " after a stop of all";
+    }
+}
+
 // A start the core refuses (its student went before the grid heard of it)
 // leaves every button and tick off: a click on a checkable button does not
 // press it on its own.
