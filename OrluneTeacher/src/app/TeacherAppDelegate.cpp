@@ -208,10 +208,11 @@ void TeacherAppDelegate::makeWindows() {
     if (spOwnBrowser)
         spOwnBrowser->setHost(std::make_shared<TeacherMainWindowBrowserHost>(m_pMainWindow.data()));
     std::weak_ptr<TeacherLiveViewManager> wpLiveView = m_spLiveView;
-    m_spGrid->setLiveViewSink([wpLiveView](const QImage& image, std::int16_t nMcsId, const QString& strName) {
-        if (const auto spLiveView = wpLiveView.lock())
-            spLiveView->showImage(image, nMcsId, strName);
-    });
+    m_spGrid->setLiveViewSink(
+        [wpLiveView](const QImage& image, std::int16_t nMcsId, const QString& strStudentId, const QString& strName) {
+            if (const auto spLiveView = wpLiveView.lock())
+                spLiveView->showImage(image, nMcsId, strStudentId, strName);
+        });
     if (m_pClassroomManager)
         m_pClassroomManager->setLiveViewWindows(m_spLiveView);
 
