@@ -11,6 +11,7 @@
 #include "classrooms/AddClassroomWindowController.h"
 #include "classrooms/ClassroomManagerWindowController.h"
 #include "browser/NetworkBrowserViewController.h"
+#include "FontDatabaseLoad.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "grid/StudentCollectionController.h"
@@ -83,8 +84,10 @@ void TeacherAppDelegate::applicationDidFinishLaunching() {
             };
         }
         m_pClassroomManager = TeacherClassroomManager::Create(m_settings.hub);
-        if (m_settings.windows.bEnabled)
+        if (m_settings.windows.bEnabled) {
+            LoadFontDatabase();
             makeWindows();
+        }
         // A quit that came while the first classroom was asked for ends here.
         if (m_bTerminating)
             return;
