@@ -144,7 +144,8 @@ void COrluneFeatureShowcase::StopForPresenterLeaving(std::uint64_t nRun) {
             m_bCommandActive = false;
         }
         SetStopped();
-        orlune::LogWarning("COrluneFeatureShowcase::StopForPresenterLeaving - presenter left, showcase stopped.");
+        // A presenter that leaves ends its showcase: an ordinary turn of a lesson.
+        orlune::LogInfo("COrluneFeatureShowcase::StopForPresenterLeaving - presenter left, showcase stopped.");
         UserList vecAudience;
         std::shared_ptr<ITeacherManager> spTeacherManager;
         if (GetUsers(vecAudience) && GetTeacherManager(spTeacherManager)) {

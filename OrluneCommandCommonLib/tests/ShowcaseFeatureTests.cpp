@@ -81,9 +81,15 @@ TEST_F(ShowcaseTest, StopGoesToTheAudienceOfTheStartPlusLateStudents) {
 
 TEST_F(ShowcaseTest, PresenterLeavingStopsTheShowcaseForTheOthers) {
     ASSERT_TRUE(m_spShowcase->Run());
+    COrluneLogCapture capture;
     EXPECT_TRUE(m_spShowcase->RemoveUser(kC));  // a viewer: nothing happens
     EXPECT_TRUE(m_spShowcase->RemoveUser(kB));
     ASSERT_TRUE(m_spTeacher->WaitForCount(2));
+    // The end of a showcase whose presenter left is an ordinary turn of a
+    // lesson, told at INFO: nothing for anyone to look into.
+    const char* const pszEnded = "COrluneFeatureShowcase::StopForPresenterLeaving - presenter left, showcase stopped.";
+    EXPECT_EQ(capture.Count("INFO", pszEnded), 1u);
+    EXPECT_EQ(capture.Count("WARNING", pszEnded), 0u);
     const auto records = m_spTeacher->Records();
     EXPECT_EQ(records[1].eKind, CCommandRecord::eStop);
     EXPECT_EQ(records[1].vecUserIds, Ids{kA});

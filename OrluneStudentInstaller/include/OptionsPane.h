@@ -13,7 +13,7 @@ class QLabel;
 class QRadioButton;
 
 // The installer page on which the person installing chooses how the student
-// application starts (row 0 before login, 1 at login, 2 manually) and whether
+// application starts (row 0 at every login and kept running, 1 at login, 2 manually) and whether
 // open enrolment is allowed. Entering the page shows the machine's current
 // values (read once per page); leaving it, in either direction, saves the
 // choice through the store and shows "ID_OPTIONS_NOT_SAVED" when that fails.

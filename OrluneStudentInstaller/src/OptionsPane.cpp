@@ -106,7 +106,7 @@ void OptionsPane::putOptionsToControls() {
 
 void OptionsPane::applyTranslation() {
     m_pStartupType->setText(OptionsText("ID_startup_type"));
-    m_pStartBeforeLogin->setText(OptionsText("ID_before_login"));
+    m_pStartBeforeLogin->setText(OptionsText("ID_always_running"));
     m_pStartBeforeLoginExpl->setText(OptionsText("ID_cannot_exit"));
     m_pStartAtLogin->setText(OptionsText("ID_at_login"));
     m_pStartAtLoginExpl->setText(OptionsText("ID_can_exit"));

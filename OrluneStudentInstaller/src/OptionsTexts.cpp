@@ -3,16 +3,19 @@
 #include <cstring>
 #include <utility>
 
+#include "settings/OrluneStartupTypeTexts.h"
+
 QString OptionsText(const char* szKey) {
+    namespace startup = orlune::startup_type_texts;
     static const std::pair<const char*, const char*> kTexts[] = {
         {"PaneTitle", "Student Options"},
         {"ID_startup_type", "How should the student application start?"},
-        {"ID_before_login", "Start before login"},
-        {"ID_cannot_exit", "The application starts at every login, and again if it ends; students cannot quit it."},
-        {"ID_at_login", "Start at login"},
-        {"ID_can_exit", "The application starts when a student logs in; students can quit it."},
-        {"ID_manually", "Start manually"},
-        {"ID_can_start_exit", "Students start and quit the application themselves."},
+        {"ID_always_running", startup::kAlwaysLabel},
+        {"ID_cannot_exit", startup::kAlwaysText},
+        {"ID_at_login", startup::kAtLoginLabel},
+        {"ID_can_exit", startup::kAtLoginText},
+        {"ID_manually", startup::kManualLabel},
+        {"ID_can_start_exit", startup::kManualText},
         {"ID_can_attend_OE", "Students may choose and join classrooms on their own (open enrollment)"},
         {"ID_OPTIONS_NOT_SAVED", "The options could not be saved. The installation goes on with the defaults."},
     };

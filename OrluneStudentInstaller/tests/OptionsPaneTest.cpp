@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DebconfStartupChoices.h"
 #include "OptionsCommandLine.h"
 #include "OptionsPane.h"
 #include "OptionsTexts.h"
@@ -91,7 +92,7 @@ TEST_F(OptionsPaneTest, EveryControlShowsItsOwnText) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(labels[0]->text(), OptionsText("ID_startup_type"));
     const char* const kChoices[][2] = {
-        {"ID_before_login", "ID_cannot_exit"}, {"ID_at_login", "ID_can_exit"}, {"ID_manually", "ID_can_start_exit"}};
+        {"ID_always_running", "ID_cannot_exit"}, {"ID_at_login", "ID_can_exit"}, {"ID_manually", "ID_can_start_exit"}};
     QStringList texts{labels[0]->text(), boxes[0]->text()};
     for (int nRow = 0; nRow < 3; ++nRow) {
         EXPECT_EQ(choices[nRow]->text(), OptionsText(kChoices[nRow][0])) << nRow;
@@ -105,6 +106,30 @@ TEST_F(OptionsPaneTest, EveryControlShowsItsOwnText) {
         EXPECT_FALSE(text.isEmpty());
     }
     EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << "two controls show one text";
+}
+
+// The page and the package's questions answer the same question: each
+// choice reads as the question's choice of that startup type, with the same
+// account of what the computer then does.
+TEST_F(OptionsPaneTest, TheStartupChoicesSayWhatHappensInThePackagesWords) {
+    const auto debconf = orlune::test::DebconfStartupChoices();
+    ASSERT_EQ(debconf.size(), 3u) << "no startup-type question in " << ORLUNE_STUDENT_TEMPLATES;
+    auto pPane = MakePane();
+    pPane->willEnterPane(OptionsPane::Direction::Forward);
+    const auto labels = pPane->findChildren<QLabel*>();
+    const auto choices = pPane->findChildren<QRadioButton*>();
+    ASSERT_EQ(labels.size(), 4);
+    ASSERT_EQ(choices.size(), 3);
+    for (int nRow = 0; nRow < 3; ++nRow) {
+        EXPECT_EQ(choices[nRow]->text().toStdString(), debconf[nRow].first) << nRow;
+        EXPECT_EQ(labels[nRow + 1]->text().toStdString(), debconf[nRow].second) << nRow;
+        // Nothing on this system starts before anyone logs in.
+        EXPECT_FALSE(choices[nRow]->text().contains(QStringLiteral("before"), Qt::CaseInsensitive)) << nRow;
+        EXPECT_FALSE(labels[nRow + 1]->text().contains(QStringLiteral("before"), Qt::CaseInsensitive)) << nRow;
+    }
+    // Type 0 is started at every login and again when it ends.
+    EXPECT_TRUE(labels[1]->text().contains(QStringLiteral("every login"))) << labels[1]->text().toStdString();
+    EXPECT_TRUE(labels[1]->text().contains(QStringLiteral("again if it ends"))) << labels[1]->text().toStdString();
 }
 
 TEST_F(OptionsPaneTest, InstalledValuesAreShownAndOtherKeysKept) {

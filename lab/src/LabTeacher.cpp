@@ -70,8 +70,8 @@ bool CLabTeacher::Command(const std::vector<std::string>& words, const std::stri
 bool CLabTeacher::Dispatch(const std::vector<std::string>& words, const std::string& line) {
     const std::string& verb = words[0];
     const std::string arg = words.size() > 1 ? words[1] : std::string();
-    if (verb == "classroom" && words.size() == 3) {
-        return NewClassroom(arg == "open", words[2]);
+    if (verb == "classroom" && (words.size() == 3 || words.size() == 4)) {
+        return NewClassroom(arg == "open", words[2], words.size() == 4 ? words[3] : std::string());
     }
     if (verb == "save") {
         return SaveStudent(words);
@@ -192,13 +192,14 @@ bool CLabTeacher::Dispatch(const std::vector<std::string>& words, const std::str
     return false;
 }
 
-bool CLabTeacher::NewClassroom(bool open, const std::string& name) {
+bool CLabTeacher::NewClassroom(bool open, const std::string& name, const std::string& code) {
     std::shared_ptr<IOrluneEntityClassroom> classroom;
     if (!m_spRepository->CreateClassroom(classroom) || !classroom) {
         return false;
     }
     classroom->SetName(orlune::utf8_To_q_string(name));
     classroom->SetOpenEnrollment(open);
+    classroom->SetCode(code);
     if (!m_spRepository->AddClassroom(classroom)) {
         return false;
     }

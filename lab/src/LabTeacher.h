@@ -22,7 +22,8 @@ class CLabTeacherSink;
 class CLabTeacherData;
 
 // The teacher's core in a lab process, driven by line commands:
-//   classroom open|closed NAME    the classroom the next start runs
+//   classroom open|closed NAME [CODE]  the classroom the next start runs,
+//                                 joined by CODE when one is given
 //   save MACHINE-ID [ADDRESS]     a persistent student of that classroom
 //   start | stop                  the classroom
 //   thumbsize W H                 the size of later thumbnail requests
@@ -54,7 +55,7 @@ public:
 
 private:
     bool Dispatch(const std::vector<std::string>& words, const std::string& line);
-    bool NewClassroom(bool open, const std::string& name);
+    bool NewClassroom(bool open, const std::string& name, const std::string& code);
     bool SaveStudent(const std::vector<std::string>& words);
     bool Select(const std::vector<std::string>& words);
     bool Switch(orlune::FeatureType type, bool start,

@@ -44,7 +44,9 @@ void CLabTeacherSink::OnStudentJoin(std::shared_ptr<IOrluneEntityUser> spUser) {
 
 void CLabTeacherSink::OnStudentLeave(std::shared_ptr<IOrluneEntityUser> spUser) {
     if (spUser) {
-        m_output.Line("leave machine=" + MachineOf(spUser->GetId()) + " id=" + spUser->GetId());
+        const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(spUser);
+        m_output.Line("leave machine=" + MachineOf(spUser->GetId()) + " id=" + spUser->GetId() +
+                      " mcs=" + std::to_string(info ? info->GetMCSId() : 0));
     }
 }
 

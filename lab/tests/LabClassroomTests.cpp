@@ -17,6 +17,7 @@
 #include <string>
 
 #include "LabClassroom.h"
+#include "OrluneBaseConverter.h"
 
 namespace {
 
@@ -229,8 +230,42 @@ TEST_F(LabClassroom, AStudentsLeaveReachesTheTeacher) {
     const std::size_t from = Student(2).LineCount();
     ASSERT_TRUE(Student(2).Do("leave"));
     ASSERT_TRUE(Student(2).WaitFor("state Disconnected", {}, from));
-    ASSERT_TRUE(Teacher().WaitFor("leave", {"machine=LAB-S2"}));
+    const auto leave = Teacher().WaitFor("leave", {"machine=LAB-S2"});
+    ASSERT_TRUE(leave);
     EXPECT_TRUE(Teacher().Matching("leave", {"machine=LAB-S3"}).empty());
+    // The leave names the student that joined; its multipoint id has gone
+    // with its link.
+    EXPECT_EQ(CLabProcess::Field(Teacher().Lines()[*leave], "id"), CLabProcess::Field(JoinLine(2), "id"));
+    EXPECT_EQ(CLabProcess::Field(Teacher().Lines()[*leave], "mcs"), "0");
+}
+
+// The same for the students a closed classroom keeps: a saved computer the
+// teacher invites, and a computer that asked with the classroom's code.
+TEST_F(LabClassroom, AKeptStudentsLeaveNamesTheStudentThatJoined) {
+    // The code a student types names the teacher's address.
+    std::string code;
+    ASSERT_TRUE(orlune::Base36IPEncode(COrluneNetnsLab::GetAddress(kTeacher), code));
+    ASSERT_TRUE(Teacher().Do("classroom closed Physics " + code));
+    ASSERT_TRUE(Teacher().Do("save " + MachineId(1) + " " + COrluneNetnsLab::GetAddressText(1)));
+    ASSERT_TRUE(Teacher().Do("start"));
+    ASSERT_TRUE(Teacher().WaitFor("classroom ", {"code=" + code}));
+    ASSERT_TRUE(Student(2).Do("code " + code));
+    for (const unsigned n : {1u, 2u}) {
+        ASSERT_TRUE(Student(n).WaitFor("state Connected")) << n;
+        ASSERT_FALSE(JoinLine(n).empty()) << n;
+        EXPECT_EQ(CLabProcess::Field(JoinLine(n), "persistent"), "1") << n;
+        EXPECT_NE(CLabProcess::Field(JoinLine(n), "mcs"), "0") << n;
+    }
+    for (const unsigned n : {1u, 2u}) {
+        const std::size_t from = Student(n).LineCount();
+        const std::size_t teacherFrom = Teacher().LineCount();
+        ASSERT_TRUE(Student(n).Do("leave"));
+        ASSERT_TRUE(Student(n).WaitFor("state Disconnected", {}, from)) << n;
+        const auto leave = Teacher().WaitFor("leave", {"machine=" + MachineId(n)}, teacherFrom);
+        ASSERT_TRUE(leave) << n;
+        EXPECT_EQ(CLabProcess::Field(Teacher().Lines()[*leave], "id"), CLabProcess::Field(JoinLine(n), "id")) << n;
+        EXPECT_EQ(CLabProcess::Field(Teacher().Lines()[*leave], "mcs"), "0") << n;
+    }
 }
 
 TEST_F(LabClassroom, StoppingTheClassroomDisconnectsEveryStudentWithReasonZero) {

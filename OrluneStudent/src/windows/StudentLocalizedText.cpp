@@ -2,9 +2,12 @@
 
 #include <QHash>
 
+#include "settings/OrluneStartupTypeTexts.h"
+
 namespace orlune {
 
 QString CStudentLocalizedText::text(const QString& strKey) {
+    namespace startup = startup_type_texts;
     static const QHash<QString, QString> s_texts = {
         {QStringLiteral("ID_Not_Connected"), QStringLiteral("You are not connected to a classroom.")},
         {QStringLiteral("ID_Connecting"), QStringLiteral("Connecting...")},
@@ -20,9 +23,12 @@ QString CStudentLocalizedText::text(const QString& strKey) {
         {QStringLiteral("ID_Preferences_Startup"), QStringLiteral("Startup")},
         {QStringLiteral("ID_Preferences_About"), QStringLiteral("About")},
         {QStringLiteral("ID_Startup_Title"), QStringLiteral("When should Orlune Student start on this computer?")},
-        {QStringLiteral("ID_Startup_Before_Login"), QStringLiteral("Before anyone logs in, and it cannot be quit")},
-        {QStringLiteral("ID_Startup_At_Login"), QStringLiteral("When a user logs in")},
-        {QStringLiteral("ID_Startup_Manually"), QStringLiteral("Only when a user starts it")},
+        {QStringLiteral("ID_Startup_Always"), QString::fromUtf8(startup::kAlwaysLabel)},
+        {QStringLiteral("ID_Startup_Always_Text"), QString::fromUtf8(startup::kAlwaysText)},
+        {QStringLiteral("ID_Startup_At_Login"), QString::fromUtf8(startup::kAtLoginLabel)},
+        {QStringLiteral("ID_Startup_At_Login_Text"), QString::fromUtf8(startup::kAtLoginText)},
+        {QStringLiteral("ID_Startup_Manually"), QString::fromUtf8(startup::kManualLabel)},
+        {QStringLiteral("ID_Startup_Manually_Text"), QString::fromUtf8(startup::kManualText)},
         {QStringLiteral("ID_Version"), QStringLiteral("Version %1")},
         {QStringLiteral("ID_Demo_Window_Title"), QStringLiteral("Screen shown by your teacher")},
     };

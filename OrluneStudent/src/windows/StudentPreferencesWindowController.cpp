@@ -66,12 +66,19 @@ QWidget* CStudentPreferencesWindowController::makeStartupPage() {
     pLayout->addWidget(pTitle);
     m_pRadioGroup = new QButtonGroup(pPage);
     m_pRadioGroup->setExclusive(true);
-    const char* const keys[] = {"ID_Startup_Before_Login", "ID_Startup_At_Login", "ID_Startup_Manually"};
+    // Each choice, in the order of the startup types, with what it does below it.
+    const char* const keys[][2] = {{"ID_Startup_Always", "ID_Startup_Always_Text"},
+                                   {"ID_Startup_At_Login", "ID_Startup_At_Login_Text"},
+                                   {"ID_Startup_Manually", "ID_Startup_Manually_Text"}};
     int nTag = 1;
-    for (const char* pKey : keys) {
-        auto* pRadio = new QRadioButton(Text(pKey), pPage);
+    for (const auto& key : keys) {
+        auto* pRadio = new QRadioButton(Text(key[0]), pPage);
         m_pRadioGroup->addButton(pRadio, nTag++);
         pLayout->addWidget(pRadio);
+        auto* pWhat = new QLabel(Text(key[1]), pPage);
+        pWhat->setWordWrap(true);
+        pWhat->setIndent(24);
+        pLayout->addWidget(pWhat);
     }
     pLayout->addStretch(1);
     connect(m_pRadioGroup, &QButtonGroup::idClicked, this, [this](int nId) { onRadioClick(nId); });

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QRadioButton>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "DebconfStartupChoices.h"
 #include "OrluneChildProcess.h"
 #include "OrluneDBusMock.h"
 #include "helper/OrluneHelperManager.h"
@@ -217,6 +220,30 @@ TEST_F(PreferencesWindowTest, ShowsTheTypeOfTheMachineFileOrZeroWithoutOne) {
     EXPECT_EQ(m_pWindow->startupMode(), 3);
     EXPECT_EQ(CheckedTag(), 3);
     EXPECT_EQ(m_pWindow->helperController()->startupPreferenceType(), 2);
+}
+
+// The preferences say what each startup type does in the words of the
+// package's question, which the administrator answered at installation.
+TEST_F(PreferencesWindowTest, EachStartupChoiceSaysWhatHappensInThePackagesWords) {
+    const auto debconf = test::DebconfStartupChoices();
+    ASSERT_EQ(debconf.size(), 3u) << "no startup-type question in " << ORLUNE_STUDENT_TEMPLATES;
+    MakeWindow();
+    QStringList shown;
+    for (const QLabel* pLabel : m_pWindow->findChildren<QLabel*>())
+        shown << pLabel->text();
+    for (int nType = 0; nType < 3; ++nType) {
+        // Tags count the types from one.
+        const QAbstractButton* pRadio = m_pWindow->radioGroup()->button(nType + 1);
+        ASSERT_NE(pRadio, nullptr) << nType;
+        EXPECT_EQ(pRadio->text().toStdString(), debconf[nType].first) << nType;
+        EXPECT_TRUE(shown.contains(QString::fromStdString(debconf[nType].second)))
+            << nType << ": no text says \"" << debconf[nType].second << "\"";
+    }
+    for (const QAbstractButton* pRadio : m_pWindow->radioGroup()->buttons())
+        EXPECT_FALSE(pRadio->text().contains(QStringLiteral("before"), Qt::CaseInsensitive))
+            << pRadio->text().toStdString();
+    for (const QString& strText : shown)
+        EXPECT_FALSE(strText.contains(QStringLiteral("before"), Qt::CaseInsensitive)) << strText.toStdString();
 }
 
 TEST_F(PreferencesWindowTest, ClickingTheTypeInForceSendsNothing) {

@@ -37,7 +37,9 @@ class StudentCollectionController : public IStudentCollectionController,
                                     public std::enable_shared_from_this<StudentCollectionController> {
 public:
     // Receives a live-view frame for a student (picture, MCS id, name).
-    using LiveViewSink = std::function<void(const QImage&, std::int16_t, const QString&)>;
+    // A live-view picture: the picture, the student's multipoint id, its
+    // student id and its name.
+    using LiveViewSink = std::function<void(const QImage&, std::int16_t, const QString&, const QString&)>;
 
     // Observes the centre (null: the default centre) from now on.
     static std::shared_ptr<StudentCollectionController> Create(std::shared_ptr<COrluneNotificationCenter> spCenter);

@@ -27,6 +27,7 @@ inline const QString kNetworkBrowsingState = QStringLiteral("NotificationNetwork
 inline const QString kClassroomState = QStringLiteral("ClassroomState");
 inline const QString kClassroomGUID = QStringLiteral("ClassroomGUID");
 inline const QString kClassroomName = QStringLiteral("ClassroomName");
+inline const QString kStudentID = QStringLiteral("StudentID");
 inline const QString kStudentMCSId = QStringLiteral("StudentMCSId");
 inline const QString kStudentThumbnail = QStringLiteral("StudentThumbnail");
 inline const QString kMachineHostName = QStringLiteral("MachineHostName");

@@ -46,7 +46,9 @@ private:
 // pixels right and down, turning back at the screen's edges), showing the
 // latest picture. A window the teacher closed stays closed until live view
 // starts again; once no live-view window is open, live view is turned off
-// through turnOff. A student leaving closes its window. Main thread only.
+// through turnOff. A student leaving closes its window. Windows are kept by
+// the student's id: a student's multipoint id may be gone by the time its
+// leave is told. Main thread only.
 class TeacherLiveViewManager : public ITeacherLiveViewWindows,
                                public std::enable_shared_from_this<TeacherLiveViewManager> {
 public:
@@ -76,7 +78,9 @@ public:
     bool canOpenWindows() const override;
     void startLiveView() override;
     void stopLiveView() override;
-    void showImage(const QImage& image, std::int16_t nMcsId, const QString& strMachineName);
+    // A picture of the student with this multipoint id and student id.
+    void showImage(const QImage& image, std::int16_t nMcsId, const QString& strStudentId,
+                   const QString& strMachineName);
 
     // The frame size of a new window for a picture of this size.
     QSize defaultFillSizeForSize(const QSize& picture) const;
@@ -84,8 +88,8 @@ public:
     void updateWindowCoordinatesForSize(const QSize& frame);
     QPoint lastPosition() const { return {m_nLastX, m_nLastY}; }
 
-    // For tests: the window of a student (null: none).
-    TeacherLiveViewWindow* window(std::int16_t nMcsId) const;
+    // For tests: the window of a student, by its student id (null: none).
+    TeacherLiveViewWindow* window(const QString& strStudentId) const;
     std::size_t windowCount() const { return m_mapWindows.size(); }
 
 private:
@@ -99,11 +103,11 @@ private:
     QRect visibleFrame() const;
     void windowWillClose(TeacherLiveViewWindow* pWindow);
     void studentLeft(const COrluneNotification& n);
-    void closeWindowForKey(std::int16_t nMcsId);
+    void closeWindowForKey(const QString& strStudentId);
     void stopFeatureIfAllLiveViewWindowsAreClosed();
 
     CDependencies m_deps;
-    std::map<std::int16_t, WindowPtr> m_mapWindows;
+    std::map<QString, WindowPtr> m_mapWindows;  // by student id
     bool m_bLiveViewActive = false;
     std::optional<std::set<std::int16_t>> m_startedMCSIds;
     int m_nLastX = 0;

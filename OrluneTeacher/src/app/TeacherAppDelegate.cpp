@@ -11,6 +11,7 @@
 #include "classrooms/AddClassroomWindowController.h"
 #include "classrooms/ClassroomManagerWindowController.h"
 #include "browser/NetworkBrowserViewController.h"
+#include "FontDatabaseLoad.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "grid/StudentCollectionController.h"
@@ -83,8 +84,10 @@ void TeacherAppDelegate::applicationDidFinishLaunching() {
             };
         }
         m_pClassroomManager = TeacherClassroomManager::Create(m_settings.hub);
-        if (m_settings.windows.bEnabled)
+        if (m_settings.windows.bEnabled) {
+            LoadFontDatabase();
             makeWindows();
+        }
         // A quit that came while the first classroom was asked for ends here.
         if (m_bTerminating)
             return;
@@ -208,10 +211,11 @@ void TeacherAppDelegate::makeWindows() {
     if (spOwnBrowser)
         spOwnBrowser->setHost(std::make_shared<TeacherMainWindowBrowserHost>(m_pMainWindow.data()));
     std::weak_ptr<TeacherLiveViewManager> wpLiveView = m_spLiveView;
-    m_spGrid->setLiveViewSink([wpLiveView](const QImage& image, std::int16_t nMcsId, const QString& strName) {
-        if (const auto spLiveView = wpLiveView.lock())
-            spLiveView->showImage(image, nMcsId, strName);
-    });
+    m_spGrid->setLiveViewSink(
+        [wpLiveView](const QImage& image, std::int16_t nMcsId, const QString& strStudentId, const QString& strName) {
+            if (const auto spLiveView = wpLiveView.lock())
+                spLiveView->showImage(image, nMcsId, strStudentId, strName);
+        });
     if (m_pClassroomManager)
         m_pClassroomManager->setLiveViewWindows(m_spLiveView);
 

@@ -476,7 +476,8 @@ void StudentCollectionController::notificationLiveViewReceived(const COrluneNoti
     const int nIndex = indexOfMcsId(nId);
     if (nIndex < 0 || !m_liveViewSink)
         return;
-    m_liveViewSink(image, nId, m_pStudents[nIndex].value(kStudentName).toString());
+    m_liveViewSink(image, nId, m_pStudents[nIndex].value(kStudentID).toString(),
+                   m_pStudents[nIndex].value(kStudentName).toString());
 }
 
 // Zoom window.

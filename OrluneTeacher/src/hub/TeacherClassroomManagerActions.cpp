@@ -40,6 +40,14 @@ bool TeacherClassroomManager::switchFeature(
             return false;
         }
         if (!bActive) {
+            // A feature whose last student left has already ended; a stop
+            // has nothing left to do in it. It stays held, to be run again.
+            std::shared_ptr<IOrluneFeature> spHeld;
+            if (spFeatureManager->Get(eType, spHeld) && spHeld &&
+                spHeld->GetRunningState() == static_cast<std::uint32_t>(eStopped)) {
+                LogInfo(Name(pOperation, " - feature already ended"));
+                return true;
+            }
             LogInfo(Name(pOperation, " - STOP feature"));
             spFeatureManager->Stop(eType);
             return true;

@@ -110,11 +110,11 @@ void TeacherLiveViewManager::startLiveView() {
 }
 
 void TeacherLiveViewManager::stopLiveView() {
-    std::vector<std::int16_t> keys;
+    std::vector<QString> keys;
     for (const auto& entry : m_mapWindows)
         keys.push_back(entry.first);
-    for (std::int16_t nKey : keys)
-        closeWindowForKey(nKey);
+    for (const QString& strKey : keys)
+        closeWindowForKey(strKey);
     m_bLiveViewActive = false;
     m_startedMCSIds.reset();
 }
@@ -171,12 +171,15 @@ void TeacherLiveViewManager::updateWindowCoordinatesForSize(const QSize& frame) 
     m_nLastY = nTop;
 }
 
-void TeacherLiveViewManager::showImage(const QImage& image, std::int16_t nMcsId, const QString& strMachineName) {
+void TeacherLiveViewManager::showImage(const QImage& image, std::int16_t nMcsId, const QString& strStudentId,
+                                       const QString& strMachineName) {
     if (!m_bLiveViewActive || !m_startedMCSIds || !m_startedMCSIds->contains(nMcsId))
         return;
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return;  // no picture: nothing to size a window by
-    auto it = m_mapWindows.find(nMcsId);
+    if (strStudentId.isEmpty())
+        return;  // no student to keep a window for
+    auto it = m_mapWindows.find(strStudentId);
     if (it == m_mapWindows.end()) {
         const QSize frame = defaultFillSizeForSize(image.size());
         if (!m_mapWindows.empty()) {
@@ -201,14 +204,14 @@ void TeacherLiveViewManager::showImage(const QImage& image, std::int16_t nMcsId,
         pWindow->show();
         pWindow->raise();
         pWindow->activateWindow();
-        it = m_mapWindows.emplace(nMcsId, std::move(pWindow)).first;
+        it = m_mapWindows.emplace(strStudentId, std::move(pWindow)).first;
     }
     if (!it->second->isClosed())
         it->second->setImage(image);
 }
 
-TeacherLiveViewWindow* TeacherLiveViewManager::window(std::int16_t nMcsId) const {
-    auto it = m_mapWindows.find(nMcsId);
+TeacherLiveViewWindow* TeacherLiveViewManager::window(const QString& strStudentId) const {
+    auto it = m_mapWindows.find(strStudentId);
     return it == m_mapWindows.end() ? nullptr : it->second.get();
 }
 
@@ -218,11 +221,11 @@ void TeacherLiveViewManager::windowWillClose(TeacherLiveViewWindow* pWindow) {
 }
 
 void TeacherLiveViewManager::studentLeft(const COrluneNotification& n) {
-    closeWindowForKey(static_cast<std::int16_t>(n.mapInfo.value(tn::kStudentMCSId).toInt()));
+    closeWindowForKey(n.mapInfo.value(tn::kStudentID).toString());
 }
 
-void TeacherLiveViewManager::closeWindowForKey(std::int16_t nMcsId) {
-    auto it = m_mapWindows.find(nMcsId);
+void TeacherLiveViewManager::closeWindowForKey(const QString& strStudentId) {
+    auto it = m_mapWindows.find(strStudentId);
     if (it == m_mapWindows.end())
         return;
     // Taken out of the map first: the close below may stop live view, which

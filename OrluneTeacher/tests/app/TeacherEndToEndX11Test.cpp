@@ -45,6 +45,7 @@
 #include "app/TeacherComputer.h"
 #include "mainwindow/TeacherMainWindowController.h"
 #include "app/TeacherPreferences.h"
+#include "liveview/TeacherLiveViewManager.h"
 #include "XvfbQtPlatform.h"
 #include "OrluneQtTestMain.h"
 
@@ -53,6 +54,9 @@
 #endif
 #ifndef ORLUNE_TEACHER_SCRIPT
 #error "ORLUNE_TEACHER_SCRIPT names the orlune-teacher-script program"
+#endif
+#ifndef ORLUNE_SCREENSHOT_FOLDER
+#error "ORLUNE_SCREENSHOT_FOLDER names the folder of the screenshots"
 #endif
 
 using namespace orlune;
@@ -80,14 +84,16 @@ constexpr int kTolerance = 12;
 // The ERROR lines an ordinary lesson writes by design, each at that level:
 // stopping what has already ended, and the last words to or about a peer
 // that has gone. Any other ERROR line of a lesson is a fault.
-constexpr std::array kLessonErrors{
-    // Stop Class, or the quit, stops every feature it holds; one that
-    // already ended says so.
-    "COrluneFeatureDemo::Stop - feature isn't running.",
-    "COrluneFeatureShowcase::Stop - feature isn't running.",
-    "COrluneFeatureBlankScreen::Stop - feature isn't running.",
-    "COrluneFeatureBlockWeb::Stop - feature isn't running.",
+//
+// Stop all, Stop Class, or the quit, stops every feature the feature manager
+// holds; one that already ended, its last student gone, says so. The steps
+// that make them count them.
+constexpr std::array kFeatureStopRefusals{
+    "COrluneFeatureDemo::Stop - feature isn't running.",        "COrluneFeatureShowcase::Stop - feature isn't running.",
+    "COrluneFeatureBlankScreen::Stop - feature isn't running.", "COrluneFeatureBlockWeb::Stop - feature isn't running.",
     "COrluneFeatureLiveView::Stop - feature isn't running.",
+};
+constexpr std::array kLinkAndScriptErrors{
     // A link that has gone: a student that left, or the teacher that quit.
     "COrluneMCSConnectionManager::IsOpen - invalid connection.",
     "COrluneMCSConnectionManager::GetIPAddress - invalid connection.",
@@ -102,6 +108,11 @@ constexpr std::array kLessonErrors{
     // Every scripted action: scripting is no analytics category.
     "TeacherMainWindowController recordHitEvent the action source",
 };
+
+bool IsLinkOrScriptError(const std::string& strText) {
+    return std::any_of(kLinkAndScriptErrors.begin(), kLinkAndScriptErrors.end(),
+                       [&](auto pszLine) { return strText.rfind(pszLine, 0) == 0; });
+}
 
 std::string MachineId(unsigned n) {
     return "E2E-S" + std::to_string(n);
@@ -215,12 +226,33 @@ protected:
     static std::vector<std::string> UnexpectedErrors(const char* pszWho, const std::filesystem::path& folder) {
         std::vector<std::string> vecFound;
         for (const COrluneLogRecord& record : test::ReadLogRecords(folder)) {
-            const bool bByDesign = std::any_of(kLessonErrors.begin(), kLessonErrors.end(),
+            const bool bByDesign = IsLinkOrScriptError(record.strText) ||
+                                   std::any_of(kFeatureStopRefusals.begin(), kFeatureStopRefusals.end(),
                                                [&](auto pszLine) { return record.strText.rfind(pszLine, 0) == 0; });
             if (record.strSeverity == "ERROR" && !bByDesign)
                 vecFound.push_back(std::string(pszWho) + ": " + record.strText);
         }
         return vecFound;
+    }
+
+    // How many lines the teacher's log holds now.
+    std::size_t TeacherLogLines() const { return test::ReadLogRecords(TeacherLogFolder()).size(); }
+    // The teacher's ERROR lines from line nFrom of its log on, but those of
+    // links that have gone and of scripting.
+    std::vector<std::string> TeacherErrorsSince(std::size_t nFrom) const {
+        std::vector<std::string> vecFound;
+        const std::vector<COrluneLogRecord> records = test::ReadLogRecords(TeacherLogFolder());
+        for (std::size_t n = nFrom; n < records.size(); ++n) {
+            if (records[n].strSeverity == "ERROR" && !IsLinkOrScriptError(records[n].strText))
+                vecFound.push_back(records[n].strText);
+        }
+        return vecFound;
+    }
+    // The teacher's screen, saved under the build folder.
+    void Shot(const std::string& strName) {
+        const std::filesystem::path folder = std::filesystem::path(ORLUNE_SCREENSHOT_FOLDER) / "lesson";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(Screen().save(QString::fromStdString((folder / (strName + ".png")).string())));
     }
 
     // Waits, serving this thread's loop, until the student printed a line
@@ -376,19 +408,112 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     for (unsigned n = 1; n <= kStudents; ++n)
         EXPECT_TRUE(StudentSays(n, "demostart", from[n - 1])) << n;
 
-    // One student leaves during the demo.
+    // Live view and the attention screen of the student that is about to
+    // leave, alone (web blocking still runs for the other).
+    const QString strOtherId = Grid()->info(1).value(QStringLiteral("StudentID")).toString();
+    ASSERT_FALSE(strOtherId.isEmpty());
+    auto spLiveView = Teacher()->getLiveViewManager();
+    ASSERT_TRUE(spLiveView);
+    from[nOther - 1] = Student(nOther).LineCount();
+    EXPECT_EQ(Script({"SELI", "1"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"LVON"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"ATON"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_TRUE(StudentSays(nOther, "liveview start", from[nOther - 1]));
+    EXPECT_TRUE(StudentSays(nOther, "attention ", from[nOther - 1]));
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] {
+            const TeacherLiveViewWindow* pWindow = spLiveView->window(strOtherId);
+            return pWindow != nullptr && pWindow->isVisible();
+        },
+        kWatchdog))
+        << "no live-view window for the student";
+
+    // That student leaves during the demo: its live-view window closes and
+    // is forgotten, and live view, which had no other window, is off; the
+    // features it alone had end without a word at ERROR.
+    std::size_t nLogFrom = TeacherLogLines();
     from[nOther - 1] = Student(nOther).LineCount();
     ASSERT_TRUE(Student(nOther).Do("leave"));
     EXPECT_TRUE(StudentSays(nOther, "state Disconnected", from[nOther - 1]));
     EXPECT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 1; }, kWatchdog))
         << Grid()->model()->rowCount();
+    EXPECT_TRUE(RunMainLoopUntil([&] { return spLiveView->windowCount() == 0; }, kWatchdog))
+        << spLiveView->windowCount() << " live-view windows stay after their student left";
+    const auto ShownLiveViewWindows = [] {
+        int nShown = 0;
+        for (const QWidget* pWidget : QApplication::topLevelWidgets())
+            nShown += dynamic_cast<const TeacherLiveViewWindow*>(pWidget) != nullptr && pWidget->isVisible() ? 1 : 0;
+        return nShown;
+    };
+    EXPECT_TRUE(RunMainLoopUntil([&] { return ShownLiveViewWindows() == 0; }, kWatchdog))
+        << ShownLiveViewWindows() << " live-view windows on the teacher's screen";
+    Shot("live-view-after-its-student-left");
+    EXPECT_EQ(Script({"isLV"}), (std::pair<std::string, int>{"false", 0}));
+    EXPECT_EQ(Script({"isAT"}), (std::pair<std::string, int>{"false", 0}));
+    EXPECT_EQ(Script({"isLW"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"isDW"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(TeacherErrorsSince(nLogFrom), std::vector<std::string>{});
 
-    // SIGTERM, the demo still running, ends the program's classroom: the
-    // student still there is let go.
+    // Stop all: the demo and web blocking of the student still there stop;
+    // live view and attention, ended with their last student, are held by the
+    // feature manager, which stops every feature it holds: each says once
+    // that it was not running, and nothing else is an error.
+    nLogFrom = TeacherLogLines();
     from[nFirst - 1] = Student(nFirst).LineCount();
+    EXPECT_EQ(Script({"ALOF"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_TRUE(StudentSays(nFirst, "demostop", from[nFirst - 1]));
+    EXPECT_TRUE(StudentSays(nFirst, "lockweb stop", from[nFirst - 1]));
+    const std::vector<std::string> vecStopAllErrors{"COrluneFeatureBlankScreen::Stop - feature isn't running.",
+                                                    "COrluneFeatureLiveView::Stop - feature isn't running."};
+    std::vector<std::string> vecErrorsNow;
+    RunMainLoopUntil(
+        [&] {
+            vecErrorsNow = TeacherErrorsSince(nLogFrom);
+            std::sort(vecErrorsNow.begin(), vecErrorsNow.end());
+            return vecErrorsNow.size() >= vecStopAllErrors.size();
+        },
+        kWatchdog);
+    EXPECT_EQ(vecErrorsNow, vecStopAllErrors);
+    EXPECT_EQ(Script({"isDW"}), (std::pair<std::string, int>{"false", 0}));
+    EXPECT_EQ(Script({"isLW"}), (std::pair<std::string, int>{"false", 0}));
+
+    // The student comes back: its first thumbnail arrives as it joins, and
+    // its cell shows its screen, without an error.
+    nLogFrom = TeacherLogLines();
+    from[nOther - 1] = Student(nOther).LineCount();
+    ASSERT_TRUE(Student(nOther).Do("join " + m_strClassroomId.toStdString()));
+    EXPECT_TRUE(StudentSays(nOther, "state Connected", from[nOther - 1]));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 2; }, kWatchdog))
+        << Grid()->model()->rowCount();
+    lastLook = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() - lastLook < std::chrono::milliseconds(250))
+                return false;
+            lastLook = std::chrono::steady_clock::now();
+            const QImage screen = Screen();
+            for (int nRow = 0; nRow < Grid()->model()->rowCount(); ++nRow) {
+                if (StudentOfRow(nRow) == nOther && NearScreen(PictureColour(screen, nRow), kScreens[nOther - 1].rgb))
+                    return true;
+            }
+            return false;
+        },
+        kWatchdog))
+        << "the returning student's picture never showed";
+    EXPECT_EQ(TeacherErrorsSince(nLogFrom), std::vector<std::string>{});
+
+    // SIGTERM, a demo running, ends the program's classroom: both students
+    // are let go.
+    from = {Student(1).LineCount(), Student(2).LineCount()};
+    EXPECT_EQ(Script({"SELA"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"DEWN", "0"}), (std::pair<std::string, int>{"true", 0}));
+    for (unsigned n = 1; n <= kStudents; ++n)
+        EXPECT_TRUE(StudentSays(n, "demostart", from[n - 1])) << n;
+    from = {Student(1).LineCount(), Student(2).LineCount()};
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
     EXPECT_TRUE(RunMainLoopUntil([&] { return IsTeacherTerminated(); }, kWatchdog));
-    EXPECT_TRUE(StudentSays(nFirst, "state Disconnected", from[nFirst - 1]));
+    for (unsigned n = 1; n <= kStudents; ++n)
+        EXPECT_TRUE(StudentSays(n, "state Disconnected", from[n - 1])) << n;
 
     // The whole lesson wrote no ERROR line beyond those it writes by design,
     // on either side; the students' files are whole once they have ended.

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "OrluneSessionBus.h"
 #include "app/TeacherPreferences.h"
 #include "scripting/TeacherScriptService.h"
+#include "XvfbServer.h"
 
 using namespace orlune;
 using orlune::test::CChildProcess;
@@ -120,6 +123,46 @@ TEST_F(TeacherProgramTest, AStartedProgramAnswersScriptsAndEndsOnSigterm) {
     ::kill(program.GetPid(), SIGTERM);
     EXPECT_EQ(program.Wait(std::chrono::seconds(30)), 0);
     EXPECT_FALSE(ServiceRegistered());
+}
+
+// The X display goes away under a running program (the session ended, the
+// server died): the toolkit ends it at once, and what it leaves behind is
+// no leak of ours. Run with a sanitizer, the program writes no report.
+TEST_F(TeacherProgramTest, AProgramWhoseDisplayGoesAwayLeavesNoLeakReport) {
+    orlune::test::XvfbServer display;
+    if (!display.Start("1024x768x24", 30000))
+        GTEST_SKIP() << display.Error();
+    WritePreferences({});
+    {
+        CFakeCore core;
+        auto spHub = TeacherClassroomManager::Create(core.Dependencies(CTeacherPreferences::DefaultPath()));
+        ASSERT_FALSE(spHub->newClassroom(QStringLiteral("Maths"), false, {}, {}, true, false, true).isEmpty());
+        spHub->uninit();
+    }
+    // The program's own display and sanitizer report, for its start only.
+    orlune::test::CSavedEnvironment forTheProgram;
+    forTheProgram.Save({"DISPLAY", "ASAN_OPTIONS", "QT_QPA_PLATFORM"});
+    ::setenv("DISPLAY", display.Name().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const char* pszOptions = ::getenv("ASAN_OPTIONS");
+    const std::string strReport = (m_folder / "sanitizer").string();
+    ::setenv("ASAN_OPTIONS",
+             ((pszOptions != nullptr ? std::string(pszOptions) + ":" : std::string()) +
+              "detect_leaks=1:log_path=" + strReport)
+                 .c_str(),
+             1);
+    CChildProcess program;
+    const bool bStarted = program.Start({ORLUNE_TEACHER_PROGRAM});
+    forTheProgram.Restore();
+    ASSERT_TRUE(bStarted);
+    // Its windows are up once its start-up ended.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return ServiceRegistered(); }, std::chrono::seconds(30)));
+    const pid_t nPid = program.GetPid();
+    display.Stop();
+    EXPECT_TRUE(program.Wait(std::chrono::seconds(30)).has_value()) << "the program outlived its display";
+    std::ifstream file(strReport + "." + std::to_string(nPid));
+    const std::string strText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(strText, "");
 }
 
 }  // namespace

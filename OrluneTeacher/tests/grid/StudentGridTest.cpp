@@ -254,18 +254,20 @@ TEST_F(StudentGridTest, PicturesReachTheirEntryOnly) {
     EXPECT_EQ(capture.Count("INFO", "Thumbnail has been received with zero MCS identifier"), 1u);
 }
 
-TEST_F(StudentGridTest, LiveViewFramesGoToTheSinkWithTheStudentsName) {
+TEST_F(StudentGridTest, LiveViewFramesGoToTheSinkWithTheStudentsIdAndName) {
     std::vector<std::string> frames;
-    m_spGrid->setLiveViewSink([&](const QImage& image, std::int16_t nId, const QString& strName) {
-        frames.push_back(std::to_string(nId) + " " + strName.toStdString() + " " + std::to_string(image.width()));
-    });
+    m_spGrid->setLiveViewSink(
+        [&](const QImage& image, std::int16_t nId, const QString& strStudentId, const QString& strName) {
+            frames.push_back(std::to_string(nId) + " " + strStudentId.toStdString() + " " + strName.toStdString() +
+                             " " + std::to_string(image.width()));
+        });
     Post(tn::kStudentJoin, Student("a", false, 3, true));
     COrluneLogCapture capture;
     Post(tn::kLiveViewReceived, {{tn::kStudentMCSId, 0}, {tn::kStudentThumbnail, Solid(Qt::red)}});
     Post(tn::kLiveViewReceived, {{tn::kStudentMCSId, 4}, {tn::kStudentThumbnail, Solid(Qt::red)}});
     Post(tn::kLiveViewReceived, {{tn::kStudentMCSId, 3}});
     Post(tn::kLiveViewReceived, {{tn::kStudentMCSId, 3}, {tn::kStudentThumbnail, Solid(Qt::red)}});
-    EXPECT_EQ(frames, (std::vector<std::string>{"3 pc-a 32"}));
+    EXPECT_EQ(frames, (std::vector<std::string>{"3 a pc-a 32"}));
     EXPECT_EQ(capture.Count("INFO", "Live view has been received with zero MCS identifier"), 1u);
 }
 

@@ -349,6 +349,82 @@ TEST_F(TeacherHubTest, AStartWithNobodyConnectedLeavesNoPhantom) {
     }
 }
 
+// A feature whose only student left has ended (the core took the student
+// out of it): turning it off then has nothing to stop in it, and writes none
+// of the feature's refusals; it can be run again. Stop all still hands every
+// held feature to the feature manager, whose ended ones refuse in their own
+// words.
+TEST_F(TeacherHubTest, TurningOffAFeatureThatEndedWithItsLastLeaveLeavesTheFeatureAlone) {
+    struct Case {
+        const char* pszName;
+        orlune::FeatureType eType;
+        std::function<void(TeacherClassroomManager&, bool)> turn;
+        bool (TeacherClassroomManager::*isOn)();
+        const char* pszRefusal;
+    };
+    const Case cases[] = {
+        {"demo", orlune::eFeatureDemo, [](TeacherClassroomManager& hub, bool b) { hub.setDemoActive(b, 0, 0); },
+         &TeacherClassroomManager::IsDemoActive, "COrluneFeatureDemo::Stop - feature isn't running."},
+        {"showcase", orlune::eFeatureShowcase, [](TeacherClassroomManager& hub, bool b) { hub.setShowcaseActive(b); },
+         &TeacherClassroomManager::IsShowcaseActive, "COrluneFeatureShowcase::Stop - feature isn't running."},
+        {"attention", orlune::eFeatureBlankScreen,
+         [](TeacherClassroomManager& hub, bool b) { hub.setBlankScreenActive(b); },
+         &TeacherClassroomManager::IsAttentionActive, "COrluneFeatureBlankScreen::Stop - feature isn't running."},
+        {"web lock", orlune::eFeatureBlockWeb, [](TeacherClassroomManager& hub, bool b) { hub.setBlockWebActive(b); },
+         &TeacherClassroomManager::IsLockWebActive, "COrluneFeatureBlockWeb::Stop - feature isn't running."},
+        {"live view", orlune::eFeatureLiveView, [](TeacherClassroomManager& hub, bool b) { hub.setLiveViewActive(b); },
+         &TeacherClassroomManager::IsLiveViewActive, "COrluneFeatureLiveView::Stop - feature isn't running."},
+    };
+    MakeHub();
+    const QString strId = MakeClassroom("Room", {"a"}, true);
+    m_spHub->startClassroom(strId);
+    std::vector<std::shared_ptr<IOrluneEntityUser>> vecUsers;
+    m_spHub->getClassroom(strId)->GetUsers(orlune::eClassroomFilterAll, vecUsers);
+    ASSERT_EQ(vecUsers.size(), 1u);
+    const auto spStudent = vecUsers.front();
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.pszName);
+        auto& hub = *m_spHub;
+        entry.turn(hub, true);
+        ASSERT_TRUE((hub.*entry.isOn)());
+        // The student leaves: the core takes it out of the features first.
+        spStudent->SetConnected(false);
+        m_core.spFeatures->RemoveUser(spStudent->GetId());
+        m_spHub->onStudentLeave(spStudent);
+        ASSERT_FALSE((hub.*entry.isOn)());
+
+        COrluneLogCapture capture;
+        m_core.spJournal->Clear();
+        entry.turn(hub, false);
+        EXPECT_EQ(capture.Count("ERROR", entry.pszRefusal), 0u);
+        EXPECT_EQ(capture.Count("WARNING", "COrluneFeatureManagerImpl::Stop - feature already stopped."), 0u);
+        const auto journal = Journal();
+        EXPECT_EQ(std::find(journal.begin(), journal.end(), "StopCommand " + std::to_string(entry.eType)),
+                  journal.end());
+
+        // Back, it runs again for the returning student.
+        spStudent->SetConnected(true);
+        m_spHub->onStudentJoin(spStudent);
+        entry.turn(hub, true);
+        EXPECT_TRUE((hub.*entry.isOn)());
+        entry.turn(hub, false);
+        EXPECT_FALSE((hub.*entry.isOn)());
+        EXPECT_FALSE(m_spHub->GetOrluneFeature(entry.eType));
+    }
+
+    // Stop all after a leave ended web blocking: the feature manager stops
+    // every feature it holds, and the ended one says it was not running.
+    m_spHub->setBlockWebActive(true);
+    ASSERT_TRUE(m_spHub->IsLockWebActive());
+    spStudent->SetConnected(false);
+    m_core.spFeatures->RemoveUser(spStudent->GetId());
+    m_spHub->onStudentLeave(spStudent);
+    COrluneLogCapture capture;
+    m_spHub->stop();
+    EXPECT_EQ(capture.Count("ERROR", "COrluneFeatureBlockWeb::Stop - feature isn't running."), 1u);
+    EXPECT_FALSE(m_spHub->GetOrluneFeature(orlune::eFeatureBlockWeb));
+}
+
 TEST_F(TeacherHubTest, AJoiningStudentIsPostedThenAddedToRunningFeatures) {
     MakeHub();
     const QString strId = MakeClassroom("Room", {"a"}, true);
