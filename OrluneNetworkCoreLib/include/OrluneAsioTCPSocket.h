@@ -56,10 +56,7 @@
 // of up to kCoalesceBytes are copied side by side into one buffer of the
 // write, so that a burst of small messages costs a system call per batch
 // rather than one per few dozen messages. Each storage is followed by its
-// OnDataSent, in order. A Send that finds no write in flight starts the
-// write on its own thread, so that the bytes leave without waiting for a
-// worker to wake; the completions still run on the worker threads. After a
-// failed write the queue is
+// OnDataSent, in order. After a failed write the queue is
 // dropped and Send answers false; the failure reaches the sink only after
 // every storage of an earlier Send has been let go.
 //
@@ -162,10 +159,6 @@ private:
         // The small storages' bytes, copied side by side; their entries
         // point in here. Its heap block moves with the state.
         std::vector<std::uint8_t> m_vecCoalesced;
-        // Started by Send on its caller's thread: the first completion goes
-        // to any worker instead of waiting for that caller's handler (when
-        // it is one) to end.
-        bool m_bStartedBySend = false;
     };
 
     void OnConnect(const boost::system::error_code& error);
@@ -195,10 +188,9 @@ private:
     std::uint32_t Received() const;
     void OnReceiveTimedOut(const boost::system::error_code& error);
 
-    // Writing. Write runs in Send when the queue was idle and the socket
-    // lock free, otherwise on the strand, and after the previous write; it
-    // and WriteChunk take the socket lock; the completions run without it.
-    void Write(bool startedBySend = false);
+    // Writing. Write runs on the strand or after the previous write; it and
+    // WriteChunk take the socket lock; the completions run without it.
+    void Write();
     // Copies the batch's small storages into the state's own buffer.
     static void Coalesce(WriteState& state);
     void WriteChunk(WriteState state);

@@ -76,24 +76,22 @@ bool GetStorageBytes(COrluneBaseStorage& storage, const std::uint8_t*& data, std
 template <typename Function>
 class CChunkCompletion {
 public:
-    CChunkCompletion(Function function, bool continuation)
-        : m_function(std::move(function)), m_bContinuation(continuation) {}
+    explicit CChunkCompletion(Function function) : m_function(std::move(function)) {}
 
     template <typename... Args>
     void operator()(Args&&... args) {
         m_function(std::forward<Args>(args)...);
     }
 
-    friend bool asio_handler_is_continuation(CChunkCompletion* completion) { return completion->m_bContinuation; }
+    friend bool asio_handler_is_continuation(CChunkCompletion*) { return true; }
 
 private:
     Function m_function;
-    bool m_bContinuation;
 };
 
 template <typename Function>
-CChunkCompletion<Function> MakeChunkCompletion(Function function, bool continuation = true) {
-    return CChunkCompletion<Function>(std::move(function), continuation);
+CChunkCompletion<Function> MakeChunkCompletion(Function function) {
+    return CChunkCompletion<Function>(std::move(function));
 }
 
 }  // namespace
@@ -570,25 +568,15 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
             return false;
         }
         // A write in flight takes the new entry up when it is done; only an
-        // idle queue needs a write started. Started here, the bytes leave
-        // now instead of after a worker thread has woken for them (the
-        // system takes a small message whole at once); the socket lock is
-        // only tried, so that a caller holding locks of its own never waits
-        // for it, and a busy socket hands the start to the strand.
+        // idle queue needs a write started.
         if (startWrite) {
-            std::unique_lock<std::recursive_mutex> lock(m_lock, std::try_to_lock);
-            if (lock.owns_lock()) {
-                Write(true);
-            } else {
-                boost::asio::post(m_strand,
-                                  [self = shared_from_this()] { ORLUNE_GUARDED_VOID([&] { self->Write(); }); });
-            }
+            boost::asio::post(m_strand, [self = shared_from_this()] { ORLUNE_GUARDED_VOID([&] { self->Write(); }); });
         }
         return true;
     });
 }
 
-void COrluneAsioTCPSocket::Write(bool startedBySend) {
+void COrluneAsioTCPSocket::Write() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!IsOpen()) {
         ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Write - socket is closed.");
@@ -602,7 +590,6 @@ void COrluneAsioTCPSocket::Write(bool startedBySend) {
         return;
     }
     Coalesce(state);
-    state.m_bStartedBySend = startedBySend;
     state.m_spTimer = MakeTimer(timeout, &COrluneAsioTCPSocket::OnSendTimedOut);
     WriteChunk(std::move(state));
 }
@@ -655,14 +642,11 @@ void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
     // The sequence points into the state's own vector, whose storage moves
     // along with the state into the completion.
     const std::span<const boost::asio::const_buffer> buffers(state.m_vecGather);
-    const bool continuation = !state.m_bStartedBySend;
-    state.m_bStartedBySend = false;
-    m_socket.async_write_some(buffers, MakeChunkCompletion(
-                                           [self = shared_from_this(), state = std::move(state)](
-                                               const boost::system::error_code& error, std::size_t written) mutable {
-                                               self->OnWriteChunk(std::move(state), error, written);
-                                           },
-                                           continuation));
+    m_socket.async_write_some(
+        buffers, MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
+                                         const boost::system::error_code& error, std::size_t written) mutable {
+            self->OnWriteChunk(std::move(state), error, written);
+        }));
 }
 
 void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes) {
