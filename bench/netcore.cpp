@@ -3,7 +3,11 @@
 // written with plain blocking sockets (an echo thread and a caller). The
 // two are measured in turn, one round trip each, so that both see the same
 // machine; each round trip is timed alone, and the medians and the 99th
-// percentiles are compared.
+// percentiles are compared. Beside them: the medians of our round trip's
+// three legs (to_echo: from the caller's send to the echoing sink; back:
+// from there to the caller's sink; wake: from there to the waiting caller)
+// and the process's context switches per round trip for both, which count
+// the hand-offs between threads.
 
 #include <benchmark/benchmark.h>
 
