@@ -343,7 +343,7 @@ void BM_FramedOverRaw(benchmark::State& state) {
         std::this_thread::yield();
     }
     CRawStream raw;
-    constexpr int kRawRounds = 2;
+    constexpr int kRawRounds = 3;
     constexpr auto kRawWarmUp = std::chrono::milliseconds(50);
     constexpr auto kRawWindow = std::chrono::milliseconds(150);
     std::vector<double> rawRates;
