@@ -71,9 +71,12 @@ public:
     }
 
     // The usual figure: a ratio to the baseline with an aim on the ratio.
+    // dLoad is the machine's load when the figure was taken; left out, it
+    // is read now, so a figure recorded later than it was taken passes it.
     void RecordRatio(const std::string& strKey, std::string strWhat, std::string strBaseline, double dRatio, Aim eAim,
-                     double dAim) {
+                     double dAim, double dLoad = -1) {
         Figure figure;
+        figure.dLoad = dLoad;
         figure.strWhat = std::move(strWhat);
         figure.strBaseline = std::move(strBaseline);
         figure.dRatio = dRatio;
@@ -84,8 +87,9 @@ public:
 
     // A figure whose aim bounds the measured value (in unit) itself.
     void RecordValue(const std::string& strKey, std::string strWhat, std::string strBaseline, double dRatio,
-                     double dValue, const char* unit, Aim eAim, double dAim) {
+                     double dValue, const char* unit, Aim eAim, double dAim, double dLoad = -1) {
         Figure figure;
+        figure.dLoad = dLoad;
         figure.strWhat = std::move(strWhat);
         figure.strBaseline = std::move(strBaseline);
         figure.dRatio = dRatio;
@@ -273,6 +277,9 @@ public:
                 if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
                     Get().m_rowSeconds[run.benchmark_name()] =
                         run.real_accumulated_time / static_cast<double>(run.iterations);
+                    // The load as the row's run ends, for the figures made
+                    // from it when the summary prints.
+                    Get().m_rowLoad[run.benchmark_name()] = LoadAverage();
                     auto& counters = Get().m_rowCounters[run.benchmark_name()];
                     for (const auto& [name, counter] : run.counters) {
                         counters[name] = counter.value;
@@ -353,6 +360,11 @@ private:
         });
     }
 
+    double RowLoad(const std::string& row) const {
+        const auto found = m_rowLoad.find(row);
+        return found == m_rowLoad.end() ? LoadAverage() : found->second;
+    }
+
     void ResolveTimes() {
         for (const auto& [key, rows] : m_times) {
             Figure& figure = m_figures[key];
@@ -365,7 +377,7 @@ private:
             figure.strWhat += ": " + Seconds(measured->second);
             figure.strBaseline += ": " + Seconds(baseline->second);
             figure.dRatio = measured->second / baseline->second;
-            figure.dLoad = LoadAverage();
+            figure.dLoad = RowLoad(measured->first);
         }
         m_times.clear();
         for (const auto& [key, wanted] : m_counterFigures) {
@@ -390,7 +402,7 @@ private:
             // the value is shown beside it instead.
             figure.dRatio = wanted.strRatio.empty() ? (baseline != 0 ? figure.dValue / baseline : std::nan(""))
                                                     : counter(wanted.strRatio);
-            figure.dLoad = LoadAverage();
+            figure.dLoad = RowLoad(row->first);
             figure.eAim = wanted.eAim;
             figure.dAim = wanted.dAim;
             if (wanted.bOnValue) {
@@ -405,6 +417,7 @@ private:
     // RecordTimes' figures: the measured and the baseline row of each.
     std::map<std::string, std::pair<std::string, std::string>> m_times;
     std::map<std::string, double> m_rowSeconds;
+    std::map<std::string, double> m_rowLoad;
     std::map<std::string, CounterFigure> m_counterFigures;
     std::map<std::string, std::map<std::string, double>> m_rowCounters;
     std::vector<std::string> m_vecOrder;

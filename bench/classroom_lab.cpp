@@ -109,6 +109,9 @@ struct CResults {
     // the last minute, and the cores the lab's processes (teacher and
     // students) got, so that a starved run can be told from a slow one.
     double dLoad = -1;
+    // The load when the join and the thumbnails' CPU were measured.
+    double dJoinLoad = -1;
+    double dThumbnailLoad = -1;
     double dLabCores = -1;
     double dFrozenLabCores = -1;
 };
@@ -389,6 +392,7 @@ void BM_HundredStudentsJoin(benchmark::State& state) {
         }
         state.SetIterationTime(joinMs / 1000.0);
         g_results.dHundredJoinMs = joinMs;
+        g_results.dJoinLoad = orlune::bench::LoadAverage();
         state.counters["ms_start_to_100th_connected"] = joinMs;
         if (g_results.dOneJoinMs > 0) {
             state.counters["ratio_to_one_student"] = joinMs / g_results.dOneJoinMs;
@@ -426,6 +430,7 @@ void BM_TeacherHundredThumbnailsCpu(benchmark::State& state) {
         state.counters["student_anon_mib"] = StatusMb(g_pHundred->Student(0).GetPid(), "RssAnon");
         state.counters["teacher_rss_mib"] = StatusMb(g_pHundred->Teacher().GetPid(), "VmRSS");
         g_results.dThumbnailCpuPercent = percent;
+        g_results.dThumbnailLoad = orlune::bench::LoadAverage();
         g_results.dThumbnailsPerSecond = perSecond;
         g_results.dStudentRssMb = rss;
     }
@@ -573,28 +578,34 @@ void BM_DemoToThirtyStudentsOneFrozen(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoToThirtyStudentsOneFrozen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// These figures compare the classroom with the product itself in a smaller
+// or quieter setting; their lines say so.
+constexpr const char* kOwnCode = " (the product's own code, not plain code)";
+
 void RecordSummary() {
     const CResults& r = g_results;
     using Aim = CBenchSummary::Aim;
     auto& summary = CBenchSummary::Get();
     summary.SetTitle(std::to_string(Cores()) + " cores, demo screen " + DemoScreen());
     if (r.dHundredJoinMs >= 0) {
-        summary.RecordValue("join",
-                            std::to_string(kJoinStudents) +
-                                " students joined after the start: " + CBenchSummary::Value(r.dHundredJoinMs, "ms"),
-                            "one student alone: " + CBenchSummary::Value(r.dOneJoinMs, "ms"),
-                            r.dOneJoinMs > 0 ? r.dHundredJoinMs / r.dOneJoinMs : std::nan(""), r.dHundredJoinMs, "ms",
-                            Aim::eAtMost, kJoinAimMs);
+        summary.RecordValue(
+            "join",
+            std::to_string(kJoinStudents) +
+                " students joined after the start: " + CBenchSummary::Value(r.dHundredJoinMs, "ms"),
+            "one student alone" + std::string(kOwnCode) + ": " + CBenchSummary::Value(r.dOneJoinMs, "ms"),
+            r.dOneJoinMs > 0 ? r.dHundredJoinMs / r.dOneJoinMs : std::nan(""), r.dHundredJoinMs, "ms", Aim::eAtMost,
+            kJoinAimMs, r.dJoinLoad);
     }
     if (r.dThumbnailCpuPercent >= 0) {
-        summary.RecordValue("thumbnail_cpu",
-                            "teacher serving " + std::to_string(kJoinStudents) + " students' thumbnails (" +
-                                CBenchSummary::Decimal(r.dThumbnailsPerSecond) +
-                                " a second): " + CBenchSummary::Value(r.dThumbnailCpuPercent, "% of a core") +
-                                "; one student process: " + CBenchSummary::Value(r.dStudentRssMb, "MiB resident"),
-                            "idle classroom: " + CBenchSummary::Value(r.dIdleCpuPercent, "%"),
-                            r.dIdleCpuPercent > 0 ? r.dThumbnailCpuPercent / r.dIdleCpuPercent : std::nan(""),
-                            r.dThumbnailCpuPercent, "%", Aim::eAtMost, kCpuAimPercent);
+        summary.RecordValue(
+            "thumbnail_cpu",
+            "teacher serving " + std::to_string(kJoinStudents) + " students' thumbnails (" +
+                CBenchSummary::Decimal(r.dThumbnailsPerSecond) +
+                " a second): " + CBenchSummary::Value(r.dThumbnailCpuPercent, "% of a core") +
+                "; one student process: " + CBenchSummary::Value(r.dStudentRssMb, "MiB resident"),
+            "idle classroom" + std::string(kOwnCode) + ": " + CBenchSummary::Value(r.dIdleCpuPercent, "%"),
+            r.dIdleCpuPercent > 0 ? r.dThumbnailCpuPercent / r.dIdleCpuPercent : std::nan(""), r.dThumbnailCpuPercent,
+            "%", Aim::eAtMost, kCpuAimPercent, r.dThumbnailLoad);
     }
     if (r.dMinFps >= 0) {
         // What the machine gave the lab beside what it measured.
@@ -605,17 +616,19 @@ void RecordSummary() {
                    CBenchSummary::Decimal(meanFps) + " frames/s and need " +
                    CBenchSummary::Decimal(CoresNeeded(labCores, meanFps)) + " for 10)";
         };
-        summary.RecordValue(
-            "demo_fps",
-            "demo to " + std::to_string(kDemoStudents) +
-                " students, slowest frames per second: " + CBenchSummary::Decimal(r.dMinFps),
-            "one student alone: " + CBenchSummary::Decimal(r.dOneFps) + machine(r.dLabCores, r.dMeanFps),
-            r.dOneFps > 0 ? r.dMinFps / r.dOneFps : std::nan(""), r.dMinFps, "frames/s", Aim::eAtLeast, kFpsAim);
-        summary.RecordValue(
-            "demo_fps_frozen", "the same with one student frozen: " + CBenchSummary::Decimal(r.dMinFpsFrozen),
-            "one student alone: " + CBenchSummary::Decimal(r.dOneFps) + machine(r.dFrozenLabCores, r.dMeanFpsFrozen),
-            r.dOneFps > 0 ? r.dMinFpsFrozen / r.dOneFps : std::nan(""), r.dMinFpsFrozen, "frames/s", Aim::eAtLeast,
-            kFpsAim);
+        summary.RecordValue("demo_fps",
+                            "demo to " + std::to_string(kDemoStudents) +
+                                " students, slowest frames per second: " + CBenchSummary::Decimal(r.dMinFps),
+                            "one student alone" + std::string(kOwnCode) + ": " + CBenchSummary::Decimal(r.dOneFps) +
+                                machine(r.dLabCores, r.dMeanFps),
+                            r.dOneFps > 0 ? r.dMinFps / r.dOneFps : std::nan(""), r.dMinFps, "frames/s", Aim::eAtLeast,
+                            kFpsAim, r.dLoad);
+        summary.RecordValue("demo_fps_frozen",
+                            "the same with one student frozen: " + CBenchSummary::Decimal(r.dMinFpsFrozen),
+                            "one student alone" + std::string(kOwnCode) + ": " + CBenchSummary::Decimal(r.dOneFps) +
+                                machine(r.dFrozenLabCores, r.dMeanFpsFrozen),
+                            r.dOneFps > 0 ? r.dMinFpsFrozen / r.dOneFps : std::nan(""), r.dMinFpsFrozen, "frames/s",
+                            Aim::eAtLeast, kFpsAim, r.dLoad);
     }
 }
 

@@ -320,6 +320,8 @@ std::shared_ptr<COrluneDemoSenderEngine> StartSender() {
 double g_dSenderMsPerFrame = -1;
 double g_dEncodeMsPerFrame = -1;
 double g_dBackToBackMs = -1;
+// The load when those were measured.
+double g_dCpuLoad = -1;
 
 void DemoStream(benchmark::State& state) {
     const bool full = state.range(0) != 0;
@@ -517,6 +519,7 @@ void DemoCpuPerFrame(benchmark::State& state) {
         g_dSenderMsPerFrame = perFrame * 1e3;
         g_dEncodeMsPerFrame = encode * 1e3;
         g_dBackToBackMs = backToBack * 1e3;
+        g_dCpuLoad = CBenchSummary::LoadAverage();
     }
     Platform::InstallBackends(nullptr, nullptr);
 }
@@ -531,12 +534,12 @@ void RecordSummary() {
     CBenchSummary::Get().RecordRatio(
         "cpu_per_frame", sender,
         "one plain thread encoding its tiles at the same pace: " + CBenchSummary::Value(g_dEncodeMsPerFrame, "ms"),
-        g_dSenderMsPerFrame / g_dEncodeMsPerFrame, CBenchSummary::Aim::eAtMost, 1.5);
+        g_dSenderMsPerFrame / g_dEncodeMsPerFrame, CBenchSummary::Aim::eAtMost, 1.5, g_dCpuLoad);
     if (g_dBackToBackMs > 0) {
         CBenchSummary::Get().RecordRatio(
             "cpu_per_frame_back_to_back", sender,
             "the same encoding back to back, fastest of five: " + CBenchSummary::Value(g_dBackToBackMs, "ms"),
-            g_dSenderMsPerFrame / g_dBackToBackMs, CBenchSummary::Aim::eAtMost, 1.5);
+            g_dSenderMsPerFrame / g_dBackToBackMs, CBenchSummary::Aim::eAtMost, 1.5, g_dCpuLoad);
     }
 }
 

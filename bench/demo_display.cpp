@@ -1,12 +1,11 @@
-// The demo view showing a 1920 x 1080 sender at 10 frames a second for 10
-// seconds on a private Xvfb, drawn smoothly into a 1280 x 720 and a
-// 1920 x 1080 window. The cost that counts is CPU: this process's (taking
-// the frame, scaling, handing the picture to the X server) and the X
-// server's (putting it on the screen). The baseline, measured in the same
-// run at each window size, draws a frame of the window's own size, so it does
-// the same work without scaling. Reported per frame, as a share of one core
-// at 10 frames a second (goal: below 10% for the scaled draw), and as a
-// ratio to the unscaled draw.
+// The demo view showing a sender at 10 frames a second for 10 seconds on a
+// private Xvfb, drawn smoothly into a window smaller than the sender's
+// screen: a 1920 x 1080 sender into a 1280 x 720 window, and a 2560 x 1440
+// sender into a 1920 x 1080 window (a full screen), so that both are scaled. The cost that counts is CPU: this
+// process's (taking the frame, scaling, handing the picture to the X server) and the X server's (putting it on the
+// screen). The baseline, measured in the same run at each window size, draws a frame of the window's own size, so it
+// does the same work without scaling. Reported per frame, as a share of one core at 10 frames a second (goal: below 10%
+// for the scaled draw), and as a ratio to the unscaled draw.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -27,6 +26,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSummary.h"
@@ -129,12 +129,14 @@ void Unscaled(benchmark::State& state) {
     }
 }
 
-// A 1920 x 1080 sender fitted into the window.
+// A larger sender fitted into the window.
 void Scaled(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
+    const auto senderWidth = static_cast<std::uint16_t>(state.range(2));
+    const auto senderHeight = static_cast<std::uint16_t>(state.range(3));
     for (auto _ : state) {
-        const auto cpu = ShowFrames(width, height, 1920, 1080);
+        const auto cpu = ShowFrames(width, height, senderWidth, senderHeight);
         Report(state, cpu);
         const double baseline = g_baselineCpuPerFrame[width];
         state.counters["ratio_to_unscaled"] = baseline > 0.0 ? (cpu.first + cpu.second) / baseline : 0.0;
@@ -144,7 +146,12 @@ void Scaled(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Unscaled)->Args({1280, 720})->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(Scaled)->Args({1280, 720})->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kSecond);
+// Window width and height, then the sender's.
+BENCHMARK(Scaled)
+    ->Args({1280, 720, 1920, 1080})
+    ->Args({1920, 1080, 2560, 1440})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -159,12 +166,15 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         using Aim = CBenchSummary::Aim;
-        for (const char* size : {"1280/720", "1920/1080"}) {
+        for (const auto& [size, sender] :
+             {std::pair{"1280/720", "1920 x 1080"}, std::pair{"1920/1080", "2560 x 1440"}}) {
             CBenchSummary::Get().RecordCounters(
                 std::string("scaled_") + size,
-                {std::string("scaled drawing into a ") + size + " window, CPU as a share of one core at 10 frames/s",
-                 std::string("Scaled/") + size, "core_share_at_10fps", "the same window drawn unscaled", "",
-                 "ratio_to_unscaled", "of a core", Aim::eAtMost, 0.10, true});
+                {std::string("a ") + sender + " sender drawn scaled into a " + size +
+                     " window, CPU as a share of one core at 10 frames/s",
+                 std::string("Scaled/") + size, "core_share_at_10fps",
+                 "the same window drawn unscaled by the product's own view (not plain code)", "", "ratio_to_unscaled",
+                 "of a core", Aim::eAtMost, 0.10, true});
         }
         CBenchSummary::RunSpecified();
     }

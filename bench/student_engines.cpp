@@ -86,6 +86,10 @@ struct CFigures {
     unsigned nThreads = 0;
     double dThumbnailMs = -1;
     double dThumbnailBoundMs = -1;
+    // The machine's load when each of the three was measured.
+    double dUnchangedLoad = -1;
+    double dFullLoad = -1;
+    double dThumbnailLoad = -1;
 };
 CFigures g_figures;
 
@@ -201,6 +205,7 @@ void RemoteControlFrameUnchanged(benchmark::State& state) {
     g_figures.dPlainCopyMs = plainCopy * 1e3;
     g_figures.dAllocsPerFrame = static_cast<double>(allocations) / iterations;
     g_figures.dSearchAllocs = static_cast<double>(searchAllocations) / iterations;
+    g_figures.dUnchangedLoad = orlune::bench::LoadAverage();
     engine->StopRemoteControlEngineSender();
     Platform::InstallBackends(nullptr, nullptr);
 }
@@ -253,6 +258,7 @@ void RemoteControlFrameFullyChanged(benchmark::State& state) {
     g_figures.dFullMs = frame * 1e3;
     g_figures.dEncodeOneThreadMs = oneThread * 1e3;
     g_figures.dEncodeTeamMs = onTeam * 1e3;
+    g_figures.dFullLoad = orlune::bench::LoadAverage();
     g_figures.nThreads = threads;
     engine->StopRemoteControlEngineSender();
     Platform::InstallBackends(nullptr, nullptr);
@@ -311,6 +317,7 @@ void Thumbnail(benchmark::State& state) {
     state.counters["load_1min"] = orlune::bench::LoadAverage();
     g_figures.dThumbnailMs = thumbnail * 1e3;
     g_figures.dThumbnailBoundMs = byHandSeconds * 1e3;
+    g_figures.dThumbnailLoad = orlune::bench::LoadAverage();
     Platform::InstallBackends(nullptr, nullptr);
 }
 
@@ -323,33 +330,34 @@ void RecordSummary() {
     std::snprintf(title, sizeof title, "%ux%u synthetic screen", kWidth, kHeight);
     summary.SetTitle(title);
     if (f.dUnchangedMs >= 0 && f.dMemcmpMs > 0) {
-        summary.RecordRatio(
-            "unchanged_frame", "unchanged remote-control frame, capture included: " + ms(f.dUnchangedMs),
-            "one memcmp of the frame: " + ms(f.dMemcmpMs), f.dUnchangedMs / f.dMemcmpMs, Aim::eAtMost, 3.0);
+        summary.RecordRatio("unchanged_frame",
+                            "unchanged remote-control frame, capture included: " + ms(f.dUnchangedMs),
+                            "one memcmp of the frame: " + ms(f.dMemcmpMs), f.dUnchangedMs / f.dMemcmpMs, Aim::eAtMost,
+                            3.0, f.dUnchangedLoad);
         summary.RecordRatio("unchanged_beyond_copy",
                             "the same frame beyond a plain copy of its bytes shared by " +
                                 std::to_string(Platform::System::GetMaxHWThreads()) + " plain threads (longest band " +
                                 ms(f.dPlainCopyMs) + "): " + ms(f.dUnchangedMs - f.dPlainCopyMs),
                             "one memcmp of the frame: " + ms(f.dMemcmpMs),
-                            (f.dUnchangedMs - f.dPlainCopyMs) / f.dMemcmpMs, Aim::eAtMost, 2.0);
+                            (f.dUnchangedMs - f.dPlainCopyMs) / f.dMemcmpMs, Aim::eAtMost, 2.0, f.dUnchangedLoad);
         summary.RecordValue("unchanged_allocations",
                             "heap blocks asked for by the capture and search of an unchanged frame after the first: " +
                                 CBenchSummary::Decimal(f.dSearchAllocs),
                             "the whole frame with its frame-end message: " + CBenchSummary::Decimal(f.dAllocsPerFrame),
-                            std::nan(""), f.dSearchAllocs, "blocks", Aim::eAtMost, 0.0);
+                            std::nan(""), f.dSearchAllocs, "blocks", Aim::eAtMost, 0.0, f.dUnchangedLoad);
     }
     if (f.dFullMs > 0 && f.nThreads > 0 && f.dEncodeTeamMs > 0) {
         summary.RecordRatio(
             "full_change_on_workers",
             "fully changed remote-control frame on " + std::to_string(f.nThreads) + " workers: " + ms(f.dFullMs),
             std::to_string(f.nThreads) + " plain threads encoding its tiles: " + ms(f.dEncodeTeamMs),
-            f.dEncodeTeamMs / f.dFullMs, Aim::eAtLeast, 0.5);
+            f.dEncodeTeamMs / f.dFullMs, Aim::eAtLeast, 0.5, f.dFullLoad);
         summary.RecordRatio(
             "full_change_ideal", "the same frame against the ideal split, which a shared machine never reaches",
             "one plain thread's encode over " + std::to_string(f.nThreads) + ": " +
                 ms(f.dEncodeOneThreadMs / f.nThreads) + " (plain threads " +
                 CBenchSummary::Decimal(f.dEncodeTeamMs * f.nThreads / f.dEncodeOneThreadMs) + " times the ideal)",
-            f.dEncodeOneThreadMs / (f.nThreads * f.dFullMs), Aim::eNone, 0);
+            f.dEncodeOneThreadMs / (f.nThreads * f.dFullMs), Aim::eNone, 0, f.dFullLoad);
     }
     if (f.dThumbnailMs >= 0 && f.dThumbnailBoundMs > 0) {
         summary.RecordRatio(
@@ -357,7 +365,7 @@ void RecordSummary() {
             std::to_string(kThumbWidth) + "x" + std::to_string(kThumbHeight) + " thumbnail: " + ms(f.dThumbnailMs),
             "a plain box average and one encode: " + ms(f.dThumbnailBoundMs) +
                 "; the product's area average also weighs the pixels a target pixel covers in part",
-            f.dThumbnailMs / f.dThumbnailBoundMs, Aim::eAtMost, 1.5);
+            f.dThumbnailMs / f.dThumbnailBoundMs, Aim::eAtMost, 1.5, f.dThumbnailLoad);
     }
 }
 

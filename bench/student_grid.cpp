@@ -175,9 +175,10 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         CBenchSummary::Get().RecordCounters(
-            "grid_cpu", {"the student grid's CPU, as a share of one core at the steady rate", "DecodePostAndPaint",
-                         "core_percent_at_rate", "decoding the pictures alone", "", "ratio_to_decode", "%",
-                         CBenchSummary::Aim::eAtMost, 5, true});
+            "grid_cpu",
+            {"the student grid's CPU, as a share of one core at the steady rate", "DecodePostAndPaint",
+             "core_percent_at_rate", "the product's own picture decoding (PictureInfo) alone, not plain code", "",
+             "ratio_to_decode", "%", CBenchSummary::Aim::eAtMost, 5, true});
         CBenchSummary::RunSpecified();
     }
     benchmark::Shutdown();

@@ -218,10 +218,11 @@ BENCHMARK(BM_PlainTcpMessages)->Arg(100)->Arg(65536)->UseRealTime()->Unit(benchm
 // Framed messages through our sockets against the raw byte rate of the same
 // loopback: a plain socket pair with a writer thread streaming 1 MiB writes
 // without a pause and a reader taking up to 2 MiB a read. The stream runs in
-// turn with the framed messages, so both see the same machine: after each
-// round of framed messages it streams for as long as that round took, and
-// its byte rate is what it delivered in that window once flowing. The
-// counter framed_over_raw is the ratio of the two byte rates.
+// rounds before and after the framed messages, so both see the same
+// machine; each round flows for a while before it is timed (a connection
+// that was idle starts slowly), and the fastest round is the reference, so
+// that no framed size can beat it. The counter framed_over_raw is the ratio
+// of the two byte rates; raw_spread is the slowest round over the fastest.
 class CRawStream {
 public:
     CRawStream() : m_acceptor(m_io, {boost::asio::ip::address_v4::loopback(), 0}), m_writer(m_io), m_reader(m_io) {
@@ -269,17 +270,18 @@ public:
         m_readerThread.join();
     }
 
-    // Streams for window once the bytes flow; answers the bytes per second
-    // the reader took in it.
-    double Stream(std::chrono::steady_clock::duration window) {
+    // Streams for warmUp once the bytes flow, then for window; answers the
+    // bytes per second the reader took in the window.
+    double Stream(std::chrono::steady_clock::duration warmUp, std::chrono::steady_clock::duration window) {
         using Clock = std::chrono::steady_clock;
         const std::uint64_t before = m_nReceived.load(std::memory_order_relaxed);
         SetStreaming(true);
-        // Timed from the first bytes on, so that waking the writer does not
-        // count against the stream.
+        // Timed once the stream is up to speed, so that waking the writer
+        // and the connection's slow start do not count against it.
         while (m_nReceived.load(std::memory_order_relaxed) == before) {
             std::this_thread::yield();
         }
+        std::this_thread::sleep_for(warmUp);
         const std::uint64_t first = m_nReceived.load(std::memory_order_relaxed);
         const auto start = Clock::now();
         std::this_thread::sleep_until(start + window);
@@ -341,14 +343,19 @@ void BM_FramedOverRaw(benchmark::State& state) {
         std::this_thread::yield();
     }
     CRawStream raw;
+    constexpr int kRawRounds = 3;
+    constexpr auto kRawWarmUp = std::chrono::milliseconds(50);
+    constexpr auto kRawWindow = std::chrono::milliseconds(150);
+    std::vector<double> rawRates;
+    for (int i = 0; i < kRawRounds; ++i) {
+        rawRates.push_back(raw.Stream(kRawWarmUp, kRawWindow));
+    }
 
     auto storage = std::make_shared<COrluneMemStorage>();
     const auto message = FramedMessage(size);
     storage->WriteBytes(message.data(), size);
 
     Clock::duration framedTime{};
-    double rawBytes = 0;
-    double rawSeconds = 0;
     std::uint64_t sent = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -357,16 +364,17 @@ void BM_FramedOverRaw(benchmark::State& state) {
         }
         sent += perIteration;
         receiver->m_spSink->WaitFor(sent);
-        const auto round = Clock::now() - start;
-        framedTime += round;
-        const double seconds = std::chrono::duration<double>(round).count();
-        rawBytes += raw.Stream(round) * seconds;
-        rawSeconds += seconds;
+        framedTime += Clock::now() - start;
+    }
+    for (int i = 0; i < kRawRounds; ++i) {
+        rawRates.push_back(raw.Stream(kRawWarmUp, kRawWindow));
     }
     const double framedRate = static_cast<double>(sent * size) / std::chrono::duration<double>(framedTime).count();
-    const double rawRate = rawBytes / rawSeconds;
+    const double rawRate = *std::max_element(rawRates.begin(), rawRates.end());
+    const double rawSlowest = *std::min_element(rawRates.begin(), rawRates.end());
     state.counters["framed_MBps"] = framedRate / 1e6;
     state.counters["raw_MBps"] = rawRate / 1e6;
+    state.counters["raw_spread"] = rawRate > 0 ? rawSlowest / rawRate : 0;
     state.counters["framed_over_raw"] = framedRate / rawRate;
     // The aims are for small messages, where the per-message path is what
     // counts; large ones are reported beside them.
@@ -374,8 +382,10 @@ void BM_FramedOverRaw(benchmark::State& state) {
     CBenchSummary::Get().RecordRatio(
         "framed_over_raw_" + std::to_string(size),
         "framed " + std::to_string(size) + " B messages: " + CBenchSummary::Value(framedRate / 1e6, "MB/s"),
-        "raw loopback bytes: " + CBenchSummary::Value(rawRate / 1e6, "MB/s"), framedRate / rawRate,
-        aim > 0 ? CBenchSummary::Aim::eAtLeast : CBenchSummary::Aim::eNone, aim);
+        "a continuous plain stream on the same loopback, fastest of " + std::to_string(rawRates.size()) +
+            " rounds: " + CBenchSummary::Value(rawRate / 1e6, "MB/s") + " (slowest " +
+            CBenchSummary::Value(rawSlowest / 1e6, "MB/s") + ")",
+        framedRate / rawRate, aim > 0 ? CBenchSummary::Aim::eAtLeast : CBenchSummary::Aim::eNone, aim);
     sender->Close();
     receiver->StopListening();
 }

@@ -13,11 +13,14 @@
 // - one pixel and 10 %: the bound is the memcmp time plus the changed tiles
 //   encoded by the plain threads, and "ratio_to_bound" is bound time over
 //   search time;
-// - joiner: "ratio_to_bound" is raw tjDecompress2 time for the same tiles
-//   into a scratch tile over the joiner's time (goal: at least 0.8). The two
-//   take the tiles in turn, tile by tile, each first every other tile, so
-//   that a busy machine's bursts fall on both alike; "load_1min" is the
-//   machine's load average when the row ends.
+// - joiner: "ratio_to_bound" is raw tjDecompress2 time for the same tiles,
+//   each decoded into its place in a frame buffer as the joiner does, over
+//   the joiner's time (goal: at least 0.8). The two take the tiles in turn,
+//   tile by tile, each first every other tile, so that a busy machine's
+//   bursts fall on both alike; each frame is timed alone for both, the
+//   fastest frame of each is compared, and "spread" is the median frame over
+//   the fastest, for both; "load_1min" is the machine's load average when
+//   the row ends.
 // Pictures alternate between two versions that differ in the chosen share
 // of tiles, so every search after the first finds exactly those tiles.
 #include <benchmark/benchmark.h>
@@ -26,7 +29,9 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BenchSummary.h"
@@ -190,16 +195,29 @@ void Joiner(benchmark::State& state) {
     CTilesJoiner joiner;
     joiner.Init(picture.GetWidth(), picture.GetHeight(), 0, 0, 32, orlune::Rect{});
     const orlune::bench::PlainJpeg decompressor(tjInitDecompress());
-    std::vector<std::uint8_t> scratch(std::size_t{kTile} * kTile * 4);
+    // The plain decode writes each tile where it lies in a frame of its own,
+    // as a receiver must, so that both touch the same amount of memory.
+    const std::size_t frameWidth = picture.GetWidth();
+    const std::size_t frameHeight = picture.GetHeight();
+    std::vector<std::uint8_t> frame(frameWidth * frameHeight * 4);
     const auto decode = [&](const std::shared_ptr<IOrluneTile>& tile) {
+        const std::size_t x = std::size_t{kTile} * static_cast<std::size_t>(tile->GetGridCol());
+        const std::size_t y = std::size_t{kTile} * static_cast<std::size_t>(tile->GetGridRow());
+        if (tile->GetGridCol() < 0 || tile->GetGridRow() < 0 || x + tile->GetWidth() > frameWidth ||
+            y + tile->GetHeight() > frameHeight) {
+            return -1;
+        }
         const auto stream = tile->GetPixelData();
-        return tjDecompress2(decompressor.get(), stream->GetData(), stream->GetLength(), scratch.data(), kTile, 0,
-                             kTile, TJPF_BGRA, TJFLAG_ACCURATEDCT);
+        return tjDecompress2(decompressor.get(), stream->GetData(), stream->GetLength(),
+                             frame.data() + (y * frameWidth + x) * 4, tile->GetWidth(),
+                             static_cast<int>(frameWidth * 4), tile->GetHeight(), TJPF_BGRA, TJFLAG_ACCURATEDCT);
     };
-    Clock::duration spent{};
-    Clock::duration raw{};
+    std::vector<double> joinedFrames;
+    std::vector<double> rawFrames;
     bool joinerFirst = true;
     for (auto _ : state) {
+        Clock::duration spent{};
+        Clock::duration raw{};
         for (const auto& tile : tiles) {
             const auto start = Clock::now();
             if (joinerFirst) {
@@ -218,13 +236,36 @@ void Joiner(benchmark::State& state) {
             raw += joinerFirst ? end - middle : middle - start;
             joinerFirst = !joinerFirst;
         }
+        joinedFrames.push_back(std::chrono::duration<double>(spent).count());
+        rawFrames.push_back(std::chrono::duration<double>(raw).count());
     }
-    const double perFrame = std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
-    const double rawFrame = std::chrono::duration<double>(raw).count() / static_cast<double>(state.iterations());
+    const auto fastestAndSpread = [](std::vector<double>& frames) {
+        std::sort(frames.begin(), frames.end());
+        const double fastest = frames.empty() ? 0 : frames.front();
+        const double median = frames.empty() ? 0 : frames[frames.size() / 2];
+        return std::pair{fastest, fastest > 0 ? median / fastest : 0};
+    };
+    const auto [perFrame, joinedSpread] = fastestAndSpread(joinedFrames);
+    const auto [rawFrame, rawSpread] = fastestAndSpread(rawFrames);
     state.counters["frame_ms"] = perFrame * 1e3;
     state.counters["raw_decode_ms"] = rawFrame * 1e3;
-    state.counters["ratio_to_bound"] = rawFrame / perFrame;  // goal >= 0.8
+    state.counters["ratio_to_bound"] = perFrame > 0 ? rawFrame / perFrame : 0;  // goal >= 0.8
+    state.counters["spread"] = joinedSpread;
+    state.counters["raw_spread"] = rawSpread;
+    state.counters["frames"] = static_cast<double>(joinedFrames.size());
     state.counters["load_1min"] = orlune::bench::LoadAverage();
+    const std::string size =
+        std::to_string(kResolutions[resolution].width) + "x" + std::to_string(kResolutions[resolution].height);
+    const auto spreadText = [](double spread) {
+        return "median " + CBenchSummary::Decimal(spread) + " times the fastest";
+    };
+    CBenchSummary::Get().RecordRatio(
+        "joiner_" + size,
+        "joining a " + size + " frame of tiles, fastest of " + std::to_string(joinedFrames.size()) +
+            " frames: " + CBenchSummary::Value(perFrame * 1e3, "ms") + " (" + spreadText(joinedSpread) + ")",
+        "its tiles decoded alone into their places in a frame, fastest: " + CBenchSummary::Value(rawFrame * 1e3, "ms") +
+            " (" + spreadText(rawSpread) + ")",
+        perFrame > 0 ? rawFrame / perFrame : 0, CBenchSummary::Aim::eAtLeast, 0.8);
     state.SetLabel(std::to_string(kResolutions[resolution].width) + "x" +
                    std::to_string(kResolutions[resolution].height));
 }
@@ -268,9 +309,7 @@ int main(int argc, char** argv) {
             {"tile search and encode of a fully changed " + size + " frame on " + all + " threads",
              "TileSearch/" + index + "/" + std::to_string(eFull) + "/" + all, "search_ms",
              "its tiles encoded by as many plain threads", "bound_ms", "ratio_to_bound", "ms", Aim::eAtLeast, 0.8});
-        summary.RecordCounters("joiner_" + size, {"joining a " + size + " frame of tiles", "Joiner/" + index,
-                                                  "frame_ms", "decoding its tiles alone", "raw_decode_ms",
-                                                  "ratio_to_bound", "ms", Aim::eAtLeast, 0.8});
+        summary.RecordMissing("joiner_" + size, "joining a " + size + " frame of tiles", Aim::eAtLeast, 0.8, "not run");
     }
     CBenchSummary::RunSpecified();
     benchmark::Shutdown();
