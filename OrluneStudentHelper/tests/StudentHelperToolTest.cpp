@@ -160,6 +160,21 @@ TEST_F(StudentHelperToolTest, AFileOrValueTheChangeCannotCarryOverIsKeptBesideTh
     WriteMachineFile("not a property list");
     EXPECT_EQ(Ask("changeStartupPreferences", "0"), "succeded");
     EXPECT_TRUE(std::filesystem::exists(m_strMachineFile + ".unreadable.1"));
+    // An extra key of 65,000 nested arrays (975 KB): kept, and replaced.
+    std::string strDeep = "<key>Extra</key>";
+    for (int nLevel = 0; nLevel < 65000; ++nLevel) {
+        strDeep += "<array>";
+    }
+    for (int nLevel = 0; nLevel < 65000; ++nLevel) {
+        strDeep += "</array>";
+    }
+    const std::string strDeepFile = PlistWith("<key>StartupType</key><integer>2</integer>" + strDeep + "\n");
+    WriteMachineFile(strDeepFile);
+    EXPECT_EQ(Ask("changeStartupPreferences", "1"), "succeded");
+    std::ifstream keptDeep(m_strMachineFile + ".unreadable.2", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptDeep), std::istreambuf_iterator<char>()), strDeepFile);
+    EXPECT_EQ(COrluneMachineFile::Load(m_strMachineFile).GetInteger("StartupType"), std::optional<std::int64_t>(1));
+    EXPECT_EQ(Ask("changeStartupPreferences", "2"), "succeded");
 }
 
 TEST_F(StudentHelperToolTest, RefusedChangesFailAndLeaveTheFileAlone) {
