@@ -34,6 +34,10 @@ int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COption
         }
         if (vecArgs == std::vector<std::string>{"--keep-unreadable"}) {
             std::string strSaid;
+            if (!COrluneMachineFile::MayReplace(store.machineFilePath(), strSaid)) {
+                err << strSaid << '\n';
+                return kLeftAsItIs;
+            }
             const bool bKept = COrluneUnreadableMachineFile::KeepBeforeReplacing(
                 store.machineFilePath(), {COrluneMachineFile::kStartupType, COrluneMachineFile::kAllowOpenEnrollment},
                 strSaid);

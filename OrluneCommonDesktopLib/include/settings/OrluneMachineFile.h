@@ -10,8 +10,9 @@
 // every writer keeps.
 //
 // Reading never fails: a missing file is an empty dictionary; a file that is
-// not a property-list dictionary (XML or binary), or larger than any such file
-// can sanely be, is an empty dictionary and a WARNING line. Writing replaces the file as a
+// not a property-list dictionary (XML or binary), larger than any such file
+// can sanely be, or not a regular file (a FIFO is never waited on), is an
+// empty dictionary and a WARNING line. A symbolic link is read through. Writing replaces the file as a
 // whole: a temporary file beside it is written, flushed to disk and renamed
 // over it, so a reader (or a crash) sees the old file or the new one.
 // Any thread; the class has no state of its own beyond the path prefix.
@@ -41,6 +42,13 @@ public:
     // ("StartupType holds no integer from 0 to 2"); "" when it is one, when
     // the key is absent, and for any other key.
     static std::string ValueProblem(const COrlunePlistDictionary& dict, const std::string& strKey);
+    // Whether a writer of the machine file may put a new file at strPath:
+    // yes when nothing is there or a regular file is. A symbolic link says
+    // that the file is kept elsewhere, by whoever put the link there (the
+    // folder is root's): the link and its target are left as they are, as is
+    // a FIFO, a socket, a device or a folder. strSaid then says so and what
+    // to do instead (also as a WARNING line and in the system log).
+    static bool MayReplace(const std::string& strPath, std::string& strSaid);
     // False (and an ERROR line) when the file could not be put in place.
     static bool Save(const std::string& strPath, const COrlunePlistDictionary& dict);
 };
