@@ -352,4 +352,41 @@ TEST_F(OptionsPaneTest, PrintDoesNotWaitOnAFifo) {
     EXPECT_EQ(out.str(), "");
 }
 
+// The configuration step takes "AllowOpenEnrollment" in every form the
+// student application honours, and only those: it prints the value, keeps
+// no copy, and the answers it saves carry the same value on.
+TEST_F(OptionsPaneTest, OpenEnrollmentIsReadInTheFormsTheApplicationHonours) {
+    struct CFormCase {
+        const char* pszValue;    // the key's value in the machine file
+        const char* pszPrinted;  // what --print says of it
+        bool bKept;              // whether --keep-unreadable keeps the file
+        bool bSaved;             // the value saved with the startup type alone changed
+    };
+    const CFormCase cases[] = {
+        {"<true/>", "AllowOpenEnrollment=true\n", false, true},
+        {"<false/>", "AllowOpenEnrollment=false\n", false, false},
+        {"<integer>1</integer>", "AllowOpenEnrollment=true\n", false, true},
+        {"<integer>0</integer>", "AllowOpenEnrollment=false\n", false, false},
+        {"<integer>7</integer>", "AllowOpenEnrollment=true\n", false, true},
+        {"<integer>-1</integer>", "AllowOpenEnrollment=true\n", false, true},
+        {"<string>yes</string>", "", true, false},
+        {"<real>1</real>", "", true, false},
+    };
+    for (const CFormCase& oneCase : cases) {
+        boost::filesystem::remove_all(m_folder / "machine");
+        WriteMachineFile(std::string("<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key>") + oneCase.pszValue +
+                         "</dict></plist>");
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunOptionsCommandLine({"--print"}, Store(), out, err), 0) << oneCase.pszValue;
+        EXPECT_EQ(out.str(), oneCase.pszPrinted) << oneCase.pszValue;
+        EXPECT_EQ(RunOptionsCommandLine({"--keep-unreadable"}, Store(), out, err), 0) << oneCase.pszValue;
+        EXPECT_EQ(boost::filesystem::exists(m_folder / "machine/com.zelto.orlune-student.plist.unreadable"),
+                  oneCase.bKept)
+            << oneCase.pszValue;
+        EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "1"}, Store(), out, err), 0) << oneCase.pszValue;
+        EXPECT_EQ(Saved().GetBool("AllowOpenEnrollment"), std::optional<bool>(oneCase.bSaved)) << oneCase.pszValue;
+    }
+}
+
 }  // namespace

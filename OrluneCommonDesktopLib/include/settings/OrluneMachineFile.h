@@ -1,12 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "settings/OrlunePlistDictionary.h"
 
 // The machine-wide student preference file, a property-list dictionary:
 // "StartupType" (integer 0-2), "NetworkSettings" (string),
-// "AllowOpenEnrollment" (boolean), and whatever other keys it holds, which
+// "AllowOpenEnrollment" (boolean, or an integer), and whatever other keys it holds, which
 // every writer keeps.
 //
 // Reading never fails: a missing file is an empty dictionary; a file that is
@@ -22,7 +23,7 @@ public:
     static constexpr std::size_t kMaxFileSize = 1024 * 1024;
     // The keys the programs read, and the values each takes.
     static constexpr const char* kStartupType = "StartupType";                  // integer 0-2
-    static constexpr const char* kAllowOpenEnrollment = "AllowOpenEnrollment";  // true or false
+    static constexpr const char* kAllowOpenEnrollment = "AllowOpenEnrollment";  // true, false or an integer
     static constexpr const char* kNetworkSettings = "NetworkSettings";          // string
 
     // A folder put in front of the fixed path (empty in production).
@@ -38,6 +39,14 @@ public:
     static COrlunePlistDictionary Parse(const char* pData, std::size_t nSize, const std::string& strPath);
     static COrlunePlistDictionary Parse(const char* pData, std::size_t nSize, const std::string& strPath,
                                         std::string& strProblem);
+    // The one reader of the three keys, for every program: each key's value
+    // in a form that key takes, none when the key is absent or holds none.
+    // "StartupType": an integer from 0 to 2. "AllowOpenEnrollment": true or
+    // false, or an integer (0 is off, any other on). "NetworkSettings": a
+    // string.
+    static std::optional<int> StartupTypeOf(const COrlunePlistDictionary& dict);
+    static std::optional<bool> AllowOpenEnrollmentOf(const COrlunePlistDictionary& dict);
+    static std::optional<std::string> NetworkSettingsOf(const COrlunePlistDictionary& dict);
     // Why the value of one of the three keys above is none that key takes
     // ("StartupType holds no integer from 0 to 2"); "" when it is one, when
     // the key is absent, and for any other key.

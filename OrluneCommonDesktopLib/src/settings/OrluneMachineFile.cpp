@@ -141,19 +141,42 @@ COrlunePlistDictionary COrluneMachineFile::Parse(const char* pData, std::size_t 
     });
 }
 
+std::optional<int> COrluneMachineFile::StartupTypeOf(const COrlunePlistDictionary& dict) {
+    const auto nType = dict.GetInteger(kStartupType);
+    if (!nType || *nType < 0 || *nType > 2) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*nType);
+}
+
+std::optional<bool> COrluneMachineFile::AllowOpenEnrollmentOf(const COrlunePlistDictionary& dict) {
+    if (const auto bValue = dict.GetBool(kAllowOpenEnrollment)) {
+        return bValue;
+    }
+    // Administrators write it as a number too, and the student application
+    // has always honoured that.
+    if (const auto nValue = dict.GetInteger(kAllowOpenEnrollment)) {
+        return *nValue != 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> COrluneMachineFile::NetworkSettingsOf(const COrlunePlistDictionary& dict) {
+    return dict.GetString(kNetworkSettings);
+}
+
 std::string COrluneMachineFile::ValueProblem(const COrlunePlistDictionary& dict, const std::string& strKey) {
     if (!dict.Has(strKey)) {
         return {};
     }
     if (strKey == kStartupType) {
-        const auto nType = dict.GetInteger(strKey);
-        return nType && *nType >= 0 && *nType <= 2 ? std::string() : strKey + " holds no integer from 0 to 2";
+        return StartupTypeOf(dict) ? std::string() : strKey + " holds no integer from 0 to 2";
     }
     if (strKey == kAllowOpenEnrollment) {
-        return dict.GetBool(strKey) ? std::string() : strKey + " holds neither true nor false";
+        return AllowOpenEnrollmentOf(dict) ? std::string() : strKey + " holds neither true nor false nor an integer";
     }
     if (strKey == kNetworkSettings) {
-        return dict.GetString(strKey) ? std::string() : strKey + " holds no string";
+        return NetworkSettingsOf(dict) ? std::string() : strKey + " holds no string";
     }
     return {};
 }
