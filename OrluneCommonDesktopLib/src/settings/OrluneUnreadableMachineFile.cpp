@@ -60,8 +60,6 @@ bool COrluneUnreadableMachineFile::KeepBeforeReplacing(const std::string& strPat
         if (strProblem.empty()) {
             return true;
         }
-        // Texts are built by appending: g++ 12 at -O2 misreads a literal
-        // prefixed to a temporary as an overflowing copy.
         std::string strWhat = "The machine settings file ";
         strWhat += strPath;
         strWhat += " cannot be read wholly (";
@@ -69,6 +67,8 @@ bool COrluneUnreadableMachineFile::KeepBeforeReplacing(const std::string& strPat
         strWhat += ')';
         std::error_code ec;
         for (int n = 0; n < kMaxCopies; ++n) {
+            // Built by appending: in the Release build g++ 12 misreads a
+            // literal prefixed to a temporary as an overflowing copy.
             std::string strCopy = strPath + kSuffix;
             if (n > 0) {
                 strCopy += '.';
