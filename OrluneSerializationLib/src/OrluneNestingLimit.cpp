@@ -1,10 +1,11 @@
 #include "OrluneNestingLimit.h"
 
 #include <algorithm>
+#include <string>
 
 namespace orlune {
 
-std::size_t JsonNestingDepth(const std::string& text) {
+std::size_t JsonNestingDepth(std::string_view text) {
     std::size_t depth = 0;
     std::size_t deepest = 0;
     bool inString = false;
@@ -45,14 +46,14 @@ namespace {
 
 // Index just past the first occurrence of terminator at or after from, or
 // the end of the text.
-std::size_t SkipPast(const std::string& text, std::size_t from, const char* terminator) {
+std::size_t SkipPast(std::string_view text, std::size_t from, const char* terminator) {
     const std::size_t found = text.find(terminator, from);
-    return found == std::string::npos ? text.size() : found + std::char_traits<char>::length(terminator);
+    return found == std::string_view::npos ? text.size() : found + std::char_traits<char>::length(terminator);
 }
 
 // Index just past the '>' that ends the tag starting at from, stepping over
 // quoted attribute values; selfClosing tells whether "/>" ended it.
-std::size_t SkipTag(const std::string& text, std::size_t from, bool& selfClosing) {
+std::size_t SkipTag(std::string_view text, std::size_t from, bool& selfClosing) {
     char quote = 0;
     for (std::size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
@@ -71,13 +72,13 @@ std::size_t SkipTag(const std::string& text, std::size_t from, bool& selfClosing
     return text.size();
 }
 
-bool StartsWithAt(const std::string& text, std::size_t at, const char* prefix) {
+bool StartsWithAt(std::string_view text, std::size_t at, const char* prefix) {
     return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
 }  // namespace
 
-std::size_t XmlNestingDepth(const std::string& text) {
+std::size_t XmlNestingDepth(std::string_view text) {
     std::size_t depth = 0;
     std::size_t deepest = 0;
     std::size_t i = 0;

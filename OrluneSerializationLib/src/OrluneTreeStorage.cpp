@@ -3,11 +3,15 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/stream_translator.hpp>
 
+#include <algorithm>
 #include <locale>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "OrluneNestingLimit.h"
 #include "OrluneStringHelpers.h"
 #include "OrluneTextFiles.h"
 
@@ -61,6 +65,36 @@ Tree* FindChild(Tree& node, const std::string& key) {
     return nullptr;
 }
 
+// How many levels of children lie below node, walked without recursion.
+std::size_t TreeDepth(const Tree& node) {
+    struct CLevel {
+        Tree::const_iterator next;
+        Tree::const_iterator end;
+    };
+    std::vector<CLevel> levels{{node.begin(), node.end()}};
+    std::size_t deepest = 0;
+    while (!levels.empty()) {
+        CLevel& level = levels.back();
+        if (level.next == level.end) {
+            levels.pop_back();
+            continue;
+        }
+        const Tree& child = (level.next++)->second;
+        deepest = std::max(deepest, levels.size());
+        levels.push_back(CLevel{child.begin(), child.end()});
+    }
+    return deepest;
+}
+
+// The text writers descend one call level per level of the tree, and the
+// readers refuse text nested deeper than the bound: a tree deeper than that
+// is not written, as it could not be read back.
+void CheckWritableDepth(const Tree& tree) {
+    if (TreeDepth(tree) > orlune::kMaxTreeNesting) {
+        throw std::length_error("tree nesting too deep to be written");
+    }
+}
+
 // A failed read or write of a pair, logged like any caught failure.
 bool ReportFailure() {
     ORLUNE_LOG_EXCEPTION();
@@ -98,6 +132,10 @@ Tree* COrluneTreeStorage::FindNode(const std::string& path) const {
 }
 
 Tree& COrluneTreeStorage::FindOrCreateNode(const std::string& path) {
+    // A name of more segments than a text may nest makes a tree no text form can hold.
+    if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '.')) >= orlune::kMaxTreeNesting) {
+        throw std::length_error("name nested too deep: " + std::to_string(path.size()) + " bytes");
+    }
     Tree* node = m_pTree;
     ForEachSegment(path, [&node](const std::string& segment) {
         Tree* child = FindChild(*node, segment);
@@ -301,9 +339,19 @@ bool COrluneTreeStorage::LoadFile(TextParser parse, const std::string& path, con
 }
 
 bool COrluneTreeStorage::SaveText(TextWriter write, std::string& text, const char* szFile, int nLine) const {
-    return RunLogged([&] { text = write(*m_pTree); }, szFile, nLine);
+    return RunLogged(
+        [&] {
+            CheckWritableDepth(*m_pTree);
+            text = write(*m_pTree);
+        },
+        szFile, nLine);
 }
 
 bool COrluneTreeStorage::SaveFile(TextWriter write, const std::string& path, const char* szFile, int nLine) const {
-    return RunLogged([&] { orlune::ReplaceFileContents(path, write(*m_pTree)); }, szFile, nLine);
+    return RunLogged(
+        [&] {
+            CheckWritableDepth(*m_pTree);
+            orlune::ReplaceFileContents(path, write(*m_pTree));
+        },
+        szFile, nLine);
 }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "OrluneJsonStorage.h"
 #include "OrluneTestLogLines.h"
@@ -63,6 +67,68 @@ TEST(OrluneTreeNesting, MarkupThatIsNotAnElementDoesNotCount) {
     strings += "\"end\": []}";
     COrluneJsonStorage json;
     EXPECT_TRUE(json.DeserializeFromString(strings));
+}
+
+// A name of the given number of "."-separated segments.
+std::string DottedName(std::size_t segments) {
+    std::string name = "n";
+    for (std::size_t i = 1; i < segments; ++i) {
+        name += ".n";
+    }
+    return name;
+}
+
+// A tree is written only as deep as a text of it could be read back: 256
+// levels. Both text forms, to a string and to a file.
+template <typename Storage>
+void ExpectWrittenToTheReadableDepthOnly() {
+    {
+        Storage storage;
+        ASSERT_TRUE(storage.WritePair(DottedName(256), std::string("deep")));
+        std::string text;
+        ASSERT_TRUE(storage.SerializeToString(text));
+        Storage reread;
+        ASSERT_TRUE(reread.DeserializeFromString(text));
+        std::string value;
+        EXPECT_TRUE(reread.ReadPair(DottedName(256), value));
+        EXPECT_EQ(value, "deep");
+    }
+    {
+        // One level more through a name alone is refused as it is written.
+        Storage storage;
+        COrluneLogCapture capture(orlune::eError);
+        EXPECT_FALSE(storage.WritePair(DottedName(257), std::string("deeper")));
+        EXPECT_FALSE(storage.HasPair("n"));
+    }
+    {
+        // Names written through views stack up to 400 levels: the tree is
+        // not written, and a file there stays as it was.
+        Storage storage;
+        ASSERT_TRUE(storage.WritePair(DottedName(200), std::string("half")));
+        auto children = storage.GetChildren(DottedName(199));
+        ASSERT_EQ(children.size(), 1u);
+        ASSERT_TRUE(children[0]->WritePair(DottedName(200), std::string("over")));
+        const std::string path = ::testing::TempDir() + "/orlune-deep-tree-" + std::to_string(::getpid());
+        {
+            Storage small;
+            ASSERT_TRUE(small.WritePair("kept", std::string("yes")));
+            ASSERT_TRUE(small.SerializeToFile(path));
+        }
+        COrluneLogCapture capture(orlune::eError);
+        std::string text = "untouched";
+        EXPECT_FALSE(storage.SerializeToString(text));
+        EXPECT_EQ(text, "untouched");
+        EXPECT_FALSE(storage.SerializeToFile(path));
+        Storage reread;
+        ASSERT_TRUE(reread.DeserializeFromFile(path));
+        EXPECT_TRUE(reread.HasPair("kept"));
+        std::remove(path.c_str());
+    }
+}
+
+TEST(OrluneTreeNesting, ATreeIsWrittenOnlyAsDeepAsItsTextCanBeRead) {
+    ExpectWrittenToTheReadableDepthOnly<COrluneXmlStorage>();
+    ExpectWrittenToTheReadableDepthOnly<COrluneJsonStorage>();
 }
 
 }  // namespace

@@ -21,10 +21,13 @@
 // file's lock, reads the file afresh, sets the one key and replaces the file,
 // so every other key, whoever wrote it, survives; a file it cannot read, or
 // a value of that key it cannot read, is first kept beside the file
-// (COrluneUnreadableMachineFile). The reply is "response" =
-// "succeded" once the new file is in place, else "failed" (a value out of
-// range, too long a text, no authorisation, a write that failed); a refused
-// change leaves the file as it was.
+// (COrluneUnreadableMachineFile). A machine file that is a symbolic link
+// (or anything but a regular file) is not replaced: the change fails, and
+// the log and the system log say why (COrluneMachineFile::MayReplace). The
+// reply is "response" = "succeded" once the new file is in place, else
+// "failed" (a value out of range, too long a text, no authorisation, a file
+// kept elsewhere, a write that failed); a refused change leaves the file as
+// it was.
 // Main thread (the helper's dispatcher).
 class CStudentHelperTool {
 public:

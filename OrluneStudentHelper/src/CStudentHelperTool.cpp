@@ -106,9 +106,11 @@ bool CStudentHelperTool::Update(const char* szKey, Setter&& setter) {
         orlune::LogError("CStudentHelperTool - cannot lock " + m_strMachineFilePath + ": " + std::strerror(errno));
         return false;
     }
-    // What this change cannot carry over is kept beside the file first.
+    // A link (or anything but a file) stays as it is; what this change
+    // cannot carry over is kept beside the file first.
     std::string strSaid;
-    if (!COrluneUnreadableMachineFile::KeepBeforeReplacing(m_strMachineFilePath, {szKey}, strSaid)) {
+    if (!COrluneMachineFile::MayReplace(m_strMachineFilePath, strSaid) ||
+        !COrluneUnreadableMachineFile::KeepBeforeReplacing(m_strMachineFilePath, {szKey}, strSaid)) {
         return false;
     }
     COrlunePlistDictionary dict = COrluneMachineFile::Load(m_strMachineFilePath);

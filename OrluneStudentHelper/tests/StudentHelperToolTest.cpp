@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -160,6 +162,55 @@ TEST_F(StudentHelperToolTest, AFileOrValueTheChangeCannotCarryOverIsKeptBesideTh
     WriteMachineFile("not a property list");
     EXPECT_EQ(Ask("changeStartupPreferences", "0"), "succeded");
     EXPECT_TRUE(std::filesystem::exists(m_strMachineFile + ".unreadable.1"));
+    // An extra key of 65,000 nested arrays (975 KB): kept, and replaced.
+    std::string strDeep = "<key>Extra</key>";
+    for (int nLevel = 0; nLevel < 65000; ++nLevel) {
+        strDeep += "<array>";
+    }
+    for (int nLevel = 0; nLevel < 65000; ++nLevel) {
+        strDeep += "</array>";
+    }
+    const std::string strDeepFile = PlistWith("<key>StartupType</key><integer>2</integer>" + strDeep + "\n");
+    WriteMachineFile(strDeepFile);
+    EXPECT_EQ(Ask("changeStartupPreferences", "1"), "succeded");
+    std::ifstream keptDeep(m_strMachineFile + ".unreadable.2", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptDeep), std::istreambuf_iterator<char>()), strDeepFile);
+    EXPECT_EQ(COrluneMachineFile::Load(m_strMachineFile).GetInteger("StartupType"), std::optional<std::int64_t>(1));
+    EXPECT_EQ(Ask("changeStartupPreferences", "2"), "succeded");
+}
+
+// A machine file kept elsewhere through a link, or a FIFO in its place, is
+// not replaced: the change fails at once and the system log says why.
+TEST_F(StudentHelperToolTest, AMachineFileThatIsALinkOrNoFileIsLeftAsItIs) {
+    // Lines of the system log that say why (it is written on the main thread).
+    auto pSaid = std::make_shared<std::vector<std::string>>();
+    orlune::SetSystemLogSinkForTesting([pSaid](const std::string& strLine) { pSaid->push_back(strLine); });
+    struct CSinkReset {
+        ~CSinkReset() { orlune::SetSystemLogSinkForTesting(nullptr); }
+    } sinkReset;
+    const std::string strKept = PlistWith("<key>StartupType</key><integer>2</integer>\n");
+    const std::filesystem::path target = m_folder / "srv" / "orlune.plist";
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << strKept;
+    std::filesystem::create_directories(std::filesystem::path(m_strMachineFile).parent_path());
+    std::filesystem::create_symlink(target, m_strMachineFile);
+    StartHelper();
+    EXPECT_EQ(Ask("changeStartupPreferences", "1"), "failed");
+    EXPECT_EQ(Ask("changeNetworkPreferences", "proxy"), "failed");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_strMachineFile));
+    EXPECT_EQ(std::filesystem::read_symlink(m_strMachineFile), target);
+    std::ifstream kept(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), strKept);
+    const std::string strLink =
+        "The machine settings file " + m_strMachineFile + " is a symbolic link to " + target.string();
+    EXPECT_EQ(std::count_if(pSaid->begin(), pSaid->end(),
+                            [&](const std::string& strLine) { return strLine.rfind(strLink, 0) == 0; }),
+              2)
+        << testing::PrintToString(*pSaid);
+    std::filesystem::remove(m_strMachineFile);
+    ASSERT_EQ(::mkfifo(m_strMachineFile.c_str(), 0600), 0);
+    EXPECT_EQ(Ask("changeStartupPreferences", "1"), "failed");
+    EXPECT_EQ(std::filesystem::status(m_strMachineFile).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(StudentHelperToolTest, RefusedChangesFailAndLeaveTheFileAlone) {

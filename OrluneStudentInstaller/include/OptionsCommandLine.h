@@ -18,9 +18,14 @@
 // "--keep-unreadable" alone, run by the package's configuration step just
 // before it replaces the machine file: when that file cannot be read, or its
 // startup type or open enrolment holds a value of no use, it is kept beside
-// itself (COrluneUnreadableMachineFile), and err says so.
+// itself (COrluneUnreadableMachineFile), and err says so. When the machine
+// file is a symbolic link, or anything but a regular file, it must be left
+// as it is (COrluneMachineFile::MayReplace): err says so and the status is
+// kLeftAsItIs.
 // Returns the exit status: 0 saved (printed, kept or nothing to keep), 1 not
-// saved (or not kept), 2 bad arguments (with a usage line on err).
+// saved (or not kept), 2 bad arguments (with a usage line on err), 3 not to
+// be replaced.
+constexpr int kLeftAsItIs = 3;
 int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COptionsStore& store, std::ostream& out,
                           std::ostream& err);
 

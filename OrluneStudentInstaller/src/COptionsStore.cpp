@@ -19,15 +19,11 @@ COrlunePlistDictionary COptionsStore::loadMachineUniquePreferences() const {
 }
 
 unsigned COptionsStore::startupTypeOf(const COrlunePlistDictionary& dict) {
-    const auto nType = dict.GetInteger("StartupType");
-    if (!nType || *nType < 0 || *nType > 2) {
-        return 0;
-    }
-    return static_cast<unsigned>(*nType);
+    return static_cast<unsigned>(COrluneMachineFile::StartupTypeOf(dict).value_or(0));
 }
 
 bool COptionsStore::allowOEOf(const COrlunePlistDictionary& dict) {
-    return dict.GetBool("AllowOpenEnrollment").value_or(false);
+    return COrluneMachineFile::AllowOpenEnrollmentOf(dict).value_or(false);
 }
 
 std::string COptionsStore::savedFilePath() const {

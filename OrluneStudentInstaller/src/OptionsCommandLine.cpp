@@ -14,11 +14,10 @@ constexpr const char* kUsage =
 // The values the machine file itself holds, without the page's defaults.
 void PrintMachineValues(const COptionsStore& store, std::ostream& out) {
     const COrlunePlistDictionary dict = COrluneMachineFile::Load(store.machineFilePath());
-    const auto nType = dict.GetInteger("StartupType");
-    if (nType && *nType >= 0 && *nType <= 2) {
+    if (const auto nType = COrluneMachineFile::StartupTypeOf(dict)) {
         out << "StartupType=" << *nType << '\n';
     }
-    if (const auto bAllowOE = dict.GetBool("AllowOpenEnrollment")) {
+    if (const auto bAllowOE = COrluneMachineFile::AllowOpenEnrollmentOf(dict)) {
         out << "AllowOpenEnrollment=" << (*bAllowOE ? "true" : "false") << '\n';
     }
 }
@@ -34,6 +33,10 @@ int RunOptionsCommandLine(const std::vector<std::string>& vecArgs, const COption
         }
         if (vecArgs == std::vector<std::string>{"--keep-unreadable"}) {
             std::string strSaid;
+            if (!COrluneMachineFile::MayReplace(store.machineFilePath(), strSaid)) {
+                err << strSaid << '\n';
+                return kLeftAsItIs;
+            }
             const bool bKept = COrluneUnreadableMachineFile::KeepBeforeReplacing(
                 store.machineFilePath(), {COrluneMachineFile::kStartupType, COrluneMachineFile::kAllowOpenEnrollment},
                 strSaid);

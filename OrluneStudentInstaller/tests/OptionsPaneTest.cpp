@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -319,6 +326,92 @@ TEST_F(OptionsPaneTest, PrintShowsOnlyTheValuesTheMachineFileHolds) {
         EXPECT_TRUE(err.str().empty()) << oneCase.pszName;
     }
     EXPECT_FALSE(boost::filesystem::exists(m_folder / "home/.com.zelto.orlune-student.plist"));
+}
+
+// The package's configuration step leaves a machine file kept elsewhere
+// through a link, or anything else that is not a file, as it is: exit
+// status 3, and what is said goes to the terminal.
+TEST_F(OptionsPaneTest, KeepUnreadableLeavesALinkOrAFifoAsItIs) {
+    boost::filesystem::create_directories(m_folder / "srv");
+    boost::filesystem::create_directories(m_folder / "machine");
+    WriteFile("srv/orlune.plist",
+              "<plist version=\"1.0\"><dict><key>StartupType</key><string>2</string></dict></plist>");
+    const std::string strMachine = PathOf("machine/com.zelto.orlune-student.plist");
+    boost::filesystem::create_symlink(m_folder / "srv/orlune.plist", strMachine);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunOptionsCommandLine({"--keep-unreadable"}, Store(), out, err), 3);
+    EXPECT_NE(err.str().find("The machine settings file " + strMachine + " is a symbolic link to " +
+                             PathOf("srv/orlune.plist")),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(boost::filesystem::is_symlink(strMachine));
+    EXPECT_FALSE(boost::filesystem::exists(strMachine + ".unreadable"));
+
+    boost::filesystem::remove(strMachine);
+    ASSERT_EQ(::mkfifo(strMachine.c_str(), 0600), 0);
+    std::ostringstream errFifo;
+    EXPECT_EQ(RunOptionsCommandLine({"--keep-unreadable"}, Store(), out, errFifo), 3);
+    EXPECT_NE(errFifo.str().find("is not a regular file (a FIFO)"), std::string::npos) << errFifo.str();
+    EXPECT_TRUE(out.str().empty());
+}
+
+// What apt's configuration script runs first: with a FIFO in the machine
+// file's place it prints nothing at once instead of waiting for a writer.
+TEST_F(OptionsPaneTest, PrintDoesNotWaitOnAFifo) {
+    boost::filesystem::create_directories(m_folder / "machine");
+    const std::string strMachine = PathOf("machine/com.zelto.orlune-student.plist");
+    ASSERT_EQ(::mkfifo(strMachine.c_str(), 0600), 0);
+    std::ostringstream out;
+    std::ostringstream err;
+    auto printed =
+        std::async(std::launch::async, [&] { return RunOptionsCommandLine({"--print"}, Store(), out, err); });
+    if (printed.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "--print waited on the FIFO";
+        const int nFd = ::open(strMachine.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (nFd >= 0) {
+            ::close(nFd);
+        }
+    }
+    EXPECT_EQ(printed.get(), 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+// The configuration step takes "AllowOpenEnrollment" in every form the
+// student application honours, and only those: it prints the value, keeps
+// no copy, and the answers it saves carry the same value on.
+TEST_F(OptionsPaneTest, OpenEnrollmentIsReadInTheFormsTheApplicationHonours) {
+    struct CFormCase {
+        const char* pszValue;    // the key's value in the machine file
+        const char* pszPrinted;  // what --print says of it
+        bool bKept;              // whether --keep-unreadable keeps the file
+        bool bSaved;             // the value saved with the startup type alone changed
+    };
+    const CFormCase cases[] = {
+        {"<true/>", "AllowOpenEnrollment=true\n", false, true},
+        {"<false/>", "AllowOpenEnrollment=false\n", false, false},
+        {"<integer>1</integer>", "AllowOpenEnrollment=true\n", false, true},
+        {"<integer>0</integer>", "AllowOpenEnrollment=false\n", false, false},
+        {"<integer>7</integer>", "AllowOpenEnrollment=true\n", false, true},
+        {"<integer>-1</integer>", "AllowOpenEnrollment=true\n", false, true},
+        {"<string>yes</string>", "", true, false},
+        {"<real>1</real>", "", true, false},
+    };
+    for (const CFormCase& oneCase : cases) {
+        boost::filesystem::remove_all(m_folder / "machine");
+        WriteMachineFile(std::string("<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key>") + oneCase.pszValue +
+                         "</dict></plist>");
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunOptionsCommandLine({"--print"}, Store(), out, err), 0) << oneCase.pszValue;
+        EXPECT_EQ(out.str(), oneCase.pszPrinted) << oneCase.pszValue;
+        EXPECT_EQ(RunOptionsCommandLine({"--keep-unreadable"}, Store(), out, err), 0) << oneCase.pszValue;
+        EXPECT_EQ(boost::filesystem::exists(m_folder / "machine/com.zelto.orlune-student.plist.unreadable"),
+                  oneCase.bKept)
+            << oneCase.pszValue;
+        EXPECT_EQ(RunOptionsCommandLine({"--startup-type", "1"}, Store(), out, err), 0) << oneCase.pszValue;
+        EXPECT_EQ(Saved().GetBool("AllowOpenEnrollment"), std::optional<bool>(oneCase.bSaved)) << oneCase.pszValue;
+    }
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 #   none once they are preseeded.
 # - That the options step run by hand says what it did, and leaves the
 #   computer's settings alone.
+# - That a machine file kept elsewhere through a symbolic link, or a FIFO in
+#   its place, is left as it is; that one nested too deep is kept aside and
+#   replaced; that open enrolment as a number is read as the application
+#   reads it.
 # - That an installation without recommended packages has what the
 #   services need.
 
@@ -216,6 +220,67 @@ check "a reconfiguration afterwards keeps the computer's values, not the saved c
   test \"\$(chroot '$R' orlune-student-options --print | paste -sd ' ')\" = 'StartupType=1 AllowOpenEnrollment=true'"
 check "orlune-student-options --print prints the computer's values" \
   test "$(in_root orlune-student-options --print | paste -sd ' ')" = "StartupType=1 AllowOpenEnrollment=true"
+
+step "machine files that are no plain settings file"
+# Each is put in the machine file's place and the package reconfigured: a
+# symbolic link (the file kept elsewhere) and a FIFO are left as they are,
+# and the terminal says so; a file nested 65,000 arrays deep is kept as
+# .unreadable and replaced; open enrolment written as the number 1 is read
+# as the student application reads it, on.
+cp -a "$R/etc/orlune" "$R/tmp/orlune-before-forms"
+reconfigure_logged() {  # <log>
+  in_root timeout 300 dpkg-reconfigure -f noninteractive orlune-student > "$R/tmp/$1" 2>&1 \
+    || { cat "$R/tmp/$1"; return 1; }
+}
+told() {  # <log> <text>
+  grep -qF "$2" "$R/tmp/$1" || { echo "the terminal was not told '$2':"; cat "$R/tmp/$1"; return 1; }
+}
+put_machine_file true
+mkdir -p "$R/srv/cfg"
+mv "$R$settings" "$R/srv/cfg/orlune.plist"
+cp "$R/srv/cfg/orlune.plist" "$R/tmp/linked-before.plist"
+ln -s /srv/cfg/orlune.plist "$R$settings"
+set_answers false
+check "a reconfiguration with the machine file a symbolic link runs" reconfigure_logged forms-link.log
+check "the link stays, leading where it led" test "$(readlink "$R$settings")" = /srv/cfg/orlune.plist
+check "the file it leads to is unchanged" cmp "$R/tmp/linked-before.plist" "$R/srv/cfg/orlune.plist"
+check "the terminal is told that the link is left as it is" \
+  told forms-link.log "The machine settings file $settings is a symbolic link to /srv/cfg/orlune.plist"
+rm -rf "$R/srv/cfg"
+
+put_machine_file none
+mkdir -p "$R/etc/orlune"
+mkfifo "$R$settings"
+check "a reconfiguration with a FIFO in the machine file's place runs without waiting" reconfigure_logged forms-fifo.log
+check "the FIFO stays" test -p "$R$settings"
+check "the terminal is told that it is left as it is" told forms-fifo.log "is not a regular file (a FIFO)"
+
+put_machine_file none
+mkdir -p "$R/etc/orlune"
+/usr/bin/python3 - "$R$settings" <<'EOF'
+import sys
+head = '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n'
+keys = '<key>StartupType</key><integer>2</integer><key>AllowOpenEnrollment</key><true/><key>Extra</key>'
+open(sys.argv[1], 'w').write(head + keys + '<array>' * 65000 + '</array>' * 65000 + '\n</dict>\n</plist>\n')
+EOF
+cp "$R$settings" "$R/tmp/machine-put.plist"
+set_answers false
+check "a reconfiguration with 65,000 nested arrays in the machine file runs" reconfigure_logged forms-deep.log
+check "that file is kept as it was" cmp "$R/tmp/machine-put.plist" "$R$settings.unreadable"
+check "the terminal is told" told forms-deep.log "The machine settings file $settings cannot be read wholly"
+check "the answers are written in its place" settings_hold "d.get('StartupType') == 2 and d.get('AllowOpenEnrollment') is False"
+
+put_machine_file none
+mkdir -p "$R/etc/orlune"
+printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<plist version="1.0">' '<dict>' \
+  '<key>AllowOpenEnrollment</key><integer>1</integer><key>StartupType</key><integer>1</integer>' \
+  '</dict>' '</plist>' > "$R$settings"
+check "a reconfiguration with open enrolment as the number 1 runs" reconfigure_logged forms-number.log
+check "open enrolment stays on, and no copy is kept" bash -c "
+  ! ls '$R$settings'.unreadable* > /dev/null 2>&1 &&
+  test \"\$(chroot '$R' orlune-student-options --print | paste -sd ' ')\" = 'StartupType=1 AllowOpenEnrollment=true'"
+rm -rf "$R/etc/orlune"
+cp -a "$R/tmp/orlune-before-forms" "$R/etc/orlune"
 
 step "what the services need, installed without recommended packages"
 check "the system bus (dbus)" test -x "$R/usr/bin/dbus-daemon" -a -f "$R/usr/share/dbus-1/system.conf"

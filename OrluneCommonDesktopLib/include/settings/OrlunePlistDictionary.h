@@ -20,7 +20,10 @@ public:
 
     // A property list whose top is a dictionary, as XML text or in the binary
     // form; no value for anything else, for a binary list that stands for too
-    // large a tree, or for a string or key that would hold a zero character.
+    // large a tree, for either form nested deeper than the binary form's
+    // bound (COrluneBinaryPlistBounds::kMaxDepth), or for a string or key
+    // that would hold a zero character. So every dictionary is shallow
+    // enough to be copied, written and freed.
     static std::optional<COrlunePlistDictionary> FromBytes(const char* pData, std::size_t nSize);
     // The XML form; "" on failure.
     std::string ToXml() const;

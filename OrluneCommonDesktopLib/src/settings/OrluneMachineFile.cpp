@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "logging/OrluneSystemLog.h"
 
 namespace {
 
@@ -75,12 +77,21 @@ COrlunePlistDictionary COrluneMachineFile::Load(const std::string& strPath) {
 COrlunePlistDictionary COrluneMachineFile::Load(const std::string& strPath, std::string& strProblem) {
     strProblem.clear();
     return ORLUNE_GUARDED(COrlunePlistDictionary(), [&] {
-        CFileDescriptor file(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
+        // Opening a FIFO for reading waits for a writer; without blocking it
+        // opens at once and is then refused with anything else that is not a
+        // regular file.
+        CFileDescriptor file(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (file.Get() < 0) {
             if (errno != ENOENT) {
                 strProblem = std::string("it cannot be opened: ") + std::strerror(errno);
                 orlune::LogWarning("COrluneMachineFile::Load - cannot read " + strPath + ": " + std::strerror(errno));
             }
+            return COrlunePlistDictionary();
+        }
+        struct stat st {};
+        if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            strProblem = "it is not a regular file";
+            orlune::LogWarning("COrluneMachineFile::Load - " + strPath + " is not a regular file; using no settings.");
             return COrlunePlistDictionary();
         }
         // One byte more than allowed tells a too large file from a full one.
@@ -130,21 +141,79 @@ COrlunePlistDictionary COrluneMachineFile::Parse(const char* pData, std::size_t 
     });
 }
 
+std::optional<int> COrluneMachineFile::StartupTypeOf(const COrlunePlistDictionary& dict) {
+    const auto nType = dict.GetInteger(kStartupType);
+    if (!nType || *nType < 0 || *nType > 2) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*nType);
+}
+
+std::optional<bool> COrluneMachineFile::AllowOpenEnrollmentOf(const COrlunePlistDictionary& dict) {
+    if (const auto bValue = dict.GetBool(kAllowOpenEnrollment)) {
+        return bValue;
+    }
+    // Administrators write it as a number too, and the student application
+    // has always honoured that.
+    if (const auto nValue = dict.GetInteger(kAllowOpenEnrollment)) {
+        return *nValue != 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> COrluneMachineFile::NetworkSettingsOf(const COrlunePlistDictionary& dict) {
+    return dict.GetString(kNetworkSettings);
+}
+
 std::string COrluneMachineFile::ValueProblem(const COrlunePlistDictionary& dict, const std::string& strKey) {
     if (!dict.Has(strKey)) {
         return {};
     }
     if (strKey == kStartupType) {
-        const auto nType = dict.GetInteger(strKey);
-        return nType && *nType >= 0 && *nType <= 2 ? std::string() : strKey + " holds no integer from 0 to 2";
+        return StartupTypeOf(dict) ? std::string() : strKey + " holds no integer from 0 to 2";
     }
     if (strKey == kAllowOpenEnrollment) {
-        return dict.GetBool(strKey) ? std::string() : strKey + " holds neither true nor false";
+        return AllowOpenEnrollmentOf(dict) ? std::string() : strKey + " holds neither true nor false nor an integer";
     }
     if (strKey == kNetworkSettings) {
-        return dict.GetString(strKey) ? std::string() : strKey + " holds no string";
+        return NetworkSettingsOf(dict) ? std::string() : strKey + " holds no string";
     }
     return {};
+}
+
+bool COrluneMachineFile::MayReplace(const std::string& strPath, std::string& strSaid) {
+    strSaid.clear();
+    return ORLUNE_GUARDED(false, [&] {
+        struct stat st {};
+        // Nothing there, or nothing that can be looked at: the write itself
+        // says what goes wrong.
+        if (::lstat(strPath.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+            return true;
+        }
+        strSaid = "The machine settings file ";
+        strSaid += strPath;
+        if (S_ISLNK(st.st_mode)) {
+            std::error_code ec;
+            const std::filesystem::path target = std::filesystem::read_symlink(strPath, ec);
+            strSaid += " is a symbolic link";
+            if (!ec) {
+                strSaid += " to ";
+                strSaid += target.string();
+            }
+            strSaid +=
+                ", so the file is kept elsewhere: the link and the file it leads to are left as they are and these "
+                "settings are not written. Change them in that file, or put a regular file in place of the link.";
+        } else {
+            strSaid += " is not a regular file (";
+            strSaid += S_ISDIR(st.st_mode) ? "a folder" : S_ISFIFO(st.st_mode) ? "a FIFO" : "a socket or device";
+            strSaid +=
+                "): it is left as it is and these settings are not written. Remove it, or put a regular file "
+                "in its place.";
+        }
+        orlune::LogWarning("COrluneMachineFile - " + strSaid);
+        orlune::WriteSystemLog(strSaid);
+        return false;
+    });
 }
 
 bool COrluneMachineFile::Save(const std::string& strPath, const COrlunePlistDictionary& dict) {

@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "OrluneNestingLimit.h"
 #include "settings/OrluneBinaryPlistBounds.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -42,6 +44,59 @@ bool IsSafeXmlPlist(const char* pData, std::size_t nSize) {
     return true;
 }
 
+// The library reads XML without recursion, but writes, copies and frees a
+// tree by descending one call level per level: a file of a few hundred
+// kilobytes can stand for a tree deep enough to overflow the stack. The XML
+// form is held to the binary form's depth: at most kMaxDepth containers that
+// hold something, one within another (an empty one is a value).
+constexpr std::size_t kMaxDepth = COrluneBinaryPlistBounds::kMaxDepth;
+
+// Before the library builds anything: the text's elements nest no deeper
+// than such a tree written out (the plist element, the containers, a value).
+bool IsShallowXml(std::string_view text) {
+    return orlune::XmlNestingDepth(text) <= kMaxDepth + 2;
+}
+
+// After: the exact bound, on the tree the library built. Descends at most
+// nRoom + 1 levels.
+bool NestsWithin(plist_t pNode, std::size_t nRoom) {
+    const plist_type eType = plist_get_node_type(pNode);
+    if (eType != PLIST_ARRAY && eType != PLIST_DICT) {
+        return true;
+    }
+    const bool bArray = eType == PLIST_ARRAY;
+    if ((bArray ? plist_array_get_size(pNode) : plist_dict_get_size(pNode)) == 0) {
+        return true;
+    }
+    if (nRoom == 0) {
+        return false;
+    }
+    void* pIter = nullptr;
+    if (bArray) {
+        plist_array_new_iter(pNode, &pIter);
+    } else {
+        plist_dict_new_iter(pNode, &pIter);
+    }
+    const std::unique_ptr<void, decltype(&std::free)> iter(pIter, &std::free);
+    if (!iter) {
+        return false;
+    }
+    for (;;) {
+        plist_t pItem = nullptr;
+        if (bArray) {
+            plist_array_next_item(pNode, pIter, &pItem);
+        } else {
+            plist_dict_next_item(pNode, pIter, nullptr, &pItem);
+        }
+        if (pItem == nullptr) {
+            return true;
+        }
+        if (!NestsWithin(pItem, nRoom - 1)) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 void COrlunePlistDictionary::CNodeFree::operator()(void* pNode) const {
@@ -71,13 +126,13 @@ std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBytes(const ch
     if (COrluneBinaryPlistBounds::IsBinary(pData, nSize)) {
         return FromBinary(pData, nSize);
     }
-    if (!IsSafeXmlPlist(pData, nSize)) {
+    if (!IsSafeXmlPlist(pData, nSize) || !IsShallowXml(std::string_view(pData, nSize))) {
         return std::nullopt;
     }
     plist_t pRoot = nullptr;
     plist_from_xml(pData, static_cast<std::uint32_t>(nSize), &pRoot);
     NodePtr pNode(pRoot);
-    if (!pNode || plist_get_node_type(pRoot) != PLIST_DICT) {
+    if (!pNode || plist_get_node_type(pRoot) != PLIST_DICT || !NestsWithin(pRoot, kMaxDepth)) {
         return std::nullopt;
     }
     return COrlunePlistDictionary(std::move(pNode));

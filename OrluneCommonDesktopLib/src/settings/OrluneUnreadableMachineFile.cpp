@@ -60,11 +60,20 @@ bool COrluneUnreadableMachineFile::KeepBeforeReplacing(const std::string& strPat
         if (strProblem.empty()) {
             return true;
         }
-        const std::string strWhat =
-            "The machine settings file " + strPath + " cannot be read wholly (" + strProblem + ")";
+        std::string strWhat = "The machine settings file ";
+        strWhat += strPath;
+        strWhat += " cannot be read wholly (";
+        strWhat += strProblem;
+        strWhat += ')';
         std::error_code ec;
         for (int n = 0; n < kMaxCopies; ++n) {
-            const std::string strCopy = strPath + kSuffix + (n == 0 ? std::string() : "." + std::to_string(n));
+            // Built by appending: in the Release build g++ 12 misreads a
+            // literal prefixed to a temporary as an overflowing copy.
+            std::string strCopy = strPath + kSuffix;
+            if (n > 0) {
+                strCopy += '.';
+                strCopy += std::to_string(n);
+            }
             struct stat st {};
             const bool bTaken = ::lstat(strCopy.c_str(), &st) == 0;
             if (!bTaken && errno != ENOENT) {
@@ -85,8 +94,12 @@ bool COrluneUnreadableMachineFile::KeepBeforeReplacing(const std::string& strPat
             orlune::WriteSystemLog(strSaid);
             return true;
         }
-        strSaid = strWhat + ", and no copy of it could be kept beside it" + (ec ? ": " + ec.message() : std::string()) +
-                  "; it is left as it is.";
+        strSaid = strWhat + ", and no copy of it could be kept beside it";
+        if (ec) {
+            strSaid += ": ";
+            strSaid += ec.message();
+        }
+        strSaid += "; it is left as it is.";
         orlune::LogError("COrluneUnreadableMachineFile - " + strSaid);
         orlune::WriteSystemLog(strSaid);
         return false;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,142 @@ TEST(BinaryPlist, FilesThatCannotBeReadSafelyReadAsNothing) {
     }
     EXPECT_FALSE(COrluneBinaryPlistBounds::IsWithinBounds(cases[0].strBytes.data(), cases[0].strBytes.size()));
     EXPECT_TRUE(COrluneBinaryPlistBounds::IsWithinBounds(strGood.data(), strGood.size()));
+}
+
+// An ASCII string of any length up to 65535 bytes.
+std::string LongAscii(std::size_t nLength) {
+    std::string strObject = "\x5f\x11";
+    strObject += static_cast<char>(nLength >> 8);
+    strObject += static_cast<char>(nLength & 0xff);
+    return strObject + std::string(nLength, 'w');
+}
+
+// A dictionary and nArrays arrays, each within the one before, the last
+// holding an integer: nArrays + 1 containers deep.
+std::string DeepBinary(int nArrays) {
+    std::vector<std::string> vecObjects = {Dict({1}, {2}), Ascii("X")};
+    for (int nLevel = 0; nLevel < nArrays; ++nLevel) {
+        vecObjects.push_back(Container(0xa0, {3 + nLevel}));
+    }
+    vecObjects.push_back(Integer(1));
+    return BinaryPlist(vecObjects);
+}
+std::string DeepXml(int nArrays) {
+    std::string strXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict><key>X</key>";
+    for (int nLevel = 0; nLevel < nArrays; ++nLevel) {
+        strXml += "<array>";
+    }
+    strXml += "<integer>1</integer>";
+    for (int nLevel = 0; nLevel < nArrays; ++nLevel) {
+        strXml += "</array>";
+    }
+    return strXml + "</dict>\n</plist>\n";
+}
+
+// Both forms are read up to 32 containers that hold something, one within
+// another; an empty container is a value and does not count.
+TEST(BinaryPlist, BothFormsAreReadToThirtyTwoContainersDeepAndNoDeeper) {
+    struct CCase {
+        const char* szName;
+        std::string strBytes;
+        bool bRead;
+    };
+    const CCase cases[] = {
+        {"binary, 32 deep", DeepBinary(31), true},
+        {"binary, 33 deep", DeepBinary(32), false},
+        {"binary, 32 deep and an empty array within", BinaryPlist([] {
+             std::vector<std::string> vecObjects = {Dict({1}, {2}), Ascii("X")};
+             for (int nLevel = 0; nLevel < 31; ++nLevel) {
+                 vecObjects.push_back(Container(0xa0, {3 + nLevel}));
+             }
+             vecObjects.push_back(Container(0xa0, {}));
+             return vecObjects;
+         }()),
+         true},
+        {"XML, 32 deep", DeepXml(31), true},
+        {"XML, 33 deep", DeepXml(32), false},
+        {"XML, 32 deep and an empty array within",
+         DeepXml(31).replace(DeepXml(31).find("<integer>1</integer>"), 20, "<array/>"), true},
+        {"XML, 33 deep with no value inside the last",
+         DeepXml(32).replace(DeepXml(32).find("<integer>1</integer>"), 20, "<true/>"), false},
+    };
+    for (const CCase& oneCase : cases) {
+        COrluneLogCapture capture;
+        std::string strProblem;
+        const auto dict = ParseLogged(oneCase.strBytes, strProblem);
+        EXPECT_EQ(dict.Has("X"), oneCase.bRead) << oneCase.szName;
+        if (COrluneBinaryPlistBounds::IsBinary(oneCase.strBytes.data(), oneCase.strBytes.size())) {
+            // The binary form's own walk decides before anything is built.
+            EXPECT_EQ(COrluneBinaryPlistBounds::IsWithinBounds(oneCase.strBytes.data(), oneCase.strBytes.size()),
+                      oneCase.bRead)
+                << oneCase.szName;
+        }
+        EXPECT_EQ(strProblem.empty(), oneCase.bRead) << oneCase.szName;
+        if (oneCase.bRead) {
+            // What is read is written back and read again the same.
+            const std::string strXml = dict.ToXml();
+            std::string strAgain;
+            EXPECT_TRUE(ParseLogged(strXml, strAgain).Equals(dict)) << oneCase.szName;
+            EXPECT_EQ(strAgain, "") << oneCase.szName;
+        }
+    }
+}
+
+// Runs work on a thread of 256 KiB of stack and waits for it.
+void RunOnSmallStack(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    auto body = [](void* pWork) -> void* {
+        (*static_cast<const std::function<void()>*>(pWork))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// The file of 65,000 nested arrays (975 KB, under the size limit) that the
+// library reads but cannot write, copy or free without overflowing the
+// stack: refused before a tree of it is built, even on a thread with little
+// stack.
+TEST(BinaryPlist, AnXmlFileOfSixtyFiveThousandNestedArraysIsRefusedUnbuilt) {
+    const std::string strBytes = DeepXml(65000);
+    ASSERT_GT(strBytes.size(), 970u * 1000);
+    ASSERT_LT(strBytes.size(), 1024u * 1024);
+    COrluneLogCapture capture;
+    std::string strProblem;
+    std::size_t nSize = 1;
+    RunOnSmallStack([&] { nSize = ParseLogged(strBytes, strProblem).Size(); });
+    EXPECT_EQ(nSize, 0u);
+    EXPECT_EQ(strProblem, "it is not a property-list dictionary, in XML or binary form");
+    EXPECT_EQ(capture.CountContaining("WARNING", "is not a property-list dictionary"), 1u);
+}
+
+// Every value weighs 64 bytes plus the bytes it holds, each time it is
+// named; a tree of at most 8 MiB (8,388,608) is read. This one: the top
+// dictionary (64) with "X" (65) naming an array (64) that names an array
+// (64) sixteen times, which names an array (64) sixteen times, which names
+// one 8,110-byte string (8,174) four times; and "Y" (65) with a string of
+// nLast bytes (64 + nLast): 17,730 + 1,024 x 8,174 + nLast = 8,387,906 + nLast.
+std::string WeighedBinary(std::size_t nLast) {
+    return BinaryPlist({Dict({1, 2}, {3, 4}), Ascii("X"), Ascii("Y"), Container(0xa0, std::vector<int>(16, 5)),
+                        LongAscii(nLast), Container(0xa0, std::vector<int>(16, 6)),
+                        Container(0xa0, std::vector<int>(4, 7)), LongAscii(8110)});
+}
+
+TEST(BinaryPlist, ATreeOfEightMebibytesIsWithinTheBoundAndOneByteMoreIsNot) {
+    const std::string strAtBound = WeighedBinary(702);
+    const std::string strOver = WeighedBinary(703);
+    EXPECT_TRUE(COrluneBinaryPlistBounds::IsWithinBounds(strAtBound.data(), strAtBound.size()));
+    EXPECT_FALSE(COrluneBinaryPlistBounds::IsWithinBounds(strOver.data(), strOver.size()));
+    std::string strProblem;
+    EXPECT_EQ(ParseLogged(strAtBound, strProblem).GetString("Y"), std::string(702, 'w'));
+    EXPECT_EQ(strProblem, "");
+    COrluneLogCapture capture;
+    EXPECT_EQ(ParseLogged(strOver, strProblem).Size(), 0u);
+    EXPECT_EQ(strProblem, "it is not a property-list dictionary, in XML or binary form");
 }
 
 }  // namespace

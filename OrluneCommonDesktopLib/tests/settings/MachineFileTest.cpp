@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
 
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "OrluneLogCapture.h"
+#include "logging/OrluneSystemLog.h"
 #include "settings/OrluneMachineFile.h"
 #include "OrluneTempFolderTest.h"
 
@@ -195,6 +200,86 @@ TEST_F(MachineFileTest, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFile) {
         ASSERT_LT(*nType, 3);
         EXPECT_TRUE(dict.Equals(vecVersions[static_cast<std::size_t>(*nType)])) << "round " << nRound;
     }
+}
+
+// Loads strPath on a thread under a watchdog: a load still waiting after
+// 20 s is let go by opening the FIFO's other end, and fails the test.
+std::size_t LoadWatched(const std::string& strPath, std::string& strProblem) {
+    auto loaded = std::async(std::launch::async, [&] { return COrluneMachineFile::Load(strPath, strProblem).Size(); });
+    if (loaded.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << strPath << " was waited on";
+        const int nFd = ::open(strPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (nFd >= 0) {
+            ::close(nFd);
+        }
+    }
+    return loaded.get();
+}
+
+TEST_F(MachineFileTest, AFifoOrAFolderInTheFilesPlaceIsNoSettingsAndIsNeverWaitedOn) {
+    ASSERT_EQ(::mkfifo(PathOf("fifo.plist").c_str(), 0600), 0);
+    boost::filesystem::create_directories(m_folder / "folder.plist");
+    boost::filesystem::create_symlink(m_folder / "fifo.plist", m_folder / "link-to-fifo.plist");
+    for (const char* pszName : {"fifo.plist", "folder.plist", "link-to-fifo.plist"}) {
+        COrluneLogCapture capture;
+        std::string strProblem;
+        EXPECT_EQ(LoadWatched(PathOf(pszName), strProblem), 0u) << pszName;
+        EXPECT_EQ(strProblem, "it is not a regular file") << pszName;
+        EXPECT_EQ(capture.CountContaining("WARNING", "is not a regular file"), 1u) << pszName;
+    }
+}
+
+TEST_F(MachineFileTest, ALinkIsReadThroughToTheFileItLeadsTo) {
+    boost::filesystem::create_directories(m_folder / "srv");
+    WriteFile("srv/orlune.plist", kMachineFile);
+    boost::filesystem::create_symlink(m_folder / "srv/orlune.plist", m_folder / "machine.plist");
+    EXPECT_EQ(COrluneMachineFile::Load(PathOf("machine.plist")).GetInteger("StartupType"), 2);
+}
+
+// Only nothing or a regular file is replaced by a writer; anything else is
+// left as it is, with a line in the log and in the system log.
+TEST_F(MachineFileTest, OnlyARegularFileOrNothingMayBeReplaced) {
+    std::vector<std::string> vecSystemLog;
+    orlune::SetSystemLogSinkForTesting([&](const std::string& strLine) { vecSystemLog.push_back(strLine); });
+    boost::filesystem::create_directories(m_folder / "srv");
+    WriteFile("srv/orlune.plist", kMachineFile);
+    WriteFile("file.plist", kMachineFile);
+    boost::filesystem::create_symlink(m_folder / "srv/orlune.plist", m_folder / "link.plist");
+    boost::filesystem::create_symlink(m_folder / "srv/absent.plist", m_folder / "dangling.plist");
+    ASSERT_EQ(::mkfifo(PathOf("fifo.plist").c_str(), 0600), 0);
+    boost::filesystem::create_directories(m_folder / "folder.plist");
+    struct CCase {
+        const char* pszName;
+        bool bMay;
+        std::string strSaid;  // a part of what is said
+    };
+    const CCase cases[] = {
+        {"absent.plist", true, ""},
+        {"file.plist", true, ""},
+        {"link.plist", false,
+         " is a symbolic link to " + PathOf("srv/orlune.plist") + ", so the file is kept elsewhere"},
+        {"dangling.plist", false, " is a symbolic link to " + PathOf("srv/absent.plist")},
+        {"fifo.plist", false, " is not a regular file (a FIFO): it is left as it is"},
+        {"folder.plist", false, " is not a regular file (a folder)"},
+    };
+    for (const CCase& oneCase : cases) {
+        vecSystemLog.clear();
+        COrluneLogCapture capture;
+        std::string strSaid = "not cleared";
+        EXPECT_EQ(COrluneMachineFile::MayReplace(PathOf(oneCase.pszName), strSaid), oneCase.bMay) << oneCase.pszName;
+        if (oneCase.bMay) {
+            EXPECT_EQ(strSaid, "") << oneCase.pszName;
+            EXPECT_TRUE(vecSystemLog.empty()) << oneCase.pszName;
+            continue;
+        }
+        EXPECT_EQ(strSaid.rfind("The machine settings file " + PathOf(oneCase.pszName), 0), 0u) << strSaid;
+        EXPECT_NE(strSaid.find(oneCase.strSaid), std::string::npos) << strSaid;
+        EXPECT_EQ(vecSystemLog, std::vector<std::string>{strSaid}) << oneCase.pszName;
+        EXPECT_EQ(capture.CountContaining("WARNING", strSaid), 1u) << oneCase.pszName;
+    }
+    orlune::SetSystemLogSinkForTesting(nullptr);
+    EXPECT_TRUE(boost::filesystem::is_symlink(m_folder / "link.plist"));
+    EXPECT_EQ(ReadFile("srv/orlune.plist"), kMachineFile);
 }
 
 }  // namespace

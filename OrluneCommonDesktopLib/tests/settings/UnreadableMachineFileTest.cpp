@@ -63,7 +63,10 @@ TEST_F(UnreadableMachineFileTest, WhatTheReaderMakesOfEachFile) {
     const CCase cases[] = {
         {"readable", kReadable, "", "", ""},
         {"values as strings", kStrings, "", "StartupType holds no integer from 0 to 2",
-         "AllowOpenEnrollment holds neither true nor false"},
+         "AllowOpenEnrollment holds neither true nor false nor an integer"},
+        {"open enrolment as an integer", Plist("<key>AllowOpenEnrollment</key><integer>1</integer>"), "", "", ""},
+        {"open enrolment as a real", Plist("<key>AllowOpenEnrollment</key><real>1</real>"), "", "",
+         "AllowOpenEnrollment holds neither true nor false nor an integer"},
         {"startup type out of range", Plist("<key>StartupType</key><integer>3</integer>"), "",
          "StartupType holds no integer from 0 to 2", ""},
         {"truncated", kReadable.substr(0, kReadable.size() / 2),

@@ -23,7 +23,9 @@ public:
     // was repaired. False when it could not be written.
     static bool RepairPreferences(const std::string& strUserPath);
 
-    // "AllowOpenEnrollment" of the machine file; false when it is missing.
+    // "AllowOpenEnrollment" of the machine file, as every program reads it
+    // (COrluneMachineFile::AllowOpenEnrollmentOf); false when it is missing
+    // or holds no form the key takes.
     static bool AllowOpenEnrollment(const std::string& strMachinePath);
     // "StartupType" of the machine file, read now; 0 when it is missing or
     // not an integer.

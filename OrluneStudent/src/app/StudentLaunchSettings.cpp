@@ -51,14 +51,7 @@ bool CStudentLaunchSettings::RepairPreferences(const std::string& strUserPath) {
 }
 
 bool CStudentLaunchSettings::AllowOpenEnrollment(const std::string& strMachinePath) {
-    const COrlunePlistDictionary dict = COrluneMachineFile::Load(strMachinePath);
-    if (const auto bValue = dict.GetBool(CStudentPreferences::kAllowOpenEnrollment)) {
-        return *bValue;
-    }
-    if (const auto nValue = dict.GetInteger(CStudentPreferences::kAllowOpenEnrollment)) {
-        return *nValue != 0;
-    }
-    return false;
+    return COrluneMachineFile::AllowOpenEnrollmentOf(COrluneMachineFile::Load(strMachinePath)).value_or(false);
 }
 
 std::int64_t CStudentLaunchSettings::StartupType(const std::string& strMachinePath) {

@@ -180,6 +180,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, StudentMainWindowDecisionTest,
                                          CWindowCase{false, true, false}, CWindowCase{std::nullopt, true, false},
                                          CWindowCase{true, false, true}));
 
+// Open enrolment written as a number: the application honours what the
+// package's configuration step reads as the same value.
+TEST(StudentAppDelegateTest, OpenEnrollmentAsANumberIsZeroOffAndAnyOtherOn) {
+    for (const auto& [nValue, bOn] : {std::pair<std::uint64_t, bool>{1, true}, {0, false}, {7, true}}) {
+        CAppFixture fixture;
+        COrlunePlistDictionary dict;
+        dict.SetUnsigned("AllowOpenEnrollment", nValue);
+        ASSERT_TRUE(COrluneMachineFile::Save(fixture.MachinePath(), dict));
+        EXPECT_EQ(fixture.Launch().AllowOpenEnrollmentConnection(), bOn) << nValue;
+    }
+}
+
 TEST(StudentAppDelegateTest, WithoutMachineFileThereIsNoWindowAndBringToFrontOnlyActivates) {
     CAppFixture fixture;
     CStudentAppDelegate& delegate = fixture.Launch();
