@@ -86,6 +86,10 @@ bool COrluneTeacherClassConnectorManager::OnIndicationSendData(const MessagePtr&
         // The id a student claims is its own word; the link's is the MCS
         // layer's. A claimed id would let one student speak for another.
         identity->m_nMCSId = data->m_nSenderId;
+        // Said who it is: the link stays past the identity deadline.
+        if (m_spNodeController) {
+            m_spNodeController->MarkIdentified(m_nDomainId, data->m_nSenderId);
+        }
     }
     return HandleMessage(inner);
 }

@@ -58,6 +58,10 @@ void COrluneTeacherClassConnectorManager::SetDismissGrace(std::chrono::milliseco
     m_nDismissGraceMs = grace.count();
 }
 
+void COrluneTeacherClassConnectorManager::SetIdentityDeadline(std::chrono::milliseconds deadline) {
+    m_nIdentityDeadlineMs = deadline.count();
+}
+
 std::int64_t COrluneTeacherClassConnectorManager::GetNodeId() const {
     std::lock_guard<std::recursive_mutex> lock(m_recursiveMutex);
     return m_spNodeController ? m_spNodeController->m_nNodeId.load() : 0;
@@ -134,6 +138,7 @@ bool COrluneTeacherClassConnectorManager::InitializeMCSProtocol() {
     if (m_nDismissGraceMs.load() >= 0) {
         m_spNodeController->SetDismissGrace(std::chrono::milliseconds(m_nDismissGraceMs.load()));
     }
+    m_spNodeController->SetIdentityDeadline(std::chrono::milliseconds(m_nIdentityDeadlineMs.load()));
     if (!m_spNodeController->Initialize(m_nConnectorPort, m_nSocketTimeout)) {
         LogRefusal("InitializeMCSProtocol", "can't initialize MCS node controller.");
         // Whatever listener it made must not outlive it.
