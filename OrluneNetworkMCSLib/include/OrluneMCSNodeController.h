@@ -115,8 +115,9 @@ private:
     // The link joined: it is closed at the identity deadline unless marked
     // identified by then.
     void AwaitIdentity(const std::shared_ptr<COrluneMCSConnection>& connection);
-    // Forgets the link's wait for its identity; false when it was not waiting.
-    bool ForgetAwaitedIdentity(const std::weak_ptr<COrluneMCSConnection>& connection);
+    // Forgets the wait for the identity of the link kept under key; false
+    // when that link was not waiting.
+    bool ForgetAwaitedIdentity(const COrluneMCSConnection* key, const std::weak_ptr<COrluneMCSConnection>& connection);
 
     std::atomic<std::int64_t> m_nDismissGraceMs{kDismissGrace.count()};
     std::atomic<std::size_t> m_nMaxMembersPerAddress{kMaxMembersPerAddress};

@@ -217,17 +217,18 @@ bool COrluneMCSNodeController::MarkIdentified(std::uint32_t domainId, std::uint1
         if (!link) {
             return false;
         }
-        ForgetAwaitedIdentity(link);
+        ForgetAwaitedIdentity(link.get(), link);
         return true;
     });
 }
 
-bool COrluneMCSNodeController::ForgetAwaitedIdentity(const std::weak_ptr<COrluneMCSConnection>& connection) {
-    const auto link = connection.lock();
+bool COrluneMCSNodeController::ForgetAwaitedIdentity(const COrluneMCSConnection* key,
+                                                     const std::weak_ptr<COrluneMCSConnection>& connection) {
     std::lock_guard<std::mutex> lock(m_identityLock);
-    const auto it = m_mapAwaitingIdentity.find(link.get());
-    // The entry may be of a later link at the same address.
-    if (!link || it == m_mapAwaitingIdentity.end() || it->second.lock() != link) {
+    const auto it = m_mapAwaitingIdentity.find(key);
+    // The entry may be of a later link made at the same address.
+    if (it == m_mapAwaitingIdentity.end() || it->second.owner_before(connection) ||
+        connection.owner_before(it->second)) {
         return false;
     }
     m_mapAwaitingIdentity.erase(it);
@@ -240,33 +241,33 @@ void COrluneMCSNodeController::AwaitIdentity(const std::shared_ptr<COrluneMCSCon
         return;
     }
     {
+        // Each entry goes when its link is identified or its timer fires.
         std::lock_guard<std::mutex> lock(m_identityLock);
-        // Links gone without an identity leave entries that no longer lock.
-        std::erase_if(m_mapAwaitingIdentity, [](const auto& entry) { return entry.second.expired(); });
         m_mapAwaitingIdentity[connection.get()] = connection;
     }
     auto timer = std::make_shared<boost::asio::steady_timer>(COrluneAsioLayer::GetInstance().GetIOService());
     timer->expires_after(std::chrono::milliseconds(deadline));
     std::weak_ptr<COrluneMCSProvider> weakSelf = shared_from_this();
     std::weak_ptr<COrluneMCSConnection> weakLink = connection;
-    timer->async_wait([timer, weakSelf, weakLink, deadline](const boost::system::error_code& error) {
-        ORLUNE_GUARDED_VOID([&] {
-            const auto self = std::static_pointer_cast<COrluneMCSNodeController>(weakSelf.lock());
-            if (!self || !self->ForgetAwaitedIdentity(weakLink)) {
-                return;
-            }
-            const auto link = weakLink.lock();
-            if (error || !link || !link->IsOpen()) {
-                return;
-            }
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSNodeController::AwaitIdentity - node " +
-                                                     std::to_string(link->m_nNodeId) + " from " +
-                                                     orlune::MakeAddressV4(link->GetIPAddress(true)).to_string() +
-                                                     " did not say who it is within " + std::to_string(deadline) +
-                                                     " ms of joining, connection closed.");
-            self->DropConnection(link);
+    timer->async_wait(
+        [timer, weakSelf, weakLink, key = connection.get(), deadline](const boost::system::error_code& error) {
+            ORLUNE_GUARDED_VOID([&] {
+                const auto self = std::static_pointer_cast<COrluneMCSNodeController>(weakSelf.lock());
+                if (!self || !self->ForgetAwaitedIdentity(key, weakLink)) {
+                    return;
+                }
+                const auto link = weakLink.lock();
+                if (error || !link || !link->IsOpen()) {
+                    return;
+                }
+                ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSNodeController::AwaitIdentity - node " +
+                                                         std::to_string(link->m_nNodeId) + " from " +
+                                                         orlune::MakeAddressV4(link->GetIPAddress(true)).to_string() +
+                                                         " did not say who it is within " + std::to_string(deadline) +
+                                                         " ms of joining, connection closed.");
+                self->DropConnection(link);
+            });
         });
-    });
 }
 
 void COrluneMCSNodeController::OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) {
