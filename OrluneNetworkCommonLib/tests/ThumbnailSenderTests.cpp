@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -313,6 +314,7 @@ TEST_F(ThumbnailSenderTest, ALostConnectionIsOpenedAgainAtTheNextRequest) {
     ASSERT_TRUE(ReadMessage(teacher));
     ASSERT_TRUE(OrluneWaitUntil([&] { return sender->GetConnectionState() == orlune::eConnected; }, 60s));
     COrluneLogCapture log;
+    const auto reset = std::chrono::steady_clock::now();
     teacher.Reset();
     ASSERT_TRUE(sender->RequestUpdate(Request(64, 64, 50)));
     ASSERT_TRUE(
@@ -325,6 +327,9 @@ TEST_F(ThumbnailSenderTest, ALostConnectionIsOpenedAgainAtTheNextRequest) {
     const auto answer = ReadMessage(teacher);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->GetMsgType(), orlune::eFrameSend);
+    std::cout << "[ figures  ] a thumbnail on a new connection "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reset).count()
+              << " ms after the teacher's end was reset" << std::endl;
     EXPECT_EQ(sender->GetConnectionState(), orlune::eConnected);
     EXPECT_TRUE(sender->Stop());
     EXPECT_LE(log.CountContaining("ERROR", "COrluneThumbnailSenderEngine::OnProcessMessage - cannot send"), 5u);
