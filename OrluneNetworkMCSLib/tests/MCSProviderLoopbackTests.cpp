@@ -849,7 +849,12 @@ TEST_F(MCSProviderStrangerTest, AJoinedNodeThatNeverSaysWhoItIsIsClosed) {
     ASSERT_TRUE(silent.Join(top.m_nPort));
     EXPECT_TRUE(ClosedByTheTop(silent.m_peer, seconds(10)));
     EXPECT_FALSE(top.m_spController->IsOpen(kDomainId, {0, silent.m_nUser}));
-    // Its deadline came before the silent one's.
+    // One more that joins only now: once it is closed, whatever the identified
+    // node's deadline did is long done.
+    CRawStudent later;
+    later.m_nNode = 0x0000004400000003LL;
+    ASSERT_TRUE(later.Join(top.m_nPort));
+    EXPECT_TRUE(ClosedByTheTop(later.m_peer, seconds(10)));
     EXPECT_TRUE(top.m_spController->IsOpen(kDomainId, {0, identified.m_nUser}));
     EXPECT_FALSE(identified.m_peer.WaitReadable(milliseconds(0))) << "closed";
 }
