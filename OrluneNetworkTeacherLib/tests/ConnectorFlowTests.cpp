@@ -369,7 +369,8 @@ TEST_F(ConnectorStudents, DisconnectLetsTheLastDismissalsOut) {
 // identity is closed once the identity deadline has passed; a student that
 // sent its identity, and joined before it, stays.
 TEST_F(ConnectorStudents, ANodeThatNeverSaysWhoItIsIsClosedAStudentStays) {
-    m_spConnector->SetIdentityDeadline(std::chrono::milliseconds(300));
+    // Far beyond what a student's identity takes over loopback.
+    m_spConnector->SetIdentityDeadline(std::chrono::milliseconds(1000));
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     class CSilentSink : public IOrluneMCSIndicationEvents {
@@ -381,19 +382,27 @@ TEST_F(ConnectorStudents, ANodeThatNeverSaysWhoItIsIsClosedAStudentStays) {
         CMessageLog m_log;
     };
     constexpr std::uint32_t kDomain = COrluneTeacherClassConnectorManager::kDomainId;
-    auto sink = std::make_shared<CSilentSink>();
-    auto silent = std::make_shared<COrluneMCSNodeController>(sink, false);
-    ASSERT_TRUE(silent->Initialize(0, 10));
-    ASSERT_TRUE(silent->CreateDomain(kDomain));
-    ASSERT_TRUE(silent->ConnectProvider(kDomain, OrluneLoopbackIp(), m_spData->m_nConnectorPort, 10));
-    ASSERT_TRUE(sink->m_log.WaitFor([](const Messages& messages) {
-        return std::any_of(messages.begin(), messages.end(), As<COrluneMessageDomainConnectResponse>);
-    })) << "never joined";
-    EXPECT_TRUE(sink->m_log.WaitFor([](const Messages& messages) {
-        return std::any_of(messages.begin(), messages.end(), As<COrluneEventNetworkError>);
-    })) << "never closed";
-    silent->DeleteDomain(kDomain);
-    silent->Uninitialize();
+    // A node of the domain that says nothing more: joined, then closed.
+    const auto silentNodeIsClosed = [&] {
+        auto sink = std::make_shared<CSilentSink>();
+        auto silent = std::make_shared<COrluneMCSNodeController>(sink, false);
+        const bool closed =
+            silent->Initialize(0, 10) && silent->CreateDomain(kDomain) &&
+            silent->ConnectProvider(kDomain, OrluneLoopbackIp(), m_spData->m_nConnectorPort, 10) &&
+            sink->m_log.WaitFor([](const Messages& messages) {
+                return std::any_of(messages.begin(), messages.end(), As<COrluneMessageDomainConnectResponse>);
+            }) &&
+            sink->m_log.WaitFor([](const Messages& messages) {
+                return std::any_of(messages.begin(), messages.end(), As<COrluneEventNetworkError>);
+            });
+        silent->DeleteDomain(kDomain);
+        silent->Uninitialize();
+        return closed;
+    };
+    EXPECT_TRUE(silentNodeIsClosed());
+    // Once a second one, joined only now, is closed too, whatever the
+    // student's own deadline did is long done.
+    EXPECT_TRUE(silentNodeIsClosed());
     const Messages indications = Student(0).Indications().Snapshot();
     EXPECT_FALSE(std::any_of(indications.begin(), indications.end(), As<COrluneEventNetworkError>));
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);
