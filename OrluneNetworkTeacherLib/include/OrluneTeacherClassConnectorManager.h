@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,6 +120,9 @@ public:
     // How long a joined node may take to send its identity (kIdentityDeadline
     // unless set); applies from the next Connect.
     void SetIdentityDeadline(std::chrono::milliseconds deadline);
+    // How many students may share one address (the MCS layer's bound unless
+    // set); applies from the next Connect.
+    void SetMaxMembersPerAddress(std::size_t members);
     // The MCS node id while connected, else 0.
     std::int64_t GetNodeId() const;
 
@@ -196,4 +200,6 @@ private:
     std::mutex m_thumbnailLock;
     std::atomic<std::int64_t> m_nDismissGraceMs{-1};
     std::atomic<std::int64_t> m_nIdentityDeadlineMs{kIdentityDeadline.count()};
+    // 0: the MCS layer's own bound.
+    std::atomic<std::size_t> m_nMaxMembersPerAddress{0};
 };
