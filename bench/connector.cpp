@@ -137,6 +137,9 @@ void BM_BlankScreenForAClass(benchmark::State& state) {
     auto data = std::make_shared<CTeacherData>();
     auto controller = std::make_shared<CController>();
     auto connector = std::make_shared<COrluneTeacherClassConnectorManager>(data);
+    // Every student here comes from 127.0.0.1; a classroom has one address
+    // per student.
+    connector->SetMaxMembersPerAddress(kNodes);
     connector->Advise(controller);
     if (!connector->Connect()) {
         state.SkipWithError("the connector does not connect");

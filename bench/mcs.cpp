@@ -88,6 +88,8 @@ public:
         // falls behind on a loaded machine closes the links beyond it, and
         // a node here never connects again.
         m_spController->SetUnjoinedLimits(COrluneMCSProvider::kMaxUnjoinedLinks, kJoiningNodes);
+        // Nor may they all be members with the usual bound per address.
+        m_spController->SetMaxMembersPerAddress(kJoiningNodes);
         m_nPort = FreePort();
         m_bStarted = m_spController->Initialize(m_nPort, kTimeout) && m_spController->CreateDomain(kDomainId) &&
                      m_spController->AttachUser(kDomainId, m_nUserId);

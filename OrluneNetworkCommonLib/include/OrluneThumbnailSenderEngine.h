@@ -30,7 +30,12 @@ class OrluneImage;
 // Lifecycle: Start (from Disconnected) connects on the queue worker; the
 // engine is Connected once the connection stands. Stop (from Connecting or
 // Connected) ends the live view, closes the connection and waits for the
-// worker. One engine serves one connection.
+// worker. One engine serves one classroom connection: when its picture
+// connection fails once it stood, the engine stays Connected, drops the
+// pictures meanwhile, and opens the connection again at the next frame
+// request, which its first thumbnail then answers. The teacher asks often
+// enough that no other pace is needed, and one that keeps refusing is
+// tried no more often than it asks.
 //
 // Threads: the owner calls Start, Stop, RequestUpdate, EnableLiveView and
 // DisableLiveView one at a time. The queue worker captures and encodes
@@ -80,6 +85,9 @@ public:
     void OnSentEvent(const std::shared_ptr<COrluneBaseStorage>& storage,
                      const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnErrorEvent(const std::shared_ptr<COrluneMessageBase>& event) override;
+    // The failed connection is closed and dropped, and counts as lost.
+    void OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
+                                const std::shared_ptr<COrluneTransportObject>& object) override;
     void OnProcessMessage(const std::shared_ptr<COrluneMessageBase>& message) override;
     std::shared_ptr<IOrluneTransportEvents> GetInterfaceTransportEvents() override;
 
@@ -99,6 +107,13 @@ private:
     // One picture less in flight (written, or never to be written).
     void ReleasePicture();
     bool QueueLiveViewEvent(std::uint32_t kind, std::uint32_t compression, std::uint32_t maxFps, const char* operation);
+    // On the worker: a new connection in place of the lost one.
+    void Reconnect();
+    // Writes a picture on the connection, or drops it when there is none.
+    void WritePicture(const std::shared_ptr<COrluneMessageBase>& picture);
+
+    // Where the picture connection is.
+    enum LinkState : int { eLinkConnecting, eLinkUp, eLinkLost };
 
     const std::uint32_t m_nTeacherIP;
     const std::uint16_t m_nThumbnailPort;
@@ -111,4 +126,5 @@ private:
     // buffers serve every thumbnail of a connection.
     std::unique_ptr<CScreenThumbnailer> m_spThumbnailer;
     std::atomic<std::uint32_t> m_nPicturesInFlight{0};
+    std::atomic<int> m_eLink{eLinkConnecting};
 };

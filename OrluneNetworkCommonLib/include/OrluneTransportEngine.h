@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -58,9 +59,11 @@ enum eTransportObjectType : std::int32_t {
 // (a further one is closed at once), and at most GetUnadmittedBound in all,
 // well below the descriptor limit so that a connection about to be admitted
 // always finds a descriptor: one that finds them all taken takes the place
-// of the oldest connection of the address that holds the most, so that hosts
-// that never join cannot keep a student out. Each must be admitted within the
-// admission time-out (the time-out of its socket's first frame), and it may
+// of another (COrluneAddressTally::MakeRoom: one older than kAdmissionGrace
+// first, else one of the host that came most often lately), so that hosts
+// that never join cannot keep a student out, however slow its first picture.
+// Each must be admitted within the admission time-out (the time-out of its
+// socket's first frame), and it may
 // send no more than admission needs: one frame, read whole when it is no
 // larger than GetAdmissionBytes of its header, and otherwise only up to that
 // many bytes, which AdmitOnPrefix must find good enough to admit the
@@ -95,6 +98,10 @@ public:
     // In all, unless a quarter of the descriptor limit is less.
     static constexpr std::size_t kMaxUnadmitted = 128;
     static constexpr std::uint32_t kAdmissionSeconds = 10;
+    // A connection this young is only closed for a newcomer once the older
+    // ones are gone and no host that comes more often holds a place: its
+    // first picture may take a while on a slow computer or network.
+    static constexpr std::chrono::milliseconds kAdmissionGrace{5000};
 
     explicit COrluneTransportEngine(std::uint16_t ownMcsId);
     ~COrluneTransportEngine() override;

@@ -233,11 +233,19 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
                              std::to_string(mcsId) + " on the connection of " + std::to_string(bound) + " dropped.");
         return false;
     }
-    if (FindTransportObject(orlune::eTransportObjectSend, mcsId)) {
-        m_refusalLog.Warning("COrluneThumbnailReceiverEngine::OnReceivedEvent - a second connection claims MCS id " +
-                             std::to_string(mcsId) + "; it is closed.");
-        RemoveTransportObject(orlune::eTransportObjectSend, object);
-        return false;
+    if (const auto held = FindTransportObject(orlune::eTransportObjectSend, mcsId)) {
+        // Once the claim check tied the id to the computer of its classroom
+        // link, that computer connecting again means its earlier connection
+        // is dead, though this side may not have seen it yet. Without the
+        // check the first connection keeps the id.
+        if (!m_claimCheck || held->GetRemoteAddress() != object->GetRemoteAddress()) {
+            m_refusalLog.Warning(
+                "COrluneThumbnailReceiverEngine::OnReceivedEvent - a second connection claims MCS id " +
+                std::to_string(mcsId) + "; it is closed.");
+            RemoveTransportObject(orlune::eTransportObjectSend, object);
+            return false;
+        }
+        RemoveTransportObject(orlune::eTransportObjectSend, held);
     }
     object->SetMCSId(mcsId);
     return true;

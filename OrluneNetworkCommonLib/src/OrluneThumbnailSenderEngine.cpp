@@ -151,12 +151,7 @@ void COrluneThumbnailSenderEngine::OnProcessMessage(const std::shared_ptr<COrlun
             break;
         case orlune::eFrameSend:
         case orlune::eLiveViewFrameSend:
-            if (!SendData(orlune::eTransportObjectReceive, message)) {
-                // Never written, so never reported as sent.
-                ReleasePicture();
-                orlune::LogError("COrluneThumbnailSenderEngine::OnProcessMessage - cannot send " +
-                                 message->GetMessageName() + " message over network.");
-            }
+            WritePicture(message);
             break;
         case orlune::eEventLocal:
             ProcessConnectionState();
@@ -170,10 +165,51 @@ void COrluneThumbnailSenderEngine::OnProcessMessage(const std::shared_ptr<COrlun
     }
 }
 
+void COrluneThumbnailSenderEngine::WritePicture(const std::shared_ptr<COrluneMessageBase>& picture) {
+    if (m_eLink.load() != eLinkUp) {
+        // Never written, so never reported as sent.
+        ReleasePicture();
+        ORLUNE_LOG_LIMITED(orlune::eInfo,
+                           "COrluneThumbnailSenderEngine::OnProcessMessage - no connection to the "
+                           "teacher; " +
+                               picture->GetMessageName() + " message dropped.");
+        return;
+    }
+    if (!SendData(orlune::eTransportObjectReceive, picture)) {
+        ReleasePicture();
+        ORLUNE_LOG_LIMITED(orlune::eError, "COrluneThumbnailSenderEngine::OnProcessMessage - cannot send " +
+                                               picture->GetMessageName() + " message over network.");
+    }
+}
+
+void COrluneThumbnailSenderEngine::Reconnect() {
+    int expected = eLinkLost;
+    if (!m_eLink.compare_exchange_strong(expected, eLinkConnecting)) {
+        return;
+    }
+    ORLUNE_LOG_LIMITED(orlune::eInfo,
+                       "COrluneThumbnailSenderEngine::ProcessFrameRequest - the connection to the "
+                       "teacher was lost; connecting again.");
+    // What is left of the lost one is closed, so that it reports nothing more.
+    FlushTransportObjects(orlune::eTransportObjectReceive);
+    if (!StartReceiveDataEngine(m_nTeacherIP, m_nThumbnailPort, false, 0)) {
+        FlushTransportObjects(orlune::eTransportObjectReceive);
+        m_eLink.store(eLinkLost);
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           "COrluneThumbnailSenderEngine::ProcessFrameRequest - cannot connect to the teacher again; "
+                           "tried again at the next request.");
+    }
+}
+
 void COrluneThumbnailSenderEngine::ProcessFrameRequest(const std::shared_ptr<COrluneMessageBase>& message) {
     if (m_eConnectionState.load() != orlune::eConnected) {
         orlune::LogDebug("COrluneThumbnailSenderEngine::ProcessFrameRequest - drop request because current state is " +
                          to_string());
+        return;
+    }
+    if (m_eLink.load() != eLinkUp) {
+        // The new connection's first thumbnail answers this request.
+        Reconnect();
         return;
     }
     auto request = std::dynamic_pointer_cast<COrluneMessageFrameRequest>(message);
@@ -336,7 +372,9 @@ void COrluneThumbnailSenderEngine::OnConnectedEvent(const std::shared_ptr<COrlun
             return;
         }
         object->SetAdmissionState(orlune::eTransportObjectAdmitted);
-        if (!MarkConnected()) {
+        m_eLink.store(eLinkUp);
+        // Connected already when this connection replaces a lost one.
+        if (!MarkConnected() && m_eConnectionState.load() != orlune::eConnected) {
             return;  // a stop came first
         }
         // The first thumbnail is made on the worker, not on this shared
@@ -362,6 +400,21 @@ void COrluneThumbnailSenderEngine::OnErrorEvent(const std::shared_ptr<COrluneMes
         if (auto error = TagNetworkError(event, orlune::eThumbnailsEngine)) {
             AddMessage(error);
         }
+    });
+}
+
+void COrluneThumbnailSenderEngine::OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
+                                                          const std::shared_ptr<COrluneTransportObject>& object) {
+    ORLUNE_GUARDED_VOID([&] {
+        // Closed on our side, a connection reports nothing more: this is the
+        // current one. It carries nothing any more, and what it held unwritten
+        // is gone with it.
+        if (object) {
+            RemoveTransportObject(orlune::eTransportObjectReceive, object);
+        }
+        m_eLink.store(eLinkLost);
+        m_nPicturesInFlight.store(0);
+        OnErrorEvent(event);
     });
 }
 

@@ -18,7 +18,9 @@
 COrluneTransportEngine::COrluneTransportEngine(std::uint16_t ownMcsId)
     : COrluneBaseQueue<COrluneMessageBase>(
           [this](const std::shared_ptr<COrluneMessageBase>& message) { ProcessMessage(message); }),
-      m_nOwnMCSId(ownMcsId) {}
+      m_nOwnMCSId(ownMcsId) {
+    m_unadmitted.SetGrace(kAdmissionGrace);
+}
 
 COrluneTransportEngine::~COrluneTransportEngine() {
     ShutdownQueue();

@@ -348,6 +348,43 @@ TEST(ThumbnailReceiverAdmission, WhenHostsHoldEveryPlaceTheBusiestGivesWayToANew
               << kHosts << " hosts held all " << kTotal << " places (" << made << " connections made)" << std::endl;
 }
 
+// Hosts, more than there are places, each remake their one silent
+// connection as soon as the engine closes it. A student whose first picture
+// comes only after they have churned through every place several times
+// still gets in, every time.
+TEST(ThumbnailReceiverAdmission, ASlowStudentGetsInWhileHostsChurnThroughEveryPlace) {
+    constexpr std::size_t kHosts = 24;
+    constexpr std::size_t kTotal = 8;
+    constexpr std::size_t kAttempts = 3;
+    AdmissionEngine running(COrluneTransportEngine::kMaxUnadmittedPerAddress, 600);
+    ASSERT_TRUE(running.engine);
+    running.engine->SetUnadmittedTotal(kTotal);
+    COrluneTestFlood flood(running.engine->GetPort(), "127.0.4.", kHosts, 1);
+    ASSERT_TRUE(flood.Start(false));
+    ASSERT_TRUE(flood.WaitFirstRound(60s));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return flood.Made() >= 3 * kHosts; }, 60s));
+    std::size_t admitted = 0;
+    for (std::size_t attempt = 0; attempt < kAttempts; ++attempt) {
+        COrluneTestTcpPeer student;
+        ASSERT_TRUE(student.ConnectTo(running.engine->GetPort()));
+        // Slow: the hosts go through every place five times before its first
+        // picture leaves.
+        const std::size_t before = flood.Made();
+        ASSERT_TRUE(OrluneWaitUntil([&] { return flood.Made() >= before + 5 * kTotal; }, 60s));
+        if (student.Write(ThumbnailBytes(kStudentId)) &&
+            running.sink->WaitFor([&](const Messages& m) { return CountOfType(m, orlune::eFrameSend) == admitted + 1; },
+                                  5s)) {
+            ++admitted;
+        }
+    }
+    const std::size_t made = flood.Made();
+    flood.Stop();
+    std::cout << "[ figures  ] a slow student's picture got in " << admitted << " of " << kAttempts << " times while "
+              << kHosts << " hosts churned through " << kTotal << " places (" << made << " connections made)"
+              << std::endl;
+    EXPECT_EQ(admitted, kAttempts);
+}
+
 // The engine's process may open 256 descriptors, as a teacher started under
 // a low limit may. Seventy-five hosts make 600 silent connections, from
 // another process, whose descriptors count against its own limit, and make

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -297,6 +298,41 @@ TEST_F(ThumbnailSenderTest, StopEndsTheLiveViewAndTheConnection) {
     std::vector<std::uint8_t> bytes;
     EXPECT_TRUE(teacher.ReadToEnd(bytes, 20s));
     EXPECT_TRUE(sender->RequestUpdate(Request(100, 100, 50)));  // dropped
+}
+
+// The teacher's end resets the picture connection once. The student learns
+// of it at its next write, opens a new connection at the request after that,
+// and answers on it; the requests meanwhile cost a few log lines, not one
+// each.
+TEST_F(ThumbnailSenderTest, ALostConnectionIsOpenedAgainAtTheNextRequest) {
+    COrluneTestTcpPeer teacher;
+    auto sender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), teacher.Port());
+    auto sink = std::make_shared<CRecordingGlobalSink>();
+    sender->Advise(sink);
+    ASSERT_TRUE(sender->Start());
+    ASSERT_TRUE(teacher.Accept());
+    ASSERT_TRUE(ReadMessage(teacher));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return sender->GetConnectionState() == orlune::eConnected; }, 60s));
+    COrluneLogCapture log;
+    const auto reset = std::chrono::steady_clock::now();
+    teacher.Reset();
+    ASSERT_TRUE(sender->RequestUpdate(Request(64, 64, 50)));
+    ASSERT_TRUE(
+        sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) > 0; }, kWatchdog));
+    constexpr int kRequests = 20;
+    for (int i = 0; i < kRequests; ++i) {
+        ASSERT_TRUE(sender->RequestUpdate(Request(64, 64, 50)));
+    }
+    ASSERT_TRUE(teacher.Accept(20s)) << "no new connection";
+    const auto answer = ReadMessage(teacher);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->GetMsgType(), orlune::eFrameSend);
+    std::cout << "[ figures  ] a thumbnail on a new connection "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reset).count()
+              << " ms after the teacher's end was reset" << std::endl;
+    EXPECT_EQ(sender->GetConnectionState(), orlune::eConnected);
+    EXPECT_TRUE(sender->Stop());
+    EXPECT_LE(log.CountContaining("ERROR", "COrluneThumbnailSenderEngine::OnProcessMessage - cannot send"), 5u);
 }
 
 }  // namespace

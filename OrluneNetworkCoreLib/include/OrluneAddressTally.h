@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -9,11 +10,24 @@
 // of them before that host crowds out the others. Each connection is known
 // by a key of the owner's choosing (usually the address of its object).
 // Not locked: the owner guards it.
+//
+// Besides what each address holds, the tally remembers how often each
+// address came lately (every connection MakeRoom was asked about, within a
+// window of kRecentWindow), for a bounded number of addresses. A host that
+// reconnects over and over so pays for the places, not one that came once
+// and is slow to say its first word.
 class COrluneAddressTally {
 public:
-    // Counts key as a connection from address; false when it is counted
-    // already.
-    bool Add(const void* key, std::uint32_t address);
+    using Clock = std::chrono::steady_clock;
+
+    // How long an address's arrivals count as recent.
+    static constexpr std::chrono::seconds kRecentWindow{30};
+    // How many addresses that hold nothing are remembered at most.
+    static constexpr std::size_t kMaxRemembered = 4096;
+
+    // Counts key as a connection from address that arrived at now; false
+    // when it is counted already. Its arrival is MakeRoom's to remember.
+    bool Add(const void* key, std::uint32_t address, Clock::time_point now = Clock::now());
     // Forgets key; false when it was not counted.
     bool Remove(const void* key);
     // How many counted connections come from address.
@@ -21,25 +35,47 @@ public:
     // How many connections are counted.
     std::size_t Size() const { return m_mapAddress.size(); }
 
+    // Connections younger than this give up their place only after every
+    // older one did (0 unless set).
+    void SetGrace(std::chrono::milliseconds grace) { m_grace = grace; }
+
     // Whether a new connection from address may be kept under the bounds of
     // perAddress connections from one address and total in all. False when
-    // address holds perAddress already: the newcomer is refused. Otherwise
-    // true; when total are counted already, evicted is the connection to
-    // close in its place, the oldest of the address that holds the most
-    // (the oldest such connection among addresses that hold equally many),
-    // and is forgotten here; else evicted is nullptr. A host with many
-    // connections so pays for a newcomer, never one that holds few, and a
-    // full tally never keeps a new host out. The newcomer is not counted.
-    bool MakeRoom(std::uint32_t address, std::size_t perAddress, std::size_t total, const void*& evicted);
+    // address holds perAddress already: the newcomer is refused. Either way
+    // its arrival is remembered. Otherwise true; when total are counted already,
+    // evicted is the connection to close in its place, and is forgotten
+    // here; else evicted is nullptr. The one evicted is, in this order of
+    // preference: older than the grace; of the address that came most often
+    // lately; of the address that holds the most; the oldest. A full tally
+    // never keeps a new host out. The newcomer is not counted.
+    bool MakeRoom(std::uint32_t address, std::size_t perAddress, std::size_t total, const void*& evicted,
+                  Clock::time_point now = Clock::now());
+
+    // How often address came within the window before now.
+    std::size_t RecentArrivals(std::uint32_t address, Clock::time_point now) const;
+    // How many addresses the record of arrivals holds.
+    std::size_t Remembered() const { return m_mapRecent.size(); }
 
 private:
     struct Entry {
         std::uint32_t m_nAddress = 0;
         std::uint64_t m_nArrival = 0;
+        Clock::time_point m_tArrival;
     };
+    struct Recent {
+        Clock::time_point m_tWindowStart;
+        std::size_t m_nCount = 0;
+    };
+
+    void NoteArrival(std::uint32_t address, Clock::time_point now);
+    // Keeps the record of arrivals within kMaxRemembered addresses that
+    // hold nothing.
+    void TrimRecent(Clock::time_point now);
 
     std::map<const void*, Entry> m_mapAddress;
     // The connections of each address by arrival.
     std::map<std::uint32_t, std::map<std::uint64_t, const void*>> m_mapPerAddress;
+    std::map<std::uint32_t, Recent> m_mapRecent;
     std::uint64_t m_nNextArrival = 0;
+    std::chrono::milliseconds m_grace{0};
 };

@@ -1,8 +1,10 @@
 #include "OrluneAddressTally.h"
 
-bool COrluneAddressTally::Add(const void* key, std::uint32_t address) {
+#include <tuple>
+
+bool COrluneAddressTally::Add(const void* key, std::uint32_t address, Clock::time_point now) {
     const std::uint64_t arrival = m_nNextArrival++;
-    if (!m_mapAddress.emplace(key, Entry{address, arrival}).second) {
+    if (!m_mapAddress.emplace(key, Entry{address, arrival, now}).second) {
         return false;
     }
     m_mapPerAddress[address].emplace(arrival, key);
@@ -30,28 +32,79 @@ std::size_t COrluneAddressTally::CountFrom(std::uint32_t address) const {
     return connections == m_mapPerAddress.end() ? 0 : connections->second.size();
 }
 
+std::size_t COrluneAddressTally::RecentArrivals(std::uint32_t address, Clock::time_point now) const {
+    const auto recent = m_mapRecent.find(address);
+    if (recent == m_mapRecent.end() || now - recent->second.m_tWindowStart >= kRecentWindow) {
+        return 0;
+    }
+    return recent->second.m_nCount;
+}
+
+void COrluneAddressTally::NoteArrival(std::uint32_t address, Clock::time_point now) {
+    Recent& recent = m_mapRecent[address];
+    if (recent.m_nCount == 0 || now - recent.m_tWindowStart >= kRecentWindow) {
+        recent.m_tWindowStart = now;
+        recent.m_nCount = 0;
+    }
+    ++recent.m_nCount;
+    TrimRecent(now);
+}
+
+void COrluneAddressTally::TrimRecent(Clock::time_point now) {
+    if (m_mapRecent.size() <= kMaxRemembered + m_mapPerAddress.size()) {
+        return;
+    }
+    // First what has aged out; when that is not enough (a host that makes up
+    // addresses faster than they age), everything of addresses that hold
+    // nothing, so that trimming stays rare.
+    for (const bool all : {false, true}) {
+        for (auto it = m_mapRecent.begin(); it != m_mapRecent.end();) {
+            const bool expired = now - it->second.m_tWindowStart >= kRecentWindow;
+            if ((all || expired) && m_mapPerAddress.find(it->first) == m_mapPerAddress.end()) {
+                it = m_mapRecent.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (m_mapRecent.size() <= kMaxRemembered / 2 + m_mapPerAddress.size()) {
+            return;
+        }
+    }
+}
+
 bool COrluneAddressTally::MakeRoom(std::uint32_t address, std::size_t perAddress, std::size_t total,
-                                   const void*& evicted) {
+                                   const void*& evicted, Clock::time_point now) {
     evicted = nullptr;
+    // Counted before the choice: a host that comes most often pays for its
+    // own newcomer.
+    NoteArrival(address, now);
     if (CountFrom(address) >= perAddress) {
         return false;
     }
     if (Size() < total) {
         return true;
     }
-    // At most one entry an address: the scan is bounded by the total.
-    const std::map<std::uint64_t, const void*>* busiest = nullptr;
+    // Each address offers its oldest connection; at most one an address, so
+    // the scan is bounded by the total.
+    using Rank = std::tuple<bool, std::size_t, std::size_t, std::uint64_t>;
+    const void* chosen = nullptr;
+    Rank best{};
     for (const auto& [from, connections] : m_mapPerAddress) {
-        if (!busiest || connections.size() > busiest->size() ||
-            (connections.size() == busiest->size() && connections.begin()->first < busiest->begin()->first)) {
-            busiest = &connections;
+        const auto& [arrival, key] = *connections.begin();
+        const auto entry = m_mapAddress.find(key);
+        const bool old = entry != m_mapAddress.end() && now - entry->second.m_tArrival >= m_grace;
+        // The older arrival ranks higher.
+        const Rank rank{old, RecentArrivals(from, now), connections.size(), ~arrival};
+        if (!chosen || rank > best) {
+            chosen = key;
+            best = rank;
         }
     }
-    if (!busiest) {
+    if (!chosen) {
         // Nothing to make room with (a total of 0).
         return false;
     }
-    evicted = busiest->begin()->second;
+    evicted = chosen;
     Remove(evicted);
     return true;
 }

@@ -2,8 +2,10 @@
 // all, and which connection makes room for a newcomer when all are taken.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,165 @@ TEST(AddressTally, ABusyHostPaysForItsOwnNewcomers) {
         EXPECT_LE(held, (kTotal - 1) / kHosts + 1) << host;
     }
     EXPECT_TRUE(tally.Remove(student));
+}
+
+}  // namespace
+
+namespace {
+
+using Clock = COrluneAddressTally::Clock;
+using std::chrono::milliseconds;
+
+// A listener's tally under a flood: hosts that reconnect as soon as they
+// are closed, one connection each, more of them than there are places.
+struct Flood {
+    static constexpr std::size_t kPerAddress = 16;
+    static constexpr std::size_t kTotal = 8;
+    static constexpr std::size_t kHosts = 20;
+
+    Flood() { tally.SetGrace(kGrace); }
+
+    // One connection arrives at the given time; its key, or nullptr when
+    // refused.
+    const void* Arrive(std::uint32_t address, Clock::time_point when) {
+        const void* evicted = nullptr;
+        if (!tally.MakeRoom(address, kPerAddress, kTotal, evicted, when)) {
+            return nullptr;
+        }
+        keys.emplace_back();
+        EXPECT_TRUE(tally.Add(&keys.back(), address, when));
+        return &keys.back();
+    }
+    // Every host comes once more, at the given time.
+    void Round(Clock::time_point when) {
+        for (std::size_t host = 0; host < kHosts; ++host) {
+            Arrive(static_cast<std::uint32_t>(0x0A000000 + host), when);
+        }
+    }
+    static constexpr std::uint32_t kStudent = 0x0100007F;
+    static constexpr milliseconds kGrace{3000};
+    COrluneAddressTally tally;
+    std::list<char> keys;
+    const Clock::time_point start = Clock::time_point{} + std::chrono::hours(1);
+};
+
+// A student whose first word comes late keeps its place while hosts that
+// come again and again churn through the others, for as long as the grace;
+// past it, an old connection is the first to go.
+TEST(AddressTally, AStudentThatCameOnceOutlastsHostsThatChurn) {
+    Flood flood;
+    for (int round = 0; round < 5; ++round) {
+        flood.Round(flood.start + milliseconds(round));
+    }
+    const void* student = flood.Arrive(Flood::kStudent, flood.start + milliseconds(10));
+    ASSERT_NE(student, nullptr);
+    // A hundred rounds: each host came more often than the places held.
+    for (int round = 0; round < 100; ++round) {
+        flood.Round(flood.start + milliseconds(20 + round * 20));
+        ASSERT_EQ(flood.tally.CountFrom(Flood::kStudent), 1u) << "round " << round;
+    }
+    EXPECT_EQ(flood.tally.Size(), Flood::kTotal);
+    // Older than the grace and still silent: the next newcomer takes its place.
+    flood.Round(flood.start + milliseconds(10) + Flood::kGrace);
+    EXPECT_EQ(flood.tally.CountFrom(Flood::kStudent), 0u);
+}
+
+TEST(AddressTally, MakesRoomByTheOldThenTheFrequentThenTheBusy) {
+    constexpr milliseconds kGrace{1000};
+    struct Arrival {
+        std::uint32_t address;
+        int atMs;
+        bool turnedAway = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Arrival> arrivals;
+        std::uint32_t newcomer;
+        int nowMs;
+        int evicted;  // the arrival that makes room
+    };
+    const std::vector<Case> cases = {
+        {"one older than the grace goes before a busy host's young ones",
+         {{kA, 0}, {kB, 1500}, {kB, 1600}, {kB, 1700}},
+         kC,
+         1800,
+         0},
+        {"all young: the host that came most often, though it holds one",
+         {{kA, 0}, {kA, 5}, {kB, 20}, {kC, 30}, {kC, 40, true}, {kC, 50, true}},
+         kD,
+         100,
+         3},
+        {"all old: the oldest connection of the most frequent host",
+         {{kA, 0}, {kB, 10}, {kB, 20}, {kC, 30}},
+         kD,
+         5000,
+         1},
+        {"arrivals out of the window no longer count",
+         {{kA, 0}, {kA, 10}, {kA, 20, true}, {kB, 31000}, {kB, 31005, true}},
+         kD,
+         33000,
+         3},
+    };
+    for (const auto& c : cases) {
+        COrluneAddressTally tally;
+        tally.SetGrace(kGrace);
+        const Clock::time_point start = Clock::time_point{} + std::chrono::hours(1);
+        std::vector<char> keys(c.arrivals.size());
+        std::size_t held = 0;
+        for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+            const Arrival& arrival = c.arrivals[i];
+            const Clock::time_point at = start + milliseconds(arrival.atMs);
+            const void* none = nullptr;
+            if (arrival.turnedAway) {
+                ASSERT_FALSE(tally.MakeRoom(arrival.address, 0, 100, none, at)) << c.name;
+            } else {
+                ASSERT_TRUE(tally.MakeRoom(arrival.address, 100, 100, none, at)) << c.name;
+                ASSERT_TRUE(tally.Add(&keys[i], arrival.address, at)) << c.name;
+                ++held;
+            }
+        }
+        const void* evicted = nullptr;
+        ASSERT_TRUE(tally.MakeRoom(c.newcomer, 8, held, evicted, start + milliseconds(c.nowMs))) << c.name;
+        EXPECT_EQ(evicted, &keys[static_cast<std::size_t>(c.evicted)]) << c.name;
+    }
+}
+
+// Connections turned away at their address's bound count as arrivals.
+TEST(AddressTally, AHostTurnedAwayStillCountsAsComing) {
+    COrluneAddressTally tally;
+    const Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
+    char held = 0;
+    const void* none = nullptr;
+    ASSERT_TRUE(tally.MakeRoom(kA, 1, 10, none, now));
+    ASSERT_TRUE(tally.Add(&held, kA, now));
+    for (int i = 0; i < 5; ++i) {
+        const void* evicted = nullptr;
+        EXPECT_FALSE(tally.MakeRoom(kA, 1, 10, evicted, now));
+    }
+    EXPECT_EQ(tally.RecentArrivals(kA, now), 6u);
+    EXPECT_EQ(tally.RecentArrivals(kA, now + std::chrono::minutes(5)), 0u);
+}
+
+// Hosts that make up a new address for every connection cost a bounded
+// record, and the record keeps the addresses that hold a place.
+TEST(AddressTally, TheRecordOfArrivalsStaysBounded) {
+    COrluneAddressTally tally;
+    const Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
+    std::vector<char> keys(4);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto address = static_cast<std::uint32_t>(0x0B000000 + i);
+        const void* none = nullptr;
+        ASSERT_TRUE(tally.MakeRoom(address, 1, 10, none, now));
+        ASSERT_TRUE(tally.Add(&keys[i], address, now));
+    }
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        const void* evicted = nullptr;
+        tally.MakeRoom(0x0C000000 + i, 0, 10, evicted, now);
+    }
+    EXPECT_LE(tally.Remembered(), 10000u);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(tally.RecentArrivals(static_cast<std::uint32_t>(0x0B000000 + i), now), 1u) << i;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -63,6 +64,9 @@ public:
     bool GetUserId(std::int64_t nodeId, std::uint16_t& userId) const;
     bool SetChannelId(std::int64_t nodeId, std::uint16_t channelId);
     bool GetChannelId(std::int64_t nodeId, std::uint16_t& channelId) const;
+    // How many open links have a peer at ipAddress (network order), the link
+    // under exceptNode left out.
+    std::size_t CountFrom(std::uint32_t ipAddress, std::int64_t exceptNode) const;
     // Appends every link, in ascending node-id order, without clearing.
     bool GetAllConnections(std::list<std::shared_ptr<COrluneMCSConnection>>& connections);
 

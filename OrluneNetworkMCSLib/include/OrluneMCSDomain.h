@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     bool GetConnection(const orlune::_q_mcs_Connection& address, std::shared_ptr<COrluneMCSConnection>& connection);
     // The local end's IPv4 address of the addressed link, network order.
     bool GetIPAddress(const orlune::_q_mcs_Connection& address, std::uint32_t& ipAddress);
+    // How many open links have a peer at ipAddress (network order), the link
+    // of exceptNode left out.
+    std::size_t CountConnectionsFrom(std::uint32_t ipAddress, std::int64_t exceptNode) const;
 
     bool DoUserIdRequest(std::int64_t nodeId);
     bool DoListNodes(std::int64_t nodeId);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,8 +22,13 @@ class IOrluneMCSIndicationEvents;
 // disconnect, after which a lower node closes its link.
 //
 // A top provider takes a domain-connect request only on a link that belongs
-// to no domain yet, for a domain it holds and from a node id other than 0;
-// any other request closes the link unanswered.
+// to no domain yet, for a domain it holds, from a node id other than 0 and
+// while the domain holds fewer than the member bound of links whose peer has
+// the link's address; any other request closes the link unanswered. When
+// the owner sets an identity deadline, a node that joined must be marked
+// identified by the owner within it, or its link is closed and removed: a
+// host that joins and never says who it is would otherwise hold its link
+// for good, past every bound on links that have not joined.
 //
 // A lower node's link reports its close (a global event) once after the
 // node's own DomainDisconnect: when the write is reported or, should the top
@@ -60,6 +66,16 @@ public:
     // link has closed; false when timeout passed first.
     bool WaitForDisconnectsWritten(std::chrono::milliseconds timeout);
 
+    // Members of one domain whose peer has one address, at most. Several
+    // students share an address only behind a NAT, far fewer than this.
+    static constexpr std::size_t kMaxMembersPerAddress = 64;
+    void SetMaxMembersPerAddress(std::size_t members);
+    // None unless set (0 again turns it off); applies to later joins.
+    void SetIdentityDeadline(std::chrono::milliseconds deadline);
+    // The owner knows who the user of the domain is: its link is kept past
+    // the identity deadline. False when there is no such user.
+    bool MarkIdentified(std::uint32_t domainId, std::uint16_t userId);
+
     void OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) override;
     void OnReceivedEvent(const std::shared_ptr<COrluneMCSConnection>& connection,
                          const std::shared_ptr<COrluneMessageBase>& message) override;
@@ -96,7 +112,22 @@ private:
     void OnDisconnectWritten(const std::shared_ptr<COrluneMCSConnection>& connection);
     void CloseAfterGrace(const std::shared_ptr<COrluneMCSConnection>& connection);
 
+    // The link joined: it is closed at the identity deadline unless marked
+    // identified by then.
+    void AwaitIdentity(const std::shared_ptr<COrluneMCSConnection>& connection);
+    // Forgets the wait for the identity of the link kept under key; false
+    // when that link was not waiting.
+    bool ForgetAwaitedIdentity(const COrluneMCSConnection* key, const std::weak_ptr<COrluneMCSConnection>& connection);
+
     std::atomic<std::int64_t> m_nDismissGraceMs{kDismissGrace.count()};
+    std::atomic<std::size_t> m_nMaxMembersPerAddress{kMaxMembersPerAddress};
+    std::atomic<std::int64_t> m_nIdentityDeadlineMs{0};
+    // Held over the count of an address's members and the registration of a
+    // join, so that joins at once from one address keep to the bound.
+    std::mutex m_joinLock;
+    // Joined links not yet identified.
+    std::mutex m_identityLock;
+    std::map<const COrluneMCSConnection*, std::weak_ptr<COrluneMCSConnection>> m_mapAwaitingIdentity;
     // Links whose DomainDisconnect is queued but not yet written.
     std::mutex m_pendingLock;
     std::condition_variable m_pendingChanged;

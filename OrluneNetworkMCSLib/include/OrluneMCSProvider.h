@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -112,10 +113,14 @@ public:
     // Links that have not completed domain connect are bounded, in total
     // and per remote address. An accepted connection from an address at its
     // bound is closed at once; one that finds the total reached takes the
-    // place of the oldest link of the address that holds the most. Either
-    // with a WARNING.
+    // place of another link (COrluneAddressTally::MakeRoom): one older than
+    // kUnjoinedGrace first, else one of the host that came most often
+    // lately, so that a student whose first frame is slow over the network
+    // is not closed by hosts that reconnect over and over. Either with a
+    // WARNING.
     static constexpr std::size_t kMaxUnjoinedLinks = 256;
     static constexpr std::size_t kMaxUnjoinedLinksPerAddress = 16;
+    static constexpr std::chrono::milliseconds kUnjoinedGrace{5000};
     void SetUnjoinedLimits(std::size_t total, std::size_t perAddress);
 
     void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;

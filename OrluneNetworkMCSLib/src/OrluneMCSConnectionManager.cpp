@@ -179,6 +179,20 @@ bool COrluneMCSConnectionManager::GetIPAddress(const orlune::_q_mcs_Connection& 
     });
 }
 
+std::size_t COrluneMCSConnectionManager::CountFrom(std::uint32_t ipAddress, std::int64_t exceptNode) const {
+    return ORLUNE_GUARDED(std::size_t{0}, [&] {
+        std::lock_guard<std::mutex> lock(m_mutexConnections);
+        std::size_t count = 0;
+        for (const auto& [node, connection] : m_mapConnections) {
+            if (node != exceptNode && connection && connection->IsOpen() &&
+                connection->GetIPAddress(true) == ipAddress) {
+                ++count;
+            }
+        }
+        return count;
+    });
+}
+
 bool COrluneMCSConnectionManager::Send(const orlune::_q_mcs_Connection& address,
                                        const std::shared_ptr<COrluneMessageBase>& message) {
     return ORLUNE_GUARDED(false, [&] {

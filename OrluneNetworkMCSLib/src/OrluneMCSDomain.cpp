@@ -76,6 +76,10 @@ bool COrluneMCSDomain::GetIPAddress(const orlune::_q_mcs_Connection& address, st
     return ORLUNE_GUARDED(false, [&] { return m_connectionManager.GetIPAddress(address, false, ipAddress); });
 }
 
+std::size_t COrluneMCSDomain::CountConnectionsFrom(std::uint32_t ipAddress, std::int64_t exceptNode) const {
+    return m_connectionManager.CountFrom(ipAddress, exceptNode);
+}
+
 bool COrluneMCSDomain::DoUserIdRequest(std::int64_t nodeId) {
     return ORLUNE_GUARDED(false, [&] {
         auto request = orlune::mcs::MakeMessage<COrluneMessageUserIdRequest>(

@@ -8,6 +8,7 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include "OrluneAsioHelpers.h"
 #include "OrluneAsioLayer.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneEventGlobal.h"
@@ -202,6 +203,73 @@ void COrluneMCSNodeController::CloseAfterGrace(const std::shared_ptr<COrluneMCSC
     });
 }
 
+void COrluneMCSNodeController::SetMaxMembersPerAddress(std::size_t members) {
+    m_nMaxMembersPerAddress = members;
+}
+
+void COrluneMCSNodeController::SetIdentityDeadline(std::chrono::milliseconds deadline) {
+    m_nIdentityDeadlineMs = deadline.count();
+}
+
+bool COrluneMCSNodeController::MarkIdentified(std::uint32_t domainId, std::uint16_t userId) {
+    return ORLUNE_GUARDED(false, [&] {
+        const auto link = FindLink(domainId, userId);
+        if (!link) {
+            return false;
+        }
+        ForgetAwaitedIdentity(link.get(), link);
+        return true;
+    });
+}
+
+bool COrluneMCSNodeController::ForgetAwaitedIdentity(const COrluneMCSConnection* key,
+                                                     const std::weak_ptr<COrluneMCSConnection>& connection) {
+    std::lock_guard<std::mutex> lock(m_identityLock);
+    const auto it = m_mapAwaitingIdentity.find(key);
+    // The entry may be of a later link made at the same address.
+    if (it == m_mapAwaitingIdentity.end() || it->second.owner_before(connection) ||
+        connection.owner_before(it->second)) {
+        return false;
+    }
+    m_mapAwaitingIdentity.erase(it);
+    return true;
+}
+
+void COrluneMCSNodeController::AwaitIdentity(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    const std::int64_t deadline = m_nIdentityDeadlineMs.load();
+    if (deadline <= 0 || !connection) {
+        return;
+    }
+    {
+        // Each entry goes when its link is identified or its timer fires.
+        std::lock_guard<std::mutex> lock(m_identityLock);
+        m_mapAwaitingIdentity[connection.get()] = connection;
+    }
+    auto timer = std::make_shared<boost::asio::steady_timer>(COrluneAsioLayer::GetInstance().GetIOService());
+    timer->expires_after(std::chrono::milliseconds(deadline));
+    std::weak_ptr<COrluneMCSProvider> weakSelf = shared_from_this();
+    std::weak_ptr<COrluneMCSConnection> weakLink = connection;
+    timer->async_wait(
+        [timer, weakSelf, weakLink, key = connection.get(), deadline](const boost::system::error_code& error) {
+            ORLUNE_GUARDED_VOID([&] {
+                const auto self = std::static_pointer_cast<COrluneMCSNodeController>(weakSelf.lock());
+                if (!self || !self->ForgetAwaitedIdentity(key, weakLink)) {
+                    return;
+                }
+                const auto link = weakLink.lock();
+                if (error || !link || !link->IsOpen()) {
+                    return;
+                }
+                ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSNodeController::AwaitIdentity - node " +
+                                                         std::to_string(link->m_nNodeId) + " from " +
+                                                         orlune::MakeAddressV4(link->GetIPAddress(true)).to_string() +
+                                                         " did not say who it is within " + std::to_string(deadline) +
+                                                         " ms of joining, connection closed.");
+                self->DropConnection(link);
+            });
+        });
+}
+
 void COrluneMCSNodeController::OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) {
     ORLUNE_GUARDED_VOID([&] {
         if (!connection) {
@@ -319,8 +387,17 @@ bool COrluneMCSNodeController::OnDomainConnectRequest(const std::shared_ptr<COrl
             refusal = "node id 0";
         } else if (!FindDomain(request->m_calling_domain, domain)) {
             refusal = "no domain " + std::to_string(request->m_calling_domain);
-        } else if (!CreateConnection(request->m_calling_domain, request->m_calling_node, connection)) {
-            refusal = "the domain refused node " + std::to_string(request->m_calling_node);
+        } else {
+            std::lock_guard<std::mutex> join(m_joinLock);
+            const std::uint32_t from = connection->GetIPAddress(true);
+            // A node that comes back replaces its own link: that one is not counted.
+            const std::size_t members = domain->CountConnectionsFrom(from, request->m_calling_node);
+            if (members >= m_nMaxMembersPerAddress.load()) {
+                refusal =
+                    std::to_string(members) + " members from " + orlune::MakeAddressV4(from).to_string() + " already";
+            } else if (!CreateConnection(request->m_calling_domain, request->m_calling_node, connection)) {
+                refusal = "the domain refused node " + std::to_string(request->m_calling_node);
+            }
         }
         if (!refusal.empty()) {
             ORLUNE_LOG_LIMITED(orlune::eWarning, std::string("COrluneMCSNodeController::") + kOperation + " - " +
@@ -328,6 +405,7 @@ bool COrluneMCSNodeController::OnDomainConnectRequest(const std::shared_ptr<COrl
             DropConnection(connection);
             return false;
         }
+        AwaitIdentity(connection);
         return DoDomainConnectResponse(connection, message);
     });
 }

@@ -20,7 +20,9 @@ void LogRefusal(const char* text) {
 }  // namespace
 
 COrluneMCSProvider::COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink)
-    : m_wpIndicationEvents(sink) {}
+    : m_wpIndicationEvents(sink) {
+    m_unjoined.SetGrace(kUnjoinedGrace);
+}
 
 COrluneMCSProvider::~COrluneMCSProvider() = default;
 

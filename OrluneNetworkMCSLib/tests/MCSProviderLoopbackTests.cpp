@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -420,13 +421,13 @@ public:
     // from: the address of the student's end of the connection.
     bool Join(std::uint16_t port, const char* from = nullptr) {
         if (!m_peer.ConnectTo(port, from) ||
-            !m_peer.Write(FrameOf(*As<COrluneMessageBase>(DomainConnectRequest(kNode)))) ||
+            !m_peer.Write(FrameOf(*As<COrluneMessageBase>(DomainConnectRequest(m_nNode)))) ||
             !As<COrluneMessageDomainConnectResponse>(Next())) {
             return false;
         }
         COrluneMessageUserIdRequest request;
         request.m_domain = kDomainId;
-        request.m_requestingNode = kNode;
+        request.m_requestingNode = m_nNode;
         const auto response = m_peer.Write(FrameOf(request)) ? As<COrluneMessageUserIdResponse>(Next()) : nullptr;
         m_nUser = response ? response->m_userId : 0;
         return m_nUser != 0;
@@ -437,7 +438,7 @@ public:
     std::int64_t AskToJoin(std::uint16_t channel) {
         COrluneMessageChannelJoinRequest join;
         join.m_nDomain = kDomainId;
-        join.m_nNodeId = kNode;
+        join.m_nNodeId = m_nNode;
         join.m_nUserId = m_nUser;
         join.m_nChannelId = channel;
         const auto response = m_peer.Write(FrameOf(join)) ? As<COrluneMessageChannelJoinResponse>(Next()) : nullptr;
@@ -446,7 +447,7 @@ public:
 
     // Channel data in its own name carrying these bytes.
     bool SendData(std::uint16_t channel, const std::vector<std::uint8_t>& payload) {
-        const auto send = As<COrluneMessageChannelSend>(EnvelopeOf(kNode, m_nUser, channel, payload));
+        const auto send = As<COrluneMessageChannelSend>(EnvelopeOf(m_nNode, m_nUser, channel, payload));
         return send && m_peer.Write(FrameOf(*send));
     }
 
@@ -468,6 +469,7 @@ public:
 
     COrluneTestTcpPeer m_peer;
     std::uint16_t m_nUser = 0;
+    std::int64_t m_nNode = kNode;
 };
 
 // A student's other connections (its pictures) are tied to its classroom
@@ -761,6 +763,100 @@ TEST_F(MCSProviderStrangerTest, AStudentJoinsWhileManyHostsHoldEveryPlace) {
     std::cout << "[ figures  ] a student's join: " << alone.count() << " ms alone, " << attacked.count() << " ms while "
               << kHosts << " hosts hold the " << COrluneMCSProvider::kMaxUnjoinedLinks << " places (" << made
               << " connections made)" << std::endl;
+}
+
+// Hosts, more than there are places for links that have not joined, each
+// remake their one link as soon as the top closes it. A student whose first
+// frame comes only after they have churned through every place several
+// times still joins, every time.
+TEST_F(MCSProviderStrangerTest, ASlowStudentJoinsWhileHostsChurnThroughEveryPlace) {
+    constexpr std::size_t kPlaces = 8;
+    constexpr std::size_t kHosts = 24;
+    constexpr int kJoins = 3;
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    top.m_spController->SetUnjoinedLimits(kPlaces, COrluneMCSProvider::kMaxUnjoinedLinksPerAddress);
+    COrluneTestFlood flood(top.m_nPort, "127.0.5.", kHosts, 1);
+    ASSERT_TRUE(flood.Start(false));
+    ASSERT_TRUE(flood.WaitFirstRound(seconds(30)));
+    ASSERT_TRUE(Eventually([&] { return flood.Made() >= 3 * kHosts; }, seconds(30)));
+    int joined = 0;
+    for (int attempt = 0; attempt < kJoins; ++attempt) {
+        COrluneTestTcpPeer student;
+        const std::string from = "127.0.6." + std::to_string(attempt + 1);
+        ASSERT_TRUE(student.ConnectTo(top.m_nPort, from.c_str()));
+        ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == kPlaces; }));
+        // Slow: the hosts go through every place five times before its first
+        // frame leaves.
+        const std::size_t before = flood.Made();
+        ASSERT_TRUE(Eventually([&] { return flood.Made() >= before + 5 * kPlaces; }, seconds(30)));
+        std::vector<std::uint8_t> answer;
+        if (student.Write(FrameOf(*DomainConnectRequest(0x0000006600000001LL + attempt))) &&
+            student.Read(11, answer, seconds(5)) && answer[8] == orlune::eDomainConnectResponse) {
+            ++joined;
+        }
+    }
+    const std::size_t made = flood.Made();
+    flood.Stop();
+    std::cout << "[ figures  ] a slow student joined " << joined << " of " << kJoins << " times while " << kHosts
+              << " hosts churned through " << kPlaces << " places (" << made << " connections made)" << std::endl;
+    EXPECT_EQ(joined, kJoins);
+}
+
+// Members of the domain are bounded per peer address: beyond the bound a
+// join from that address is closed unanswered, while other addresses, and
+// a member of that address coming back, still join; a member that leaves
+// frees its place.
+TEST_F(MCSProviderStrangerTest, MembersFromOneAddressAreBounded) {
+    constexpr std::size_t kBound = 3;
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    top.m_spController->SetMaxMembersPerAddress(kBound);
+    std::vector<std::unique_ptr<CRawStudent>> members;
+    const auto join = [&](const char* from, std::int64_t node) {
+        members.push_back(std::make_unique<CRawStudent>());
+        members.back()->m_nNode = node;
+        return members.back()->Join(top.m_nPort, from);
+    };
+    for (std::size_t i = 0; i < kBound; ++i) {
+        ASSERT_TRUE(join("127.0.7.1", 0x0000005500000001LL + static_cast<std::int64_t>(i))) << i;
+    }
+    COrluneTestTcpPeer beyond;
+    ASSERT_TRUE(beyond.ConnectTo(top.m_nPort, "127.0.7.1"));
+    ASSERT_TRUE(beyond.Write(FrameOf(*DomainConnectRequest(0x0000005500000099LL))));
+    EXPECT_TRUE(ClosedByTheTop(beyond, seconds(5)));
+    EXPECT_TRUE(join("127.0.7.2", 0x0000005500000100LL));
+    // The first member's computer connects again: its new link replaces its own.
+    EXPECT_TRUE(join("127.0.7.1", 0x0000005500000001LL));
+    // One leaves: its place is free again.
+    members[1]->m_peer.Close();
+    std::int64_t next = 0x0000005500000200LL;
+    EXPECT_TRUE(Eventually([&] { return join("127.0.7.1", next++); }));
+}
+
+// A node that joins and never says who it is is closed at the deadline; one
+// that the owner marked as identified stays.
+TEST_F(MCSProviderStrangerTest, AJoinedNodeThatNeverSaysWhoItIsIsClosed) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    top.m_spController->SetIdentityDeadline(milliseconds(300));
+    CRawStudent identified;
+    identified.m_nNode = 0x0000004400000001LL;
+    ASSERT_TRUE(identified.Join(top.m_nPort));
+    ASSERT_TRUE(top.m_spController->MarkIdentified(kDomainId, identified.m_nUser));
+    CRawStudent silent;
+    silent.m_nNode = 0x0000004400000002LL;
+    ASSERT_TRUE(silent.Join(top.m_nPort));
+    EXPECT_TRUE(ClosedByTheTop(silent.m_peer, seconds(10)));
+    EXPECT_FALSE(top.m_spController->IsOpen(kDomainId, {0, silent.m_nUser}));
+    // One more that joins only now: once it is closed, whatever the identified
+    // node's deadline did is long done.
+    CRawStudent later;
+    later.m_nNode = 0x0000004400000003LL;
+    ASSERT_TRUE(later.Join(top.m_nPort));
+    EXPECT_TRUE(ClosedByTheTop(later.m_peer, seconds(10)));
+    EXPECT_TRUE(top.m_spController->IsOpen(kDomainId, {0, identified.m_nUser}));
+    EXPECT_FALSE(identified.m_peer.WaitReadable(milliseconds(0))) << "closed";
 }
 
 TEST_F(MCSProviderStrangerTest, APeerThatHangsUpIsForgotten) {

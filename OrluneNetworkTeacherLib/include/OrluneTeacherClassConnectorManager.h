@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,10 @@ public:
     static constexpr std::uint16_t kWakeOnLANPort = 9;
     // How long Disconnect lets DomainDisconnects still queued go out.
     static constexpr std::chrono::milliseconds kDisconnectDrain{1000};
+    // How long a node that joined the domain may take to send its identity
+    // (a student sends it as soon as it has its user id) before its link is
+    // closed.
+    static constexpr std::chrono::milliseconds kIdentityDeadline{30000};
 
     explicit COrluneTeacherClassConnectorManager(const std::shared_ptr<ITeacherDataRequest>& provider);
     // Releases everything; Disconnect is the controller's to call first.
@@ -112,6 +117,12 @@ public:
     // was written (the MCS layer's default unless set); applies from the
     // next Connect.
     void SetDismissGrace(std::chrono::milliseconds grace);
+    // How long a joined node may take to send its identity (kIdentityDeadline
+    // unless set); applies from the next Connect.
+    void SetIdentityDeadline(std::chrono::milliseconds deadline);
+    // How many students may share one address (the MCS layer's bound unless
+    // set); applies from the next Connect.
+    void SetMaxMembersPerAddress(std::size_t members);
     // The MCS node id while connected, else 0.
     std::int64_t GetNodeId() const;
 
@@ -188,4 +199,7 @@ private:
     // SetThumbnailSize reads the engine without the recursive mutex.
     std::mutex m_thumbnailLock;
     std::atomic<std::int64_t> m_nDismissGraceMs{-1};
+    std::atomic<std::int64_t> m_nIdentityDeadlineMs{kIdentityDeadline.count()};
+    // 0: the MCS layer's own bound.
+    std::atomic<std::size_t> m_nMaxMembersPerAddress{0};
 };

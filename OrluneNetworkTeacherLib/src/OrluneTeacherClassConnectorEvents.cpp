@@ -7,7 +7,6 @@
 #include <string>
 
 #include "OrluneConnectorLocked.h"
-#include "OrluneConnectorLinkAddress.h"
 #include "OrluneConnectorLog.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneEventMCSSendData.h"
@@ -21,7 +20,6 @@
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageShowcaseStart.h"
 #include "OrluneMessageStudentData.h"
-#include "OrluneNetworkConverter.h"
 #include "OrluneTeacherClassConnectorManager.h"
 #include "OrluneUserCommand.h"
 #include "OrluneUserCommandManager.h"
@@ -86,6 +84,10 @@ bool COrluneTeacherClassConnectorManager::OnIndicationSendData(const MessagePtr&
         // The id a student claims is its own word; the link's is the MCS
         // layer's. A claimed id would let one student speak for another.
         identity->m_nMCSId = data->m_nSenderId;
+        // Said who it is: the link stays past the identity deadline.
+        if (m_spNodeController) {
+            m_spNodeController->MarkIdentified(m_nDomainId, data->m_nSenderId);
+        }
     }
     return HandleMessage(inner);
 }
@@ -211,18 +213,10 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
         return true;
     }
     if (source == orlune::eThumbnailsEngine && m_spNodeController && m_spNodeController->IsOpen(m_nDomainId, link)) {
-        // Only the student's own picture connection speaks for it: a failed
-        // connection from elsewhere must not cost the student its place.
-        if (!orlune::connector::IsLinkAddress(*m_spNodeController, m_nDomainId, user, error->m_nRemoteAddress)) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, std::string(kClass) + "HandleNetworkError - picture connection from " +
-                                                     orlune::ip_address_to_string(error->m_nRemoteAddress) +
-                                                     " failed for user " + std::to_string(user) +
-                                                     ", not that user's link; the user stays.");
-            return true;
-        }
-        // The controller will count the student as gone; its classroom link
-        // must go as well, or it would stay joined but absent here.
-        m_spNodeController->DisconnectProvider(m_nDomainId, user, GetDismissCode(orlune::eDismissGeneric));
+        // A picture connection is the student's to open again, at the next
+        // request; while its classroom link stands, the student stays. A
+        // failed connection from elsewhere never spoke for it anyway.
+        return true;
     }
     auto leave = std::dynamic_pointer_cast<COrluneEventStudentLeave>(
         COrluneMessageFactory::CreateMessage(orlune::eEventStudentLeave));

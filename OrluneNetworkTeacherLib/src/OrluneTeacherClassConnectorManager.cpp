@@ -58,6 +58,14 @@ void COrluneTeacherClassConnectorManager::SetDismissGrace(std::chrono::milliseco
     m_nDismissGraceMs = grace.count();
 }
 
+void COrluneTeacherClassConnectorManager::SetIdentityDeadline(std::chrono::milliseconds deadline) {
+    m_nIdentityDeadlineMs = deadline.count();
+}
+
+void COrluneTeacherClassConnectorManager::SetMaxMembersPerAddress(std::size_t members) {
+    m_nMaxMembersPerAddress = members;
+}
+
 std::int64_t COrluneTeacherClassConnectorManager::GetNodeId() const {
     std::lock_guard<std::recursive_mutex> lock(m_recursiveMutex);
     return m_spNodeController ? m_spNodeController->m_nNodeId.load() : 0;
@@ -133,6 +141,10 @@ bool COrluneTeacherClassConnectorManager::InitializeMCSProtocol() {
         std::static_pointer_cast<IOrluneMCSIndicationEvents>(shared_from_this()), true);
     if (m_nDismissGraceMs.load() >= 0) {
         m_spNodeController->SetDismissGrace(std::chrono::milliseconds(m_nDismissGraceMs.load()));
+    }
+    m_spNodeController->SetIdentityDeadline(std::chrono::milliseconds(m_nIdentityDeadlineMs.load()));
+    if (m_nMaxMembersPerAddress.load() != 0) {
+        m_spNodeController->SetMaxMembersPerAddress(m_nMaxMembersPerAddress.load());
     }
     if (!m_spNodeController->Initialize(m_nConnectorPort, m_nSocketTimeout)) {
         LogRefusal("InitializeMCSProtocol", "can't initialize MCS node controller.");

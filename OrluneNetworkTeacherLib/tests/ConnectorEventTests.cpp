@@ -10,6 +10,7 @@
 #include "ConnectorFixture.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
+#include "OrluneMessageDataContainer.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneTestUdp.h"
 
@@ -96,21 +97,22 @@ TEST_F(ConnectorErrors, WhichErrorsBecomeLeaves) {
     }
 }
 
-TEST_F(ConnectorErrors, ALostThumbnailConnectionEndsTheStudentsClassroomLink) {
+// The student opens its picture connection again at the next request: the
+// loss of one costs it neither its classroom link nor its place.
+TEST_F(ConnectorErrors, ALostThumbnailConnectionLeavesTheStudentsClassroomLink) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     // From the student's own address, as its picture connection reports.
     auto error = Error(orlune::eThumbnailsEngine, orlune::eReceive, Student(0).User());
     error->m_nRemoteAddress = OrluneLoopbackIp();
     m_spConnector->OnGlobalEventReceived(error);
-    std::shared_ptr<COrluneEventStudentLeave> leave;
-    for (const auto& message : m_spController->m_log.Snapshot()) {
-        leave = leave ? leave : As<COrluneEventStudentLeave>(message);
-    }
-    ASSERT_TRUE(leave);
-    EXPECT_EQ(leave->m_userId, Student(0).User());
-    ASSERT_TRUE(Student(0).Wire().WaitFor([&](const Messages&) { return Student(0).DisconnectReason() != 0; }));
-    EXPECT_EQ(Student(0).DisconnectReason(), 0xC065006Cu);
+    // Data sent after it still reaches the student.
+    const std::uint16_t user = Student(0).User();
+    ASSERT_TRUE(m_spConnector->SendData(MakeUsers({user}), std::make_shared<COrluneMessageDataContainer>()));
+    ASSERT_TRUE(
+        Student(0).Indications().WaitFor([&](const Messages&) { return !Student(0).CommandsOn(user).empty(); }));
+    EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
+    EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 }
 
 }  // namespace

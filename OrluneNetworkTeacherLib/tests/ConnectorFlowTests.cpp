@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "ConnectorFixture.h"
+#include "OrluneMCSIndicationEvents.h"
+#include "OrluneMCSNodeController.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
@@ -21,8 +24,10 @@
 #include "OrluneMessageCommandConfirm.h"
 #include "OrluneMessageControl.h"
 #include "OrluneMessageDataContainer.h"
+#include "OrluneMessageDomainConnectResponse.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageStudentData.h"
+#include "OrluneTestUdp.h"
 
 namespace connector_test {
 namespace {
@@ -358,6 +363,49 @@ TEST_F(ConnectorStudents, DisconnectLetsTheLastDismissalsOut) {
             << "student " << i;
         EXPECT_EQ(Student(i).DisconnectReason(), 0xC065006Cu);
     }
+}
+
+// A node that joins the classroom's domain and never sends a student's
+// identity is closed once the identity deadline has passed; a student that
+// sent its identity, and joined before it, stays.
+TEST_F(ConnectorStudents, ANodeThatNeverSaysWhoItIsIsClosedAStudentStays) {
+    // Far beyond what a student's identity takes over loopback.
+    m_spConnector->SetIdentityDeadline(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    class CSilentSink : public IOrluneMCSIndicationEvents {
+    public:
+        bool OnIndicationEvent(const MessagePtr& message) override {
+            m_log.Add(message);
+            return true;
+        }
+        CMessageLog m_log;
+    };
+    constexpr std::uint32_t kDomain = COrluneTeacherClassConnectorManager::kDomainId;
+    // A node of the domain that says nothing more: joined, then closed.
+    const auto silentNodeIsClosed = [&] {
+        auto sink = std::make_shared<CSilentSink>();
+        auto silent = std::make_shared<COrluneMCSNodeController>(sink, false);
+        const bool closed =
+            silent->Initialize(0, 10) && silent->CreateDomain(kDomain) &&
+            silent->ConnectProvider(kDomain, OrluneLoopbackIp(), m_spData->m_nConnectorPort, 10) &&
+            sink->m_log.WaitFor([](const Messages& messages) {
+                return std::any_of(messages.begin(), messages.end(), As<COrluneMessageDomainConnectResponse>);
+            }) &&
+            sink->m_log.WaitFor([](const Messages& messages) {
+                return std::any_of(messages.begin(), messages.end(), As<COrluneEventNetworkError>);
+            });
+        silent->DeleteDomain(kDomain);
+        silent->Uninitialize();
+        return closed;
+    };
+    EXPECT_TRUE(silentNodeIsClosed());
+    // Once a second one, joined only now, is closed too, whatever the
+    // student's own deadline did is long done.
+    EXPECT_TRUE(silentNodeIsClosed());
+    const Messages indications = Student(0).Indications().Snapshot();
+    EXPECT_FALSE(std::any_of(indications.begin(), indications.end(), As<COrluneEventNetworkError>));
+    EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 }
 
 }  // namespace

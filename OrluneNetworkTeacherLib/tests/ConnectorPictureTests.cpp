@@ -442,8 +442,9 @@ TEST_F(ConnectorPictures, APictureConnectionFromAnotherAddressCannotSpeakForAStu
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 }
 
-// The same for a failure reported on a picture connection from elsewhere
-// that names a joined student: only the student's own connection counts.
+// A failure reported on a picture connection that names a joined student
+// costs the student nothing, whether the connection came from elsewhere or
+// from the student's own address.
 TEST_F(ConnectorPictures, AFailedPictureConnectionCountsOnlyFromTheStudentsAddress) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
@@ -462,17 +463,36 @@ TEST_F(ConnectorPictures, AFailedPictureConnectionCountsOnlyFromTheStudentsAddre
     EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 
-    // The student's own address: it is gone. (Its link's close may report
-    // a second leave later.)
+    // Nor does the student's own: it opens its picture connection again,
+    // and its classroom link stays.
     m_spConnector->OnGlobalEventReceived(failure(OrluneLoopbackIp()));
-    std::shared_ptr<COrluneEventStudentLeave> leave;
-    for (const auto& message : m_spController->m_log.Snapshot()) {
-        leave = leave ? leave : As<COrluneEventStudentLeave>(message);
-    }
-    ASSERT_TRUE(leave);
-    EXPECT_EQ(leave->m_userId, Student(0).User());
-    ASSERT_TRUE(Student(0).Wire().WaitFor([&](const Messages&) { return Student(0).DisconnectReason() != 0; }));
-    EXPECT_EQ(Student(0).DisconnectReason(), 0xC065006Cu);
+    ASSERT_TRUE(Marked(0));
+    EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
+    EXPECT_EQ(Student(0).DisconnectReason(), 0u);
+}
+
+// A student opens a new picture connection while the teacher still holds its
+// earlier one (its end of the old one died unseen): the new one takes the
+// old one's place, and the pictures arrive on it.
+TEST_F(ConnectorPictures, AStudentsNewPictureConnectionReplacesItsOldOne) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    const std::uint16_t user = Student(0).User();
+    const auto old = PictureConnection(m_spData->m_nThumbnailPort);
+    ASSERT_TRUE(old);
+    ASSERT_TRUE(old->Write(ThumbnailOf(user)));
+    ASSERT_TRUE(m_spController->m_log.WaitFor(
+        [&](const Messages& messages) { return ThumbnailsFrom(messages, user, OrluneLoopbackIp()) == 1; }));
+    const auto fresh = PictureConnection(m_spData->m_nThumbnailPort);
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(fresh->Write(ThumbnailOf(user)));
+    ASSERT_TRUE(m_spController->m_log.WaitFor(
+        [&](const Messages& messages) { return ThumbnailsFrom(messages, user, OrluneLoopbackIp()) == 2; }));
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(old->ReadToEnd(rest, std::chrono::seconds(10))) << "the old connection is closed";
+    ASSERT_TRUE(Marked(0));
+    EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
+    EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 }
 
 }  // namespace
