@@ -181,7 +181,10 @@ TEST(MCSStalledPeer, ATopClosesAJoinedNodeThatStopsReadingAtTheBound) {
         },
         seconds(30)));
     EXPECT_TRUE(OrluneWaitUntil([&] { return !top.m_spController->IsOpen(kDomainId, {0, node.m_nUser}); }));
-    EXPECT_TRUE(node.WriteFails(requests)) << "the top closed the link";
+    // The top's close resets the connection (requests were left unread);
+    // what the node writes until the reset arrives is taken by its system.
+    const auto one = FrameOf(join);
+    EXPECT_TRUE(OrluneWaitUntil([&] { return node.WriteFails(one); }, seconds(30))) << "the top closed the link";
     EXPECT_TRUE(ErrorsOf(top.m_spSink->Snapshot(), orlune::eSendTimedOut).empty());
 }
 
