@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -119,16 +120,25 @@ TEST_F(TcpQueueBoundReader, ASlowReaderThatKeepsUpIsNeverFailed) {
             received += bytes.size();
         }
     });
-    for (std::size_t burst = 0; burst < kBursts; ++burst) {
-        for (std::size_t i = 0; i < kPiecesPerBurst; ++i) {
-            ASSERT_TRUE(connection.m_spSocket->Send(MakeQueuedStorage(QueuedStorage{kPiece, kPiece}, 7)))
-                << "burst " << burst << " piece " << i;
+    std::string failure;
+    for (std::size_t burst = 0; burst < kBursts && failure.empty(); ++burst) {
+        for (std::size_t i = 0; i < kPiecesPerBurst && failure.empty(); ++i) {
+            if (!connection.m_spSocket->Send(MakeQueuedStorage(QueuedStorage{kPiece, kPiece}, 7))) {
+                failure = "refused in burst " + std::to_string(burst) + " piece " + std::to_string(i);
+            }
         }
         const std::size_t sent = (burst + 1) * kPiecesPerBurst;
-        ASSERT_TRUE(
-            connection.m_spSink->WaitFor([&](const Sink& s) { return s.CountLocked(Kind::eSent) == sent; }, 30s));
+        if (failure.empty() &&
+            !connection.m_spSink->WaitFor([&](const Sink& s) { return s.CountLocked(Kind::eSent) == sent; }, 30s)) {
+            failure = "burst " + std::to_string(burst) + " not written";
+        }
+    }
+    if (!failure.empty()) {
+        // The reader ends at the close.
+        connection.m_spSocket->Close();
     }
     reader.join();
+    ASSERT_EQ(failure, "");
     EXPECT_EQ(received, kTotal);
     EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
     EXPECT_TRUE(connection.m_spSocket->IsOpen());
