@@ -198,9 +198,12 @@ TEST(MCSStalledPeer, ATopClosesAJoinedNodeWhoseWriteTimesOut) {
     ASSERT_TRUE(node.Join(top.m_nPort));
     const auto data = LargeData();
     const std::int64_t topNode = top.m_spController->m_nNodeId;
+    // On a slow machine the time-out may close the link before the last
+    // of these is made.
     for (int i = 0; i < kLargeSends; ++i) {
-        ASSERT_TRUE(
-            top.m_spController->SendDataRequest(kDomainId, {0, node.m_nUser}, topNode, kTopUser, node.m_nUser, data));
+        if (!top.m_spController->SendDataRequest(kDomainId, {0, node.m_nUser}, topNode, kTopUser, node.m_nUser, data)) {
+            break;
+        }
     }
     ASSERT_TRUE(top.m_spSink->WaitFor(
         [&](const Indications& indications) {
@@ -271,8 +274,9 @@ public:
 TEST_F(MCSStalledTopShort, AStudentClosesItsLinkWhenAWriteToItsTopTimesOut) {
     COrluneLogCapture log;
     const auto data = LargeData();
-    for (int i = 0; i < kLargeSends; ++i) {
-        ASSERT_TRUE(SendUp(data));
+    // On a slow machine the time-out may close the link before the last
+    // of these is made.
+    for (int i = 0; i < kLargeSends && SendUp(data); ++i) {
     }
     ASSERT_TRUE(m_spSink->WaitFor(
         [](const Indications& indications) { return Reported(indications, orlune::eSendTimedOut, orlune::eSuccess); },
