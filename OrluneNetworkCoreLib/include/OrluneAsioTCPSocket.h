@@ -64,7 +64,8 @@
 // counted by what it keeps, not what it sends, from its Send until its
 // OnDataSent, after which the socket lets go of it): a Send that would pass
 // the bound fails the connection as a failed write does, with eSend and
-// eNoBufferSpace, reported once.
+// eNoBufferSpace, reported once; the queue is dropped at once, the write
+// the peer stopped is let go of when the owner closes.
 //
 // Reads and writes are run chunk by chunk here rather than by asio's
 // composed operations, so that every chunk is started under the socket lock
