@@ -60,6 +60,13 @@
 // dropped and Send answers false; the failure reaches the sink only after
 // every storage of an earlier Send has been let go.
 //
+// What the queue may hold is bounded in bytes of memory (each storage
+// counted by what it keeps, not what it sends, from its Send until its
+// OnDataSent, after which the socket lets go of it): a Send that would pass
+// the bound fails the connection as a failed write does, with eSend and
+// eNoBufferSpace, reported once; the queue is dropped at once, the write
+// the peer stopped is let go of when the owner closes.
+//
 // Reads and writes are run chunk by chunk here rather than by asio's
 // composed operations, so that every chunk is started under the socket lock
 // and never races the close.
@@ -76,6 +83,10 @@ public:
     // Writes of a megabyte move large messages at about the rate of the
     // plain loopback; a quarter of that left a fifth of it unused.
     static constexpr std::size_t kMaxGatherBytes = 0x100000;
+    // Until the owner sets its own: room for the largest burst of a side
+    // channel (the demo's full frame of an 8K screen, each tile at its
+    // encoder's worst case, on top of the backlog the demo allows).
+    static constexpr std::uint64_t kDefaultMaxQueuedBytes = std::uint64_t{256} << 20;
 
     using AcceptHandler = std::function<void(const boost::system::error_code&)>;
 
@@ -99,6 +110,7 @@ public:
     // as that.
     bool WatchPeer(std::uint32_t seconds) override;
     static constexpr std::uint32_t kMaxPeerSeconds = 3600;
+    bool LimitQueuedBytes(std::uint64_t bytes) override;
 
     // For the listener, before anyone else holds the socket: accepts the next
     // connection of acceptor into this socket. Until OnAccept the socket
@@ -111,11 +123,19 @@ public:
 
     // For tests: how many reads the socket has started.
     std::uint64_t GetReadCount() const { return m_nReads.load(std::memory_order_relaxed); }
+    // For tests: the bytes the queued and written storages hold.
+    std::uint64_t GetQueuedBytes() const;
 
 private:
     using Timer = boost::asio::steady_timer;
-    // The storage to send and the socket's time-out when Send was called.
-    using SendEntry = std::pair<std::shared_ptr<COrluneBaseStorage>, std::uint32_t>;
+    // The storage to send, the socket's time-out when Send was called and
+    // the memory the storage holds.
+    struct SendEntry {
+        std::shared_ptr<COrluneBaseStorage> m_spStorage;
+        std::uint32_t m_nTimeout = 0;
+        std::uint32_t m_nHeld = 0;
+    };
+    enum class QueueResult { eQueued, eFailed, eOverLimit };
 
     // The message being framed; only the reading chain touches it.
     struct ReadState {
@@ -148,6 +168,7 @@ private:
         const std::uint8_t* m_pData = nullptr;
         std::uint32_t m_nSize = 0;
         std::uint32_t m_nWritten = 0;
+        std::uint32_t m_nHeld = 0;
     };
 
     // The write in flight; it travels with the write's completion.
@@ -198,22 +219,31 @@ private:
     void OnSendFailed(const boost::system::error_code& error, WriteState& state);
     // Releases the storages of the ended write and reports eSend on the
     // strand.
-    void ReportSendFailure(const boost::system::error_code& error, WriteState& state);
+    void ReportSendFailure(const boost::system::error_code& error, WriteState& state, bool report);
+    // Lets go of the write's storages and of what they counted.
+    void ReleaseWrite(WriteState& state);
+    // A Send passed the bound: the queue is dropped and the failure
+    // reported, unless the connection failed before.
+    void OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused);
+    std::uint64_t GetMaxQueuedBytes() const;
     void OnSendTimedOut(const boost::system::error_code& error);
 
     void OnClose();
 
     // The send queue, each under the queue lock, which the sending threads
     // and the write chain take once per Send and once per batch. PushBack
-    // refuses the entry once a write failed; startWrite tells whether no
+    // refuses the entry once a write failed or when it would pass the
+    // bound (queued then tells what was held); startWrite tells whether no
     // write was in flight (the caller then starts one).
-    bool Deque_PushBack(SendEntry entry, bool& startWrite);
+    QueueResult Deque_PushBack(SendEntry entry, bool& startWrite, std::uint64_t& queued);
     // Takes the next batch to write off the front; its time-out in seconds.
     // False, and the write chain ends, when nothing is queued.
     bool Deque_GetBatch(std::vector<WriteEntry>& batch, std::uint32_t& timeout);
     // Drops every entry and ends the write chain; with failed set, later
-    // Sends are refused.
-    void Deque_Clear(bool failed);
+    // Sends are refused. True when this call failed the connection first.
+    bool Deque_Clear(bool failed);
+    // Gives back what released storages counted.
+    void Deque_Release(std::uint64_t held);
 
     // A one-shot timer due in seconds whose expiry or cancellation runs
     // handler; empty for 0 seconds.
@@ -236,10 +266,15 @@ private:
     std::atomic<std::uint64_t> m_nReads{0};
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
     std::deque<SendEntry> m_deqSendQueue;
+    // What the storages of the queue and of the write in flight hold: added
+    // under the queue lock, given back without it. Its bound (0: none),
+    // under the queue lock.
+    std::atomic<std::uint64_t> m_nQueuedBytes{0};
+    std::uint64_t m_nMaxQueuedBytes = kDefaultMaxQueuedBytes;
     // Whether a write chain runs (it takes up what is queued); under the
     // queue lock.
     bool m_bWriting = false;
-    std::mutex m_queueLock;
+    mutable std::mutex m_queueLock;
     // Mirrors whether m_socket holds a descriptor, for IsOpen without the lock.
     std::atomic<bool> m_bDescriptorOpen{false};
     // The connection's addresses in network byte order, 0 while unknown;

@@ -59,6 +59,12 @@ public:
     // is. Needs an open descriptor; 0 changes nothing. False where the
     // socket cannot do it.
     virtual bool WatchPeer(std::uint32_t seconds);
+    // Bounds the memory the storages of queued sends may hold (each counted
+    // by what it keeps, not by what it sends). A Send that would pass the
+    // bound fails the connection as a failed write does (eSend), so a peer
+    // that stops reading cannot grow this process. 0 lifts the bound.
+    // False where the socket cannot do it.
+    virtual bool LimitQueuedBytes(std::uint64_t bytes);
 
     // Replaces the event sink; the socket holds it weakly.
     bool AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink);

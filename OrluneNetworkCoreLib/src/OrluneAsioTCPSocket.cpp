@@ -563,9 +563,18 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
             return false;
         }
         bool startWrite = false;
-        if (!Deque_PushBack(SendEntry(storage, GetTimeout()), startWrite)) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - an earlier write failed.");
-            return false;
+        std::uint64_t queued = 0;
+        // A storage that cannot tell what it keeps counts what it sends.
+        const std::uint32_t held = std::max(storage->GetHeldBytesCount(), size);
+        switch (Deque_PushBack(SendEntry{storage, GetTimeout(), held}, startWrite, queued)) {
+            case QueueResult::eQueued:
+                break;
+            case QueueResult::eOverLimit:
+                OnQueueOverLimit(queued, held);
+                return false;
+            case QueueResult::eFailed:
+                ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - an earlier write failed.");
+                return false;
         }
         // A write in flight takes the new entry up when it is done; only an
         // idle queue needs a write started.
@@ -672,17 +681,23 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
         while (state.m_nDone < finished) {
             if (!IsOpen()) {
                 CancelTimer(state.m_spTimer);
+                // Already reported when the connection failed before.
+                const bool report = !m_bWriteFailed;
                 Deque_Clear(false);
-                ReportSendFailure(boost::system::error_code(), state);
+                ReportSendFailure(boost::system::error_code(), state, report);
                 return;
             }
-            const WriteEntry& entry = entries[state.m_nDone++];
+            WriteEntry& entry = entries[state.m_nDone++];
             if (state.m_nDone == entries.size()) {
                 CancelTimer(state.m_spTimer);
             }
+            // A storage counts until its OnDataSent, so that a sink may send
+            // the next one from there; then the socket lets go of it.
+            Deque_Release(std::exchange(entry.m_nHeld, 0));
             if (const auto& sink = Sink(hold)) {
                 sink->OnDataSent(entry.m_nWritten, entry.m_spStorage);
             }
+            entry.m_spStorage.reset();
         }
         if (state.m_nDone < entries.size()) {
             std::unique_lock<std::recursive_mutex> lock(m_lock);
@@ -694,7 +709,7 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
             WriteChunk(std::move(state));
             return;
         }
-        { const WriteState finishedWrite = std::move(state); }
+        ReleaseWrite(state);
         hold = SinkHold();
         // Takes up what was queued meanwhile, or ends the chain; the next
         // Send then starts a new one.
@@ -706,17 +721,52 @@ void COrluneAsioTCPSocket::OnSendFailed(const boost::system::error_code& error, 
     CancelTimer(state.m_spTimer);
     // Refused before the report, so that a sink sending from inside it
     // already gets false. After our own close the system may answer with a
-    // broken pipe instead; the owner cut the write either way.
-    Deque_Clear(true);
-    ReportSendFailure(IsCloseState() ? boost::system::error_code(boost::asio::error::operation_aborted) : error, state);
+    // broken pipe instead; the owner cut the write either way. A
+    // connection that failed before (its queue over the bound) was
+    // reported then: this is the owner's close of it.
+    const bool first = Deque_Clear(true);
+    ReportSendFailure(IsCloseState() ? boost::system::error_code(boost::asio::error::operation_aborted) : error, state,
+                      first);
 }
 
-void COrluneAsioTCPSocket::ReportSendFailure(const boost::system::error_code& error, WriteState& state) {
+void COrluneAsioTCPSocket::ReportSendFailure(const boost::system::error_code& error, WriteState& state, bool report) {
     // The write is over; the socket lets go of its storages before the owner
     // hears of it.
-    { const WriteState finished = std::move(state); }
+    ReleaseWrite(state);
+    if (!report) {
+        return;
+    }
     boost::asio::post(m_strand, [self = shared_from_this(), error] {
         ORLUNE_GUARDED_VOID([&] { self->HandleNetworkError(orlune::eSend, error); });
+    });
+}
+
+void COrluneAsioTCPSocket::ReleaseWrite(WriteState& state) {
+    std::uint64_t held = 0;
+    for (const WriteEntry& entry : state.m_vecEntries) {
+        held += entry.m_nHeld;
+    }
+    { const WriteState finished = std::move(state); }
+    Deque_Release(held);
+}
+
+void COrluneAsioTCPSocket::OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused) {
+    if (!Deque_Clear(true)) {
+        return;
+    }
+    // On the strand, where the socket lock may be taken for the addresses:
+    // the sending thread may hold a lock that a sink under it needs.
+    boost::asio::post(m_strand, [self = shared_from_this(), queued, refused] {
+        ORLUNE_GUARDED_VOID([&] {
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               "COrluneAsioTCPSocket::Send - " + self->GetSocketInfo() + ": " + std::to_string(queued) +
+                                   " bytes of sends wait for a peer that "
+                                   "takes them no faster, and " +
+                                   std::to_string(refused) + " more would pass the bound of " +
+                                   std::to_string(self->GetMaxQueuedBytes()) + "; the connection fails.");
+            self->HandleNetworkError(orlune::eSend,
+                                     boost::system::error_code(ENOBUFS, boost::system::system_category()));
+        });
     });
 }
 
@@ -763,15 +813,37 @@ bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& s
 
 // ---------------------------------------------------------------- queue
 
-bool COrluneAsioTCPSocket::Deque_PushBack(SendEntry entry, bool& startWrite) {
+bool COrluneAsioTCPSocket::LimitQueuedBytes(std::uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_nMaxQueuedBytes = bytes;
+    return true;
+}
+
+std::uint64_t COrluneAsioTCPSocket::GetMaxQueuedBytes() const {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_nMaxQueuedBytes;
+}
+
+std::uint64_t COrluneAsioTCPSocket::GetQueuedBytes() const {
+    return m_nQueuedBytes.load();
+}
+
+COrluneAsioTCPSocket::QueueResult COrluneAsioTCPSocket::Deque_PushBack(SendEntry entry, bool& startWrite,
+                                                                       std::uint64_t& queued) {
     std::lock_guard<std::mutex> lock(m_queueLock);
     if (m_bWriteFailed) {
-        return false;
+        return QueueResult::eFailed;
     }
+    // Only this lock adds; a release meanwhile only lowers the count.
+    queued = m_nQueuedBytes.load();
+    if (m_nMaxQueuedBytes != 0 && queued + entry.m_nHeld > m_nMaxQueuedBytes) {
+        return QueueResult::eOverLimit;
+    }
+    m_nQueuedBytes.fetch_add(entry.m_nHeld);
     m_deqSendQueue.push_back(std::move(entry));
     startWrite = !m_bWriting;
     m_bWriting = true;
-    return true;
+    return QueueResult::eQueued;
 }
 
 bool COrluneAsioTCPSocket::Deque_GetBatch(std::vector<WriteEntry>& batch, std::uint32_t& timeout) {
@@ -780,13 +852,13 @@ bool COrluneAsioTCPSocket::Deque_GetBatch(std::vector<WriteEntry>& batch, std::u
         m_bWriting = false;
         return false;
     }
-    timeout = m_deqSendQueue.front().second;
+    timeout = m_deqSendQueue.front().m_nTimeout;
     std::size_t total = 0;
     while (!m_deqSendQueue.empty()) {
         SendEntry& queued = m_deqSendQueue.front();
         const std::uint8_t* data = nullptr;
         std::uint32_t size = 0;
-        if (!GetStorageBytes(*queued.first, data, size)) {
+        if (!GetStorageBytes(*queued.m_spStorage, data, size)) {
             size = 0;
         }
         // A large storage goes alone, so that small ones behind it are not
@@ -797,21 +869,31 @@ bool COrluneAsioTCPSocket::Deque_GetBatch(std::vector<WriteEntry>& batch, std::u
         total += size;
         // The write owns the storage from here: it is let go of with the
         // write, never under this lock.
-        batch.push_back(WriteEntry{std::move(queued.first), data, size, 0});
+        batch.push_back(WriteEntry{std::move(queued.m_spStorage), data, size, 0, queued.m_nHeld});
         m_deqSendQueue.pop_front();
     }
     return true;
 }
 
-void COrluneAsioTCPSocket::Deque_Clear(bool failed) {
+bool COrluneAsioTCPSocket::Deque_Clear(bool failed) {
     // Released once the lock is, so that no storage dies under it.
     std::deque<SendEntry> dropped;
     std::lock_guard<std::mutex> lock(m_queueLock);
-    if (failed) {
-        m_bWriteFailed = true;
-    }
+    const bool first = failed && !m_bWriteFailed.exchange(true);
     dropped.swap(m_deqSendQueue);
+    std::uint64_t held = 0;
+    for (const SendEntry& entry : dropped) {
+        held += entry.m_nHeld;
+    }
+    Deque_Release(held);
     m_bWriting = false;
+    return first;
+}
+
+void COrluneAsioTCPSocket::Deque_Release(std::uint64_t held) {
+    // Each entry's count is given back once: where it is released, its
+    // entry forgets it.
+    m_nQueuedBytes.fetch_sub(held);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -110,6 +110,9 @@ std::uint32_t COrluneBaseSocket::GetIPAddress(bool) const {
 bool COrluneBaseSocket::WatchPeer(std::uint32_t) {
     return false;
 }
+bool COrluneBaseSocket::LimitQueuedBytes(std::uint64_t) {
+    return false;
+}
 
 bool COrluneBaseSocket::AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink) {
     std::lock_guard<std::mutex> lock(m_sinkLock);

@@ -23,6 +23,12 @@ class IOrluneMCSConnectionEvents;
 // socket's AdviseListener.
 class COrluneMCSConnection : public IOrluneSocketEvents, public std::enable_shared_from_this<COrluneMCSConnection> {
 public:
+    // What the link's queued sends may hold in memory before the link fails
+    // (eSend), set on its socket. No message of a link is larger than the
+    // 2 MiB a reader frames, and a lesson queues a few kilobytes to each
+    // node at a time; a peer that stops reading is cut off here.
+    static constexpr std::uint64_t kMaxQueuedBytes = std::uint64_t{16} << 20;
+
     COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConnectionEvents>& events,
                          const std::shared_ptr<COrluneBaseSocket>& socket, bool topProvider);
     // Does not close the socket.

@@ -23,7 +23,11 @@ constexpr std::uint32_t kPeekStep = 16;
 
 COrluneMCSConnection::COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConnectionEvents>& events,
                                            const std::shared_ptr<COrluneBaseSocket>& socket, bool topProvider)
-    : m_bTopProvider(topProvider), m_wpEvents(events), m_spSocket(socket) {}
+    : m_bTopProvider(topProvider), m_wpEvents(events), m_spSocket(socket) {
+    if (socket) {
+        socket->LimitQueuedBytes(kMaxQueuedBytes);
+    }
+}
 
 COrluneMCSConnection::~COrluneMCSConnection() = default;
 

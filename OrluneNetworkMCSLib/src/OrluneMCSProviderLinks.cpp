@@ -37,6 +37,10 @@ bool COrluneMCSProvider::IsFatal(orlune::NetworkErrorCategory category) {
         case orlune::eReceive:
         case orlune::eReceiveCompletion:
         case orlune::eConnect:
+        // A write the peer has not taken for the link's whole time-out: a
+        // node that stopped reading, whose queue would grow for as long as
+        // the domain sends to it.
+        case orlune::eSendTimedOut:
             return true;
         default:
             return false;
@@ -279,9 +283,10 @@ void COrluneMCSProvider::OnConnectionErrorEvent(const std::shared_ptr<COrluneMCS
         }
         const orlune::NetworkErrorCategory category = error->m_eErrorCategory;
         // A broken link would otherwise keep its socket, its place in the
-        // domain and its user id for the whole session. A time-out is the
-        // owner's to judge, unless the link never joined a domain: no owner
-        // knows of it, and a peer that stays silent must not hold it open.
+        // domain and its user id for the whole session. A receive time-out
+        // is the owner's to judge, unless the link never joined a domain: no
+        // owner knows of it, and a peer that stays silent must not hold it
+        // open.
         const bool drop = IsFatal(category) || (IsTimeOut(category) && IsNotAssignedConnection(connection));
         if (!drop) {
             return;

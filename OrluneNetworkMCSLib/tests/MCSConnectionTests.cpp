@@ -87,6 +87,12 @@ TEST_P(MCSConnectionChunks, BackToBackFramesArriveOnceEachAndWhole) {
 
 INSTANTIATE_TEST_SUITE_P(ReadSizes, MCSConnectionChunks, ::testing::Values(1u, 3u, 11u, 4096u));
 
+// A node that stops reading may leave 16 MiB of sends waiting on its link,
+// eight of the largest messages a reader takes, before the link fails.
+TEST_F(MCSConnection, ItsSocketHoldsAtMost16MiBOfQueuedSends) {
+    EXPECT_EQ(m_spSocket->QueuedBytesLimit(), 16u * 1024 * 1024);
+}
+
 TEST_F(MCSConnection, ReadsAskForExactlyTheRestOfTheFrame) {
     // Header-only frame, then a 300-byte frame, read as they come.
     std::vector<std::uint8_t> stream = RawFrame(kWireSignature, 11, orlune::eLockKeyboardStop, 0);

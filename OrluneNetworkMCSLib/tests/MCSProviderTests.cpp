@@ -502,16 +502,10 @@ TEST_P(MCSProviderErrorTest, FatalErrorsCloseTheLinkAfterTheIndication) {
 }
 
 const ErrorCase kErrorCases[] = {
-    {orlune::eSend, true, true},
-    {orlune::eReceive, true, true},
-    {orlune::eReceiveCompletion, true, true},
-    {orlune::eReceive, false, true},
-    {orlune::eConnect, false, true},
-    {orlune::eReceiveTimedOut, true, false},
-    {orlune::eSendTimedOut, true, false},
-    {orlune::eReceiveTimedOut, false, true},
-    {orlune::eClose, true, false},
-    {orlune::eClose, false, false},
+    {orlune::eSend, true, true},         {orlune::eReceive, true, true},       {orlune::eReceiveCompletion, true, true},
+    {orlune::eReceive, false, true},     {orlune::eConnect, false, true},      {orlune::eReceiveTimedOut, true, false},
+    {orlune::eSendTimedOut, true, true}, {orlune::eSendTimedOut, false, true}, {orlune::eReceiveTimedOut, false, true},
+    {orlune::eClose, true, false},       {orlune::eClose, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Categories, MCSProviderErrorTest, ::testing::ValuesIn(kErrorCases), [](const auto& info) {

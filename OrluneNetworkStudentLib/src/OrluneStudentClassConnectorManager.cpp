@@ -767,9 +767,11 @@ bool COrluneStudentClassConnectorManager::HandleNetworkError(const MessagePtr& m
         return true;  // a side engine's trouble ends nothing
     }
     const auto category = static_cast<std::uint32_t>(error->m_eErrorCategory);
-    const bool broken =
-        IsAnyOf(category, {orlune::eSend, orlune::eReceive, orlune::eReceiveCompletion, orlune::eConnect});
-    const bool timedOut = IsAnyOf(category, {orlune::eReceiveTimedOut, orlune::eSendTimedOut});
+    // A teacher that has not taken a write for the link's whole time-out
+    // has stopped reading: the link is closed under us as a broken one.
+    const bool broken = IsAnyOf(category, {orlune::eSend, orlune::eReceive, orlune::eReceiveCompletion,
+                                           orlune::eConnect, orlune::eSendTimedOut});
+    const bool timedOut = IsAnyOf(category, {orlune::eReceiveTimedOut});
     if (!broken && !timedOut) {
         return true;
     }

@@ -399,7 +399,6 @@ TEST_F(StudentConnectorTest, NetworkErrorsOfTheLinkFollowTheTable) {
         {orlune::eMCSConnection, orlune::eOpen, false, false},
         {orlune::eMCSConnection, orlune::eBind, false, false},
         {orlune::eMCSConnection, orlune::eReceiveTimedOut, true, false},
-        {orlune::eMCSConnection, orlune::eSendTimedOut, true, false},
         {orlune::eMCSConnection, orlune::eReceive, true, true},
     };
     const std::uint16_t user = Join();
@@ -430,6 +429,20 @@ TEST_F(StudentConnectorTest, NetworkErrorsOfTheLinkFollowTheTable) {
     ASSERT_TRUE(m_spConnector->OnIndicationEvent(std::make_shared<COrluneMessageLockKeyboard>()));
     ASSERT_TRUE(m_spController->WaitFor([&](const Messages& m) { return m.size() > before; }));
     EXPECT_EQ(m_spController->Snapshot().back()->GetMsgType(), orlune::eLockKeyboard);
+}
+
+// A teacher that stopped reading: the node controller closes the link when
+// a write waits out its time-out, and the connection ends with it.
+TEST_F(StudentConnectorTest, ASendTimeOutOfTheLinkEndsTheConnection) {
+    Join();
+    const std::size_t before = CountOf(m_spController->Snapshot(), orlune::eEventNetworkError);
+    ASSERT_TRUE(m_spConnector->OnIndicationEvent(MCSError(orlune::eSendTimedOut, orlune::eSuccess)));
+    ASSERT_TRUE(m_spController->WaitForType(orlune::eEventNetworkError, before + 1));
+    const auto messages = m_spController->Snapshot();
+    auto state = Cast<COrluneEventConnectionState>(messages[messages.size() - 2]);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->nState, static_cast<std::uint32_t>(orlune::eDisconnected));
+    EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eDisconnected);
 }
 
 // ---------------------------------------------------------------- pictures

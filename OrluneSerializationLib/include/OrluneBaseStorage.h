@@ -107,4 +107,8 @@ public:
     bool SetReadBytesCount(std::uint32_t count) override;
     bool GetWrittenBytesCount(std::uint32_t& count) const override;
     bool SetWrittenBytesCount(std::uint32_t count) override;
+
+    // The memory the storage keeps for its bytes, which may be far more
+    // than it holds written; by default the written bytes, 0 when unknown.
+    virtual std::uint32_t GetHeldBytesCount() const;
 };

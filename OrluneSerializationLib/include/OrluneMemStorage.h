@@ -67,6 +67,8 @@ public:
     // Bytes between the old and the new count that were never written read
     // as zero.
     bool SetWrittenBytesCount(std::uint32_t count) noexcept override;
+    // The whole buffer, written or not.
+    std::uint32_t GetHeldBytesCount() const noexcept override;
 
     // Replaces the buffer by data (owned from now on, from malloc); nothing
     // counts as written yet.

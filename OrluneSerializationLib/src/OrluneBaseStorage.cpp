@@ -262,3 +262,10 @@ bool COrluneBaseStorage::GetWrittenBytesCount(std::uint32_t&) const {
 bool COrluneBaseStorage::SetWrittenBytesCount(std::uint32_t) {
     return false;
 }
+std::uint32_t COrluneBaseStorage::GetHeldBytesCount() const {
+    std::uint32_t count = 0;
+    if (!GetWrittenBytesCount(count)) {
+        return 0;
+    }
+    return count;
+}

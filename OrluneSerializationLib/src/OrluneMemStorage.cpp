@@ -385,6 +385,10 @@ bool COrluneMemStorage::GetWrittenBytesCount(std::uint32_t& count) const noexcep
     return true;
 }
 
+std::uint32_t COrluneMemStorage::GetHeldBytesCount() const noexcept {
+    return m_nCapacity;
+}
+
 bool COrluneMemStorage::SetWrittenBytesCount(std::uint32_t count) noexcept {
     if (count > m_nCapacity) {
         // The capacity becomes count + 1, which must stay a 32-bit number.

@@ -19,7 +19,8 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-COrluneTestTcpPeer::COrluneTestTcpPeer(int receiveBuffer) : m_acceptor(m_io), m_socket(m_io) {
+COrluneTestTcpPeer::COrluneTestTcpPeer(int receiveBuffer)
+    : m_acceptor(m_io), m_socket(m_io), m_nReceiveBuffer(receiveBuffer) {
     m_acceptor.open(tcp::v4());
     if (receiveBuffer > 0) {
         m_acceptor.set_option(boost::asio::socket_base::receive_buffer_size(receiveBuffer));
@@ -54,12 +55,18 @@ bool COrluneTestTcpPeer::Accept(Milliseconds timeout) {
 
 bool COrluneTestTcpPeer::ConnectTo(std::uint16_t port, const char* from) {
     boost::system::error_code error;
-    if (from != nullptr) {
+    if (from != nullptr || m_nReceiveBuffer > 0) {
         m_socket.open(tcp::v4(), error);
+    }
+    if (!error && m_nReceiveBuffer > 0) {
+        // Before the connect, so that the window offered stays small.
+        m_socket.set_option(boost::asio::socket_base::receive_buffer_size(m_nReceiveBuffer), error);
+    }
+    if (!error && from != nullptr) {
         m_socket.bind(tcp::endpoint(boost::asio::ip::make_address_v4(from), 0), error);
-        if (error) {
-            return false;
-        }
+    }
+    if (error) {
+        return false;
     }
     m_socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), error);
     if (error) {

@@ -18,8 +18,8 @@ public:
     using Milliseconds = std::chrono::milliseconds;
 
     // Listens on 127.0.0.1 at an ephemeral port. A receive buffer above 0
-    // is given to the accepted connection, so that a peer that does not
-    // read soon holds back the sender.
+    // is given to the accepted connection, or to the one made by ConnectTo,
+    // so that a peer that does not read soon holds back the sender.
     explicit COrluneTestTcpPeer(int receiveBuffer = 0);
 
     std::uint16_t Port() const;
@@ -54,6 +54,7 @@ private:
     boost::asio::io_context m_io;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::ip::tcp::socket m_socket;
+    const int m_nReceiveBuffer;
 };
 
 // A message of the wire format: the 11-byte header stating statedSize,

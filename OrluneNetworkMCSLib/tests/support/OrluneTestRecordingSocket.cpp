@@ -33,6 +33,11 @@ bool COrluneTestRecordingSocket::Send(const std::shared_ptr<COrluneBaseStorage>&
     return true;
 }
 
+bool COrluneTestRecordingSocket::LimitQueuedBytes(std::uint64_t bytes) {
+    m_nQueuedBytesLimit = bytes;
+    return true;
+}
+
 std::uint32_t COrluneTestRecordingSocket::GetIPAddress(bool remote) const {
     if (!IsOpen()) {
         return 0;

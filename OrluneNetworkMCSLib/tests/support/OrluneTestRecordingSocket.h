@@ -19,6 +19,7 @@ public:
     bool IsOpen() const override;
     bool Send(const std::shared_ptr<COrluneBaseStorage>& storage) override;
     std::uint32_t GetIPAddress(bool remote) const override;
+    bool LimitQueuedBytes(std::uint64_t bytes) override;
 
     void SetOpen(bool open);
     // Reports every later Send to the sink as written before Send returns,
@@ -27,11 +28,14 @@ public:
     // The written bytes of every storage sent so far, one entry per Send.
     std::vector<std::vector<std::uint8_t>> SentFrames() const;
     std::size_t CloseCount() const { return m_nCloses; }
+    // The bound LimitQueuedBytes set last; 0 before.
+    std::uint64_t QueuedBytesLimit() const { return m_nQueuedBytesLimit; }
 
 private:
     std::atomic<bool> m_bOpen{true};
     std::atomic<std::size_t> m_nCloses{0};
     std::atomic<bool> m_bReportWrites{false};
+    std::atomic<std::uint64_t> m_nQueuedBytesLimit{0};
     const std::uint32_t m_nRemoteIp;
     const std::uint32_t m_nLocalIp;
     mutable std::mutex m_lock;
