@@ -31,3 +31,17 @@ EOrluneTallyPick OrlunePickBetween(COrluneAddressTally tally, std::chrono::milli
     }
     return evicted == &frequent ? EOrluneTallyPick::eFrequent : EOrluneTallyPick::eNeither;
 }
+
+void PrintTo(EOrluneTallyPick pick, std::ostream* out) {
+    switch (pick) {
+        case EOrluneTallyPick::eQuiet:
+            *out << "the quiet host's";
+            return;
+        case EOrluneTallyPick::eFrequent:
+            *out << "the frequent host's";
+            return;
+        case EOrluneTallyPick::eNeither:
+            *out << "neither";
+            return;
+    }
+}
