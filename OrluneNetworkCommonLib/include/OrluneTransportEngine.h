@@ -102,6 +102,8 @@ public:
     // ones are gone and no host that comes more often holds a place: its
     // first picture may take a while on a slow computer or network.
     static constexpr std::chrono::milliseconds kAdmissionGrace{5000};
+    // An empty tally of connections not admitted yet, as the engine keeps it.
+    static COrluneAddressTally MakeUnadmittedTally();
 
     explicit COrluneTransportEngine(std::uint16_t ownMcsId);
     ~COrluneTransportEngine() override;

@@ -18,8 +18,13 @@
 COrluneTransportEngine::COrluneTransportEngine(std::uint16_t ownMcsId)
     : COrluneBaseQueue<COrluneMessageBase>(
           [this](const std::shared_ptr<COrluneMessageBase>& message) { ProcessMessage(message); }),
-      m_nOwnMCSId(ownMcsId) {
-    m_unadmitted.SetGrace(kAdmissionGrace);
+      m_nOwnMCSId(ownMcsId),
+      m_unadmitted(MakeUnadmittedTally()) {}
+
+COrluneAddressTally COrluneTransportEngine::MakeUnadmittedTally() {
+    COrluneAddressTally tally;
+    tally.SetGrace(kAdmissionGrace);
+    return tally;
 }
 
 COrluneTransportEngine::~COrluneTransportEngine() {

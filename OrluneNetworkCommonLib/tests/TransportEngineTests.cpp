@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMockSocket.h"
 #include "OrluneTransportEngine.h"
+#include "OrluneTestTallyPick.h"
 #include "OrluneTransportObject.h"
 #include "TransportTestSupport.h"
 
@@ -345,4 +347,28 @@ TEST(TransportObject, AnErrorAfterOurCloseIsNotReported) {
     const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(engine->m_events[0]);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->m_nGeneratorUserId, 1005);
+}
+
+// A connection not admitted yet keeps its place for its first five seconds
+// while an older one is there to go, even when its host comes more often;
+// past five seconds the host that comes more often pays.
+TEST(TransportEngineAdmission, AConnectionKeepsItsPlaceForItsFirstFiveSeconds) {
+    using std::chrono::milliseconds;
+    struct Case {
+        int quietAgeMs;
+        int frequentAgeMs;
+        EOrluneTallyPick closed;
+    };
+    const Case cases[] = {
+        {5100, 4900, EOrluneTallyPick::eQuiet},
+        {5100, 0, EOrluneTallyPick::eQuiet},
+        {20000, 4900, EOrluneTallyPick::eQuiet},
+        {5300, 5100, EOrluneTallyPick::eFrequent},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OrlunePickBetween(COrluneTransportEngine::MakeUnadmittedTally(), milliseconds(c.quietAgeMs),
+                                    milliseconds(c.frequentAgeMs)),
+                  c.closed)
+            << "quiet " << c.quietAgeMs << " ms, frequent " << c.frequentAgeMs << " ms";
+    }
 }

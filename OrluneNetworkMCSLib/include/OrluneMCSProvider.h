@@ -122,6 +122,8 @@ public:
     static constexpr std::size_t kMaxUnjoinedLinksPerAddress = 16;
     static constexpr std::chrono::milliseconds kUnjoinedGrace{5000};
     void SetUnjoinedLimits(std::size_t total, std::size_t perAddress);
+    // An empty tally of links that have not joined, as the provider keeps it.
+    static COrluneAddressTally MakeUnjoinedTally();
 
     void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;
     // A link on the socket, registered as its sink and kept unassigned.

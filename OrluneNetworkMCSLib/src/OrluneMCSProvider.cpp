@@ -20,8 +20,12 @@ void LogRefusal(const char* text) {
 }  // namespace
 
 COrluneMCSProvider::COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink)
-    : m_wpIndicationEvents(sink) {
-    m_unjoined.SetGrace(kUnjoinedGrace);
+    : m_wpIndicationEvents(sink), m_unjoined(MakeUnjoinedTally()) {}
+
+COrluneAddressTally COrluneMCSProvider::MakeUnjoinedTally() {
+    COrluneAddressTally tally;
+    tally.SetGrace(kUnjoinedGrace);
+    return tally;
 }
 
 COrluneMCSProvider::~COrluneMCSProvider() = default;

@@ -2,6 +2,7 @@
 // routing by type, indications, data requests and what a network error
 // does to a link.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "OrluneMessageListNodes.h"
 #include "OrluneMessageUserIdRequest.h"
 #include "OrluneMessageUserIdResponse.h"
+#include "OrluneTestTallyPick.h"
 
 namespace {
 
@@ -540,6 +542,30 @@ TEST_F(MCSProviderTest, DeletingTheDomainClosesItsLinks) {
     COrluneLogCapture log;
     EXPECT_FALSE(top->DeleteDomain(kDomainId));
     EXPECT_EQ(log.Count("ERROR", "COrluneMCSProvider::DeleteDomain - domain doesn't exist."), 1u);
+}
+
+// A link that has not joined keeps its place for its first five seconds
+// while an older one is there to go, even when its host comes more often;
+// past five seconds the host that comes more often pays.
+TEST(MCSProviderUnjoined, ALinkKeepsItsPlaceForItsFirstFiveSeconds) {
+    using std::chrono::milliseconds;
+    struct Case {
+        int quietAgeMs;
+        int frequentAgeMs;
+        EOrluneTallyPick closed;
+    };
+    const Case cases[] = {
+        {5100, 4900, EOrluneTallyPick::eQuiet},
+        {5100, 0, EOrluneTallyPick::eQuiet},
+        {20000, 4900, EOrluneTallyPick::eQuiet},
+        {5300, 5100, EOrluneTallyPick::eFrequent},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OrlunePickBetween(COrluneMCSProvider::MakeUnjoinedTally(), milliseconds(c.quietAgeMs),
+                                    milliseconds(c.frequentAgeMs)),
+                  c.closed)
+            << "quiet " << c.quietAgeMs << " ms, frequent " << c.frequentAgeMs << " ms";
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -365,6 +366,47 @@ TEST_F(ConnectorStudents, DisconnectLetsTheLastDismissalsOut) {
     }
 }
 
+// A node of the classroom's domain on its own link from 127.0.0.1, that
+// joins and says nothing more.
+class CSilentNode {
+public:
+    ~CSilentNode() {
+        m_spNode->DeleteDomain(kDomain);
+        m_spNode->Uninitialize();
+    }
+    // True once the domain answered the join; false when the link failed
+    // first, or nothing came in time.
+    bool Join(std::uint16_t port) {
+        return m_spNode->Initialize(0, 10) && m_spNode->CreateDomain(kDomain) &&
+               m_spNode->ConnectProvider(kDomain, OrluneLoopbackIp(), port, 10) &&
+               m_spSink->m_log.WaitFor([](const Messages& messages) {
+                   return std::any_of(messages.begin(), messages.end(), [](const MessagePtr& message) {
+                       return As<COrluneMessageDomainConnectResponse>(message) || As<COrluneEventNetworkError>(message);
+                   });
+               }) &&
+               m_spSink->m_log.Count(orlune::eDomainConnectResponse) != 0;
+    }
+    // Whether the link failed (the top closed it) within the wait.
+    bool WaitClosed() {
+        return m_spSink->m_log.WaitFor([](const Messages& messages) {
+            return std::any_of(messages.begin(), messages.end(), As<COrluneEventNetworkError>);
+        });
+    }
+
+private:
+    class CSink : public IOrluneMCSIndicationEvents {
+    public:
+        bool OnIndicationEvent(const MessagePtr& message) override {
+            m_log.Add(message);
+            return true;
+        }
+        CMessageLog m_log;
+    };
+    static constexpr std::uint32_t kDomain = COrluneTeacherClassConnectorManager::kDomainId;
+    std::shared_ptr<CSink> m_spSink = std::make_shared<CSink>();
+    std::shared_ptr<COrluneMCSNodeController> m_spNode = std::make_shared<COrluneMCSNodeController>(m_spSink, false);
+};
+
 // A node that joins the classroom's domain and never sends a student's
 // identity is closed once the identity deadline has passed; a student that
 // sent its identity, and joined before it, stays.
@@ -373,31 +415,10 @@ TEST_F(ConnectorStudents, ANodeThatNeverSaysWhoItIsIsClosedAStudentStays) {
     m_spConnector->SetIdentityDeadline(std::chrono::milliseconds(1000));
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
-    class CSilentSink : public IOrluneMCSIndicationEvents {
-    public:
-        bool OnIndicationEvent(const MessagePtr& message) override {
-            m_log.Add(message);
-            return true;
-        }
-        CMessageLog m_log;
-    };
-    constexpr std::uint32_t kDomain = COrluneTeacherClassConnectorManager::kDomainId;
     // A node of the domain that says nothing more: joined, then closed.
     const auto silentNodeIsClosed = [&] {
-        auto sink = std::make_shared<CSilentSink>();
-        auto silent = std::make_shared<COrluneMCSNodeController>(sink, false);
-        const bool closed =
-            silent->Initialize(0, 10) && silent->CreateDomain(kDomain) &&
-            silent->ConnectProvider(kDomain, OrluneLoopbackIp(), m_spData->m_nConnectorPort, 10) &&
-            sink->m_log.WaitFor([](const Messages& messages) {
-                return std::any_of(messages.begin(), messages.end(), As<COrluneMessageDomainConnectResponse>);
-            }) &&
-            sink->m_log.WaitFor([](const Messages& messages) {
-                return std::any_of(messages.begin(), messages.end(), As<COrluneEventNetworkError>);
-            });
-        silent->DeleteDomain(kDomain);
-        silent->Uninitialize();
-        return closed;
+        CSilentNode silent;
+        return silent.Join(m_spData->m_nConnectorPort) && silent.WaitClosed();
     };
     EXPECT_TRUE(silentNodeIsClosed());
     // Once a second one, joined only now, is closed too, whatever the
@@ -406,6 +427,21 @@ TEST_F(ConnectorStudents, ANodeThatNeverSaysWhoItIsIsClosedAStudentStays) {
     const Messages indications = Student(0).Indications().Snapshot();
     EXPECT_FALSE(std::any_of(indications.begin(), indications.end(), As<COrluneEventNetworkError>));
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);
+}
+
+// Computers behind one address (a NAT) share it: the classroom takes 64
+// members from one address, and closes the 65th unanswered.
+TEST_F(ConnectorStudents, SixtyFourMembersShareAnAddressTheNextIsClosed) {
+    constexpr std::size_t kShared = 64;
+    ASSERT_TRUE(Connect());
+    std::vector<std::unique_ptr<CSilentNode>> members;
+    for (std::size_t i = 0; i < kShared; ++i) {
+        members.push_back(std::make_unique<CSilentNode>());
+        ASSERT_TRUE(members.back()->Join(m_spData->m_nConnectorPort)) << "member " << i + 1;
+    }
+    CSilentNode beyond;
+    EXPECT_FALSE(beyond.Join(m_spData->m_nConnectorPort));
+    EXPECT_TRUE(beyond.WaitClosed());
 }
 
 }  // namespace
