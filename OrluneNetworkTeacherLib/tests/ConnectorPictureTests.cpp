@@ -292,12 +292,10 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     EXPECT_TRUE(screen.ReadToEnd(rest));
 }
 
-// The showcase receiver shows a presenter's screen only as large as the
-// teacher's screen (320 x 200 here) can show it scaled: four times its width
-// and height on the sides, four times its area in all. Each geometry is
-// followed by a frame end and a numbered cursor, so that every case is over
-// before the next one.
-TEST_F(ConnectorPictures, TheShowcaseShowsOnlyFramesTheTeachersScreenCanShowScaled) {
+// The showcase receiver shows a presenter's screen whatever the teacher's
+// own (320 x 200 here). Each geometry is followed by a frame end and a
+// numbered cursor, so that every case is over before the next one.
+TEST_F(ConnectorPictures, TheShowcaseShowsEveryRealScreenScaledToTheTeachers) {
     ASSERT_TRUE(Connect());
     CScriptedStudent::Options manual;
     manual.m_bConfirm = false;
@@ -322,9 +320,11 @@ TEST_F(ConnectorPictures, TheShowcaseShowsOnlyFramesTheTeachersScreenCanShowScal
         std::uint16_t height;
         bool shown;
     };
+    // Every real screen is shown scaled to fit the teacher's, however much
+    // larger; a geometry of no real screen (a frame of 256 MiB and more) is
+    // not, and the next real one is shown again.
     const Case cases[] = {
-        {320, 200, true},   {640, 400, true},  {641, 400, false},   {1280, 200, true},
-        {1281, 100, false}, {100, 801, false}, {7680, 4320, false}, {8192, 8192, false},
+        {320, 200, true}, {3840, 2160, true}, {7680, 4320, true}, {8192, 8192, false}, {1280, 720, true},
     };
     std::size_t frames = 0;
     std::int16_t marker = 0;
