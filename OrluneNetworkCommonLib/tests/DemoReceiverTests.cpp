@@ -585,7 +585,11 @@ TEST_F(DemoReceiverTest, EveryRealTeachersScreenIsJoinedWithItsPatternUnderTheRe
             }
         }
         ASSERT_TRUE(sender.Send(COrluneMessageDemoFrameEnd()));
-        ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventUpdateFrame) == 1; }));
+        // A refusal ends the wait as well: no frame would come.
+        ASSERT_TRUE(sink->WaitFor([](const Messages& m) {
+            return CountOfType(m, orlune::eEventUpdateFrame) == 1 || CountOfType(m, orlune::eEventGlobal) != 0;
+        }));
+        ASSERT_EQ(CountOfType(sink->Snapshot(), orlune::eEventGlobal), 0u) << "refused";
         const auto frame = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(sink->Snapshot().back());
         ASSERT_TRUE(frame && frame->m_pImage && frame->m_pImage->GetPixelData());
         ASSERT_EQ(frame->m_pImage->GetWidth(), c.width);
@@ -597,7 +601,6 @@ TEST_F(DemoReceiverTest, EveryRealTeachersScreenIsJoinedWithItsPatternUnderTheRe
             EXPECT_TRUE(NearColour(pixels[y * c.width + x], kQuarterColours[quarter]))
                 << "quarter " << quarter << " is " << std::hex << pixels[y * c.width + x];
         }
-        EXPECT_EQ(CountOfType(sink->Snapshot(), orlune::eEventGlobal), 0u) << "nothing was refused";
         receiver->Stop();
         m_vecReceivers.pop_back();
     }

@@ -141,8 +141,12 @@ protected:
             for (const auto& bytes : orlune::test::DemoGeometryProbe(c.width, c.height, ++marker)) {
                 ASSERT_TRUE(sender.Write(bytes));
             }
-            ASSERT_TRUE(
-                m_spController->WaitForType(orlune::eDemoMoveCursor, before + static_cast<std::size_t>(marker)));
+            // A stop ends the wait as well: nothing more would come.
+            ASSERT_TRUE(m_spController->WaitFor([&](const Messages& m) {
+                return CountOf(m, orlune::eDemoMoveCursor) == before + static_cast<std::size_t>(marker) ||
+                       CountOf(m, orlune::eDemoStop) != 0;
+            }));
+            ASSERT_EQ(CountOf(m_spController->Snapshot(), orlune::eDemoStop), 0u) << c.width << " x " << c.height;
             ++frames;
             const Messages got = m_spController->Snapshot();
             EXPECT_EQ(CountOf(got, orlune::eEventUpdateFrame), frames) << c.width << " x " << c.height;
@@ -331,7 +335,9 @@ TEST_F(StudentConnectorDemoTest, TheDemoShowsEveryRealScreenAndEndsForOneItCanno
     ASSERT_TRUE(AskForDemoFrom(user, sender.Port()));
     ASSERT_TRUE(sender.Accept(60s));
     ExpectEveryRealScreenShown(sender, {{640, 480}, {3840, 2160}, {7680, 4320}});
+    ASSERT_FALSE(HasFatalFailure());
     ExpectAnImpossibleScreenToEndTheDemo(sender);
+    ASSERT_FALSE(HasFatalFailure());
     // The teacher's own stop later finds nothing to stop and still reaches
     // the application.
     ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageDemoStop>()));
@@ -346,6 +352,7 @@ TEST_F(StudentConnectorDemoTest, AShowcaseShowsEveryRealScreenAndEndsForOneItCan
     ASSERT_TRUE(sender.Accept(60s));
     ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
     ExpectEveryRealScreenShown(sender, {{3840, 2160}});
+    ASSERT_FALSE(HasFatalFailure());
     ExpectAnImpossibleScreenToEndTheDemo(sender);
 }
 
