@@ -80,12 +80,13 @@ public:
     }
     // A demo is shown scaled to fit the receiver's screens, however small
     // they are, so a sender's geometry is bounded only by what a real screen
-    // can be: its sides as the wire carries them (16 bits), and
-    // kMaxShownFrameBytes for the joined frame at four bytes a pixel. Each
-    // frame held costs that several times over (the joiner's frame, the copy
-    // on its way, the one on screen). 7680 x 4320, the largest single screen
-    // in use, takes 127 MiB; the budget leaves room for a row of screens
-    // side by side (six of 3840 x 2160).
+    // can be: its sides as the wire carries them (16 bits; the tile joiner
+    // holds each to its own side limit), and kMaxShownFrameBytes for the
+    // joined frame at four bytes a pixel. Each frame held costs that several
+    // times over (the joiner's frame, the copy on its way, the one on
+    // screen). 7680 x 4320, the largest single screen in use, takes 127 MiB;
+    // the budget leaves room for a row of screens side by side (six of
+    // 3840 x 2160).
     static constexpr std::uint32_t kMaxShownSide = 0xFFFF;
     static constexpr std::uint64_t kMaxShownFrameBytes = std::uint64_t{192} << 20;
     // The code of the global event (no message attached) by which the
