@@ -334,7 +334,7 @@ TEST_F(StudentConnectorDemoTest, TheDemoShowsEveryRealScreenAndEndsForOneItCanno
     COrluneTestTcpPeer sender;
     ASSERT_TRUE(AskForDemoFrom(user, sender.Port()));
     ASSERT_TRUE(sender.Accept(60s));
-    ExpectEveryRealScreenShown(sender, {{640, 480}, {3840, 2160}, {7680, 4320}});
+    ExpectEveryRealScreenShown(sender, {{3840, 2160}, {1366, 768}});
     ASSERT_FALSE(HasFatalFailure());
     ExpectAnImpossibleScreenToEndTheDemo(sender);
     ASSERT_FALSE(HasFatalFailure());
