@@ -15,7 +15,6 @@
 #include "OrluneDemoData.h"
 #include "OrluneMessageDemoActivate.h"
 #include "OrluneMessageDemoFrameEnd.h"
-#include "OrluneMessageDemoMoveCursor.h"
 #include "OrluneMessageDemoStart.h"
 #include "OrluneMessageTeacherAnnounce.h"
 #include "OrluneTestTcpPeer.h"
@@ -120,15 +119,15 @@ bool ResetPeakResident() {
     return clear.good();
 }
 
-// A demo sender that claims a screen of 8192 x 8192 and then ends frame
-// after frame, while the application is slow to show them: the student's
-// memory grows by less than two of the largest frames it takes.
-TEST_F(StudentControllerTeacherTest, AnOversizedDemoStreamLeavesTheStudentsMemoryBounded) {
+// A demo sender that claims a screen of 8192 x 8192 (a frame of 256 MiB, no
+// real screen) and then ends frame after frame, while the application is
+// slow to show them: the student's side ends the demo (the application
+// hears its stop, which releases the input a full-screen demo holds), and
+// its memory grows by less than one such frame.
+TEST_F(StudentControllerTeacherTest, AnOversizedDemoStreamEndsTheDemoAndLeavesTheStudentsMemoryBounded) {
     constexpr int kFrameEnds = 8;
     constexpr std::uint16_t kSide = 8192;
-    // The largest frame this computer takes: its screen (1920 x 1080, the
-    // fixture's) four times over on each side, 32 bits a pixel.
-    constexpr std::uint64_t kLargestFrame = std::uint64_t{1920 * 4} * (1080 * 4) * 4;
+    constexpr std::uint64_t kOversizedFrame = std::uint64_t{kSide} * kSide * 4;
     Announce();
     const std::uint16_t user = JoinTeacher();
     COrluneTestTcpPeer sender;
@@ -154,22 +153,16 @@ TEST_F(StudentControllerTeacherTest, AnOversizedDemoStreamLeavesTheStudentsMemor
     for (int i = 0; i < kFrameEnds; ++i) {
         stream.insert(stream.end(), frameEnd.begin(), frameEnd.end());
     }
-    // Handled after every frame end: the end of the stream.
-    COrluneMessageDemoMoveCursor cursor;
-    cursor.m_nXPosition = 5;
-    cursor.m_nYPosition = 6;
-    const std::vector<std::uint8_t> last = SaveToBytes(cursor);
-    stream.insert(stream.end(), last.begin(), last.end());
 
     ASSERT_TRUE(ResetPeakResident());
     const std::uint64_t before = ProcStatusBytes("VmRSS");
     ASSERT_NE(before, 0u);
     ASSERT_TRUE(sender.Write(stream));
-    const bool handled = m_spSink->WaitFor("Cursor:5,6");
+    const bool stopped = m_spSink->WaitFor("DemoStop");
     const std::uint64_t peak = ProcStatusBytes("VmHWM");
     m_spSink->HoldDemoFrame(false);
-    EXPECT_TRUE(handled) << "the stream's end never reached the application";
-    EXPECT_LT(peak - before, 2 * kLargestFrame)
+    EXPECT_TRUE(stopped) << "the demo did not end";
+    EXPECT_LT(peak - before, kOversizedFrame)
         << "resident " << before / (1 << 20) << " MiB before the stream, " << peak / (1 << 20) << " MiB at its peak";
 }
 

@@ -19,6 +19,7 @@
 #include "OrluneDismissReason.h"
 #include "TeacherBanManager.h"
 
+class COrluneEventNetworkError;
 class COrluneMessageBase;
 class COrluneTeacherClassConnectorManager;
 class COrluneTeacherDiscoveryEngine;
@@ -198,6 +199,9 @@ private:
     void OnMsgStudentData(const MessagePtr& message);
     void OnMsgDataContainer(const MessagePtr& message);
     void OnMsgNetworkError(const MessagePtr& message);
+    // A student's demo connection ended while the student stays: the line
+    // names the student.
+    void LogStudentNotShowingDemo(const COrluneEventNetworkError& error);
     void OnMsgStudentLeave(const MessagePtr& message);
     void OnMsgFrameRequest(const MessagePtr& message);
     void OnMsgScreenFrameReceived(const MessagePtr& message);

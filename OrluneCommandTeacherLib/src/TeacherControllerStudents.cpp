@@ -153,9 +153,27 @@ void CTeacherController::OnMsgNetworkError(const MessagePtr& message) {
             orlune::LogError(ControllerText("OnMsgNetworkError", "null network error message."));
             return;
         }
+        if (error->m_eErrorSource == orlune::eDemoEngine && error->m_nGeneratorUserId != 0) {
+            LogStudentNotShowingDemo(*error);
+            return;
+        }
         ORLUNE_LOG_LIMITED(orlune::eInfo, ControllerText("OnMsgNetworkError", "unhandled error [") +
                                               error->m_strErrorDescription + "] from source " +
                                               error->GetErrorSourceDescription() + " and category " +
                                               error->GetErrorCategoryDescription() + ".");
     });
+}
+
+void CTeacherController::LogStudentNotShowingDemo(const COrluneEventNetworkError& error) {
+    std::shared_ptr<IOrluneEntityUser> student;
+    if (m_eClassroomState.load() != orlune::eStarted || !GetClassroomUser(error.m_nGeneratorUserId, student) ||
+        !student) {
+        return;
+    }
+    const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(student);
+    const std::string name = info ? ForLog(info->GetMachineName()) : std::string();
+    const std::string address = info ? orlune::ip_address_to_string(info->GetIPAddress()) : std::string();
+    ORLUNE_LOG_LIMITED(orlune::eWarning, ControllerText("OnMsgNetworkError", "student ") + name + "[" + address +
+                                             "] no longer shows the demo: its connection to the demo ended [" +
+                                             error.m_strErrorDescription + "].");
 }

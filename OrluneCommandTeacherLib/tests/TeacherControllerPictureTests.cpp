@@ -4,6 +4,7 @@
 #include <string>
 
 #include "IOrluneEntityInfo.h"
+#include "OrluneEventNetworkError.h"
 #include "OrluneEventUpdateFrame.h"
 #include "OrluneFeatureBase.h"
 #include "OrluneImage.h"
@@ -14,6 +15,7 @@
 #include "OrluneMessageDemoStop.h"
 #include "OrluneMessageFrameSend.h"
 #include "OrluneMessageLiveViewFrameSend.h"
+#include "OrluneNetworkErrorSource.h"
 #include "TeacherClassroomFixture.h"
 
 namespace {
@@ -84,6 +86,28 @@ TEST_F(TeacherControllerPictures, PicturesReachTheApplicationOnlyFromTheStudents
                                                          "cursor 5,-3", "demostop"}));
     EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgScreenFrameReceived cannot get the users in class"), 1u);
     EXPECT_EQ(capture.CountContaining("WARNING", "not the student's link, dropped."), 2u);
+}
+
+// A student's connection to the demo's screen sender ended while it stays
+// (it could not show the teacher's screen, or the connection failed): the
+// teacher's log names that student. An id of nobody in the classroom names
+// no one.
+TEST_F(TeacherControllerPictures, AStudentWhoseDemoConnectionEndedIsNamed) {
+    COrluneLogCapture capture;
+    StartRunning();
+    auto student = m_room.AddStudent("S7", kLink, "M-7", true, u"Desk 7", true);
+    std::dynamic_pointer_cast<IOrluneEntityInfo>(student)->SetMCSId(kStudentId);
+    for (const std::uint16_t id : {kStudentId, std::uint16_t{1300}}) {
+        auto error = std::make_shared<COrluneEventNetworkError>();
+        error->m_eErrorSource = orlune::eDemoEngine;
+        error->m_eErrorCategory = orlune::eReceive;
+        error->m_nGeneratorUserId = id;
+        error->m_strErrorDescription = "End of file";
+        Queue(error);
+    }
+    Marker();
+    EXPECT_EQ(capture.CountContaining("WARNING", "no longer shows the demo"), 1u);
+    EXPECT_EQ(capture.CountContaining("WARNING", "student Desk 7[127.0.0.1] no longer shows the demo"), 1u);
 }
 
 // A student sends live-view frames only while its live view runs: any other

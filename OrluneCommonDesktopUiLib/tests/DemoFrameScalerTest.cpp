@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -128,6 +129,28 @@ TEST(DemoFrameScalerTest, ATargetOfAnotherSizeIsRemadeAndTheSameSizeReused) {
     QImage expected;
     ASSERT_TRUE(fresh.Scale(frame, QSize(13, 9), expected));
     EXPECT_EQ(LargestDifference(scaled, expected), 0);
+}
+
+// The sender's screen changes size while the window keeps its own: the
+// taps follow the new source, and nothing of the old one is read.
+TEST(DemoFrameScalerTest, ANewSourceSizeIntoTheSameTargetRemakesTheTaps) {
+    orlune::CDemoFrameScaler scaler;
+    QImage scaled;
+    ASSERT_TRUE(scaler.Scale(NoiseFrame(40, 30, 21), QSize(13, 9), scaled));
+    // Each source row in a colour of its own, the same across, so that a
+    // row taken from the wrong place shows.
+    QImage smaller(20, 15, QImage::Format_RGB32);
+    for (int y = 0; y < smaller.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(smaller.scanLine(y));
+        std::fill(row, row + smaller.width(), 0xFF000000u | static_cast<std::uint32_t>(y * 17) << 8);
+    }
+    ASSERT_TRUE(scaler.Scale(smaller, QSize(13, 9), scaled));
+    ASSERT_EQ(scaled.size(), QSize(13, 9));
+    EXPECT_LE(LargestDifference(scaled, Bilinear(smaller, QSize(13, 9))), 2);
+    // And back to a larger source: every row of it is reached.
+    const QImage larger = NoiseFrame(52, 40, 22);
+    ASSERT_TRUE(scaler.Scale(larger, QSize(13, 9), scaled));
+    EXPECT_LE(LargestDifference(scaled, Bilinear(larger, QSize(13, 9))), 2);
 }
 
 TEST(DemoFrameScalerTest, RefusesWhatItCannotScale) {

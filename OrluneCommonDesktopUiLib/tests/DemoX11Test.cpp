@@ -4,6 +4,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -177,6 +179,52 @@ TEST_F(DemoX11Test, TheRealLayoutIsTheServersScreen) {
 
 const QRect kFirst(0, 0, 1280, 1080);
 const QRect kSecond(1280, 0, 1280, 1080);
+// A teacher's screen of any real size on a student's screen of any real
+// size: the teacher's pattern whole, scaled to fit with its aspect kept and
+// centred between black bars, whether the teacher's screen is far larger
+// (4K and 8K on a small laptop) or smaller than the student's. With
+// ORLUNE_SCREENSHOT_DIR set, each picture is kept there as a PNG.
+TEST_F(DemoX11Test, EveryTeachersScreenIsShownWholeOnEveryStudentsScreen) {
+    struct Case {
+        QSize teacher;
+        QSize student;
+    };
+    const std::vector<Case> cases{
+        {QSize(3840, 2160), QSize(1366, 768)}, {QSize(3840, 2160), QSize(640, 480)},
+        {QSize(7680, 4320), QSize(1366, 768)}, {QSize(1600, 1000), QSize(640, 480)},
+        {QSize(1280, 720), QSize(1920, 1080)},
+    };
+    const QByteArray folder = qgetenv("ORLUNE_SCREENSHOT_DIR");
+    for (const Case& c : cases) {
+        const std::string name = "teacher-" + std::to_string(c.teacher.width()) + "x" +
+                                 std::to_string(c.teacher.height()) + "-on-student-" +
+                                 std::to_string(c.student.width()) + "x" + std::to_string(c.student.height());
+        SCOPED_TRACE(name);
+        // Fitted by hand: the smaller of the two ratios, the rest in bars.
+        const double scale = std::min(static_cast<double>(c.student.width()) / c.teacher.width(),
+                                      static_cast<double>(c.student.height()) / c.teacher.height());
+        const double width = c.teacher.width() * scale;
+        const double height = c.teacher.height() * scale;
+        const double left = (c.student.width() - width) / 2;
+        const double top = (c.student.height() - height) / 2;
+        const QRect drawn(
+            QPoint(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))),
+            QPoint(static_cast<int>(std::lround(left + width)) - 1, static_cast<int>(std::lround(top + height)) - 1));
+        auto pWindow = ShowView(c.student.width(), c.student.height());
+        QSMDemoView* pView = pWindow->demoView();
+        pView->setShowMouseCursor(false);
+        pView->updateImage(MakeQuadrantFrame(static_cast<std::uint16_t>(c.teacher.width()),
+                                             static_cast<std::uint16_t>(c.teacher.height())));
+        const QImage picture = pView->grab().toImage();
+        ASSERT_EQ(picture.size(), c.student);
+        ExpectQuadrantsIn(picture, drawn);
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(
+                picture.save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromStdString(name) + ".png")));
+        }
+    }
+}
+
 const QRect kLater(2560, 0, 1280, 1080);
 
 class DemoCoverX11Test : public DemoX11Test {

@@ -271,4 +271,38 @@ TEST(TilesJoinerTest, StreamsWithBrokenHeadersAreRefusedAndFillBytesAreNot) {
     }
 }
 
+// A frame header whose own length field says less than the bytes it needs
+// to give the size, ending a stream a byte or two before that length is
+// reached: the stream lies in a block of exactly its own bytes, so that a
+// read past the end touches no slack that could hide it.
+TEST(TilesJoinerTest, AFrameHeaderCutShortIsRefusedWithoutReadingBeyondTheStream) {
+    const auto tile = MakeTile(0, 0);
+    const auto stream = tile->GetPixelData();
+    const std::vector<std::uint8_t> good(stream->GetData(), stream->GetData() + stream->GetLength());
+    const std::uint8_t frameHeader[] = {0xFF, 0xC0};
+    const auto sof = std::search(good.begin(), good.end(), std::begin(frameHeader), std::end(frameHeader));
+    ASSERT_NE(sof, good.end());
+    const std::size_t sofAt = static_cast<std::size_t>(sof - good.begin());
+    // Marker, length, precision, height and width: 2 + 7 bytes.
+    const std::size_t headerEnd = sofAt + 2 + 7;
+    for (const std::size_t shortBy : {1u, 2u}) {
+        SCOPED_TRACE("cut " + std::to_string(shortBy) + " byte(s) short");
+        std::vector<std::uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(headerEnd - shortBy));
+        bytes[sofAt + 2] = 0;
+        bytes[sofAt + 3] = 7;
+        auto exact = std::make_shared<COrluneMemoryBuffer>();
+        ASSERT_TRUE(exact->WriteBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        ASSERT_EQ(exact->GetCapacity(), bytes.size());
+        auto cut = std::make_shared<OrluneTile>(orlune::eImageJpeg);
+        cut->SetWidth(64);
+        cut->SetHeight(64);
+        cut->SetPixelDepth(32);
+        ASSERT_TRUE(cut->SetPixelData(exact));
+        CTilesJoiner joiner;
+        ASSERT_TRUE(joiner.Init(128, 128, 0, 0, 32, orlune::Rect{}));
+        EXPECT_FALSE(joiner.UpdateTile(cut));
+        EXPECT_EQ(UsedBytes(*joiner.GetFrameCopy()), std::vector<std::uint8_t>(128 * 128 * 4, 0));
+    }
+}
+
 }  // namespace

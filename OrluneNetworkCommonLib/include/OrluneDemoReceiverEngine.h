@@ -11,7 +11,6 @@
 #include "OrluneDemoData.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneTransportEngine.h"
-#include "PlatformTypes.h"
 
 class CTilesJoiner;
 
@@ -31,10 +30,11 @@ class CTilesJoiner;
 // network error (eReceive, eNoBufferSpace) instead of memory growing
 // without bound.
 //
-// A sender's geometry beyond the shown-frame limit (when its owner set one),
-// on a side or in its area, is refused like an invalid one, and the frame
-// held so far is forgotten: nothing is shown until an acceptable geometry
-// comes.
+// A sender's geometry beyond the shown-frame limit, on a side or in its
+// area, is refused like an invalid one, and the frame held so far is
+// forgotten; since nothing would be shown, the sinks are told once with a
+// global event (kCannotShowEvent), so that the owner can end the demo here
+// rather than show a black screen.
 //
 // A connection that stays silent, or stops in the middle of a message, for
 // longer than the socket time-out is closed (the sinks get the time-out as a
@@ -71,34 +71,30 @@ public:
     void SetBacklogLimit(std::uint64_t bytes) { m_nBacklogLimit.store(bytes); }
     // The largest sender geometry taken: width x height on the sides (0 x 0
     // sets no side bound) and area pixels in all (0 sets none); what is left
-    // unbound only the tile joiner's own limits hold. Set before Start.
-    struct ShownFrameLimit {
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
-        std::uint64_t area = 0;
-    };
+    // unbound only the tile joiner's own limits hold. Set before Start; until
+    // then the bound is that of any real screen (below).
     void SetShownFrameLimit(std::uint32_t width, std::uint32_t height, std::uint64_t area = 0) {
         m_nShownWidthLimit.store(width);
         m_nShownHeightLimit.store(height);
         m_nShownAreaLimit.store(area);
     }
-    // A demo is shown scaled to fit the receiver's screen. Shrunk by more
-    // than half on a side, text is no longer legible; a panorama of
-    // screens side by side may still be shrunk further along its length.
-    // Each frame held costs four bytes a pixel, several times over (the
-    // joiner's frame, the copy on its way, the one on screen); 7680 x 4320
-    // (a frame of 133 MB) is the largest single screen in use.
-    //
-    // What a computer with these screens shows scaled to fit: at most
-    // kMostShrinkShown times the longest width and height among them, at
-    // most kMostAreaShown times the area of the largest one, and never more
-    // than kMaxShownArea pixels. No screens: only the last bound.
-    static constexpr std::uint32_t kMostShrinkShown = 4;
-    static constexpr std::uint64_t kMostAreaShown = 4;
-    static constexpr std::uint64_t kMaxShownArea = std::uint64_t{7680} * 4320;
-    static ShownFrameLimit ShownFrameLimitFor(const std::vector<Platform::Rect16>& screens);
-    // Sets the limit that ShownFrameLimitFor gives this computer's screens.
-    void LimitToLocalScreens();
+    // A demo is shown scaled to fit the receiver's screens, however small
+    // they are, so a sender's geometry is bounded only by what a real screen
+    // can be: its sides as the wire carries them (16 bits; the tile joiner
+    // holds each to its own side limit), and kMaxShownFrameBytes for the
+    // joined frame at four bytes a pixel. Each frame held costs that several
+    // times over (the joiner's frame, the copy on its way, the one on
+    // screen). 7680 x 4320, the largest single screen in use, takes 127 MiB;
+    // the budget leaves room for a row of screens side by side (six of
+    // 3840 x 2160).
+    static constexpr std::uint32_t kMaxShownSide = 0xFFFF;
+    static constexpr std::uint64_t kMaxShownFrameBytes = std::uint64_t{192} << 20;
+    // The code of the global event (no message attached) by which the
+    // engine tells its sinks, once, that it cannot show the sender's screen:
+    // the geometry was refused, so nothing would ever be drawn.
+    static constexpr std::uint32_t kCannotShowEvent = 3;
+    // Whether that has been reported.
+    bool CannotShow() const { return m_bCannotShow.load(); }
     // The bytes of the sender's picture held now (the joiner's frame); none
     // before a geometry, after a refused one, once the connection failed,
     // closed or timed out, and once stopped.
@@ -132,6 +128,9 @@ private:
     void ProcessDemoTile(const std::shared_ptr<COrluneMessageBase>& message);
     void ProcessDemoMoveCursor(const std::shared_ptr<COrluneMessageBase>& message);
     void ProcessDemoFrameEnd();
+    // Forgets the frame and, the first time, tells the sinks that the
+    // sender's screen cannot be shown (queue worker).
+    void RefuseGeometry();
     // Queues a received message within the backlog limit; false when the
     // limit would be passed.
     bool QueueReceived(const std::shared_ptr<COrluneMessageBase>& message, std::uint32_t size);
@@ -146,9 +145,10 @@ private:
     std::unique_ptr<CTilesJoiner> m_pTilesJoiner;
 
     std::atomic<std::uint64_t> m_nBacklogLimit{kDefaultBacklogLimit};
-    std::atomic<std::uint32_t> m_nShownWidthLimit{0};
-    std::atomic<std::uint32_t> m_nShownHeightLimit{0};
-    std::atomic<std::uint64_t> m_nShownAreaLimit{0};
+    std::atomic<std::uint32_t> m_nShownWidthLimit{kMaxShownSide};
+    std::atomic<std::uint32_t> m_nShownHeightLimit{kMaxShownSide};
+    std::atomic<std::uint64_t> m_nShownAreaLimit{kMaxShownFrameBytes / 4};
+    std::atomic<bool> m_bCannotShow{false};
     std::atomic<std::uint64_t> m_nHeldFrameBytes{0};
     // What a sender provokes at will.
     mutable COrluneLogRateLimit m_refusalLog;

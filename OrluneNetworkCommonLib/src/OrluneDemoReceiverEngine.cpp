@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CursorCommon.h"
-#include "DisplayCommon.h"
+#include "OrluneEventGlobal.h"
 #include "OrluneEventLocal.h"
 #include "OrluneEventMemoryStorage.h"
 #include "OrluneEventNetworkError.h"
@@ -66,32 +66,6 @@ bool COrluneDemoReceiverEngine::SetDisplayOption(IDemoData::eDisplayOption optio
         }
         return true;
     });
-}
-
-COrluneDemoReceiverEngine::ShownFrameLimit COrluneDemoReceiverEngine::ShownFrameLimitFor(
-    const std::vector<Platform::Rect16>& screens) {
-    ShownFrameLimit limit;
-    std::uint64_t largest = 0;
-    for (const auto& screen : screens) {
-        // A side is 16 bits wide; a negative one is a screen of no size.
-        const std::uint32_t width = screen.width > 0 ? static_cast<std::uint32_t>(screen.width) : 0;
-        const std::uint32_t height = screen.height > 0 ? static_cast<std::uint32_t>(screen.height) : 0;
-        limit.width = std::max(limit.width, width);
-        limit.height = std::max(limit.height, height);
-        largest = std::max(largest, std::uint64_t{width} * height);
-    }
-    if (limit.width == 0 || limit.height == 0) {
-        return {0, 0, kMaxShownArea};
-    }
-    limit.width *= kMostShrinkShown;
-    limit.height *= kMostShrinkShown;
-    limit.area = std::min(largest * kMostAreaShown, kMaxShownArea);
-    return limit;
-}
-
-void COrluneDemoReceiverEngine::LimitToLocalScreens() {
-    const ShownFrameLimit limit = ShownFrameLimitFor(Platform::Display::GetAvailableSourcesFrames());
-    SetShownFrameLimit(limit.width, limit.height, limit.area);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -355,25 +329,45 @@ void COrluneDemoReceiverEngine::ProcessDemoActivated(const std::shared_ptr<COrlu
     const bool beyondArea = areaLimit != 0 && std::uint64_t{width} * height > areaLimit;
     if (beyondSides || beyondArea) {
         m_refusalLog.Warning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " + std::to_string(width) +
-                             " x " + std::to_string(height) + " refused: this computer shows at most " +
+                             " x " + std::to_string(height) + " refused: a frame is at most " +
                              std::to_string(widthLimit) + " x " + std::to_string(heightLimit) + " and " +
                              std::to_string(areaLimit) + " pixels.");
-        ForgetFrame();
+        RefuseGeometry();
         return;
     }
-    // The joiner checks every value; a refused geometry leaves no frame, so
-    // nothing is shown until a valid one comes.
+    // The joiner checks every value; a refused geometry leaves no frame.
     const orlune::Rect clip{activate->m_nClippedRectLeft, activate->m_nClippedRectTop, activate->m_nClippedRectRight,
                             activate->m_nClippedRectBottom};
     const bool taken = m_pTilesJoiner->Init(width, height, activate->m_nDesktopOriginX, activate->m_nDesktopOriginY,
                                             activate->m_nBitsPerPixel, clip);
     m_nHeldFrameBytes.store(taken ? std::uint64_t{width} * height * 4 : 0);
+    // No width is a sender with nothing to show yet, not a refusal.
     if (!taken && activate->m_nDesktopWidth != 0) {
         m_refusalLog.Warning("COrluneDemoReceiverEngine::ProcessDemoActivated - geometry " +
                              std::to_string(activate->m_nDesktopWidth) + " x " +
                              std::to_string(activate->m_nDesktopHeight) + " at " +
                              std::to_string(activate->m_nBitsPerPixel) + " bits refused.");
+        RefuseGeometry();
     }
+}
+
+void COrluneDemoReceiverEngine::RefuseGeometry() {
+    ForgetFrame();
+    if (m_bCannotShow.exchange(true)) {
+        return;
+    }
+    auto event =
+        std::dynamic_pointer_cast<COrluneEventGlobal>(COrluneMessageFactory::CreateMessage(orlune::eEventGlobal));
+    if (!event) {
+        orlune::LogError("COrluneDemoReceiverEngine::RefuseGeometry - could not create event message.");
+        return;
+    }
+    event->nType = kCannotShowEvent;
+    const auto state = m_eConnectionState.load();
+    if (state == orlune::eDisconnecting || state == orlune::eDisconnected) {
+        return;
+    }
+    DispatchGlobalEvent(event);
 }
 
 void COrluneDemoReceiverEngine::ProcessDemoTile(const std::shared_ptr<COrluneMessageBase>& message) {

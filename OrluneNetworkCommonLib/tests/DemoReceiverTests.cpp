@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -12,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "DemoTestSupport.h"
+#include "MessageTestSupport.h"
 #include "OrluneDemoReceiverEngine.h"
 #include "OrluneDemoSenderEngine.h"
+#include "OrluneEventGlobal.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventUpdateFrame.h"
 #include "OrluneImage.h"
@@ -27,6 +31,7 @@
 #include "OrluneMemoryBuffer.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneTestGate.h"
+#include "OrluneTile.h"
 #include "OrluneTestWait.h"
 #include "OrluneTransportObject.h"
 #include "ScreenGrabber.h"
@@ -433,7 +438,11 @@ TEST_F(DemoReceiverTest, FrameEndsWithoutAFrameGiveNothingAndHostileGeometryIsRe
     marker.m_nXPosition = 7;
     ASSERT_TRUE(sender.Send(marker));
     ASSERT_TRUE(sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eDemoMoveCursor) == 1; }));
-    EXPECT_EQ(sink->Snapshot().size(), 1u) << "no frame came before the marker";
+    const Messages got = sink->Snapshot();
+    EXPECT_EQ(CountOfType(got, orlune::eEventUpdateFrame), 0u) << "no frame came before the marker";
+    // Besides the marker only the one report that nothing can be shown.
+    EXPECT_EQ(CountOfType(got, orlune::eEventGlobal), 1u);
+    EXPECT_EQ(got.size(), 2u);
 }
 
 // Each activation is followed by a frame end and a numbered cursor, so that
@@ -493,32 +502,144 @@ TEST_F(DemoReceiverTest, AGeometryBeyondTheShownFrameLimitIsRefusedAndForgetsThe
     }
 }
 
-TEST(DemoReceiverShownFrameLimit, FollowsTheLargestScreenAndNeverPassesTheCap) {
-    using Limit = COrluneDemoReceiverEngine::ShownFrameLimit;
-    using Screens = std::vector<Platform::Rect16>;
-    constexpr std::uint64_t kCap = std::uint64_t{7680} * 4320;
-    struct Case {
-        const char* name;
-        Screens screens;
-        Limit limit;
-    };
-    const Case cases[] = {
-        {"no screen: the cap alone", {}, {0, 0, kCap}},
-        {"a screen of no size", {{0, 0, 0, 1080}}, {0, 0, kCap}},
-        {"1920 x 1080", {{0, 0, 1920, 1080}}, {7680, 4320, 4ull * 1920 * 1080}},
-        {"3840 x 2160: four times its area is the cap", {{0, 0, 3840, 2160}}, {15360, 8640, kCap}},
-        {"5120 x 2880: held to the cap", {{0, 0, 5120, 2880}}, {20480, 11520, kCap}},
-        {"sides from the longest of each, area from the largest screen",
-         {{0, 0, 1080, 1920}, {1080, 0, 1280, 1024}},
-         {5120, 7680, 4ull * 1080 * 1920}},
-        {"a negative side counts as none", {{0, 0, -1, 1080}, {0, 0, 800, 600}}, {3200, 4320, 4ull * 800 * 600}},
-    };
-    for (const auto& c : cases) {
-        const Limit got = COrluneDemoReceiverEngine::ShownFrameLimitFor(c.screens);
-        EXPECT_EQ(got.width, c.limit.width) << c.name;
-        EXPECT_EQ(got.height, c.limit.height) << c.name;
-        EXPECT_EQ(got.area, c.limit.area) << c.name;
+// A JPEG tile of one colour (blue, green, red, alpha in a little-endian word).
+std::shared_ptr<OrluneTile> SolidTile(std::uint16_t width, std::uint16_t height, std::uint32_t bgra) {
+    OrluneImage raw = OrluneImage::CreateRawImage(width, height, 32, true);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(raw.GetPixelData()->GetData());
+    std::fill(pixels, pixels + std::size_t{width} * height, bgra);
+    auto tile = std::make_shared<OrluneTile>(orlune::eImageJpeg);
+    EXPECT_TRUE(raw.GetAsJpeg(90, *tile));
+    return tile;
+}
+
+// The same picture at another grid place, its bytes shared.
+std::shared_ptr<IOrluneTile> PlacedAt(const OrluneTile& tile, int row, int column) {
+    auto placed = std::make_shared<OrluneTile>(orlune::eImageJpeg);
+    placed->SetWidth(tile.GetWidth());
+    placed->SetHeight(tile.GetHeight());
+    placed->SetPixelDepth(tile.GetPixelDepth());
+    placed->SetPixelData(tile.GetPixelData());
+    placed->SetGridRow(static_cast<std::int8_t>(row));
+    placed->SetGridCol(static_cast<std::int8_t>(column));
+    return placed;
+}
+
+// The teacher's pattern: each quarter of the screen in a colour of its own.
+constexpr std::uint32_t kQuarterColours[4] = {0xFF1E1EC8u, 0xFF1EC81Eu, 0xFFC81E1Eu, 0xFF1EC8C8u};
+
+bool NearColour(std::uint32_t pixel, std::uint32_t expected) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int got = static_cast<int>((pixel >> shift) & 0xFF);
+        const int wanted = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(got - wanted) > 4) {
+            return false;
+        }
     }
+    return true;
+}
+
+// A receiver left with the bound it has by itself (no limit set) joins the
+// screen of every real teacher, from a small one to 8K, whatever the size of
+// this computer's screen: the picture is scaled to fit where it is shown.
+// The sender sends the teacher's pattern in large tiles, each in the colour
+// of its quarter.
+TEST_F(DemoReceiverTest, EveryRealTeachersScreenIsJoinedWithItsPatternUnderTheReceiversOwnBound) {
+    struct Case {
+        std::uint16_t width;
+        std::uint16_t height;
+    };
+    const Case cases[] = {{640, 480}, {1600, 1000}, {3840, 2160}, {7680, 4320}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        FakeSender sender;
+        auto sink = std::make_shared<CRecordingGlobalSink>();
+        auto receiver =
+            std::make_shared<COrluneDemoReceiverEngine>(1005, kLoopback, sender.peer.Port(), kReceivedDemoId);
+        receiver->Advise(sink);
+        receiver->SetSocketTimeout(10);
+        ASSERT_TRUE(receiver->Start());
+        m_vecReceivers.push_back(receiver);
+        ASSERT_TRUE(sender.peer.Accept());
+        COrluneMessageDemoActivate activate;
+        activate.m_nDesktopWidth = c.width;
+        activate.m_nDesktopHeight = c.height;
+        activate.m_nBitsPerPixel = 32;
+        activate.m_nClippedRectRight = static_cast<std::int16_t>(c.width);
+        activate.m_nClippedRectBottom = static_cast<std::int16_t>(c.height);
+        ASSERT_TRUE(sender.Send(activate));
+        // Four or eight tiles a side, none above 1024 pixels.
+        const int across = c.width / 4 <= 1024 ? 4 : 8;
+        const int down = c.height / 4 <= 1024 ? 4 : 8;
+        const auto tileWidth = static_cast<std::uint16_t>(c.width / across);
+        const auto tileHeight = static_cast<std::uint16_t>(c.height / down);
+        std::vector<std::shared_ptr<OrluneTile>> quarters;
+        for (const std::uint32_t colour : kQuarterColours) {
+            quarters.push_back(SolidTile(tileWidth, tileHeight, colour));
+        }
+        for (int row = 0; row < down; ++row) {
+            for (int column = 0; column < across; ++column) {
+                const int quarter = (row >= down / 2 ? 2 : 0) + (column >= across / 2 ? 1 : 0);
+                COrluneMessageDemoTile tile;
+                tile.SetTile(PlacedAt(*quarters[static_cast<std::size_t>(quarter)], row, column));
+                ASSERT_TRUE(sender.Send(tile));
+            }
+        }
+        ASSERT_TRUE(sender.Send(COrluneMessageDemoFrameEnd()));
+        // A refusal ends the wait as well: no frame would come.
+        ASSERT_TRUE(sink->WaitFor([](const Messages& m) {
+            return CountOfType(m, orlune::eEventUpdateFrame) == 1 || CountOfType(m, orlune::eEventGlobal) != 0;
+        }));
+        ASSERT_EQ(CountOfType(sink->Snapshot(), orlune::eEventGlobal), 0u) << "refused";
+        const auto frame = std::dynamic_pointer_cast<COrluneEventUpdateFrame>(sink->Snapshot().back());
+        ASSERT_TRUE(frame && frame->m_pImage && frame->m_pImage->GetPixelData());
+        ASSERT_EQ(frame->m_pImage->GetWidth(), c.width);
+        ASSERT_EQ(frame->m_pImage->GetHeight(), c.height);
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(frame->m_pImage->GetPixelData()->GetData());
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const std::size_t x = c.width / 4 + (quarter % 2) * c.width / 2;
+            const std::size_t y = c.height / 4 + (quarter / 2) * c.height / 2;
+            EXPECT_TRUE(NearColour(pixels[y * c.width + x], kQuarterColours[quarter]))
+                << "quarter " << quarter << " is " << std::hex << pixels[y * c.width + x];
+        }
+        receiver->Stop();
+        m_vecReceivers.pop_back();
+    }
+}
+
+// A geometry no real screen has would leave nothing to show: the sinks are
+// told so once (a global event of the receiver's code), however many such
+// geometries follow, and nothing is shown meanwhile.
+TEST_F(DemoReceiverTest, AGeometryOfNoRealScreenIsReportedOnceAsNotShowable) {
+    FakeSender sender;
+    auto sink = std::make_shared<CRecordingGlobalSink>();
+    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(1005, kLoopback, sender.peer.Port(), kReceivedDemoId);
+    receiver->Advise(sink);
+    receiver->SetSocketTimeout(10);
+    ASSERT_TRUE(receiver->Start());
+    m_vecReceivers.push_back(receiver);
+    ASSERT_TRUE(sender.peer.Accept());
+    EXPECT_FALSE(receiver->CannotShow());
+    // 1 GiB, then 512 MiB of frame: far past any screen.
+    const std::uint16_t impossible[][2] = {{16384, 16384}, {16384, 8192}, {65535, 2048}};
+    std::int16_t marker = 0;
+    for (const auto& size : impossible) {
+        for (const auto& bytes : orlune::test::DemoGeometryProbe(size[0], size[1], ++marker)) {
+            ASSERT_TRUE(sender.peer.Write(bytes));
+        }
+    }
+    ASSERT_TRUE(sink->WaitFor([&](const Messages& m) {
+        return CountOfType(m, orlune::eDemoMoveCursor) == static_cast<std::size_t>(marker);
+    }));
+    const Messages got = sink->Snapshot();
+    EXPECT_EQ(CountOfType(got, orlune::eEventUpdateFrame), 0u);
+    ASSERT_EQ(CountOfType(got, orlune::eEventGlobal), 1u);
+    const auto report =
+        std::find_if(got.begin(), got.end(), [](const auto& m) { return m->GetMsgType() == orlune::eEventGlobal; });
+    ASSERT_EQ(report, got.begin()) << "reported at the first refusal";
+    EXPECT_EQ(std::dynamic_pointer_cast<COrluneEventGlobal>(*report)->nType,
+              COrluneDemoReceiverEngine::kCannotShowEvent);
+    EXPECT_TRUE(receiver->CannotShow());
+    EXPECT_EQ(receiver->GetHeldFrameBytes(), 0u);
 }
 
 // The sender's connection ends after a frame: the picture held for it goes

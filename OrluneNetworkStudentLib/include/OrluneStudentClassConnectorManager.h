@@ -13,6 +13,7 @@
 #include "OrluneBaseQueue.h"
 #include "OrluneConnectorConnectionState.h"
 #include "OrluneDismissReason.h"
+#include "OrluneEngineEventFilter.h"
 #include "OrluneEventsConnection.h"
 #include "OrluneMCSIndicationEvents.h"
 #include "OrluneMCSResultCodes.h"
@@ -22,7 +23,6 @@
 class COrluneConnectorInbox;
 class COrluneDemoReceiverEngine;
 class COrluneDemoSenderEngine;
-class COrluneEngineEventFilter;
 class COrluneIndicationRelay;
 class COrluneMCSNodeController;
 class COrluneRemoteControlEngine;
@@ -162,6 +162,9 @@ private:
     // controller, which confirms it to the teacher. A report of a sender
     // already stopped or replaced is dropped.
     bool HandleShowcaseSenderListening(const MessagePtr& start);
+    // The receiver in the slot cannot show what it receives: it is stopped
+    // and the application hears a demo stop, as at the teacher's own stop.
+    bool HandleReceiverCannotShow();
     // Stops the receiver in the slot, if any, and hands the controller a
     // demo stop for it.
     bool StopShowcaseReceiver();
@@ -169,9 +172,12 @@ private:
     bool StopRemoteControlEngine();
     bool HandleEventGlobal(const MessagePtr& message);
     void DisconnectEngines();
-    // A filter that hands the engine's own message types to this connector.
+    // A filter that hands the engine's own message types (and global events
+    // of the engine's own codes) to this connector.
     std::shared_ptr<COrluneEngineEventFilter> MakeEngineFilter(const char* engineName,
-                                                               std::initializer_list<std::uint32_t> allowedTypes);
+                                                               std::initializer_list<std::uint32_t> allowedTypes,
+                                                               std::initializer_list<std::uint32_t> globalCodes = {
+                                                                   COrluneEngineEventFilter::kSenderListening});
 
     std::weak_ptr<IStudentDataRequest> m_wpStudentData;
     std::shared_ptr<COrluneThumbnailSenderEngine> m_spThumbnailEngine;

@@ -7,8 +7,12 @@
 
 COrluneEngineEventFilter::COrluneEngineEventFilter(const std::weak_ptr<IOrluneGlobalEvents>& owner,
                                                    std::string engineName,
-                                                   std::initializer_list<std::uint32_t> allowedTypes)
-    : m_wpOwner(owner), m_strEngineName(std::move(engineName)), m_setAllowed(allowedTypes) {}
+                                                   std::initializer_list<std::uint32_t> allowedTypes,
+                                                   std::initializer_list<std::uint32_t> globalCodes)
+    : m_wpOwner(owner),
+      m_strEngineName(std::move(engineName)),
+      m_setAllowed(allowedTypes),
+      m_setGlobalCodes(globalCodes) {}
 
 bool COrluneEngineEventFilter::OnGlobalEventReceived(const std::shared_ptr<COrluneMessageBase>& message) {
     return ORLUNE_GUARDED(false, [&] {
@@ -19,7 +23,7 @@ bool COrluneEngineEventFilter::OnGlobalEventReceived(const std::shared_ptr<COrlu
         bool allowed = m_setAllowed.count(type) != 0;
         if (allowed && type == orlune::eEventGlobal) {
             const auto event = std::dynamic_pointer_cast<COrluneEventGlobal>(message);
-            allowed = event && event->nType == kSenderListening;
+            allowed = event && m_setGlobalCodes.count(event->nType) != 0;
         }
         if (!allowed) {
             ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneEngineEventFilter::OnGlobalEventReceived - message of type " +

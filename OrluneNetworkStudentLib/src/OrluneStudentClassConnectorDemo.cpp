@@ -34,10 +34,11 @@ bool COrluneStudentClassConnectorManager::StartDemoEngine(const MessagePtr& mess
         m_spDemoReceiverEngine = std::make_shared<COrluneDemoReceiverEngine>(m_nMCSId, start->m_nSenderIPAddress,
                                                                              start->m_nSenderPort, start->m_nDemoId);
         m_spDemoReceiverFilter = MakeEngineFilter(
-            "demo receiver", {orlune::eDemoMoveCursor, orlune::eEventUpdateFrame, orlune::eEventNetworkError});
+            "demo receiver",
+            {orlune::eDemoMoveCursor, orlune::eEventUpdateFrame, orlune::eEventNetworkError, orlune::eEventGlobal},
+            {COrluneDemoReceiverEngine::kCannotShowEvent});
         m_spDemoReceiverEngine->Advise(m_spDemoReceiverFilter);
         m_spDemoReceiverEngine->SetSocketTimeout(m_nTimeout);
-        m_spDemoReceiverEngine->LimitToLocalScreens();
         if (!m_spDemoReceiverEngine->Start()) {
             orlune::LogError("COrluneStudentClassConnectorManager::StartDemoEngine - cannot start receiver engine.");
             m_spDemoReceiverEngine.reset();
@@ -109,10 +110,11 @@ bool COrluneStudentClassConnectorManager::StartShowcaseEngine(const MessagePtr& 
         m_spDemoReceiverEngine = std::make_shared<COrluneDemoReceiverEngine>(m_nMCSId, start->m_nIpAddress,
                                                                              start->m_nPort, start->m_nDemoId);
         m_spDemoReceiverFilter = MakeEngineFilter(
-            "showcase receiver", {orlune::eDemoMoveCursor, orlune::eEventUpdateFrame, orlune::eEventNetworkError});
+            "showcase receiver",
+            {orlune::eDemoMoveCursor, orlune::eEventUpdateFrame, orlune::eEventNetworkError, orlune::eEventGlobal},
+            {COrluneDemoReceiverEngine::kCannotShowEvent});
         m_spDemoReceiverEngine->Advise(m_spDemoReceiverFilter);
         m_spDemoReceiverEngine->SetSocketTimeout(m_nTimeout);
-        m_spDemoReceiverEngine->LimitToLocalScreens();
         if (!m_spDemoReceiverEngine->Start()) {
             orlune::LogError(
                 "COrluneStudentClassConnectorManager::StartShowcaseEngine - cannot start receiver engine.");
@@ -160,6 +162,22 @@ bool COrluneStudentClassConnectorManager::HandleShowcaseSenderListening(const Me
         // The application hears of the showcase first; the teacher's
         // confirmation follows only when the controller took it.
         return DispatchMessage(start);
+    });
+}
+
+bool COrluneStudentClassConnectorManager::HandleReceiverCannotShow() {
+    return ORLUNE_GUARDED(false, [&] {
+        // The report is queued: a receiver stopped since, or one that took
+        // its slot, has nothing to do with it.
+        if (!m_spDemoReceiverEngine || !m_spDemoReceiverEngine->CannotShow()) {
+            return true;
+        }
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           "COrluneStudentClassConnectorManager::HandleReceiverCannotShow - the screen sent cannot be "
+                           "shown on this computer; the demo ends here.");
+        // Its connection closes with it, which tells the sender that this
+        // student no longer shows the screen.
+        return StopShowcaseReceiver();
     });
 }
 

@@ -4,6 +4,7 @@
 // thread (the engine stop also from the destructor, after that thread).
 
 #include "OrluneConnectorInbox.h"
+#include "OrluneDemoReceiverEngine.h"
 #include "OrluneEngineEventFilter.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneGuard.h"
@@ -24,9 +25,10 @@ constexpr std::uint32_t kLinkClosed = 1;
 }  // namespace
 
 std::shared_ptr<COrluneEngineEventFilter> COrluneStudentClassConnectorManager::MakeEngineFilter(
-    const char* engineName, std::initializer_list<std::uint32_t> allowedTypes) {
+    const char* engineName, std::initializer_list<std::uint32_t> allowedTypes,
+    std::initializer_list<std::uint32_t> globalCodes) {
     const std::weak_ptr<IOrluneGlobalEvents> inbox = m_spInbox;
-    return std::make_shared<COrluneEngineEventFilter>(inbox, engineName, allowedTypes);
+    return std::make_shared<COrluneEngineEventFilter>(inbox, engineName, allowedTypes, globalCodes);
 }
 
 // ---------------------------------------------------------------- thumbnails
@@ -164,6 +166,8 @@ bool COrluneStudentClassConnectorManager::HandleEventGlobal(const MessagePtr& me
                 return Disconnect();
             case COrluneEngineEventFilter::kSenderListening:
                 return HandleShowcaseSenderListening(event->m_spMessage);
+            case COrluneDemoReceiverEngine::kCannotShowEvent:
+                return HandleReceiverCannotShow();
             default:
                 return true;
         }

@@ -37,6 +37,11 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kDemoId = 77;
 
+struct ScreenSize {
+    std::uint16_t width;
+    std::uint16_t height;
+};
+
 bool HasConfirmation(const Messages& indications, std::uint16_t channel, std::uint32_t command) {
     for (const auto& confirmation : Confirmations(indications)) {
         if (confirmation == std::make_pair(channel, command)) {
@@ -123,19 +128,12 @@ protected:
         return start;
     }
 
-    // Sends the connector's receiver one geometry after another: only those
-    // this computer's screen (1920 x 1080 here) can show scaled reach the
-    // controller as frames.
-    void ExpectOnlyFramesThisScreenCanShow(COrluneTestTcpPeer& sender) {
-        struct Case {
-            std::uint16_t width;
-            std::uint16_t height;
-            bool shown;
-        };
-        const Case cases[] = {
-            {1920, 1080, true},  {3840, 2160, true},  {3841, 2160, false}, {7680, 1080, true},
-            {7681, 1000, false}, {1000, 4321, false}, {7680, 4320, false}, {8192, 8192, false},
-        };
+    // Sends the connector's receiver the geometry of one real screen after
+    // another, whatever this computer's own screen (1920 x 1080 here): each is shown
+    // scaled, so each reaches the controller as a frame of its own size.
+    // Each geometry is followed by a frame end and a numbered cursor, so that
+    // every case is over before the next one.
+    void ExpectEveryRealScreenShown(COrluneTestTcpPeer& sender, const std::vector<ScreenSize>& cases) {
         const std::size_t before = CountOf(m_spController->Snapshot(), orlune::eDemoMoveCursor);
         std::size_t frames = CountOf(m_spController->Snapshot(), orlune::eEventUpdateFrame);
         std::int16_t marker = 0;
@@ -143,12 +141,41 @@ protected:
             for (const auto& bytes : orlune::test::DemoGeometryProbe(c.width, c.height, ++marker)) {
                 ASSERT_TRUE(sender.Write(bytes));
             }
-            ASSERT_TRUE(
-                m_spController->WaitForType(orlune::eDemoMoveCursor, before + static_cast<std::size_t>(marker)));
-            frames += c.shown ? 1 : 0;
-            EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eEventUpdateFrame), frames)
-                << c.width << " x " << c.height;
+            // A stop ends the wait as well: nothing more would come.
+            ASSERT_TRUE(m_spController->WaitFor([&](const Messages& m) {
+                return CountOf(m, orlune::eDemoMoveCursor) == before + static_cast<std::size_t>(marker) ||
+                       CountOf(m, orlune::eDemoStop) != 0;
+            }));
+            ASSERT_EQ(CountOf(m_spController->Snapshot(), orlune::eDemoStop), 0u) << c.width << " x " << c.height;
+            ++frames;
+            const Messages got = m_spController->Snapshot();
+            EXPECT_EQ(CountOf(got, orlune::eEventUpdateFrame), frames) << c.width << " x " << c.height;
+            const auto frame = std::find_if(got.rbegin(), got.rend(), [](const MessagePtr& m) {
+                return m->GetMsgType() == orlune::eEventUpdateFrame;
+            });
+            ASSERT_NE(frame, got.rend());
+            const auto update = Cast<COrluneEventUpdateFrame>(*frame);
+            ASSERT_TRUE(update && update->m_pImage) << c.width << " x " << c.height;
+            EXPECT_EQ(update->m_pImage->GetWidth(), c.width);
+            EXPECT_EQ(update->m_pImage->GetHeight(), c.height);
         }
+        EXPECT_EQ(CountOf(m_spController->Snapshot(), orlune::eDemoStop), 0u);
+    }
+
+    // A geometry no real screen has (a frame of 1 GiB): the student's side
+    // ends the demo, as at the teacher's stop, rather than hold a black
+    // screen; the receiver's connection closes, which is how the sender
+    // learns that this student no longer shows it.
+    void ExpectAnImpossibleScreenToEndTheDemo(COrluneTestTcpPeer& sender) {
+        const std::size_t stops = CountOf(m_spController->Snapshot(), orlune::eDemoStop);
+        for (const auto& bytes : orlune::test::DemoGeometryProbe(16384, 16384, 100)) {
+            sender.Write(bytes);
+        }
+        ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStop, stops + 1));
+        std::vector<std::uint8_t> rest;
+        EXPECT_TRUE(sender.ReadToEnd(rest)) << "the connection to the sender stays open";
+        // Nothing is confirmed for a stop the teacher never sent.
+        EXPECT_EQ(ConfirmationsOf(m_spTeacherSink->Snapshot(), orlune::eDemoStop), 0u);
     }
 
     std::shared_ptr<COrluneDemoSenderEngine> m_spSender;
@@ -302,26 +329,31 @@ TEST_F(StudentConnectorDemoTest, AShowcaseIntoAnOccupiedSlotStopsTheEngineThere)
     EXPECT_EQ(order, (std::vector<orlune::MessageType>{orlune::eDemoStart, orlune::eDemoStop, orlune::eDemoStart}));
 }
 
-// The connector bounds what its demo receiver shows by this computer's
-// screen (1920 x 1080 here): four times its width and height on the sides,
-// four times its area in all. Each geometry is followed by a frame end and
-// a numbered cursor, so that every case is over before the next one.
-TEST_F(StudentConnectorDemoTest, TheDemoShowsOnlyFramesThisScreenCanShowScaled) {
+TEST_F(StudentConnectorDemoTest, TheDemoShowsEveryRealScreenAndEndsForOneItCannotShow) {
     const std::uint16_t user = Join();
     COrluneTestTcpPeer sender;
     ASSERT_TRUE(AskForDemoFrom(user, sender.Port()));
     ASSERT_TRUE(sender.Accept(60s));
-    ExpectOnlyFramesThisScreenCanShow(sender);
+    ExpectEveryRealScreenShown(sender, {{3840, 2160}, {1366, 768}});
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectAnImpossibleScreenToEndTheDemo(sender);
+    ASSERT_FALSE(HasFatalFailure());
+    // The teacher's own stop later finds nothing to stop and still reaches
+    // the application.
+    ASSERT_TRUE(Send(user, user, std::make_shared<COrluneMessageDemoStop>()));
+    EXPECT_TRUE(m_spController->WaitForType(orlune::eDemoStop, 2));
 }
 
-// The same bound holds for the receiver of another student's showcase.
-TEST_F(StudentConnectorDemoTest, AShowcaseShowsOnlyFramesThisScreenCanShowScaled) {
+// The same holds for the receiver of another student's showcase.
+TEST_F(StudentConnectorDemoTest, AShowcaseShowsEveryRealScreenAndEndsForOneItCannotShow) {
     const std::uint16_t user = Join();
     COrluneTestTcpPeer sender;
     ASSERT_TRUE(Send(user, user, Showcase(user + 1, sender.Port())));
     ASSERT_TRUE(sender.Accept(60s));
     ASSERT_TRUE(m_spController->WaitForType(orlune::eDemoStart));
-    ExpectOnlyFramesThisScreenCanShow(sender);
+    ExpectEveryRealScreenShown(sender, {{3840, 2160}});
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectAnImpossibleScreenToEndTheDemo(sender);
 }
 
 TEST_F(StudentConnectorDemoTest, HostileBytesFromADemoSenderChangeNothing) {

@@ -115,8 +115,6 @@ bool COrluneTeacherClassConnectorManager::StartReceivingShowcase(const MessagePt
     auto sink = MakeEngineSink();
     engine->Advise(sink);
     engine->SetSocketTimeout(m_nSocketTimeout);
-    // A presenter's screen is shown scaled to fit the teacher's.
-    engine->LimitToLocalScreens();
     m_spShowcaseReceiverEngine = engine;
     m_spShowcaseSink = sink;
     if (!engine->Start()) {

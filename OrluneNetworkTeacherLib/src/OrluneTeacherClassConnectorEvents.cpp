@@ -8,6 +8,7 @@
 
 #include "OrluneConnectorLocked.h"
 #include "OrluneConnectorLog.h"
+#include "OrluneDemoReceiverEngine.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneEventNetworkError.h"
@@ -173,9 +174,17 @@ bool COrluneTeacherClassConnectorManager::HandleCommandConfirm(const MessagePtr&
 }
 
 bool COrluneTeacherClassConnectorManager::HandleEventGlobal(const MessagePtr& message) {
-    if (!std::dynamic_pointer_cast<COrluneEventGlobal>(message)) {
+    const auto event = std::dynamic_pointer_cast<COrluneEventGlobal>(message);
+    if (!event) {
         LogRefusal("HandleEventGlobal", "message is null.");
         return false;
+    }
+    if (event->nType == COrluneDemoReceiverEngine::kCannotShowEvent) {
+        // The showcase receiver's: the presenter's screen is beyond what
+        // any real screen is, so only a peer's fault or ill will sends it.
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           std::string(kClass) + "HandleEventGlobal - the presenter's screen cannot be shown here.");
+        return true;
     }
     if (!m_spUserCommandManager) {
         LogRefusal("HandleEventGlobal", "command manager not initialized.");
@@ -194,10 +203,21 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
                        std::string(kClass) + "HandleNetworkError from " + error->GetErrorSourceDescription() + " and " +
                            error->GetErrorCategoryDescription() + " error [" + error->m_strErrorDescription + "]");
     const orlune::NetworkErrorSource source = error->m_eErrorSource;
+    const std::uint16_t user = error->m_nGeneratorUserId;
+    if (source == orlune::eDemoEngine) {
+        // A student's connection to the demo's screen sender ended: while
+        // the student stays, that student no longer shows the demo (it
+        // could not, or its connection failed), and the controller names it.
+        // The sender's own connections carry the MCS id their receiver gave.
+        if (user != 0 && user != m_nTeacherUserId && IsBroken(error->m_eErrorCategory) && m_spNodeController &&
+            m_spNodeController->IsOpen(m_nDomainId, orlune::_q_mcs_Connection{0, user})) {
+            out = message;
+        }
+        return true;
+    }
     if (source != orlune::eThumbnailsEngine && source != orlune::eMCSConnection) {
         return true;
     }
-    const std::uint16_t user = error->m_nGeneratorUserId;
     // Id 0 is no student: a thumbnail connection that never sent a picture.
     // A leave for it would make the MCS layer pick an arbitrary link.
     if (user == 0) {

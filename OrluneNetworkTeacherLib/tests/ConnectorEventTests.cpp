@@ -115,5 +115,46 @@ TEST_F(ConnectorErrors, ALostThumbnailConnectionLeavesTheStudentsClassroomLink) 
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 }
 
+// A student's connection to the demo's screen sender that breaks while the
+// student stays means that student no longer shows the demo: the error goes
+// up to the controller, which names the student. One of an absent student,
+// of no student, or a mere time-out, does not.
+TEST_F(ConnectorErrors, AStudentsBrokenDemoConnectionGoesUpWhileTheStudentStays) {
+    struct Case {
+        orlune::NetworkErrorCategory category;
+        std::uint16_t user;
+        bool handedUp;
+    };
+    const std::vector<Case> cases{
+        {orlune::eReceive, 1002, true},
+        {orlune::eSend, 1002, true},
+        {orlune::eReceiveCompletion, 1002, true},
+        {orlune::eReceiveTimedOut, 1002, false},
+        {orlune::eClose, 1002, false},
+        {orlune::eReceive, kAbsent, false},
+        {orlune::eReceive, 0, false},
+    };
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    ASSERT_EQ(Student(0).User(), 1002);
+    const auto handedUp = [this] {
+        std::size_t count = 0;
+        for (const auto& message : m_spController->m_log.Snapshot()) {
+            const auto error = As<COrluneEventNetworkError>(message);
+            count += error && error->m_eErrorSource == orlune::eDemoEngine ? 1 : 0;
+        }
+        return count;
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = handedUp();
+        m_spConnector->OnGlobalEventReceived(Error(orlune::eDemoEngine, c.category, c.user));
+        EXPECT_EQ(handedUp(), before + (c.handedUp ? 1 : 0))
+            << "category " << std::to_string(c.category) << ", user " << c.user;
+    }
+    for (const auto& message : m_spController->m_log.Snapshot()) {
+        EXPECT_FALSE(As<COrluneEventStudentLeave>(message)) << "no student is dropped for it";
+    }
+}
+
 }  // namespace
 }  // namespace connector_test

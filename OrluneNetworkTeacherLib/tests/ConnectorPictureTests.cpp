@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -21,6 +23,7 @@
 #include "ConnectorFixture.h"
 #include "CursorCommon.h"
 #include "DisplaySynthetic.h"
+#include "OrluneDemoReceiverEngine.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneLogCapture.h"
@@ -154,6 +157,57 @@ TEST_F(ConnectorPictures, StudentsJoinADemoOnlyOnceItsSenderListens) {
     ASSERT_TRUE(Student(0).Indications().WaitFor(
         [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 2; }));
     EXPECT_EQ(Student(0).CommandsOn(kFirstChannel).back()->GetMsgType(), orlune::eDemoStop);
+}
+
+// Counts the frames a receiver hands on.
+class CFrameCounter : public IOrluneGlobalEvents {
+public:
+    bool OnGlobalEventReceived(const MessagePtr& message) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nFrames += message && message->GetMsgType() == orlune::eEventUpdateFrame ? 1 : 0;
+        m_changed.notify_all();
+        return true;
+    }
+    bool WaitForFrame() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_nFrames > 0; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::size_t m_nFrames = 0;
+};
+
+// A student whose receiver stops while the demo runs and the student stays
+// (it could not show the screen): the teacher's side hears that this
+// student's demo connection ended, in the student's name, and the other
+// student is not named.
+TEST_F(ConnectorPictures, AStudentWhoseDemoReceiverStopsIsNamedToTheController) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(2));
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers(UserIds(0, 2)), DemoStart(0)));
+    ASSERT_TRUE(Student(0).Indications().WaitFor(
+        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
+    auto counter = std::make_shared<CFrameCounter>();
+    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(Student(0).User(), OrluneLoopbackIp(),
+                                                                m_spData->m_nDemoPort, kDemoId);
+    receiver->Advise(counter);
+    receiver->SetSocketTimeout(10);
+    ASSERT_TRUE(receiver->Start());
+    ASSERT_TRUE(counter->WaitForFrame());
+    ASSERT_TRUE(receiver->Stop());
+    const auto endedFor = [](const Messages& messages, std::uint16_t user) {
+        return std::any_of(messages.begin(), messages.end(), [user](const MessagePtr& message) {
+            const auto error = As<COrluneEventNetworkError>(message);
+            return error && error->m_eErrorSource == orlune::eDemoEngine && error->m_nGeneratorUserId == user;
+        });
+    };
+    ASSERT_TRUE(m_spController->m_log.WaitFor(
+        [&](const Messages& messages) { return endedFor(messages, Student(0).User()); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(endedFor(m_spController->m_log.Snapshot(), Student(1).User()));
+    EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
+    ASSERT_TRUE(m_spConnector->StopCommand(orlune::eFeatureDemo, MakeUsers(UserIds(0, 2))));
 }
 
 TEST_F(ConnectorPictures, ADisplayIndexBeyondTheActiveDisplaysRefusesTheDemo) {
@@ -292,12 +346,10 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
     EXPECT_TRUE(screen.ReadToEnd(rest));
 }
 
-// The showcase receiver shows a presenter's screen only as large as the
-// teacher's screen (320 x 200 here) can show it scaled: four times its width
-// and height on the sides, four times its area in all. Each geometry is
-// followed by a frame end and a numbered cursor, so that every case is over
-// before the next one.
-TEST_F(ConnectorPictures, TheShowcaseShowsOnlyFramesTheTeachersScreenCanShowScaled) {
+// The showcase receiver shows a presenter's screen whatever the teacher's
+// own (320 x 200 here). Each geometry is followed by a frame end and a
+// numbered cursor, so that every case is over before the next one.
+TEST_F(ConnectorPictures, TheShowcaseShowsEveryRealScreenScaledToTheTeachers) {
     ASSERT_TRUE(Connect());
     CScriptedStudent::Options manual;
     manual.m_bConfirm = false;
@@ -322,9 +374,11 @@ TEST_F(ConnectorPictures, TheShowcaseShowsOnlyFramesTheTeachersScreenCanShowScal
         std::uint16_t height;
         bool shown;
     };
+    // Every real screen is shown scaled to fit the teacher's, however much
+    // larger; a geometry of no real screen (a frame of 256 MiB and more) is
+    // not, and the next real one is shown again.
     const Case cases[] = {
-        {320, 200, true},   {640, 400, true},  {641, 400, false},   {1280, 200, true},
-        {1281, 100, false}, {100, 801, false}, {7680, 4320, false}, {8192, 8192, false},
+        {320, 200, true}, {3840, 2160, true}, {7680, 4320, true}, {8192, 8192, false}, {1280, 720, true},
     };
     std::size_t frames = 0;
     std::int16_t marker = 0;
