@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     // Questions without a prompt are answered at once, unless polkit is stuck.
     CStudentDaemonService service(users, std::make_shared<CLogindPowerControl>(),
                                   std::make_shared<COrlunePolkitAuthority>(std::chrono::seconds(30)));
+    service.SetHeardHandler([&tracker](pid_t nPid) { tracker.HeardFrom(nPid); });
     if (!XPCManager::ListenForService(
             orlune::kStudentDaemonService,
             [&service](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
