@@ -764,6 +764,37 @@ TEST_F(DaemonTest, ASilentCopyIsEndedAfterTheGraceAndOneThatSpeaksTakesItsPlace)
     }
 }
 
+// The package's removal ends the copies the daemon would take for the
+// application (the installed file, and a file an upgrade replaced), of every
+// user, and leaves alone the same file run in another mount namespace (a
+// container or chroot of the same host), however its link reads.
+TEST_F(DaemonTest, TheRemovalsEndCommandEndsTheCopiesOfThisSystemOnly) {
+    CChildProcess replaced;
+    ASSERT_TRUE(replaced.Start({m_strApp, "idle"}, kB.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kB).size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ReplaceInstalledProgram());
+    CChildProcess installed;
+    ASSERT_TRUE(installed.Start({m_strApp, "idle"}, kA.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+    CChildProcess elsewhere;
+    if (!StartStandIn(elsewhere, kStandIns[2], kA)) {
+        GTEST_SKIP() << "no user and mount namespace for the test user here";
+    }
+    CChildProcess removal;
+    ASSERT_TRUE(removal.Start({ORLUNE_STUDENT_DAEMON, "--run-dir=" + m_folder.string(), "--student-app=" + m_strApp,
+                               "--end-applications=20000"}));
+    std::vector<std::string> lines;
+    while (const auto line = removal.ReadLine(60s)) {
+        lines.push_back(*line);
+    }
+    EXPECT_EQ(removal.Wait(), 0);
+    EXPECT_EQ(installed.Wait(0ms), 128 + SIGTERM);
+    EXPECT_EQ(replaced.Wait(0ms), 128 + SIGTERM);
+    EXPECT_EQ(elsewhere.Wait(0ms), std::nullopt) << "another system's copy was ended";
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / orlune::kStudentRemovalMark));
+}
+
 // Where the user may end the application anyway (startup types 1 and 2), a
 // silent copy is watched and left alone.
 TEST_F(DaemonTest, ASilentCopyIsLeftAloneWithTheOtherStartupTypes) {
