@@ -370,12 +370,12 @@ EOF
   # within its bound, names it and goes on.
   local manager asked_at took
   manager=$(booted_run systemctl show -p MainPID --value "user@$booted_uid.service")
-  booted_run kill -STOP "$manager"
+  booted_run sh -c 'kill -STOP "$1"' sh "$manager"
   asked_at=$SECONDS
   check "a reconfiguration with the pupil's service manager stopped runs" \
     booted_dpkg reconfigure-stuck.log timeout 150 dpkg-reconfigure -f noninteractive orlune-student
   took=$((SECONDS - asked_at))
-  booted_run kill -CONT "$manager"
+  booted_run sh -c 'kill -CONT "$1"' sh "$manager"
   echo "the reconfiguration took $took s with the pupil's service manager stopped"
   check "it took no longer than one question's bound and a margin (30 s)" test "$took" -le 30
   check "the terminal named the pupil's service manager that did not answer" \
