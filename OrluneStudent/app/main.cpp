@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ipc/OrluneDaemonHeartbeat.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneFileLimit.h"
 #include "OrluneLogger.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
     delegate.registerScripting(QDBusConnection::sessionBus());
+    // The daemon that keeps the application running hears it is alive.
+    COrluneDaemonHeartbeat heartbeat;
+    heartbeat.Start();
     const int nResult = QApplication::exec();
     delegate.applicationWillTerminate();
     return nResult;

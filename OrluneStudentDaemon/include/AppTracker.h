@@ -39,6 +39,16 @@ class QSocketNotifier;
 // when no copy runs, else once the copy found before ends soon after);
 // copies that still end at once are paced again.
 //
+// With startup type 0 the watched copy must be heard from: the application
+// tells the daemon that it runs every few seconds from its main loop (see
+// OrluneDaemonHeartbeat.h). A copy not heard from for the silence grace since
+// it was found or last spoke (stopped, stuck before its main loop, or a
+// program of the user's that only runs the application's file) is ended
+// (SIGTERM, SIGKILL after the grace) and the decision made again, so a copy
+// that serves the user runs. The grace is many times the application's
+// interval: only a main loop that has not turned for most of a minute, of
+// no use in a lesson either, is taken for silent.
+//
 // No copy is started while the start gate says no (the machine shuts down,
 // the user's session is closing): the decision ends there, without polls,
 // until the next one (a new user, a reload, a display, an exit, or the gate
@@ -52,9 +62,10 @@ public:
     static constexpr std::chrono::milliseconds kDefaultPollInterval{500};
     static constexpr int kPolls = 12;
     static constexpr int kReplacedRestarts = 3;
+    static constexpr std::chrono::milliseconds kDefaultSilenceGrace{60000};
 
     AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval = kDefaultPollInterval,
-               CRestartPacing::CSettings pacing = {});
+               CRestartPacing::CSettings pacing = {}, std::chrono::milliseconds silenceGrace = kDefaultSilenceGrace);
     ~AppTracker();
     AppTracker(const AppTracker&) = delete;
     AppTracker& operator=(const AppTracker&) = delete;
@@ -72,6 +83,9 @@ public:
     // Nobody at the console: the user's login is over.
     void CurrentUserLoggedOut();
 
+    // The user's application (of the process with that id) said something.
+    void HeardFrom(pid_t nPid);
+
     int GetPreferenceType() const { return m_nPreferenceType; }
     pid_t GetTrackingPid() const { return m_nTrackingPid; }
 
@@ -85,12 +99,16 @@ private:
     void EnableCallbackForPid(pid_t nPid);
     void DisableCallback();
     void OnExit();
+    // Looks again at the silence grace's end of the watch it was armed for.
+    void WatchSilence();
+    void OnSilenceChecked(unsigned nWatch);
     void DecideAfter(std::chrono::milliseconds pause);
     // False when the gate held the start back.
     bool Start();
 
     const std::string m_strMachineFilePath;
     const std::chrono::milliseconds m_pollInterval;
+    const std::chrono::milliseconds m_silenceGrace;
     IStartGate* m_pGate = nullptr;
     // The last decision's start was held back by the gate.
     bool m_bHeldBack = false;
@@ -109,6 +127,11 @@ private:
     // When the watched copy was found.
     std::chrono::steady_clock::time_point m_watchedSince;
     unsigned m_nGeneration = 0;
+    // Counts the watches armed, so a silence check knows its own.
+    unsigned m_nWatch = 0;
+    // The copy last heard from (or found), and when.
+    pid_t m_nHeardPid = 0;
+    std::chrono::steady_clock::time_point m_lastHeard;
     pid_t m_nTrackingPid = 0;
     int m_nPidFd = -1;
     std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pExitNotifier;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ public:
     CStudentDaemonService(UserHandler& users, std::shared_ptr<IPowerControl> pPower,
                           std::shared_ptr<IOrlunePeerAuthority> pAuthority);
 
+    // Told the process id of every message answered (the application is heard from).
+    void SetHeardHandler(std::function<void(pid_t nPid)> heard) { m_heard = std::move(heard); }
+
     void Handle(const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                 const COrluneIPCPeer& peer);
     bool IsAcceptedPeer(const COrluneIPCPeer& peer) const;
@@ -54,6 +58,7 @@ private:
     UserHandler& m_users;
     const std::shared_ptr<IPowerControl> m_pPower;
     const std::shared_ptr<IOrlunePeerAuthority> m_pAuthority;
+    std::function<void(pid_t nPid)> m_heard;
     COrluneLogRateLimit m_refusalLog;
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QSocketNotifier>
 
 #include "IStartGate.h"
@@ -28,9 +31,10 @@ void Trace(const std::string& strLine) {
 }  // namespace
 
 AppTracker::AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval,
-                       CRestartPacing::CSettings pacing)
+                       CRestartPacing::CSettings pacing, std::chrono::milliseconds silenceGrace)
     : m_strMachineFilePath(std::move(strMachineFilePath)),
       m_pollInterval(pollInterval),
+      m_silenceGrace(silenceGrace),
       m_pacing(pacing),
       m_pExitNotifier(nullptr, &DeleteNotifier),
       m_pAlive(std::make_shared<bool>(true)) {
@@ -99,6 +103,13 @@ void AppTracker::StopTrackingForUser(const CConsoleUser& user) {
 
 bool AppTracker::IsAppRunningForUser(uid_t nUid) const {
     return ProcessHandler::GetProcessForUser(AppManager::GetApplicationPath(), nUid).has_value();
+}
+
+void AppTracker::HeardFrom(pid_t nPid) {
+    if (nPid != 0 && nPid == m_nTrackingPid) {
+        m_nHeardPid = nPid;
+        m_lastHeard = std::chrono::steady_clock::now();
+    }
 }
 
 void AppTracker::ResumeAppForUser(const CConsoleUser& user) {
@@ -242,8 +253,47 @@ void AppTracker::EnableCallbackForPid(pid_t nPid) {
     m_nPidFd = nPidFd;
     m_nTrackingPid = nPid;
     m_watchedSince = std::chrono::steady_clock::now();
+    // Watched again after a new decision, the copy keeps its silence so far.
+    if (m_nHeardPid != nPid) {
+        m_nHeardPid = nPid;
+        m_lastHeard = m_watchedSince;
+    }
     m_pExitNotifier.reset(new QSocketNotifier(nPidFd, QSocketNotifier::Read));
     QObject::connect(m_pExitNotifier.get(), &QSocketNotifier::activated, [this] { OnExit(); });
+    WatchSilence();
+}
+
+void AppTracker::WatchSilence() {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_lastHeard + m_silenceGrace -
+                                                                            std::chrono::steady_clock::now());
+    orlune::COrluneMainQueue::After(static_cast<int>(std::max<std::int64_t>(left.count(), 0)) + 1,
+                                    [this, alive = std::weak_ptr<bool>(m_pAlive), nWatch = m_nWatch] {
+                                        const auto pAlive = alive.lock();
+                                        if (pAlive && *pAlive) {
+                                            OnSilenceChecked(nWatch);
+                                        }
+                                    });
+}
+
+void AppTracker::OnSilenceChecked(unsigned nWatch) {
+    if (nWatch != m_nWatch || m_nTrackingPid == 0 || m_bEndingReplaced || !m_currentUser) {
+        return;
+    }
+    const auto silent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_lastHeard);
+    if (silent < m_silenceGrace || m_nPreferenceType != 0) {
+        // Heard meanwhile, or a type that lets the user end the copy anyway:
+        // looked at again at the next grace's end.
+        if (silent >= m_silenceGrace) {
+            m_lastHeard = std::chrono::steady_clock::now();
+        }
+        WatchSilence();
+        return;
+    }
+    Trace("no word from pid " + std::to_string(m_nTrackingPid) + " for user " + m_currentUser->strName + " in " +
+          std::to_string(silent.count() / 1000) + " s; ending it");
+    // Its end comes through the watch, and the decision follows as after any end.
+    AppManager::EndProcess(m_nTrackingPid, m_currentUser->nUid);
 }
 
 void AppTracker::OnExit() {
@@ -297,4 +347,5 @@ void AppTracker::DisableCallback() {
     }
     m_nTrackingPid = 0;
     m_bEndingReplaced = false;
+    ++m_nWatch;
 }

@@ -40,6 +40,9 @@ void CStudentDaemonService::Handle(const COrluneIPCMessage& request, const std::
         reply->Refuse();
         return;
     }
+    if (m_heard) {
+        m_heard(peer.GetPid());
+    }
     COrluneIPCMessage answer;
     if (request.Has("isAppRunning")) {
         const auto copies = ProcessHandler::GetPidsOf(AppManager::GetApplicationPath(), peer.GetUid());

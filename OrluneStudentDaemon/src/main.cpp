@@ -7,10 +7,16 @@
 // replaced by the user name) --poll-interval-ms=<n> --kill-grace-ms=<n>
 // --system-log=stdout (each system-log line on standard output instead, so a
 // test that runs the daemon sees its decisions)
+//
+// --end-applications[=<grace ms>] (the package's removal, after the other
+// options): ends every user's copies of the student application as the
+// daemon recognises them (see CStudentAppRemoval.h), 10 s grace by default,
+// and exits.
 #include <QCoreApplication>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,7 @@
 #include "machine/CLogindConsoleUser.h"
 #include "CLogindPowerControl.h"
 #include "CLogindStartGate.h"
+#include "CStudentAppRemoval.h"
 #include "ipc/COrlunePolkitAuthority.h"
 #include "CStudentDaemonService.h"
 #include "OrluneCommandLineOption.h"
@@ -40,6 +47,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> launch;
     std::chrono::milliseconds pollInterval = AppTracker::kDefaultPollInterval;
+    std::optional<std::chrono::milliseconds> endGrace;
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         std::string strValue;
@@ -56,6 +64,10 @@ int main(int argc, char** argv) {
             pollInterval = value;
         } else if (Option::Take(strArg, "kill-grace-ms", strValue) && Option::ParseMs(strValue, value)) {
             AppManager::SetKillGrace(value);
+        } else if (strArg == "--end-applications") {
+            endGrace = std::chrono::seconds(10);
+        } else if (Option::Take(strArg, "end-applications", strValue) && Option::ParseMs(strValue, value)) {
+            endGrace = value;
         } else if (Option::Take(strArg, "system-log", strValue) && strValue == "stdout") {
             orlune::SetSystemLogSinkForTesting([](const std::string& strLine) {
                 std::fprintf(stdout, "%s\n", strLine.c_str());
@@ -68,6 +80,10 @@ int main(int argc, char** argv) {
     }
     if (!launch.empty()) {
         AppManager::SetLaunchCommand(launch);
+    }
+    if (endGrace) {
+        CStudentAppRemoval::EndAll(*endGrace);
+        return 0;
     }
 
     auto pConsole = CLogindConsoleUser::Create();
@@ -82,6 +98,7 @@ int main(int argc, char** argv) {
     // Questions without a prompt are answered at once, unless polkit is stuck.
     CStudentDaemonService service(users, std::make_shared<CLogindPowerControl>(),
                                   std::make_shared<COrlunePolkitAuthority>(std::chrono::seconds(30)));
+    service.SetHeardHandler([&tracker](pid_t nPid) { tracker.HeardFrom(nPid); });
     if (!XPCManager::ListenForService(
             orlune::kStudentDaemonService,
             [&service](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,

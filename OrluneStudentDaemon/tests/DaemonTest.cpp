@@ -187,12 +187,13 @@ protected:
         m_pRelay = std::make_unique<CConsoleRelay>(*m_pConsole);
         m_pGate = CLogindStartGate::Create();
         ASSERT_TRUE(m_pGate);
-        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, pollInterval, m_pacing);
+        m_pTracker = std::make_unique<AppTracker>(m_strMachineFile, pollInterval, m_pacing, m_silenceGrace);
         m_pTracker->SetStartGate(m_pGate.get());
         m_pUsers = std::make_unique<UserHandler>(*m_pRelay, *m_pTracker);
         m_pAuthority = std::make_shared<COrlunePolkitAuthority>(m_polkitTimeout);
         m_pService =
             std::make_unique<CStudentDaemonService>(*m_pUsers, std::make_shared<CLogindPowerControl>(), m_pAuthority);
+        m_pService->SetHeardHandler([this](pid_t nPid) { m_pTracker->HeardFrom(nPid); });
         ASSERT_TRUE(XPCManager::ListenForService(
             orlune::kStudentDaemonService,
             [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
@@ -243,6 +244,12 @@ protected:
     std::size_t TraceCount(const std::string& strLine) {
         std::lock_guard<std::mutex> lock(m_traceLock);
         return static_cast<std::size_t>(std::count(m_trace.begin(), m_trace.end(), strLine));
+    }
+    std::size_t TracedStarting(const std::string& strStart) {
+        std::lock_guard<std::mutex> lock(m_traceLock);
+        return static_cast<std::size_t>(std::count_if(m_trace.begin(), m_trace.end(), [&](const std::string& strLine) {
+            return strLine.rfind(strStart, 0) == 0;
+        }));
     }
     void ClearTrace() {
         std::lock_guard<std::mutex> lock(m_traceLock);
@@ -359,6 +366,7 @@ protected:
     // Called after each message the service handled, in the same turn.
     std::function<void(const COrluneIPCMessage& request)> m_afterHandle;
     CRestartPacing::CSettings m_pacing;
+    std::chrono::milliseconds m_silenceGrace = AppTracker::kDefaultSilenceGrace;
     std::unique_ptr<AppTracker> m_pTracker;
     std::unique_ptr<UserHandler> m_pUsers;
     std::shared_ptr<COrlunePolkitAuthority> m_pAuthority;
@@ -692,6 +700,122 @@ TEST_F(DaemonTest, AReplacedProgramsRestartIsTriedThreeTimesAtMost) {
     EXPECT_EQ(AppTracker::kReplacedRestarts, 3);
     EXPECT_TRUE(Copies(kA).empty());
     EXPECT_FALSE(Watching());
+}
+
+// Copies of the application's file that serve nobody: one stuck before its
+// main loop, one in a PID namespace of its own (a pupil's "unshare"), and a
+// copy the daemon started that the pupil then stopped (SIGSTOP). With
+// startup type 0 each is ended once it has been silent for the grace, and a
+// copy that speaks as the application does takes its place and is kept.
+TEST_F(DaemonTest, ASilentCopyIsEndedAfterTheGraceAndOneThatSpeaksTakesItsPlace) {
+    m_silenceGrace = 2s;
+    AppManager::SetKillGrace(500ms);
+    // Started copies speak ten times a second.
+    AppManager::SetLaunchCommand({m_strApp, "launch", "{user}", m_folder.string(), "100"});
+    WriteStartupType(0);
+    Login(kA);
+    const struct {
+        const char* pszName;
+        std::vector<std::string> command;  // empty: the daemon's own copy, then stopped
+    } kSilent[] = {
+        {"a copy that never reaches its main loop", {m_strApp, "idle"}},
+        {"a copy in a PID namespace of its own", {"/usr/bin/unshare", "-Urpf", m_strApp, "idle"}},
+        {"the started copy, stopped", {}},
+    };
+    for (const auto& kind : kSilent) {
+        SCOPED_TRACE(kind.pszName);
+        CChildProcess silent;
+        if (!kind.command.empty()) {
+            ASSERT_TRUE(silent.Start(kind.command, kA.nUid));
+            if (!RunMainLoopUntil([&] { return Copies(kA).size() == 1 || silent.Wait(0ms).has_value(); }) ||
+                Copies(kA).empty()) {
+                GTEST_SKIP() << "no user and PID namespace for the test user here";
+            }
+        }
+        ClearTrace();
+        StartDaemon();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+        const pid_t nSilent = m_pTracker->GetTrackingPid();
+        if (kind.command.empty()) {
+            // Heard from first: the stop, not the start, makes it silent.
+            std::size_t nHeard = 0;
+            m_afterHandle = [&](const COrluneIPCMessage&) { ++nHeard; };
+            ASSERT_TRUE(RunMainLoopUntil([&] { return nHeard >= 3; }));
+            m_afterHandle = nullptr;
+            ASSERT_EQ(::kill(nSilent, SIGSTOP), 0);
+        }
+        const auto silentSince = std::chrono::steady_clock::now();
+        const std::string strEnded = "terminated process with pid: " + std::to_string(nSilent);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Traced(strEnded); }, 60s));
+        EXPECT_GE(std::chrono::steady_clock::now() - silentSince, m_silenceGrace);
+        EXPECT_EQ(TracedStarting("no word from pid " + std::to_string(nSilent) + " for user daemon in "), 1u);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Watching({nSilent}) && Copies(kA).size() == 1; }));
+        if (&kind == &kSilent[0]) {
+            // Kept over twice the grace while it speaks (an absence is shown
+            // only by time passing; once is enough).
+            const pid_t nSpeaking = m_pTracker->GetTrackingPid();
+            const auto keptFrom = std::chrono::steady_clock::now();
+            RunMainLoopUntil([&] { return std::chrono::steady_clock::now() - keptFrom > 2 * m_silenceGrace; }, 30s);
+            EXPECT_EQ(m_pTracker->GetTrackingPid(), nSpeaking);
+            EXPECT_EQ(Copies(kA), std::vector<pid_t>{nSpeaking});
+        }
+        StopDaemon();
+        KillAllCopies();
+    }
+}
+
+// The package's removal ends the copies the daemon would take for the
+// application (the installed file, and a file an upgrade replaced), of every
+// user, and leaves alone the same file run in another mount namespace (a
+// container or chroot of the same host), however its link reads.
+TEST_F(DaemonTest, TheRemovalsEndCommandEndsTheCopiesOfThisSystemOnly) {
+    CChildProcess replaced;
+    ASSERT_TRUE(replaced.Start({m_strApp, "idle"}, kB.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kB).size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ReplaceInstalledProgram());
+    CChildProcess installed;
+    ASSERT_TRUE(installed.Start({m_strApp, "idle"}, kA.nUid));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+    CChildProcess elsewhere;
+    if (!StartStandIn(elsewhere, kStandIns[2], kA)) {
+        GTEST_SKIP() << "no user and mount namespace for the test user here";
+    }
+    CChildProcess removal;
+    ASSERT_TRUE(removal.Start({ORLUNE_STUDENT_DAEMON, "--run-dir=" + m_folder.string(), "--student-app=" + m_strApp,
+                               "--end-applications=20000"}));
+    std::vector<std::string> lines;
+    while (const auto line = removal.ReadLine(60s)) {
+        lines.push_back(*line);
+    }
+    EXPECT_EQ(removal.Wait(), 0);
+    EXPECT_EQ(installed.Wait(0ms), 128 + SIGTERM);
+    EXPECT_EQ(replaced.Wait(0ms), 128 + SIGTERM);
+    EXPECT_EQ(elsewhere.Wait(0ms), std::nullopt) << "another system's copy was ended";
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / orlune::kStudentRemovalMark));
+}
+
+// Where the user may end the application anyway (startup types 1 and 2), a
+// silent copy is watched and left alone.
+TEST_F(DaemonTest, ASilentCopyIsLeftAloneWithTheOtherStartupTypes) {
+    m_silenceGrace = 1s;
+    Login(kA);
+    for (const int nType : {1, 2}) {
+        SCOPED_TRACE("startup type " + std::to_string(nType));
+        WriteStartupType(nType);
+        CChildProcess silent;
+        ASSERT_TRUE(silent.Start({m_strApp, "idle"}, kA.nUid));
+        ASSERT_TRUE(RunMainLoopUntil([&] { return Copies(kA).size() == 1; }));
+        ClearTrace();
+        StartDaemon();
+        ASSERT_TRUE(RunMainLoopUntil([&] { return m_pTracker->GetTrackingPid() == silent.GetPid(); }));
+        const auto watchedFrom = std::chrono::steady_clock::now();
+        RunMainLoopUntil([&] { return std::chrono::steady_clock::now() - watchedFrom > 2 * m_silenceGrace; }, 30s);
+        EXPECT_EQ(silent.Wait(0ms), std::nullopt) << "the silent copy was ended";
+        EXPECT_EQ(m_pTracker->GetTrackingPid(), silent.GetPid());
+        StopDaemon();
+        KillAllCopies();
+    }
 }
 
 TEST_F(DaemonTest, ReloadAfterTypeTwoBecameZeroStartsTheApplication) {

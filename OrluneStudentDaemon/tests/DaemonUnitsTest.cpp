@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -79,6 +81,53 @@ TEST(DaemonUnitsTest, ServiceStartsAnswersThroughItsSocketAndStopsCleanly) {
     EXPECT_EQ(manager.Property("orlune-studentd.service", "ActiveState"), "inactive");
     EXPECT_EQ(manager.Property("orlune-studentd.service", "Result"), "success");
     EXPECT_FALSE(std::filesystem::exists(folder / orlune::kStudentDaemonService));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// The application's user unit, started before the session's display reached
+// the user's service manager: the program exits 2 ("No X display"; here a
+// stand-in does so until the display's mark exists). The unit tries again by
+// itself, without another start from the daemon, once the display is there.
+TEST(DaemonUnitsTest, TheApplicationsUnitTriesAgainByItselfWhileThereIsNoDisplay) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const std::filesystem::path folder = orlune::test::MakeTempFolder("orlune-app-unit-");
+    ASSERT_FALSE(folder.empty());
+    orlune::test::COrluneSystemdUserManager manager;
+    if (!manager.Start(folder)) {
+        GTEST_SKIP() << manager.Why();
+    }
+    const std::filesystem::path display = folder / "display";
+    const std::filesystem::path started = folder / "started";
+    const std::string strStandIn = (folder / "orlune-student").string();
+    {
+        std::ofstream script(strStandIn);
+        script << "#!/bin/sh\n[ -e '" << display.string() << "' ] || exit 2\n: > '" << started.string()
+               << "'\nexec sleep 600\n";
+    }
+    ::chmod(strStandIn.c_str(), 0755);
+    ASSERT_TRUE(manager.InstallUnit(std::filesystem::path(ORLUNE_DAEMON_DATA) / "orlune-student.service",
+                                    {{"ExecStart=/usr/bin/orlune-student", "ExecStart=" + strStandIn}}));
+    ASSERT_EQ(manager.Systemctl({"start", "orlune-student.service"}), 0);
+    // It ended for want of a display and was started again, by the unit alone.
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] {
+            const std::string strRestarts = manager.Property("orlune-student.service", "NRestarts");
+            return !strRestarts.empty() && strRestarts != "0";
+        },
+        30s));
+    EXPECT_FALSE(std::filesystem::exists(started));
+    const auto displayed = std::chrono::steady_clock::now();
+    std::ofstream(display).put('\n');
+    ASSERT_TRUE(RunMainLoopUntil([&] { return std::filesystem::exists(started); }, 30s));
+    std::printf("the application's unit ran the program %lld ms after the display came\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - displayed)
+                        .count()));
+    EXPECT_EQ(manager.Property("orlune-student.service", "ActiveState"), "active");
+    ASSERT_EQ(manager.Systemctl({"stop", "orlune-student.service"}), 0);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }

@@ -45,7 +45,7 @@ protected:
                  " --machine-file-prefix=" + m_folder.string() + " --student-app=" + strSelf +
                  " --minimum-lifetime-ms=0" + " --idle-time-ms=" + std::to_string(kIdleTime.count())},
             // The machine file lies in the test's folder.
-            {"ReadWritePaths=/etc/orlune", "ReadWritePaths=" + m_folder.string()},
+            {"ReadWritePaths=-/etc/orlune", "ReadWritePaths=-" + m_folder.string()},
         });
         ASSERT_TRUE(m_manager.InstallUnit(data / "orlune-studenthelper.socket", replace));
         ASSERT_TRUE(m_manager.InstallUnit(data / "orlune-studenthelper.service", replace));

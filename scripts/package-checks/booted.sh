@@ -19,7 +19,12 @@
 #     new one and says so on the terminal, the helper does so too and says so
 #     in the system log; a binary file is read; the options step run by hand
 #     changes nothing the configuration step takes;
-#   - removing the package ends the application.
+#   - a stopped service manager of the pupil holds the configuration step
+#     up only for its bound, and is named on the terminal;
+#   - the helper makes /etc/orlune again when an administrator removed it;
+#   - removing the package ends the application, asked to end, and leaves
+#     the same program run in another mount namespace alone; purging leaves
+#     neither /run/orlune nor the pupil's single-instance lock.
 # No service manager runs as process 1 of this machine: the container is
 # neither registered with machined nor given a scope of its own.
 #
@@ -360,6 +365,32 @@ EOF
   step "removing the package in the booted root with the application running"
   check "logind opens a new session of the pupil" booted_log_in orlune-checks-session-2
   check "the daemon starts the application again" wait_for 60 booted_one_app
+
+  # The pupil's service manager stopped: the configuration step asks it
+  # within its bound, names it and goes on.
+  local manager asked_at took
+  manager=$(booted_run systemctl show -p MainPID --value "user@$booted_uid.service")
+  booted_run sh -c 'kill -STOP "$1"' sh "$manager"
+  asked_at=$SECONDS
+  check "a reconfiguration with the pupil's service manager stopped runs" \
+    booted_dpkg reconfigure-stuck.log timeout 150 dpkg-reconfigure -f noninteractive orlune-student
+  took=$((SECONDS - asked_at))
+  booted_run sh -c 'kill -CONT "$1"' sh "$manager"
+  echo "the reconfiguration took $took s with the pupil's service manager stopped"
+  check "it took no longer than one question's bound and a margin (30 s)" test "$took" -le 30
+  check "the terminal named the pupil's service manager that did not answer" \
+    grep -qF "the service manager of user $booted_user (uid $booted_uid, user@$booted_uid.service" \
+    "$R/var/tmp/orlune-checks/reconfigure-stuck.log"
+
+  # An administrator removes the settings folder while the helper is idle.
+  check "the helper has ended by itself" wait_for $((helper_idle_seconds + helper_idle_margin)) booted_helper_ended
+  rm -rf "$R/etc/orlune"
+  check "with /etc/orlune removed, the helper takes a change from the pupil's application" \
+    booted_expect "reply succeded" booted_as_app com.zelto.studenthelper changeStartupPreferences 1
+  check "the helper made the folder again and wrote the change" settings_hold "d.get('StartupType') == 1"
+  check "the helper's socket still listens" booted_expect active booted_run systemctl is-active \
+    orlune-studenthelper.socket
+
   booted_since=$(booted_cursor)
   booted_put_machine_file strings
   check "the helper takes a change over a machine file holding its values as strings" \
@@ -367,17 +398,32 @@ EOF
   check "the helper kept that file beside the new one" booted_kept_as com.zelto.orlune-student.plist.unreadable
   check "the helper said so in the system log" booted_journal_says -uorlune-studenthelper.service \
     "(StartupType holds no integer from 0 to 2); a copy of it as it was is kept as"
+  # The same program run in a mount namespace of its own stands for another
+  # system's application on the same host (a container, a chroot).
+  local elsewhere
+  booted_run systemd-run --quiet --unit=orlune-checks-elsewhere --property=PrivateMounts=yes \
+    /usr/bin/orlune-student idle
+  elsewhere=$(booted_run systemctl show -p MainPID --value orlune-checks-elsewhere.service)
+  booted_run runuser -u "$booted_user" -- touch "/run/user/$booted_uid/orlune-student.lock"
   check "dpkg removes the package with the application running" \
     booted_dpkg remove.log dpkg --purge orlune-student
   check "removing the package ended the application" \
-    test -z "$(booted_app_pids "")$(booted_app_pids " (deleted)")"
+    test -z "$({ booted_app_pids ""; booted_app_pids " (deleted)"; } | grep -vx "$elsewhere")"
+  check "the removal asked the application to end, and it ended without being killed" bash -c "
+    grep -q 'asked the student application (pid' '$R/var/tmp/orlune-checks/remove.log' &&
+    ! grep -q 'killed the student application' '$R/var/tmp/orlune-checks/remove.log'"
+  check "the removal left the same program run in another mount namespace alone" \
+    booted_expect active booted_run systemctl is-active orlune-checks-elsewhere.service
+  booted_run systemctl stop orlune-checks-elsewhere.service || true
+  check "purge removes /run/orlune and the pupil's single-instance lock" \
+    booted_run sh -c "! test -e /run/orlune && ! test -e /run/user/$booted_uid/orlune-student.lock"
   check "the pupil's service manager lists no failed unit" booted_expect "" booted_user_manager --failed --no-legend --plain
   check "the pupil's service manager holds no stale state of the application's unit" \
     booted_expect "ActiveState=inactive NeedDaemonReload=no" booted_sorted systemctl --user \
       --machine="$booted_user@.host" show -p ActiveState -p NeedDaemonReload orlune-student.service
   check "no unit of the package is left running" \
-    booted_expect "inactive inactive" booted_run systemctl is-active orlune-studentd.service \
-      orlune-studenthelper.socket
+    booted_expect "inactive inactive inactive" booted_run systemctl is-active orlune-studentd.service \
+      orlune-studentd.socket orlune-studenthelper.socket
 
   [ "$failures" = "$failed_before" ] || booted_journal_tail
   booted_end

@@ -35,4 +35,7 @@ public:
     static std::vector<std::string> BuildLaunchCommand(const std::string& strUser);
     static bool StartApplicationForUser(const std::string& strUser);
     static void KillAppForUser(uid_t nUid);
+    // Ends one process of the user the same way (nothing when the id no
+    // longer names a process of that user).
+    static void EndProcess(pid_t nPid, uid_t nUid);
 };

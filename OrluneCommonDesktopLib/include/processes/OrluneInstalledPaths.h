@@ -22,3 +22,13 @@ constexpr const char* kStudentHelperVersion = "1.0";
 constexpr const char* kStudentHelperSocketUnit = "orlune-studenthelper.socket";
 
 }  // namespace orlune
+
+namespace orlune {
+
+// A file that the package's removal puts in the local messaging folder (the
+// daemon's, root's, where no user can make a file) while it ends the student
+// applications: a copy that ignores SIGTERM (startup type 0) then leaves its
+// classroom and quits.
+constexpr const char* kStudentRemovalMark = "package-removal";
+
+}  // namespace orlune

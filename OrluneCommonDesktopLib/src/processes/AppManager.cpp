@@ -125,11 +125,12 @@ bool AppManager::StartApplicationForUser(const std::string& strUser) {
     return true;
 }
 
-void AppManager::KillAppForUser(uid_t nUid) {
+namespace {
+
+// SIGTERM to each of the user's processes now, SIGKILL to those still
+// running once the grace has passed.
+void EndPids(const std::vector<pid_t>& pids, uid_t nUid) {
     std::vector<std::shared_ptr<CPinnedProcess>> copies;
-    std::vector<pid_t> pids = ProcessHandler::GetPidsOf(GetApplicationPath(), nUid);
-    const std::vector<pid_t> replaced = ProcessHandler::GetPidsOfReplaced(GetApplicationPath(), nUid);
-    pids.insert(pids.end(), replaced.begin(), replaced.end());
     for (const pid_t nPid : pids) {
         auto pCopy = std::make_shared<CPinnedProcess>(nPid);
         // Pinned first, then checked again: the id still names that user's copy.
@@ -154,4 +155,17 @@ void AppManager::KillAppForUser(uid_t nUid) {
             }
         }
     });
+}
+
+}  // namespace
+
+void AppManager::KillAppForUser(uid_t nUid) {
+    std::vector<pid_t> pids = ProcessHandler::GetPidsOf(GetApplicationPath(), nUid);
+    const std::vector<pid_t> replaced = ProcessHandler::GetPidsOfReplaced(GetApplicationPath(), nUid);
+    pids.insert(pids.end(), replaced.begin(), replaced.end());
+    EndPids(pids, nUid);
+}
+
+void AppManager::EndProcess(pid_t nPid, uid_t nUid) {
+    EndPids({nPid}, nUid);
 }

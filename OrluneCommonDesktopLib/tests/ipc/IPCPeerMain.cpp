@@ -3,10 +3,17 @@
 //   serve <run folder> <service>        serves the name; prints "ready" (or exits 3)
 //   send <run folder> <service> <key> <value> <timeout ms> <server uid> [<key 2> <value 2>]
 //                                       one synchronised send; prints "reply <response>" or "noreply"
-//   idle                                runs until a signal ends it (a running copy of an application)
-//   (no arguments)                      the same: the package checks install this program as the
-//                                       student application, which its unit starts without any
-//   launch <user>                       becomes that user and runs "idle" (a launcher that needs root)
+//   idle                                runs until a signal ends it, saying nothing to anyone (a copy
+//                                       of an application that is stopped or never reached its main)
+//   speak [<run folder> [<interval ms>]]
+//                                       the same, but tells the student daemon that it runs as the
+//                                       student application does (the defaults: its folder and interval)
+//   (no arguments)                      "speak" with the defaults: the package checks install this
+//                                       program as the student application, which its unit starts
+//                                       without any
+//   launch <user> [<run folder> [<interval ms>]]
+//                                       becomes that user and runs "speak" with the rest (a launcher
+//                                       that needs root)
 //   masked <program> <path> <mode> ...  in a mount namespace of its own, binds <program> over <path>
 //                                       and runs <path> with the mode and its arguments: another
 //                                       executable under that path name (needs root; prints
@@ -48,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "ipc/OrluneDaemonHeartbeat.h"
 #include "ipc/OrluneIPCFrame.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "ipc/XPCManager.h"
@@ -116,8 +124,8 @@ int Send(const std::string& strService, std::vector<std::string> keys, std::vect
     return 0;
 }
 
-int Launch(const char* pszUser) {
-    const passwd* pUser = ::getpwnam(pszUser);
+int Launch(int argc, char** argv) {
+    const passwd* pUser = ::getpwnam(argv[2]);
     if (pUser == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(pUser->pw_gid) != 0 ||
         ::setuid(pUser->pw_uid) != 0) {
         return 4;
@@ -126,10 +134,24 @@ int Launch(const char* pszUser) {
     if (::readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1) <= 0) {
         return 4;
     }
-    char szIdle[] = "idle";
-    char* argv[] = {szSelf, szIdle, nullptr};
-    ::execv(szSelf, argv);
+    char szSpeak[] = "speak";
+    std::vector<char*> args{szSelf, szSpeak};
+    for (int i = 3; i < argc; ++i) {
+        args.push_back(argv[i]);
+    }
+    args.push_back(nullptr);
+    ::execv(szSelf, args.data());
     return 4;
+}
+
+int Speak(int argc, char** argv) {
+    if (argc > 2) {
+        COrluneIPCSettings::SetRunDirectory(argv[2]);
+    }
+    COrluneDaemonHeartbeat heartbeat(argc > 3 ? std::chrono::milliseconds(std::stoi(argv[3]))
+                                              : COrluneDaemonHeartbeat::kDefaultInterval);
+    heartbeat.Start();
+    return QCoreApplication::exec();
 }
 
 int RunMasked(int argc, char** argv) {
@@ -277,13 +299,13 @@ int ExecAfterConnect(const std::string& strPath, const std::string& strKey, cons
 
 int main(int argc, char** argv) {
     const std::string strFirst = argc > 1 ? argv[1] : "";
-    if (argc == 1 || strFirst == "idle") {
+    if (strFirst == "idle") {
         for (;;) {
             ::pause();
         }
     }
-    if (strFirst == "launch" && argc == 3) {
-        return Launch(argv[2]);
+    if (strFirst == "launch" && argc >= 3 && argc <= 5) {
+        return Launch(argc, argv);
     }
     if (strFirst == "masked" && argc >= 5) {
         return RunMasked(argc, argv);
@@ -296,6 +318,9 @@ int main(int argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     const std::string strMode = argc > 1 ? argv[1] : "";
+    if (argc == 1 || (strMode == "speak" && argc <= 4)) {
+        return Speak(argc, argv);
+    }
     if (argc >= 4) {
         COrluneIPCSettings::SetRunDirectory(argv[2]);
     }

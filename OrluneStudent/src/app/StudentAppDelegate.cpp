@@ -1,9 +1,12 @@
 #include "app/StudentAppDelegate.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <filesystem>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -12,6 +15,7 @@
 #include "OrluneGuard.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
+#include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneNotificationCenter.h"
 #include "logging/OrluneSystemLog.h"
@@ -32,6 +36,24 @@ namespace {
 constexpr std::uint32_t kLogRotationSize = 10485760;
 constexpr std::uint32_t kLogMaxSize = 52428800;
 constexpr std::uint32_t kLogMinFreeSpace = 104857600;
+
+// Why the package ends this copy, when it does: an upgrade renamed a new
+// program over this one's file (which the kernel then names as deleted), or
+// the removal's mark is in the daemon's folder, root's, where no user can
+// make a file. Empty otherwise.
+std::string WhyThePackageEndsThisCopy() {
+    std::error_code ec;
+    const std::string strSelf = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (!ec && strSelf.ends_with(" (deleted)")) {
+        return "its program was replaced or removed";
+    }
+    struct stat mark {};
+    const std::string strMark = COrluneIPCSettings::GetRunDirectory() + "/" + kStudentRemovalMark;
+    if (::lstat(strMark.c_str(), &mark) == 0 && S_ISREG(mark.st_mode) && mark.st_uid == 0) {
+        return "the package is being removed";
+    }
+    return {};
+}
 
 std::string DefaultLogFolder() {
     const char* pHome = std::getenv("HOME");
@@ -287,6 +309,14 @@ void CStudentAppDelegate::configureIgnoringSignals() {
 void CStudentAppDelegate::onSignal(int nSignal) {
     if (m_bShuttingDown) {
         LogInfo("StudentAppDelegate: signal " + std::to_string(nSignal) + " while shutting down; quitting");
+        requestQuit();
+        return;
+    }
+    if (const std::string strWhy = WhyThePackageEndsThisCopy(); !strWhy.empty()) {
+        // Left as at power-off: the teacher sees the student leave.
+        LogInfo("StudentAppDelegate: signal " + std::to_string(nSignal) + " and " + strWhy +
+                "; leaving the classroom and quitting");
+        m_bShuttingDown = true;
         requestQuit();
         return;
     }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -335,6 +337,47 @@ TEST(StudentSignalTest, TypeZeroIgnoresTermWithAWarningUntilShuttingDown) {
                             "log-out"),
               1u);
     EXPECT_EQ(capture.CountContaining("WARNING", "signal 3 ignored"), 1u);
+}
+
+// The package's removal marks the daemon's folder while it ends the
+// applications: then SIGTERM lets a copy of startup type 0 leave its
+// classroom and quit. A mark no user could have made is needed: a file of
+// another user, or a folder under the name, changes nothing.
+TEST(StudentSignalTest, TypeZeroLeavesAndQuitsOnTermOnlyWhileRootsRemovalMarkIsThere) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to make a mark of another user";
+    }
+    const struct {
+        const char* pszName;
+        int nKind;  // 0 none, 1 root's file, 2 a file of uid 1, 3 a folder
+        bool bQuits;
+    } kCases[] = {{"no mark", 0, false}, {"root's mark", 1, true}, {"a user's mark", 2, false}, {"a folder", 3, false}};
+    for (const auto& testCase : kCases) {
+        SCOPED_TRACE(testCase.pszName);
+        CAppFixture fixture;
+        fixture.WriteMachineFile(0);
+        const std::filesystem::path run = fixture.m_folder / "run";
+        std::filesystem::create_directories(run);
+        COrluneIPCSettings::SetRunDirectory(run.string());
+        const std::filesystem::path mark = run / "package-removal";
+        if (testCase.nKind == 3) {
+            std::filesystem::create_directory(mark);
+        } else if (testCase.nKind != 0) {
+            std::ofstream(mark).put('\n');
+            if (testCase.nKind == 2) {
+                ASSERT_EQ(::chown(mark.c_str(), 1, 1), 0);
+            }
+        }
+        CStudentAppDelegate& delegate = fixture.Launch();
+        fixture.m_spJournal->Take();
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return delegate.signalRelay()->DeliveredCount() == 1; }));
+        EXPECT_EQ(delegate.hasTerminated(), testCase.bQuits);
+        EXPECT_EQ(fixture.m_nQuits, testCase.bQuits ? 1 : 0);
+        const auto entries = fixture.m_spJournal->Peek();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "core.Stop"), testCase.bQuits ? 1 : 0);
+        COrluneIPCSettings::Reset();
+    }
 }
 
 // The administrator's helper and the configuration step replace the machine

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QTimer>
+
+#include <chrono>
+
+// What the student application tells the student daemon while its main
+// thread turns: "isAppRunning" every interval (and once at Start), sent
+// without waiting for the answer. The daemon takes a copy it watches that
+// stays silent for far longer than this for one that is stopped or never
+// reached its main loop, and replaces it (see AppTracker.h). A daemon that
+// is not there costs a failed connect per interval, nothing else.
+// Main thread.
+class COrluneDaemonHeartbeat {
+public:
+    static constexpr std::chrono::milliseconds kDefaultInterval{10000};
+
+    explicit COrluneDaemonHeartbeat(std::chrono::milliseconds interval = kDefaultInterval);
+    ~COrluneDaemonHeartbeat();
+    COrluneDaemonHeartbeat(const COrluneDaemonHeartbeat&) = delete;
+    COrluneDaemonHeartbeat& operator=(const COrluneDaemonHeartbeat&) = delete;
+
+    void Start();
+
+private:
+    static void Beat();
+
+    QTimer m_timer;
+};
