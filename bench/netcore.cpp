@@ -290,7 +290,32 @@ void ReportRoundTrips(benchmark::State& state, const std::string& strKey, const 
 }
 
 // Each iteration: one round trip through our sockets, then one through the
-// plain pair.
+// plain pair; then the report. echoed and answered are stamped by the
+// echoing sink and the caller's sink on each of our trips.
+void MeasureRoundTrips(benchmark::State& state, const std::string& strKey, const std::string& strWhat,
+                       const std::string& strPlain, const std::function<bool()>& ourTrip,
+                       const std::function<bool()>& plainTrip, const CStamp& echoed, const CStamp& answered) {
+    CRoundTrips ours;
+    CRoundTrips plain;
+    CLegs legs;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!ourTrip()) {
+            state.SkipWithError("no answer through our sockets");
+            break;
+        }
+        const auto middle = Clock::now();
+        if (!plainTrip()) {
+            state.SkipWithError("no answer through the plain sockets");
+            break;
+        }
+        ours.Add(middle - start);
+        plain.Add(Clock::now() - middle);
+        legs.Add(start, echoed, answered, middle);
+    }
+    ReportRoundTrips(state, strKey, strWhat, strPlain, ours, plain, legs, ourTrip, plainTrip);
+}
+
 void BM_TcpRoundTrip(benchmark::State& state) {
     const auto message = FramedMessage();
     auto arrivals = std::make_shared<CArrivals>();
@@ -312,30 +337,12 @@ void BM_TcpRoundTrip(benchmark::State& state) {
     const auto storage = StorageOf(message);
     CPlainTcpPair plainPair;
     std::vector<std::uint8_t> answer(kMessageSize);
-    CRoundTrips ours;
-    CRoundTrips plain;
-    CLegs legs;
     std::uint64_t answered = 0;
     const auto ourTrip = [&] { return client->Send(storage) && arrivals->WaitFor(++answered); };
     const auto plainTrip = [&] { return plainPair.RoundTrip(message, answer); };
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (!ourTrip()) {
-            state.SkipWithError("no answer through our sockets");
-            break;
-        }
-        const auto middle = Clock::now();
-        if (!plainTrip()) {
-            state.SkipWithError("no answer through the plain sockets");
-            break;
-        }
-        ours.Add(middle - start);
-        plain.Add(Clock::now() - middle);
-        legs.Add(start, *echoed, arrivals->m_stamp, middle);
-    }
-    ReportRoundTrips(state, "tcp_round_trip",
-                     "100 B message and answer through two TCP sockets of ours and their I/O threads",
-                     "plain blocking write and read, echo thread", ours, plain, legs, ourTrip, plainTrip);
+    MeasureRoundTrips(state, "tcp_round_trip",
+                      "100 B message and answer through two TCP sockets of ours and their I/O threads",
+                      "plain blocking write and read, echo thread", ourTrip, plainTrip, *echoed, arrivals->m_stamp);
     client->Close();
     server->StopListening();
 }
@@ -433,30 +440,12 @@ void BM_UdpRoundTrip(benchmark::State& state) {
     }
     CPlainUdpPair plainPair;
     std::vector<std::uint8_t> answer(1024);
-    CRoundTrips ours;
-    CRoundTrips plain;
-    CLegs legs;
     std::uint64_t answered = 0;
     const auto ourTrip = [&] { return client.m_spSender->SendTo(storage, loopback) && arrivals->WaitFor(++answered); };
     const auto plainTrip = [&] { return plainPair.RoundTrip(message, answer); };
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (!ourTrip()) {
-            state.SkipWithError("no answer through our sockets");
-            break;
-        }
-        const auto middle = Clock::now();
-        if (!plainTrip()) {
-            state.SkipWithError("no answer through the plain sockets");
-            break;
-        }
-        ours.Add(middle - start);
-        plain.Add(Clock::now() - middle);
-        legs.Add(start, *echoed, arrivals->m_stamp, middle);
-    }
-    ReportRoundTrips(state, "udp_round_trip",
-                     "100 B datagram and answer through four UDP sockets of ours and their I/O threads",
-                     "plain blocking send and receive, echo thread", ours, plain, legs, ourTrip, plainTrip);
+    MeasureRoundTrips(state, "udp_round_trip",
+                      "100 B datagram and answer through four UDP sockets of ours and their I/O threads",
+                      "plain blocking send and receive, echo thread", ourTrip, plainTrip, *echoed, arrivals->m_stamp);
 }
 BENCHMARK(BM_UdpRoundTrip)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 

@@ -36,6 +36,20 @@ OrluneImage Decoded(const std::shared_ptr<IOrluneTile>& tile) {
     return raw;
 }
 
+// A tile's stream as bytes of their own.
+std::vector<std::uint8_t> TileBytes(const std::shared_ptr<IOrluneTile>& tile) {
+    const auto stream = tile->GetPixelData();
+    return {stream->GetData(), stream->GetData() + stream->GetLength()};
+}
+
+// Where the stream's frame header (its SOF0 marker) starts; the size when
+// there is none.
+std::size_t FrameHeaderAt(const std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t frameHeader[] = {0xFF, 0xC0};
+    return static_cast<std::size_t>(
+        std::search(bytes.begin(), bytes.end(), std::begin(frameHeader), std::end(frameHeader)) - bytes.begin());
+}
+
 TEST(TilesJoinerTest, ATileLandsAtItsGridPlace) {
     CTilesJoiner joiner;
     ASSERT_TRUE(joiner.Init(1920, 1088, 0, 0, 32, orlune::Rect{}));
@@ -217,12 +231,9 @@ TEST(TilesJoinerTest, HostileTilesAreRefusedAndLeaveTheFrameAsItWas) {
 // cut or the fault lies from the start.
 TEST(TilesJoinerTest, StreamsWithBrokenHeadersAreRefusedAndFillBytesAreNot) {
     const auto tile = MakeTile(0, 0);
-    const auto stream = tile->GetPixelData();
-    const std::vector<std::uint8_t> good(stream->GetData(), stream->GetData() + stream->GetLength());
-    const std::uint8_t frameHeader[] = {0xFF, 0xC0};
-    const auto sof = std::search(good.begin(), good.end(), std::begin(frameHeader), std::end(frameHeader));
-    ASSERT_NE(sof, good.end());
-    const std::size_t sofAt = static_cast<std::size_t>(sof - good.begin());
+    const std::vector<std::uint8_t> good = TileBytes(tile);
+    const std::size_t sofAt = FrameHeaderAt(good);
+    ASSERT_LT(sofAt, good.size());
     using Edit = std::function<void(std::vector<std::uint8_t>&)>;
     const auto cutTo = [](std::size_t length) { return Edit([=](std::vector<std::uint8_t>& b) { b.resize(length); }); };
     const struct {
@@ -276,13 +287,9 @@ TEST(TilesJoinerTest, StreamsWithBrokenHeadersAreRefusedAndFillBytesAreNot) {
 // reached: the stream lies in a block of exactly its own bytes, so that a
 // read past the end touches no slack that could hide it.
 TEST(TilesJoinerTest, AFrameHeaderCutShortIsRefusedWithoutReadingBeyondTheStream) {
-    const auto tile = MakeTile(0, 0);
-    const auto stream = tile->GetPixelData();
-    const std::vector<std::uint8_t> good(stream->GetData(), stream->GetData() + stream->GetLength());
-    const std::uint8_t frameHeader[] = {0xFF, 0xC0};
-    const auto sof = std::search(good.begin(), good.end(), std::begin(frameHeader), std::end(frameHeader));
-    ASSERT_NE(sof, good.end());
-    const std::size_t sofAt = static_cast<std::size_t>(sof - good.begin());
+    const std::vector<std::uint8_t> good = TileBytes(MakeTile(0, 0));
+    const std::size_t sofAt = FrameHeaderAt(good);
+    ASSERT_LT(sofAt, good.size());
     // Marker, length, precision, height and width: 2 + 7 bytes.
     const std::size_t headerEnd = sofAt + 2 + 7;
     for (const std::size_t shortBy : {1u, 2u}) {

@@ -544,28 +544,9 @@ TEST_F(MCSProviderTest, DeletingTheDomainClosesItsLinks) {
     EXPECT_EQ(log.Count("ERROR", "COrluneMCSProvider::DeleteDomain - domain doesn't exist."), 1u);
 }
 
-// A link that has not joined keeps its place for its first five seconds
-// while an older one is there to go, even when its host comes more often;
-// past five seconds the host that comes more often pays.
+// The tally as its owner makes it, with its grace of five seconds.
 TEST(MCSProviderUnjoined, ALinkKeepsItsPlaceForItsFirstFiveSeconds) {
-    using std::chrono::milliseconds;
-    struct Case {
-        int quietAgeMs;
-        int frequentAgeMs;
-        EOrluneTallyPick closed;
-    };
-    const Case cases[] = {
-        {5100, 4900, EOrluneTallyPick::eQuiet},
-        {5100, 0, EOrluneTallyPick::eQuiet},
-        {20000, 4900, EOrluneTallyPick::eQuiet},
-        {5300, 5100, EOrluneTallyPick::eFrequent},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(OrlunePickBetween(COrluneMCSProvider::MakeUnjoinedTally(), milliseconds(c.quietAgeMs),
-                                    milliseconds(c.frequentAgeMs)),
-                  c.closed)
-            << "quiet " << c.quietAgeMs << " ms, frequent " << c.frequentAgeMs << " ms";
-    }
+    OrluneExpectAGraceOfFiveSeconds(COrluneMCSProvider::MakeUnjoinedTally());
 }
 
 }  // namespace
