@@ -14,7 +14,7 @@
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMockSocket.h"
 #include "OrluneTransportEngine.h"
-#include "OrluneTestTallyPick.h"
+#include "OrluneTestTallyGrace.h"
 #include "OrluneTransportObject.h"
 #include "TransportTestSupport.h"
 

@@ -29,7 +29,7 @@
 #include "OrluneMessageListNodes.h"
 #include "OrluneMessageUserIdRequest.h"
 #include "OrluneMessageUserIdResponse.h"
-#include "OrluneTestTallyPick.h"
+#include "OrluneTestTallyGrace.h"
 
 namespace {
 

@@ -2,9 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
-#include <gtest/gtest.h>
 
 EOrluneTallyPick OrlunePickBetween(COrluneAddressTally tally, std::chrono::milliseconds quietAge,
                                    std::chrono::milliseconds frequentAge) {
@@ -46,24 +43,5 @@ void PrintTo(EOrluneTallyPick pick, std::ostream* out) {
         case EOrluneTallyPick::eNeither:
             *out << "neither";
             return;
-    }
-}
-
-void OrluneExpectAGraceOfFiveSeconds(const COrluneAddressTally& tally) {
-    using std::chrono::milliseconds;
-    struct Case {
-        int quietAgeMs;
-        int frequentAgeMs;
-        EOrluneTallyPick closed;
-    };
-    const Case cases[] = {
-        {5100, 4900, EOrluneTallyPick::eQuiet},
-        {5100, 0, EOrluneTallyPick::eQuiet},
-        {20000, 4900, EOrluneTallyPick::eQuiet},
-        {5300, 5100, EOrluneTallyPick::eFrequent},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(OrlunePickBetween(tally, milliseconds(c.quietAgeMs), milliseconds(c.frequentAgeMs)), c.closed)
-            << "quiet " << c.quietAgeMs << " ms, frequent " << c.frequentAgeMs << " ms";
     }
 }
