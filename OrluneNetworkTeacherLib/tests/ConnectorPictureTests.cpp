@@ -350,6 +350,11 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
 // own (320 x 200 here). Each geometry is followed by a frame end and a
 // numbered cursor, so that every case is over before the next one.
 TEST_F(ConnectorPictures, TheShowcaseShowsEveryRealScreenScaledToTheTeachers) {
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer an 8K frame can take longer to arrive than the
+    // receiver waits for a silent sender; the address-sanitized run keeps it.
+    GTEST_SKIP() << "8K frames outlast the receiver's time-out under ThreadSanitizer";
+#endif
     ASSERT_TRUE(Connect());
     CScriptedStudent::Options manual;
     manual.m_bConfirm = false;
