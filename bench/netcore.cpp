@@ -1,13 +1,13 @@
 // Round trips on loopback: a message and its answer through our TCP and UDP
 // sockets and the I/O layer's worker threads, next to the same exchange
 // written with plain blocking sockets (an echo thread and a caller). The
-// two are measured in turn, one round trip each, so that both see the same
-// machine; each round trip is timed alone, and the medians and the 99th
-// percentiles are compared. Beside them: the medians of our round trip's
-// three legs (to_echo: from the caller's send to the echoing sink; back:
-// from there to the caller's sink; wake: from there to the waiting caller)
-// and the process's context switches per round trip for both, which count
-// the hand-offs between threads.
+// two are measured in turn, one round trip each and the order swapped every
+// time, so that both see the same machine; each round trip is timed alone,
+// and the medians and the 99th percentiles are compared. Beside them: the
+// medians of our round trip's three legs (to_echo: from the caller's send to
+// the echoing sink; back: from there to the caller's sink; wake: from there
+// to the waiting caller) and the process's context switches per round trip
+// for both, which count the hand-offs between threads.
 
 #include <benchmark/benchmark.h>
 
@@ -289,8 +289,10 @@ void ReportRoundTrips(benchmark::State& state, const std::string& strKey, const 
         plainMedian > 0 ? ourMedian / plainMedian : 0, CBenchSummary::Aim::eAtMost, kAimRatio);
 }
 
-// Each iteration: one round trip through our sockets, then one through the
-// plain pair; then the report. echoed and answered are stamped by the
+// Each iteration: one round trip through our sockets and one through the
+// plain pair, the order swapped every iteration so that neither always runs
+// straight after the other (our worker threads may still be settling after
+// a trip of ours); then the report. echoed and answered are stamped by the
 // echoing sink and the caller's sink on each of our trips.
 void MeasureRoundTrips(benchmark::State& state, const std::string& strKey, const std::string& strWhat,
                        const std::string& strPlain, const std::function<bool()>& ourTrip,
@@ -298,20 +300,32 @@ void MeasureRoundTrips(benchmark::State& state, const std::string& strKey, const
     CRoundTrips ours;
     CRoundTrips plain;
     CLegs legs;
+    bool oursFirst = true;
+    const auto timedPlain = [&] {
+        const auto start = Clock::now();
+        if (!plainTrip()) {
+            state.SkipWithError("no answer through the plain sockets");
+            return false;
+        }
+        plain.Add(Clock::now() - start);
+        return true;
+    };
     for (auto _ : state) {
+        if (!oursFirst && !timedPlain()) {
+            break;
+        }
         const auto start = Clock::now();
         if (!ourTrip()) {
             state.SkipWithError("no answer through our sockets");
             break;
         }
-        const auto middle = Clock::now();
-        if (!plainTrip()) {
-            state.SkipWithError("no answer through the plain sockets");
+        const auto end = Clock::now();
+        ours.Add(end - start);
+        legs.Add(start, echoed, answered, end);
+        if (oursFirst && !timedPlain()) {
             break;
         }
-        ours.Add(middle - start);
-        plain.Add(Clock::now() - middle);
-        legs.Add(start, echoed, answered, middle);
+        oursFirst = !oursFirst;
     }
     ReportRoundTrips(state, strKey, strWhat, strPlain, ours, plain, legs, ourTrip, plainTrip);
 }

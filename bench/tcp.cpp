@@ -216,13 +216,12 @@ void BM_PlainTcpMessages(benchmark::State& state) {
 BENCHMARK(BM_PlainTcpMessages)->Arg(100)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Framed messages through our sockets against the raw byte rate of the same
-// loopback: a plain socket pair with a writer thread streaming 1 MiB writes
-// without a pause and a reader taking up to 2 MiB a read. The stream runs in
-// rounds before and after the framed messages, so both see the same
-// machine; each round flows for a while before it is timed (a connection
-// that was idle starts slowly), and the fastest round is the reference, so
-// that no framed size can beat it. The counter framed_over_raw is the ratio
-// of the two byte rates; raw_spread is the slowest round over the fastest.
+// loopback: a plain socket pair with a writer thread that moves the same
+// bytes in writes of up to 1 MiB and a reader taking up to 2 MiB a read.
+// Each round moves one iteration's bytes both ways in turn, the order
+// swapped every round, so that both see the same machine; the counter
+// framed_over_raw is the median of the rounds' ratios of the two byte rates,
+// and raw_spread is the slowest plain round over the median one.
 class CRawStream {
 public:
     CRawStream() : m_acceptor(m_io, {boost::asio::ip::address_v4::loopback(), 0}), m_writer(m_io), m_reader(m_io) {
@@ -236,23 +235,34 @@ public:
                 if (error) {
                     return;
                 }
-                m_nReceived.fetch_add(got, std::memory_order_relaxed);
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_nReceived += got;
+                if (m_nReceived >= m_nTarget) {
+                    m_changed.notify_all();
+                }
             }
         });
         m_writerThread = std::thread([this] {
             const std::vector<std::uint8_t> chunk(1024 * 1024, 0x5A);
             boost::system::error_code error;
             for (;;) {
+                std::uint64_t bytes = 0;
                 {
                     std::unique_lock<std::mutex> lock(m_lock);
-                    m_changed.wait(lock, [&] { return m_bStreaming || m_bEnd; });
+                    m_changed.wait(lock, [&] { return m_nToWrite > 0 || m_bEnd; });
                     if (m_bEnd) {
                         return;
                     }
+                    bytes = m_nToWrite;
+                    m_nToWrite = 0;
                 }
-                boost::asio::write(m_writer, boost::asio::buffer(chunk), error);
-                if (error) {
-                    return;
+                while (bytes > 0) {
+                    const std::size_t now = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
+                    boost::asio::write(m_writer, boost::asio::buffer(chunk.data(), now), error);
+                    if (error) {
+                        return;
+                    }
+                    bytes -= now;
                 }
             }
         });
@@ -270,46 +280,19 @@ public:
         m_readerThread.join();
     }
 
-    // Streams for warmUp once the bytes flow, then for window; answers the
-    // bytes per second the reader took in the window.
-    double Stream(std::chrono::steady_clock::duration warmUp, std::chrono::steady_clock::duration window) {
-        using Clock = std::chrono::steady_clock;
-        const std::uint64_t before = m_nReceived.load(std::memory_order_relaxed);
-        SetStreaming(true);
-        // Timed once the stream is up to speed, so that waking the writer
-        // and the connection's slow start do not count against it.
-        while (m_nReceived.load(std::memory_order_relaxed) == before) {
-            std::this_thread::yield();
-        }
-        std::this_thread::sleep_for(warmUp);
-        const std::uint64_t first = m_nReceived.load(std::memory_order_relaxed);
-        const auto start = Clock::now();
-        std::this_thread::sleep_until(start + window);
-        const std::uint64_t last = m_nReceived.load(std::memory_order_relaxed);
-        const auto end = Clock::now();
-        SetStreaming(false);
-        // What is still in flight drains before the framed round starts.
-        std::uint64_t settled = m_nReceived.load(std::memory_order_relaxed);
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const std::uint64_t now = m_nReceived.load(std::memory_order_relaxed);
-            if (now == settled) {
-                break;
-            }
-            settled = now;
-        }
-        return static_cast<double>(last - first) / std::chrono::duration<double>(end - start).count();
+    // Moves bytes from the writer to the reader; answers how long it took,
+    // from handing them to the writer until the reader has them all.
+    std::chrono::steady_clock::duration Move(std::uint64_t bytes) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_nTarget = m_nReceived + bytes;
+        m_nToWrite = bytes;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_nReceived >= m_nTarget; });
+        return std::chrono::steady_clock::now() - start;
     }
 
 private:
-    void SetStreaming(bool streaming) {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_bStreaming = streaming;
-        }
-        m_changed.notify_all();
-    }
-
     boost::asio::io_context m_io;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::ip::tcp::socket m_writer;
@@ -318,10 +301,19 @@ private:
     std::thread m_writerThread;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    bool m_bStreaming = false;
+    std::uint64_t m_nToWrite = 0;
+    std::uint64_t m_nReceived = 0;
+    std::uint64_t m_nTarget = 0;
     bool m_bEnd = false;
-    std::atomic<std::uint64_t> m_nReceived{0};
 };
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void BM_FramedOverRaw(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
@@ -343,49 +335,64 @@ void BM_FramedOverRaw(benchmark::State& state) {
         std::this_thread::yield();
     }
     CRawStream raw;
-    constexpr int kRawRounds = 3;
-    constexpr auto kRawWarmUp = std::chrono::milliseconds(50);
-    constexpr auto kRawWindow = std::chrono::milliseconds(150);
-    std::vector<double> rawRates;
-    for (int i = 0; i < kRawRounds; ++i) {
-        rawRates.push_back(raw.Stream(kRawWarmUp, kRawWindow));
-    }
+    // One untimed plain round: a connection that was idle starts slowly.
+    raw.Move(perIteration * size);
 
     auto storage = std::make_shared<COrluneMemStorage>();
     const auto message = FramedMessage(size);
     storage->WriteBytes(message.data(), size);
 
-    Clock::duration framedTime{};
     std::uint64_t sent = 0;
-    for (auto _ : state) {
+    const auto framedRound = [&] {
         const auto start = Clock::now();
         for (std::uint64_t i = 0; i < perIteration; ++i) {
             sender->Send(storage);
         }
         sent += perIteration;
         receiver->m_spSink->WaitFor(sent);
-        framedTime += Clock::now() - start;
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const auto rawRound = [&] { return std::chrono::duration<double>(raw.Move(perIteration * size)).count(); };
+    const double bytes = static_cast<double>(perIteration * size);
+    std::vector<double> framedRates;
+    std::vector<double> rawRates;
+    std::vector<double> ratios;
+    bool framedFirst = true;
+    for (auto _ : state) {
+        double framedTime = 0;
+        double rawTime = 0;
+        if (framedFirst) {
+            framedTime = framedRound();
+            rawTime = rawRound();
+        } else {
+            rawTime = rawRound();
+            framedTime = framedRound();
+        }
+        framedFirst = !framedFirst;
+        framedRates.push_back(bytes / framedTime);
+        rawRates.push_back(bytes / rawTime);
+        ratios.push_back(rawTime / framedTime);
     }
-    for (int i = 0; i < kRawRounds; ++i) {
-        rawRates.push_back(raw.Stream(kRawWarmUp, kRawWindow));
-    }
-    const double framedRate = static_cast<double>(sent * size) / std::chrono::duration<double>(framedTime).count();
-    const double rawRate = *std::max_element(rawRates.begin(), rawRates.end());
-    const double rawSlowest = *std::min_element(rawRates.begin(), rawRates.end());
+    const double framedRate = Median(framedRates);
+    const double rawRate = Median(rawRates);
+    const double rawSlowest = rawRates.empty() ? 0 : *std::min_element(rawRates.begin(), rawRates.end());
+    const double ratio = Median(ratios);
     state.counters["framed_MBps"] = framedRate / 1e6;
     state.counters["raw_MBps"] = rawRate / 1e6;
     state.counters["raw_spread"] = rawRate > 0 ? rawSlowest / rawRate : 0;
-    state.counters["framed_over_raw"] = framedRate / rawRate;
+    state.counters["framed_over_raw"] = ratio;
     // The aims are for small messages, where the per-message path is what
     // counts; large ones are reported beside them.
     const double aim = size == 100 ? 0.10 : size == 1024 ? 0.40 : 0;
     CBenchSummary::Get().RecordRatio(
         "framed_over_raw_" + std::to_string(size),
-        "framed " + std::to_string(size) + " B messages: " + CBenchSummary::Value(framedRate / 1e6, "MB/s"),
-        "a continuous plain stream on the same loopback, fastest of " + std::to_string(rawRates.size()) +
-            " rounds: " + CBenchSummary::Value(rawRate / 1e6, "MB/s") + " (slowest " +
+        "framed " + std::to_string(size) + " B messages, median of " + std::to_string(ratios.size()) +
+            " rounds: " + CBenchSummary::Value(framedRate / 1e6, "MB/s"),
+        "the same bytes streamed plainly on the same loopback in writes of up to 1 MiB, round for round, the "
+        "order swapped each round, median of the rounds' ratios; median plain round: " +
+            CBenchSummary::Value(rawRate / 1e6, "MB/s") + " (slowest " +
             CBenchSummary::Value(rawSlowest / 1e6, "MB/s") + ")",
-        framedRate / rawRate, aim > 0 ? CBenchSummary::Aim::eAtLeast : CBenchSummary::Aim::eNone, aim);
+        ratio, aim > 0 ? CBenchSummary::Aim::eAtLeast : CBenchSummary::Aim::eNone, aim);
     sender->Close();
     receiver->StopListening();
 }

@@ -14,13 +14,12 @@
 //   encoded by the plain threads, and "ratio_to_bound" is bound time over
 //   search time;
 // - joiner: "ratio_to_bound" is raw tjDecompress2 time for the same tiles,
-//   each decoded into its place in a frame buffer as the joiner does, over
-//   the joiner's time (goal: at least 0.8). The two take the tiles in turn,
-//   tile by tile, each first every other tile, so that a busy machine's
-//   bursts fall on both alike; each frame is timed alone for both, the
-//   fastest frame of each is compared, and "spread" is the median frame over
-//   the fastest, for both; "load_1min" is the machine's load average when
-//   the row ends.
+//   each decoded into its place in a frame buffer as the joiner does (a tile
+//   reaching past the edge decoded aside and its inside part copied), over
+//   the joiner's time (goal: at least 0.8). The two take whole frames in
+//   turn, the order swapped every round, and the ratio is the median of the
+//   rounds' ratios; "spread" is the median frame over the fastest, for both;
+//   "load_1min" is the machine's load average when the row ends.
 // Pictures alternate between two versions that differ in the chosen share
 // of tiles, so every search after the first finds exactly those tiles.
 #include <benchmark/benchmark.h>
@@ -195,61 +194,87 @@ void Joiner(benchmark::State& state) {
     CTilesJoiner joiner;
     joiner.Init(picture.GetWidth(), picture.GetHeight(), 0, 0, 32, orlune::Rect{});
     const orlune::bench::PlainJpeg decompressor(tjInitDecompress());
-    // The plain decode writes each tile where it lies in a frame of its own,
-    // as a receiver must, so that both touch the same amount of memory.
+    // The plain decode does what a receiver must: each tile goes to its
+    // place in a frame of its own, and one that reaches past the right or
+    // bottom edge is decoded aside and its inside part copied.
     const std::size_t frameWidth = picture.GetWidth();
     const std::size_t frameHeight = picture.GetHeight();
     std::vector<std::uint8_t> frame(frameWidth * frameHeight * 4);
+    std::vector<std::uint8_t> aside;
     const auto decode = [&](const std::shared_ptr<IOrluneTile>& tile) {
-        const std::size_t x = std::size_t{kTile} * static_cast<std::size_t>(tile->GetGridCol());
-        const std::size_t y = std::size_t{kTile} * static_cast<std::size_t>(tile->GetGridRow());
-        if (tile->GetGridCol() < 0 || tile->GetGridRow() < 0 || x + tile->GetWidth() > frameWidth ||
-            y + tile->GetHeight() > frameHeight) {
-            return -1;
-        }
+        const std::size_t width = tile->GetWidth();
+        const std::size_t height = tile->GetHeight();
+        const std::size_t x = width * static_cast<std::size_t>(tile->GetGridCol());
+        const std::size_t y = height * static_cast<std::size_t>(tile->GetGridRow());
         const auto stream = tile->GetPixelData();
-        return tjDecompress2(decompressor.get(), stream->GetData(), stream->GetLength(),
-                             frame.data() + (y * frameWidth + x) * 4, tile->GetWidth(),
-                             static_cast<int>(frameWidth * 4), tile->GetHeight(), TJPF_BGRA, TJFLAG_ACCURATEDCT);
+        std::uint8_t* place = frame.data() + (y * frameWidth + x) * 4;
+        if (x + width <= frameWidth && y + height <= frameHeight) {
+            return tjDecompress2(decompressor.get(), stream->GetData(), stream->GetLength(), place,
+                                 static_cast<int>(width), static_cast<int>(frameWidth * 4), static_cast<int>(height),
+                                 TJPF_BGRA, TJFLAG_ACCURATEDCT);
+        }
+        aside.resize(width * height * 4);
+        const int result = tjDecompress2(decompressor.get(), stream->GetData(), stream->GetLength(), aside.data(),
+                                         static_cast<int>(width), static_cast<int>(width * 4), static_cast<int>(height),
+                                         TJPF_BGRA, TJFLAG_ACCURATEDCT);
+        const std::size_t across = std::min(width, frameWidth - x) * 4;
+        const std::size_t down = std::min(height, frameHeight - y);
+        for (std::size_t line = 0; line < down; ++line) {
+            std::memcpy(place + line * frameWidth * 4, aside.data() + line * width * 4, across);
+        }
+        return result;
     };
+    const auto timeFrame = [&](bool joined) {
+        const auto start = Clock::now();
+        for (const auto& tile : tiles) {
+            if (joined) {
+                benchmark::DoNotOptimize(joiner.UpdateTile(tile));
+            } else {
+                benchmark::DoNotOptimize(decode(tile));
+            }
+        }
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // Whole frames, the two in turn and the order swapped every round, so
+    // that neither always runs with the other's data warm in the caches; a
+    // round's ratio compares the two frames timed side by side.
     std::vector<double> joinedFrames;
     std::vector<double> rawFrames;
+    std::vector<double> roundRatios;
     bool joinerFirst = true;
     for (auto _ : state) {
-        Clock::duration spent{};
-        Clock::duration raw{};
-        for (const auto& tile : tiles) {
-            const auto start = Clock::now();
-            if (joinerFirst) {
-                benchmark::DoNotOptimize(joiner.UpdateTile(tile));
-            } else {
-                benchmark::DoNotOptimize(decode(tile));
-            }
-            const auto middle = Clock::now();
-            if (joinerFirst) {
-                benchmark::DoNotOptimize(decode(tile));
-            } else {
-                benchmark::DoNotOptimize(joiner.UpdateTile(tile));
-            }
-            const auto end = Clock::now();
-            spent += joinerFirst ? middle - start : end - middle;
-            raw += joinerFirst ? end - middle : middle - start;
-            joinerFirst = !joinerFirst;
+        double joined = 0;
+        double raw = 0;
+        if (joinerFirst) {
+            joined = timeFrame(true);
+            raw = timeFrame(false);
+        } else {
+            raw = timeFrame(false);
+            joined = timeFrame(true);
         }
-        joinedFrames.push_back(std::chrono::duration<double>(spent).count());
-        rawFrames.push_back(std::chrono::duration<double>(raw).count());
+        joinerFirst = !joinerFirst;
+        joinedFrames.push_back(joined);
+        rawFrames.push_back(raw);
+        roundRatios.push_back(joined > 0 ? raw / joined : 0);
     }
-    const auto fastestAndSpread = [](std::vector<double>& frames) {
-        std::sort(frames.begin(), frames.end());
-        const double fastest = frames.empty() ? 0 : frames.front();
-        const double median = frames.empty() ? 0 : frames[frames.size() / 2];
-        return std::pair{fastest, fastest > 0 ? median / fastest : 0};
+    const auto median = [](std::vector<double> values) {
+        if (values.empty()) {
+            return 0.0;
+        }
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
     };
-    const auto [perFrame, joinedSpread] = fastestAndSpread(joinedFrames);
-    const auto [rawFrame, rawSpread] = fastestAndSpread(rawFrames);
+    const auto medianAndSpread = [&](const std::vector<double>& frames) {
+        const double middle = median(frames);
+        const double fastest = frames.empty() ? 0 : *std::min_element(frames.begin(), frames.end());
+        return std::pair{middle, fastest > 0 ? middle / fastest : 0};
+    };
+    const auto [perFrame, joinedSpread] = medianAndSpread(joinedFrames);
+    const auto [rawFrame, rawSpread] = medianAndSpread(rawFrames);
+    const double ratio = median(roundRatios);
     state.counters["frame_ms"] = perFrame * 1e3;
     state.counters["raw_decode_ms"] = rawFrame * 1e3;
-    state.counters["ratio_to_bound"] = perFrame > 0 ? rawFrame / perFrame : 0;  // goal >= 0.8
+    state.counters["ratio_to_bound"] = ratio;  // goal >= 0.8
     state.counters["spread"] = joinedSpread;
     state.counters["raw_spread"] = rawSpread;
     state.counters["frames"] = static_cast<double>(joinedFrames.size());
@@ -257,15 +282,16 @@ void Joiner(benchmark::State& state) {
     const std::string size =
         std::to_string(kResolutions[resolution].width) + "x" + std::to_string(kResolutions[resolution].height);
     const auto spreadText = [](double spread) {
-        return "median " + CBenchSummary::Decimal(spread) + " times the fastest";
+        return "median over fastest " + CBenchSummary::Decimal(spread);
     };
     CBenchSummary::Get().RecordRatio(
         "joiner_" + size,
-        "joining a " + size + " frame of tiles, fastest of " + std::to_string(joinedFrames.size()) +
+        "joining a " + size + " frame of tiles, median of " + std::to_string(joinedFrames.size()) +
             " frames: " + CBenchSummary::Value(perFrame * 1e3, "ms") + " (" + spreadText(joinedSpread) + ")",
-        "its tiles decoded alone into their places in a frame, fastest: " + CBenchSummary::Value(rawFrame * 1e3, "ms") +
-            " (" + spreadText(rawSpread) + ")",
-        perFrame > 0 ? rawFrame / perFrame : 0, CBenchSummary::Aim::eAtLeast, 0.8);
+        "its tiles decoded alone into their places in a frame (edge tiles decoded aside and copied), frames in turn "
+        "with the joiner's, order swapped each round, median of the rounds' ratios; median frame: " +
+            CBenchSummary::Value(rawFrame * 1e3, "ms") + " (" + spreadText(rawSpread) + ")",
+        ratio, CBenchSummary::Aim::eAtLeast, 0.8);
     state.SetLabel(std::to_string(kResolutions[resolution].width) + "x" +
                    std::to_string(kResolutions[resolution].height));
 }
@@ -288,7 +314,9 @@ void SearchArguments(benchmark::internal::Benchmark* bench) {
 }  // namespace
 
 BENCHMARK(TileSearch)->Apply(SearchArguments)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Joiner)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Nine rounds, an odd number, so that the median is one of them; a 4K round
+// is longer than the time Google Benchmark would give the row.
+BENCHMARK(Joiner)->Arg(0)->Arg(1)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
