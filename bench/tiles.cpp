@@ -281,9 +281,7 @@ void Joiner(benchmark::State& state) {
     state.counters["load_1min"] = orlune::bench::LoadAverage();
     const std::string size =
         std::to_string(kResolutions[resolution].width) + "x" + std::to_string(kResolutions[resolution].height);
-    const auto spreadText = [](double spread) {
-        return "median over fastest " + CBenchSummary::Decimal(spread);
-    };
+    const auto spreadText = [](double spread) { return "median over fastest " + CBenchSummary::Decimal(spread); };
     CBenchSummary::Get().RecordRatio(
         "joiner_" + size,
         "joining a " + size + " frame of tiles, median of " + std::to_string(joinedFrames.size()) +
