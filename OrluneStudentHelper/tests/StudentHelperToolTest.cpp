@@ -81,7 +81,9 @@ protected:
     }
 
     // One request from the student application; its response, or "noreply".
-    std::string Ask(const std::string& strKey, const std::string& strValue, int nTimeoutMs = 5000) {
+    // The application waits 60 s for an answer: a helper reading a large file
+    // under ThreadSanitizer on a busy machine can take more than a few.
+    std::string Ask(const std::string& strKey, const std::string& strValue, int nTimeoutMs = 60000) {
         return AskAs({ORLUNE_IPC_PEER}, strKey, strValue, nTimeoutMs);
     }
     // The same from the client that program starts ("unmasked" when the
@@ -96,7 +98,7 @@ protected:
         CChildProcess client;
         EXPECT_TRUE(client.Start(program));
         std::optional<std::string> line;
-        EXPECT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(5ms)).has_value(); }, 30s));
+        EXPECT_TRUE(RunMainLoopUntil([&] { return (line = client.ReadLine(5ms)).has_value(); }, 90s));
         client.Wait();
         if (!line) {
             return "(nothing)";
