@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -181,6 +182,28 @@ TEST_F(AttentionX11Test, AWindowMappedLaterStaysBelow) {
     XDestroyWindow(pDisplay, managed);
     XDestroyWindow(pDisplay, popup);
     XSync(pDisplay, False);
+}
+
+// A pupil's program unmaps a shield from a connection of its own; the
+// attention screen maps it again on top.
+TEST_F(AttentionX11Test, AShieldUnmappedByAnotherClientIsShownAgain) {
+    ASSERT_TRUE(StartShields());
+    Platform::X11Connection pupil{""};
+    ASSERT_TRUE(pupil.IsOpen());
+    const std::vector<std::uint32_t> shields = ShieldIDs();
+    ASSERT_EQ(shields.size(), 2U);
+    for (const std::uint32_t shield : shields) {
+        XUnmapWindow(pupil.Get(), shield);
+    }
+    XSync(pupil.Get(), False);
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        const bool bViewable = std::all_of(shields.begin(), shields.end(), [&](std::uint32_t shield) {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(m_connection.Get(), shield, &attributes) != 0 &&
+                   attributes.map_state == IsViewable;
+        });
+        return bViewable && CornersAre(0, kRed) && CornersAre(1, kRed);
+    }));
 }
 
 TEST_F(AttentionX11Test, AnAboveAllCoverStaysBelowTheShields) {
