@@ -22,6 +22,7 @@
 #include "OrluneQtTestLoop.h"
 #include "RepositoryTransientManager.h"
 #include "hub/StudentClassroomEvents.h"
+#include "QSMBlockInput.h"
 #include "hub/StudentClassroomManager.h"
 
 using namespace orlune;
@@ -574,6 +575,28 @@ TEST_F(StudentHubTest, AttentionSettingsFollowTheCommand) {
     EXPECT_EQ(custom.bUseBackgroundImage, std::optional<bool>(true));
     EXPECT_FALSE(custom.strBackgroundImage);
     EXPECT_FALSE(custom.strBackgroundImageType);
+}
+
+// The input lock says when its grabs ended; the hub names it while it wants
+// the input locked, and says nothing otherwise.
+TEST_F(StudentHubTest, ALostInputLockIsNamedWhileTheAttentionScreenIsUp) {
+    MakeHub();
+    const QString lost = QString::fromLatin1(QSMBlockInput::kInputLockLost);
+    const std::string line =
+        "StudentClassroomManager: the input lock lost the keyboard or the pointer and takes them "
+        "again";
+    {
+        COrluneLogCapture capture;
+        m_spCenter->post(lost, nullptr);
+        EXPECT_EQ(capture.Count("WARNING", line), 0u);
+    }
+    m_spHub->blankScreenStarted(std::make_shared<CBlankScreenData>());
+    ASSERT_TRUE(m_spControls->m_bInputLocked);
+    {
+        COrluneLogCapture capture;
+        m_spCenter->post(lost, nullptr);
+        EXPECT_EQ(capture.Count("WARNING", line), 1u);
+    }
 }
 
 TEST(StudentHubColours, ColorrefChannelsAreByteplusOneOver256) {
