@@ -50,7 +50,7 @@ public:
     bool IsBold() const override { return true; }
     bool IsItalic() const override { return false; }
     bool IsUnderline() const override { return true; }
-    std::int8_t GetAlignment() const override { return 2; }
+    std::uint8_t GetAlignment() const override { return 2; }
     std::int32_t GetFontSize() const override { return 48; }
 
     bool bTextMode = true;
@@ -554,7 +554,7 @@ TEST_F(StudentHubTest, AttentionSettingsFollowTheCommand) {
     EXPECT_EQ(text.bFontItalic, std::optional<bool>(false));
     EXPECT_EQ(text.bFontUnderlined, std::optional<bool>(true));
     EXPECT_EQ(text.nFontSize, std::optional<int>(48));
-    EXPECT_EQ(text.nAlignment, std::optional<std::int8_t>(2));
+    EXPECT_EQ(text.nAlignment, std::optional<std::uint8_t>(2));
     ASSERT_TRUE(text.fontColor && text.backgroundColor);
     EXPECT_EQ(text.fontColor->rgb(), QColor(255, 1, 1).rgb());
     EXPECT_EQ(text.backgroundColor->rgb(), QColor(255, 255, 255).rgb());
