@@ -243,6 +243,35 @@ TEST_F(AttentionX11Test, AfterStopTheDesktopIsBack) {
     EXPECT_TRUE(RunMainLoopUntil([&] { return Pixel(0, 10, 10) == before0 && Pixel(1, 10, 10) == before1; }));
 }
 
+// The teacher's default picture: the names the application looks up find
+// pictures of its own, stretched over every screen (not a black still).
+TEST_F(AttentionX11Test, TheDefaultPicturesAreShownOnEveryScreen) {
+    struct Case {
+        const char* name;
+        const char* type;
+        // A point of the motif on screen 0 (1024 x 768).
+        int x;
+        int y;
+    };
+    constexpr std::uint32_t kField = 0x223452;  // (34, 52, 82)
+    constexpr std::uint32_t kMotif = 0xECF0F6;  // (236, 240, 246)
+    const std::vector<Case> cases = {{"blankscreen", "png", 544, 175}, {"lock", "jpg", 544, 239}};
+    for (const Case& entry : cases) {
+        m_pFeature->useBackgroundImage = true;
+        m_pFeature->backgroundImage = entry.name;
+        m_pFeature->backgroundImageType = entry.type;
+        m_pFeature->message = "";
+        m_pFeature->start();
+        ASSERT_EQ(m_pFeature->getState(), 2) << entry.name;
+        EXPECT_TRUE(RunMainLoopUntil([&] {
+            return CornersAre(0, kField) && CornersAre(1, kField) && Pixel(0, entry.x, entry.y) == kMotif;
+        })) << entry.name
+            << ": " << std::hex << Pixel(0, 2, 2) << " " << Pixel(0, entry.x, entry.y);
+        m_pFeature->stop();
+        ASSERT_EQ(m_pFeature->getState(), 0);
+    }
+}
+
 TEST_F(AttentionX11Test, PictureModeWithATransparentPictureShowsTheScreenCapturedAtStart) {
     // Screen 0 shows green; screen 1 keeps its own background.
     ::Display* pDisplay = m_connection.Get();
