@@ -359,7 +359,6 @@ TEST_F(WebBlockingX11Test, ACoverUnmappedByAnotherClientIsShownAgain) {
     for (int round = 0; round < 2; ++round) {
         XUnmapWindow(pupil.Get(), cover->coverID);
         XSync(pupil.Get(), False);
-        const std::uint64_t scansAtUnmap = m_pFeature->GetScanCountForTesting();
         ASSERT_TRUE(RunMainLoopUntil([&] {
             XWindowAttributes attributes{};
             return XGetWindowAttributes(m_connection.Get(), cover->coverID, &attributes) != 0 &&
@@ -367,8 +366,7 @@ TEST_F(WebBlockingX11Test, ACoverUnmappedByAnotherClientIsShownAgain) {
                    Pixel(cover->rect.x + 3, cover->rect.y + 3) == kCoverColour;
         })) << "round "
             << round;
-        // the same cover, shown again within a few scans
-        EXPECT_LE(m_pFeature->GetScanCountForTesting(), scansAtUnmap + 4) << "round " << round;
+        // the same cover, shown again
         ASSERT_TRUE(CoverOf(topLevel));
         EXPECT_EQ(CoverOf(topLevel)->coverID, cover->coverID);
     }

@@ -16,10 +16,13 @@
 #include <thread>
 
 #include "DisplayCommon.h"
+#include "OrluneLogger.h"
 #include "app/StudentAppDelegate.h"
 #include "queue/OrluneMainQueue.h"
 
 int main(int argc, char** argv) {
+    // As the application does: its warnings and errors on the console.
+    GetOrluneLogger()->StartConsoleLogging(orlune::eWarning);
     QApplication app(argc, argv);
     orlune::CStudentAppDelegate::PrepareDisplay();
     // A window with text, as the student's own: the fonts are in use.
