@@ -17,6 +17,10 @@ public:
                      bool bUnderline, bool bItalic);
     ~CBlankScreenData() override = default;
 
+    // The alignment of a 32-bit wire value: centre and right only for
+    // exactly those values, left for every other (0x101 too).
+    static std::uint8_t AlignmentFromWire(std::uint32_t nWire);
+
     bool IsTextMode() const override { return m_bTextMode; }
     orlune::q_string GetText() const override { return m_strText; }
     orlune::q_string GetImagePath() const override { return m_strImagePath; }
@@ -27,7 +31,7 @@ public:
     bool IsBold() const override { return m_bBold; }
     bool IsItalic() const override { return m_bItalic; }
     bool IsUnderline() const override { return m_bUnderline; }
-    std::int8_t GetAlignment() const override { return static_cast<std::int8_t>(m_nAlignment); }
+    std::uint8_t GetAlignment() const override { return m_nAlignment; }
     std::int32_t GetFontSize() const override { return m_nFontSize; }
 
 private:

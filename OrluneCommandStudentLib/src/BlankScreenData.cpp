@@ -1,5 +1,7 @@
 #include "BlankScreenData.h"
 
+#include "OrluneHorizontalAlign.h"
+
 CBlankScreenData::CBlankScreenData(bool bUseDefaultImage, const orlune::q_string& strImagePath)
     : m_bUseDefaultImage(bUseDefaultImage), m_strImagePath(strImagePath) {}
 
@@ -17,3 +19,13 @@ CBlankScreenData::CBlankScreenData(const orlune::q_string& strText, const orlune
       m_nBkgColor(nBkgColor),
       m_nFontSize(nFontSize),
       m_nAlignment(nAlignment) {}
+
+std::uint8_t CBlankScreenData::AlignmentFromWire(std::uint32_t nWire) {
+    switch (nWire) {
+        case orlune::eAlignCenter:
+        case orlune::eAlignRight:
+            return static_cast<std::uint8_t>(nWire);
+        default:
+            return orlune::eAlignLeft;
+    }
+}

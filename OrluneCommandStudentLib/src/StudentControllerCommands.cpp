@@ -92,7 +92,7 @@ void CStudentController::OnMsgBlankScreenStartText(const MessagePtr& message) {
         }
         spEvents->OnAttentionStart(std::make_shared<CBlankScreenData>(
             spText->m_strText, spText->m_strFontName, spText->m_nFontSize, spText->m_nTextColor, spText->m_nBackColor,
-            static_cast<std::uint8_t>(spText->m_eTextAlign & 0xFF), spText->m_bBold, spText->m_bUnderline,
+            CBlankScreenData::AlignmentFromWire(spText->m_eTextAlign), spText->m_bBold, spText->m_bUnderline,
             spText->m_bItalic));
     });
 }

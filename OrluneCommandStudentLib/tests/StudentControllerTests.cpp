@@ -502,6 +502,26 @@ TEST_F(StudentControllerTest, BlankScreenCommandsHandOnEveryField) {
     }
 }
 
+// Only exactly 1 and 2 centre or right the text; every other 32-bit value,
+// whatever its low byte, draws it left.
+TEST_F(StudentControllerTest, TheAlignmentIsLeftForEveryValueButOneAndTwo) {
+    JoinedClassroom("mine", false);
+    const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+        {0, "AttentionStart:0"},          {1, "AttentionStart:1"},          {2, "AttentionStart:2"},
+        {3, "AttentionStart:0"},          {0x80, "AttentionStart:0"},       {0xFF, "AttentionStart:0"},
+        {0x101, "AttentionStart:0"},      {0x102, "AttentionStart:0"},      {0x10001, "AttentionStart:0"},
+        {0x80000001, "AttentionStart:0"}, {0xFFFFFFFF, "AttentionStart:0"},
+    };
+    for (const auto& [nWire, strEvent] : cases) {
+        auto text = std::make_shared<COrluneMessageBlankScreenText>();
+        text->m_strText = u"Eyes up";
+        text->m_eTextAlign = static_cast<orlune::eHorizontalAlign>(nWire);
+        Classroom(text);
+        ASSERT_TRUE(m_spSink->WaitFor(strEvent)) << std::hex << nWire;
+        m_spSink->Take();
+    }
+}
+
 TEST_F(StudentControllerTest, HandlerGatingTable) {
     struct Command {
         orlune::MessageType type;
@@ -520,7 +540,7 @@ TEST_F(StudentControllerTest, HandlerGatingTable) {
     auto demo = std::make_shared<COrluneMessageDemoStart>();
     demo->m_nDisplayOption = 0x101;
     const std::vector<std::pair<MessagePtr, std::string>> commands = {
-        {text, "AttentionStart:2"},
+        {text, "AttentionStart:0"},
         {COrluneMessageFactory::CreateMessage(orlune::eBlankScreenImage), "AttentionStart:1"},
         {COrluneMessageFactory::CreateMessage(orlune::eBlankScreenStop), "AttentionStop"},
         {COrluneMessageFactory::CreateMessage(orlune::eWebFilterStart), "LockWebStart"},

@@ -11,6 +11,7 @@
 namespace orlune {
 
 class CFrameExtentsWatch;
+class CUnmapGuard;
 class QSMDemoView;
 
 // The top-level window that hosts one demo view, filling it. Every demo
@@ -103,6 +104,8 @@ private:
     // The area of a placement still waiting for the window's decorations.
     std::optional<QRect> m_rcPlacementArea;
     std::unique_ptr<CFrameExtentsWatch> m_pExtentsWatch;
+    // Covers and the borderless full screen stay up whatever other clients do.
+    std::unique_ptr<CUnmapGuard> m_pUnmapGuard;
     // A child of the window, destroyed before the QWidget base.
     std::unique_ptr<QSMDemoView> m_pDemoView;
 };

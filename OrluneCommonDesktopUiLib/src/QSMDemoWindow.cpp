@@ -11,6 +11,7 @@
 #include "AllWorkspacesHint.h"
 #include "FrameExtentsWatch.h"
 #include "QSMDemoView.h"
+#include "UnmapGuard.h"
 
 namespace orlune {
 
@@ -49,6 +50,10 @@ QSMDemoWindow::QSMDemoWindow(const QRect& contentRect, bool bCover, bool bKeptAb
     if (!m_bCover) {
         m_pExtentsWatch = std::make_unique<CFrameExtentsWatch>(*this, [this] { keepFrameWithinArea(); });
     }
+    // A titled window is the window manager's to minimise; the others are
+    // unmapped only by the application itself (hidden or minimised first).
+    m_pUnmapGuard = std::make_unique<CUnmapGuard>(
+        *this, [this] { return isVisible() && !isMiniaturized() && (m_bCover || m_nStyleMask == kStyleBorderless); });
 }
 
 QSMDemoWindow::~QSMDemoWindow() = default;

@@ -268,6 +268,36 @@ TEST_F(DemoCoverX11Test, CoversBlackOutTheOtherDisplaysWhileRunning) {
     EXPECT_TRUE(RunMainLoopUntil([] { return !ScreenPixels::AllBlack(kSecond) && !ScreenPixels::AllBlack(kLater); }));
 }
 
+// A pupil's program unmaps the cover and the full-screen frame from a
+// connection of its own: both come back at once.
+TEST_F(DemoCoverX11Test, WindowsUnmappedByAnotherClientAreShownAgain) {
+    m_pManager->startDemo(DemoData(0));
+    ASSERT_TRUE(m_pManager->updateFrame(MakeSolidFrame(640, 540, QuadrantColours()[2])));
+    const QColor colour = QuadrantColours()[2];
+    const unsigned long expected = (static_cast<unsigned long>(colour.red()) << 16) |
+                                   (static_cast<unsigned long>(colour.green()) << 8) | colour.blue();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return ScreenPixels::PixelAt(640, 540) == expected; }));
+    ASSERT_TRUE(RunMainLoopUntil([] { return ScreenPixels::AllBlack(kSecond); }));
+    ASSERT_EQ(m_pDemo->blankWindows().size(), 1u);
+    ASSERT_NE(m_pDemo->mainDemoWindow(), nullptr);
+    const ::Window cover = static_cast<::Window>(m_pDemo->blankWindows().front()->winId());
+    const ::Window frame = static_cast<::Window>(m_pDemo->mainDemoWindow()->winId());
+    Platform::X11Connection pupil(DemoXSession::Name());
+    ASSERT_TRUE(pupil.IsOpen());
+    const auto viewable = [&](::Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(pupil.Get(), window, &attributes) != 0 && attributes.map_state == IsViewable;
+    };
+    for (const ::Window window : {cover, frame}) {
+        XUnmapWindow(pupil.Get(), window);
+        XSync(pupil.Get(), False);
+        EXPECT_TRUE(RunMainLoopUntil([&] {
+            return viewable(window) && ScreenPixels::AllBlack(kSecond) && ScreenPixels::PixelAt(640, 540) == expected;
+        })) << "window "
+            << window;
+    }
+}
+
 TEST_F(DemoCoverX11Test, TheFullScreenFrameIsOnTheFirstDisplay) {
     m_pManager->startDemo(DemoData(0));
     ASSERT_TRUE(m_pManager->updateFrame(MakeSolidFrame(640, 540, QuadrantColours()[1])));

@@ -20,6 +20,7 @@ public:
     virtual bool IsBold() const = 0;
     virtual bool IsItalic() const = 0;
     virtual bool IsUnderline() const = 0;
-    virtual std::int8_t GetAlignment() const = 0;
+    // 1 centred, 2 right, anything else left.
+    virtual std::uint8_t GetAlignment() const = 0;
     virtual std::int32_t GetFontSize() const = 0;
 };

@@ -26,8 +26,8 @@ public:
     // are copied.
     using LineSpreader = std::function<void(std::uint32_t lines, const LineCopy& copy)>;
 
-    // Logs "Platform::Init() failed!" when no display facility can be
-    // reached; the object is still usable and reports no displays.
+    // Made without reaching the display layer; while it cannot be reached
+    // the object reports no displays and captures nothing, quietly.
     explicit Display(std::uint32_t parameter);
     ~Display() override;
 

@@ -142,9 +142,10 @@ Display::~Display() {
 }
 
 bool Display::Init(std::uint32_t /*parameter*/) {
-    std::vector<MonitorInfo> displays;
-    const std::shared_ptr<IDisplayBackend> backend = GetDisplayBackend();
-    return backend && backend->ListDisplays(displays);
+    // Nothing to prepare: every call reaches the display layer afresh, and a
+    // layer that cannot be reached reads as no displays (a display object is
+    // made for every picture while no X server is there).
+    return true;
 }
 
 bool Display::Uninit() {

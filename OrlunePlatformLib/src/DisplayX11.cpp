@@ -4,8 +4,12 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 #include <mutex>
 #include <vector>
+
+#include "OrluneLogger.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +17,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "X11Connection.h"
+#include "X11PixelConverter.h"
 
 namespace Platform {
 
@@ -110,20 +115,73 @@ public:
     }
 
 private:
-    // Only 32-bit little-endian pixels with blue in the lowest byte are the
-    // layout the rest of the system reads.
-    static bool Lend(const XImage& image, const std::function<bool(const NativeFrame&)>& consume) {
-        if (image.bits_per_pixel != 32 || image.byte_order != LSBFirst || image.red_mask != 0xFF0000 ||
-            image.green_mask != 0xFF00 || image.blue_mask != 0xFF || image.data == nullptr ||
-            image.bytes_per_line < image.width * 4) {
+    // The system reads 32-bit little-endian pixels with blue in the lowest
+    // byte; other screens' pixels (16-bit 5-6-5, 30-bit 10-10-10, 8-bit
+    // through the colormap, ...) are converted into that first.
+    bool Lend(const XImage& image, const std::function<bool(const NativeFrame&)>& consume) {
+        if (image.data == nullptr || image.width <= 0 || image.height <= 0) {
             return false;
         }
+        X11PixelLayout layout;
+        layout.bitsPerPixel = image.bits_per_pixel;
+        layout.lsbFirst = image.byte_order == LSBFirst;
+        layout.redMask = static_cast<std::uint32_t>(image.red_mask);
+        layout.greenMask = static_cast<std::uint32_t>(image.green_mask);
+        layout.blueMask = static_cast<std::uint32_t>(image.blue_mask);
         NativeFrame frame;
-        frame.data = reinterpret_cast<const std::uint8_t*>(image.data);
         frame.width = static_cast<std::uint32_t>(image.width);
         frame.height = static_cast<std::uint32_t>(image.height);
-        frame.bytesPerLine = static_cast<std::size_t>(image.bytes_per_line);
+        if (X11PixelConverter::IsNative(layout)) {
+            if (image.bytes_per_line < image.width * 4) {
+                return false;
+            }
+            frame.data = reinterpret_cast<const std::uint8_t*>(image.data);
+            frame.bytesPerLine = static_cast<std::size_t>(image.bytes_per_line);
+            return consume(frame);
+        }
+        if (layout.redMask == 0 && layout.greenMask == 0 && layout.blueMask == 0) {
+            ReadPalette(layout.palette);
+        }
+        if (!X11PixelConverter::Convert(layout, reinterpret_cast<const std::uint8_t*>(image.data), frame.width,
+                                        frame.height, static_cast<std::size_t>(image.bytes_per_line), m_vecConverted)) {
+            static std::atomic<bool> s_bReported{false};
+            if (!s_bReported.exchange(true)) {
+                orlune::LogWarning("DisplayX11 - the screen's pixel format cannot be captured: " +
+                                   std::to_string(image.bits_per_pixel) + " bits per pixel, depth " +
+                                   std::to_string(image.depth) + ".");
+            }
+            return false;
+        }
+        frame.data = m_vecConverted.data();
+        frame.bytesPerLine = std::size_t{frame.width} * 4;
         return consume(frame);
+    }
+
+    // The default colormap's colours as 0x00RRGGBB, 256 entries (those past
+    // the colormap's own size black).
+    void ReadPalette(std::vector<std::uint32_t>& palette) {
+        palette.clear();
+        ::Display* dpy = m_connection.Get();
+        const int screen = DefaultScreen(dpy);
+        const int nEntries = std::clamp(DefaultVisual(dpy, screen)->map_entries, 0, 256);
+        std::vector<XColor> colours(static_cast<std::size_t>(nEntries));
+        for (int i = 0; i < nEntries; ++i) {
+            colours[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+        }
+        m_connection.ClearErrors();
+        if (nEntries > 0) {
+            XQueryColors(dpy, DefaultColormap(dpy, screen), colours.data(), nEntries);
+        }
+        if (!m_connection.SyncAndCheck()) {
+            return;
+        }
+        palette.assign(256, 0);
+        for (int i = 0; i < nEntries; ++i) {
+            const XColor& colour = colours[static_cast<std::size_t>(i)];
+            palette[static_cast<std::size_t>(i)] = (std::uint32_t{colour.red} >> 8 << 16) |
+                                                   (std::uint32_t{colour.green} >> 8 << 8) |
+                                                   (std::uint32_t{colour.blue} >> 8);
+        }
     }
 
     bool ReadyShmImage(unsigned width, unsigned height) {
@@ -192,6 +250,8 @@ private:
 
     X11Connection m_connection;
     std::vector<MonitorInfo> m_vecListed;
+    // A converted capture, kept for the next one of the same size.
+    std::vector<std::uint8_t> m_vecConverted;
     bool m_bShm = false;
     bool m_bMonitors = false;
     XShmSegmentInfo m_shm{};

@@ -51,15 +51,18 @@ TEST_F(DisplayCommonTest, AListingFailureReadsAsNoDisplays) {
     EXPECT_TRUE(display.CaptureAllSources().empty());
 }
 
-TEST_F(DisplayCommonTest, ADisplayLayerThatCannotBeReachedIsReportedOnceAndShowsNothing) {
+// A display object is made for every picture asked for: while no display
+// can be reached, none of them writes a line.
+TEST_F(DisplayCommonTest, DisplayObjectsMadeWhileTheLayerCannotBeReachedShowNothingAndWriteNothing) {
     m_spScreen->FailListing(true);
     COrluneLogCapture capture;
-    {
+    for (int i = 0; i < 5; ++i) {
         Display display(0);
         EXPECT_TRUE(display.CaptureAllSources().empty());
     }
-    EXPECT_EQ(capture.Count("WARNING", "Platform::Init() failed!"), 1u);
+    EXPECT_EQ(capture.Count("WARNING", "Platform::Init() failed!"), 0u);
     EXPECT_EQ(capture.Count("WARNING", "Platform::Uninit() failed!"), 0u);
+    EXPECT_EQ(capture.CountContaining("WARNING", ""), 0u);
 }
 
 TEST_F(DisplayCommonTest, AnX11ServerThatIsNotThereMeansNoDisplays) {

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    CStudentAppDelegate::PrepareDisplay();
 
     CStudentAppSetup setup;
     if (bWithCore) {

@@ -23,7 +23,8 @@ struct ScannedBrowserWindow {
     std::uint32_t windowID = 0;
     // The top-level's bounds in root coordinates, border included.
     ScreenRect bounds;
-    // The top extent of the frame (_NET_FRAME_EXTENTS); 0 without one.
+    // The top extent of the frame (_NET_FRAME_EXTENTS), at most the
+    // client's offset below the top-level's outer edge; 0 without a frame.
     std::int32_t titleBarHeight = 0;
     QSMBrowserDefinition browser;
     // The root's child directly above windowID, 0 when it is the top one.
@@ -70,7 +71,10 @@ private:
     void Resolve(std::uint32_t topLevel, Known& known);
     std::uint32_t FindClient(std::uint32_t window, int depth);
     std::uint32_t ClientPid(std::uint32_t client);
-    std::int32_t FrameTop(std::uint32_t client);
+    // The strip above the client inside its top-level: the frame's top
+    // extent, never more than the client's own offset in the frame.
+    std::int32_t FrameTop(std::uint32_t client, std::uint32_t topLevel, int border);
+    std::int32_t ExtentsTop(std::uint32_t client);
     bool HasProperty(std::uint32_t window, unsigned long atom);
 
     Platform::X11Connection& m_connection;

@@ -27,11 +27,17 @@ public:
     // shield is up on the window's screen).
     static std::uint32_t LowestShieldFor(std::uint32_t window);
 
+    // Maps window again when another client unmapped it; true when it did.
+    // The application's own windows stay mapped while they are in use, so
+    // one found unmapped was taken away behind the application's back.
+    static bool MapIfHidden(std::uint32_t window);
+
     // The shields now up, in the order to raise them (the first ends
     // lowest); empty once they are down.
     static void SetShields(const std::vector<std::uint32_t>& shields);
-    // When another window sits above a shield of its screen, raises every
-    // shield of that screen again; true when it did.
+    // When a shield was unmapped by another client, or another window sits
+    // above a shield of its screen, maps and raises every shield of that
+    // screen again; true when it did.
     static bool RaiseShieldsIfCovered();
 
     // Whether the application talks to an X server.

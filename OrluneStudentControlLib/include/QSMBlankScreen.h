@@ -63,6 +63,9 @@ public:
     // The application's screens (primary first) unless a test sets others;
     // an empty source goes back to them.
     void SetScreenSourceForTesting(ScreenSource source);
+    // Runs on each shield as it is made, before it shows (what it throws
+    // fails that shield); empty for none.
+    void SetShieldHookForTesting(std::function<void(QSMInformationView&)> hook);
     // The shields now up, in creation order.
     std::vector<QSMInformationView*> ShieldsForTesting() const;
     std::shared_ptr<const QImage> MainScreenImageForTesting() const { return m_pImageMainScreen; }
@@ -87,6 +90,7 @@ private:
     void KeepShieldsOnTop();
 
     ScreenSource m_screenSource;
+    std::function<void(QSMInformationView&)> m_shieldHook;
     std::shared_ptr<const QImage> m_pImageMainScreen;
     std::vector<std::unique_ptr<QSMInformationView>> m_vecDisplays;
     std::unique_ptr<CX11StackingWatch> m_pWatch;

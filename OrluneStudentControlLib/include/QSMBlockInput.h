@@ -13,9 +13,17 @@ class CX11InputGrab;
 // grab (its own thread and X connection on $DISPLAY); the state reaches 2
 // only once the keyboard and the pointer are both held, and stays 1 while
 // another client holds them. stop releases them whether or not they took.
+// When held grabs end all the same, the application's notification centre
+// hears kInputLockLost (posted on the main queue, sender this feature) while
+// the lock takes them again.
 class QSMBlockInput : public QSMFeature {
 public:
+    static constexpr const char* kInputLockLost = "InputLockLost";
+
     static std::shared_ptr<QSMBlockInput> sharedInstance();
+
+    // Lets the running grab go as a server breaking it would.
+    void DropGrabsForTesting();
 
     QSMBlockInput();
     ~QSMBlockInput() override;

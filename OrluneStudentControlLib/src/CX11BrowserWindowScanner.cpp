@@ -77,7 +77,7 @@ bool CX11BrowserWindowScanner::Scan(BrowserWindowScan& result) {
         window.windowID = topLevel;
         window.bounds = ScreenRect{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
                                    attributes.height + 2 * attributes.border_width};
-        window.titleBarHeight = FrameTop(known.clientID);
+        window.titleBarHeight = FrameTop(known.clientID, topLevel, attributes.border_width);
         window.browser = *known.browser;
         window.aboveID = i + 1 < children.size() ? children[i + 1] : 0;
         result.windows.push_back(std::move(window));
@@ -208,7 +208,25 @@ std::uint32_t CX11BrowserWindowScanner::ClientPid(std::uint32_t client) {
     return pid;
 }
 
-std::int32_t CX11BrowserWindowScanner::FrameTop(std::uint32_t client) {
+std::int32_t CX11BrowserWindowScanner::FrameTop(std::uint32_t client, std::uint32_t topLevel, int border) {
+    // The title bar is the part of the window manager's frame above the
+    // client, and only the manager can move the client inside its frame.
+    // _NET_FRAME_EXTENTS, which any client may write, counts up to that
+    // strip and no further; a client that is its own top-level has none.
+    if (client == topLevel) {
+        return 0;
+    }
+    ::Window child = 0;
+    int x = 0;
+    int y = 0;
+    if (XTranslateCoordinates(m_connection.Get(), client, topLevel, 0, 0, &x, &y, &child) == 0) {
+        return 0;
+    }
+    const std::int32_t decoration = std::max(0, y + border);
+    return std::min(ExtentsTop(client), decoration);
+}
+
+std::int32_t CX11BrowserWindowScanner::ExtentsTop(std::uint32_t client) {
     Atom type = None;
     int format = 0;
     unsigned long nItems = 0;

@@ -10,33 +10,24 @@ namespace orlune {
 
 namespace {
 
-// How often a grab that another client holds is tried again. X tells nobody
-// when a grab ends, so this is the only way to learn it.
+// How often a grab that another client holds is tried again, and how often
+// a held grab is checked. X tells the holder nothing when another client
+// takes what the server released, so a probe is the only sure way to know.
 constexpr int kRetryMs = 100;
+constexpr int kCheckMs = 250;
 
 constexpr unsigned kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
-::Window MakeWindow(::Display* pDisplay, ::Window root) {
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.event_mask = StructureNotifyMask;
-    const int nScreen = DefaultScreen(pDisplay);
-    const ::Window window = XCreateWindow(pDisplay, root, 0, 0, static_cast<unsigned>(DisplayWidth(pDisplay, nScreen)),
-                                          static_cast<unsigned>(DisplayHeight(pDisplay, nScreen)), 0, CopyFromParent,
-                                          InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
-    XMapRaised(pDisplay, window);
-    return window;
-}
-
 // Both grabs or neither. Xlib answers GrabSuccess when the request itself
-// failed (a window another client destroyed), so errors count as refusal.
-bool TakeGrabs(Platform::X11Connection& connection, ::Window window) {
+// failed, so errors count as refusal.
+bool TakeGrabs(Platform::X11Connection& connection) {
     ::Display* pDisplay = connection.Get();
+    const ::Window root = connection.Root();
     connection.ClearErrors();
-    if (XGrabKeyboard(pDisplay, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+    if (XGrabKeyboard(pDisplay, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
         return false;
     }
-    if (XGrabPointer(pDisplay, window, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
+    if (XGrabPointer(pDisplay, root, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
         GrabSuccess) {
         XUngrabKeyboard(pDisplay, CurrentTime);
         return false;
@@ -49,6 +40,45 @@ bool TakeGrabs(Platform::X11Connection& connection, ::Window window) {
     return true;
 }
 
+void ReleaseGrabs(::Display* pDisplay) {
+    XUngrabPointer(pDisplay, CurrentTime);
+    XUngrabKeyboard(pDisplay, CurrentTime);
+    XSync(pDisplay, False);
+}
+
+// Whether the keyboard or the pointer is free for anyone to take: the probe
+// gets a grab only where nobody holds one (and lets go of it at once).
+bool AnyDeviceFree(Platform::X11Connection& probe) {
+    ::Display* pDisplay = probe.Get();
+    const ::Window root = probe.Root();
+    bool bFree = false;
+    if (XGrabKeyboard(pDisplay, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess) {
+        bFree = true;
+    }
+    if (XGrabPointer(pDisplay, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess) {
+        bFree = true;
+    }
+    if (bFree) {
+        ReleaseGrabs(pDisplay);
+    }
+    probe.ClearErrors();
+    return bFree;
+}
+
+// Focus and crossing events that the end of the grabs sends to their window.
+bool IsUngrab(const XEvent& event) {
+    switch (event.type) {
+        case FocusIn:
+        case FocusOut:
+            return event.xfocus.mode == NotifyUngrab;
+        case EnterNotify:
+        case LeaveNotify:
+            return event.xcrossing.mode == NotifyUngrab;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 CX11InputGrab::CX11InputGrab(std::string displayName) : m_strDisplay(std::move(displayName)) {}
@@ -57,12 +87,12 @@ CX11InputGrab::~CX11InputGrab() {
     Stop();
 }
 
-bool CX11InputGrab::Start(std::function<void()> onHeld) {
+bool CX11InputGrab::Start(std::function<void()> onHeld, std::function<void()> onLost) {
     return ORLUNE_GUARDED(false, [&] {
         if (m_worker.IsRunning()) {
             return false;
         }
-        if (!m_worker.Start([this, onHeld = std::move(onHeld)] { Run(onHeld); })) {
+        if (!m_worker.Start([this, onHeld = std::move(onHeld), onLost = std::move(onLost)] { Run(onHeld, onLost); })) {
             WriteSystemLog("The input lock could not make its wake-up descriptor");
             return false;
         }
@@ -74,26 +104,38 @@ void CX11InputGrab::Stop() {
     m_worker.Stop();
 }
 
-void CX11InputGrab::Run(std::function<void()> onHeld) {
+void CX11InputGrab::Run(const std::function<void()>& onHeld, const std::function<void()>& onLost) {
     ORLUNE_GUARDED_VOID([&] {
         Platform::X11Connection connection(m_strDisplay);
-        if (!connection.IsOpen()) {
+        Platform::X11Connection probe(m_strDisplay);
+        if (!connection.IsOpen() || !probe.IsOpen()) {
             WriteSystemLog("The input lock could not open the X display");
             return;
         }
         ::Display* pDisplay = connection.Get();
-        ::Window window = MakeWindow(pDisplay, connection.Root());
-        if (!connection.SyncAndCheck()) {
-            WriteSystemLog("The input lock could not make its window");
-            return;
-        }
+        XSelectInput(pDisplay, connection.Root(), FocusChangeMask | EnterWindowMask | LeaveWindowMask);
+        connection.SyncAndCheck();
         bool bEverHeld = false;
         bool bReportedBusy = false;
         bool bHeld = false;
+        // Events older than the grabs held now say nothing about them.
+        unsigned long nHeldSince = 0;
+        bool bLostNow = false;
+        const auto lose = [&](const char* pWhy) {
+            bHeld = false;
+            bLostNow = true;
+            m_bHeld.store(false);
+            WriteSystemLog(pWhy);
+            if (onLost) {
+                onLost();
+            }
+        };
         while (!m_worker.IsStopping()) {
             if (!bHeld) {
-                bHeld = TakeGrabs(connection, window);
+                bLostNow = false;
+                bHeld = TakeGrabs(connection);
                 m_bHeld.store(bHeld);
+                nHeldSince = LastKnownRequestProcessed(pDisplay);
                 if (bHeld && !bEverHeld) {
                     bEverHeld = true;
                     if (onHeld) {
@@ -105,36 +147,25 @@ void CX11InputGrab::Run(std::function<void()> onHeld) {
                     bReportedBusy = true;
                     WriteSystemLog("The keyboard or the pointer is grabbed by another client; the input lock retries");
                 }
+            } else if (m_bDropForTesting.exchange(false)) {
+                ReleaseGrabs(pDisplay);
+            } else if (AnyDeviceFree(probe)) {
+                lose("The input lock found the keyboard or the pointer free; taking them again");
             }
             // Drain: everything the grabs take lands here and is dropped.
             while (XPending(pDisplay) > 0) {
                 XEvent event;
                 XNextEvent(pDisplay, &event);
-                if (event.type == UnmapNotify && event.xunmap.window == window) {
-                    // Another client unmapped the window, which ends both grabs.
-                    bHeld = false;
-                    m_bHeld.store(false);
-                    WriteSystemLog("The input lock lost its grab; taking it again");
-                    XMapRaised(pDisplay, window);
-                } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
-                    bHeld = false;
-                    m_bHeld.store(false);
-                    WriteSystemLog("The input lock lost its window; taking the grab again");
-                    window = MakeWindow(pDisplay, connection.Root());
+                if (bHeld && IsUngrab(event) && event.xany.serial >= nHeldSince) {
+                    lose("The input lock lost its grab; taking it again");
                 }
             }
-            if (!bHeld) {
-                // A window mapped again must be viewable before a grab on it can hold.
-                XSync(pDisplay, False);
-                if (XPending(pDisplay) > 0) {
-                    continue;
-                }
+            if (bLostNow) {
+                continue;
             }
-            m_worker.WaitFor(ConnectionNumber(pDisplay), bHeld ? -1 : kRetryMs);
+            m_worker.WaitFor(ConnectionNumber(pDisplay), bHeld ? kCheckMs : kRetryMs);
         }
-        XUngrabPointer(pDisplay, CurrentTime);
-        XUngrabKeyboard(pDisplay, CurrentTime);
-        XDestroyWindow(pDisplay, window);
+        ReleaseGrabs(pDisplay);
         connection.ClearErrors();
         m_bHeld.store(false);
     });

@@ -96,6 +96,22 @@ void CX11Stacking::PlaceAboveAll(std::uint32_t window) {
     }
 }
 
+bool CX11Stacking::MapIfHidden(std::uint32_t window) {
+    xcb_connection_t* pConnection = Connection();
+    if (pConnection == nullptr || window == 0) {
+        return false;
+    }
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> pReply(
+        xcb_get_window_attributes_reply(pConnection, xcb_get_window_attributes(pConnection, window), nullptr),
+        &std::free);
+    if (!pReply || pReply->map_state == XCB_MAP_STATE_VIEWABLE) {
+        return false;
+    }
+    xcb_map_window(pConnection, window);
+    xcb_flush(pConnection);
+    return true;
+}
+
 void CX11Stacking::SetShields(const std::vector<std::uint32_t>& shields) {
     g_shields.clear();
     xcb_connection_t* pConnection = Connection();
@@ -120,6 +136,10 @@ bool CX11Stacking::RaiseShieldsIfCovered() {
     }
     bool bRaised = false;
     for (const auto& [root, windows] : byRoot) {
+        bool bHidden = false;
+        for (const std::uint32_t window : windows) {
+            bHidden = MapIfHidden(window) || bHidden;
+        }
         const std::vector<std::uint32_t> children = Tree(pConnection, root, nullptr);
         const auto lowest = std::find_if(children.begin(), children.end(), [&](std::uint32_t child) {
             return std::find(windows.begin(), windows.end(), child) != windows.end();
@@ -127,7 +147,7 @@ bool CX11Stacking::RaiseShieldsIfCovered() {
         const bool bCovered = std::any_of(lowest, children.end(), [&](std::uint32_t child) {
             return std::find(windows.begin(), windows.end(), child) == windows.end();
         });
-        if (lowest == children.end() || !bCovered) {
+        if (lowest == children.end() || (!bCovered && !bHidden)) {
             continue;
         }
         for (const std::uint32_t window : windows) {

@@ -39,7 +39,8 @@ bool CX11StackingWatch::Start(std::function<void()> onChange) {
                     while (XPending(pDisplay) > 0) {
                         XEvent event;
                         XNextEvent(pDisplay, &event);
-                        if (event.type == MapNotify || event.type == ConfigureNotify || event.type == CirculateNotify) {
+                        if (event.type == MapNotify || event.type == UnmapNotify || event.type == ConfigureNotify ||
+                            event.type == CirculateNotify) {
                             bPending = true;
                         }
                     }

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <boost/core/demangle.hpp>
+
 #include <cstring>
 #include <exception>
 #include <typeinfo>
@@ -79,6 +81,10 @@ QString QSMBlankScreen::LocalizedText(const QString& key) {
         return QString("Please look up and listen to your teacher.");
     }
     return {};
+}
+
+void QSMBlankScreen::SetShieldHookForTesting(std::function<void(QSMInformationView&)> hook) {
+    m_shieldHook = std::move(hook);
 }
 
 void QSMBlankScreen::SetScreenSourceForTesting(ScreenSource source) {
@@ -170,6 +176,9 @@ void QSMBlankScreen::createWindow(const ShieldScreen& screen, const QString& tex
             recordMessage("BS: create a single BS window");
             auto pView = std::make_unique<QSMInformationView>(screen.geometry, text);
             setAttentionViewParameters(*pView);
+            if (m_shieldHook) {
+                m_shieldHook(*pView);
+            }
             pView->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                                   Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
             if (screen.pScreen != nullptr) {
@@ -185,8 +194,9 @@ void QSMBlankScreen::createWindow(const ShieldScreen& screen, const QString& tex
             recordMessage("BS: end create a single BS window");
         } catch (const std::exception& error) {
             // This screen stays unshielded; the others are still handled.
-            const std::string text = std::string("Error create BS window. Exception name: ") + typeid(error).name() +
-                                     ". Exception reason: " + error.what() + ".";
+            const std::string text =
+                "Error create BS window. Exception name: " + boost::core::demangle(typeid(error).name()) +
+                ". Exception reason: " + error.what() + ".";
             recordMessage(text);
         }
     });

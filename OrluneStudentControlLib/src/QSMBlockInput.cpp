@@ -2,6 +2,7 @@
 
 #include "CX11InputGrab.h"
 #include "OrluneGuard.h"
+#include "queue/OrluneNotificationCenter.h"
 
 namespace orlune {
 
@@ -20,15 +21,25 @@ void QSMBlockInput::doStart() {
         // The grab thread only moves the state on (1 -> 2); a stop that came
         // first has set 3 and keeps it.
         std::weak_ptr<QSMFeature> pWeak = weak_from_this();
-        const bool bStarted = m_pGrab->Start([this, pWeak] {
-            if (auto pSelf = pWeak.lock()) {
-                markRunning();
-            }
-        });
+        const bool bStarted = m_pGrab->Start(
+            [this, pWeak] {
+                if (auto pSelf = pWeak.lock()) {
+                    markRunning();
+                }
+            },
+            [this] {
+                COrluneNotificationCenter::defaultCenter()->postOnMainQueue(QString::fromLatin1(kInputLockLost), this);
+            });
         if (!bStarted) {
             recordMessage("The input lock could not be started");
         }
     });
+}
+
+void QSMBlockInput::DropGrabsForTesting() {
+    if (m_pGrab) {
+        m_pGrab->DropGrabsForTesting();
+    }
 }
 
 void QSMBlockInput::doStop() {

@@ -149,7 +149,10 @@ void QSMCheckBrowserWindows::ApplyScan(std::vector<QSMBrowserWindowProp>& winCon
         const bool bAboveAll = (window.browser.getFlags() & QSMBrowserDefinition::kFlagAboveAll) != 0;
         const std::uint32_t coverID = CoverID(*pCover);
         const bool bInPlace = bAboveAll ? IsAboveAll(scan, coverID) : window.aboveID == coverID;
-        if (!bInPlace) {
+        // Another client may unmap the cover; restacking alone leaves the
+        // browser bare.
+        const bool bMapped = CX11Stacking::MapIfHidden(coverID);
+        if (!bInPlace || bMapped) {
             OrderAbove(*pCover, window.browser, window.windowID);
         }
     }

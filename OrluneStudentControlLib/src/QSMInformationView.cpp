@@ -6,6 +6,13 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <mutex>
+
+// The built-in pictures live in a static library, so nothing would register
+// them unless asked to; Q_INIT_RESOURCE must be called outside any namespace.
+static void RegisterAttentionPictures() {
+    Q_INIT_RESOURCE(AttentionPictures);
+}
 
 namespace orlune {
 
@@ -141,6 +148,8 @@ void QSMInformationView::setBgImage(std::shared_ptr<const QImage> image) {
 }
 
 void QSMInformationView::updateBackgroundImage(const QString& name, const QString& extension) {
+    static std::once_flag s_registered;
+    std::call_once(s_registered, RegisterAttentionPictures);
     const QString candidates[] = {":/orlune/" + name + "." + extension, name + "." + extension, ":/orlune/" + name};
     m_pBgImage.reset();
     for (const QString& candidate : candidates) {

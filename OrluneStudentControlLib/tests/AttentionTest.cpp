@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -397,6 +399,29 @@ TEST_F(BlankScreenTest, TraceLinesInOrderAndRepeatedStartsAndStopsDoNothing) {
     m_pFeature->stop();
     EXPECT_TRUE(lines.Take().empty());
     EXPECT_EQ(m_pFeature->getState(), 0);
+}
+
+// A shield that cannot be made is named in the trace with the exception's
+// readable type; the other screens keep theirs.
+TEST_F(BlankScreenTest, AShieldThatFailsIsTracedWithItsReadableExceptionName) {
+    UseScreens({QRect(0, 0, 800, 600), QRect(800, 0, 640, 480)});
+    int nMade = 0;
+    m_pFeature->SetShieldHookForTesting([&nMade](QSMInformationView&) {
+        if (nMade++ == 0) {
+            throw std::runtime_error("no room for the shield");
+        }
+    });
+    TraceLines lines;
+    m_pFeature->start();
+    m_pFeature->SetShieldHookForTesting({});
+    const std::vector<std::string> trace = lines.Take();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(),
+                         "Error create BS window. Exception name: std::runtime_error. Exception reason: no room for "
+                         "the shield."),
+              1)
+        << ::testing::PrintToString(trace);
+    EXPECT_EQ(ShieldRects(), std::vector<QRect>{QRect(800, 0, 640, 480)});
+    EXPECT_EQ(m_pFeature->getState(), 2);
 }
 
 TEST_F(BlankScreenTest, SettingsReachTheShieldAndPictureModeShowsTheCapture) {

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -183,6 +184,28 @@ TEST_F(AttentionX11Test, AWindowMappedLaterStaysBelow) {
     XSync(pDisplay, False);
 }
 
+// A pupil's program unmaps a shield from a connection of its own; the
+// attention screen maps it again on top.
+TEST_F(AttentionX11Test, AShieldUnmappedByAnotherClientIsShownAgain) {
+    ASSERT_TRUE(StartShields());
+    Platform::X11Connection pupil{""};
+    ASSERT_TRUE(pupil.IsOpen());
+    const std::vector<std::uint32_t> shields = ShieldIDs();
+    ASSERT_EQ(shields.size(), 2U);
+    for (const std::uint32_t shield : shields) {
+        XUnmapWindow(pupil.Get(), shield);
+    }
+    XSync(pupil.Get(), False);
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        const bool bViewable = std::all_of(shields.begin(), shields.end(), [&](std::uint32_t shield) {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(m_connection.Get(), shield, &attributes) != 0 &&
+                   attributes.map_state == IsViewable;
+        });
+        return bViewable && CornersAre(0, kRed) && CornersAre(1, kRed);
+    }));
+}
+
 TEST_F(AttentionX11Test, AnAboveAllCoverStaysBelowTheShields) {
     QSMCheckBrowserWindows::SetExtraBrowsersForTesting({QSMBrowserDefinition("helperbrowser", 1)});
     test::TestProcess browser;
@@ -218,6 +241,35 @@ TEST_F(AttentionX11Test, AfterStopTheDesktopIsBack) {
     m_pFeature->stop();
     EXPECT_EQ(m_pFeature->getState(), 0);
     EXPECT_TRUE(RunMainLoopUntil([&] { return Pixel(0, 10, 10) == before0 && Pixel(1, 10, 10) == before1; }));
+}
+
+// The teacher's default picture: the names the application looks up find
+// pictures of its own, stretched over every screen (not a black still).
+TEST_F(AttentionX11Test, TheDefaultPicturesAreShownOnEveryScreen) {
+    struct Case {
+        const char* name;
+        const char* type;
+        // A point of the motif on screen 0 (1024 x 768).
+        int x;
+        int y;
+    };
+    constexpr std::uint32_t kField = 0x223452;  // (34, 52, 82)
+    constexpr std::uint32_t kMotif = 0xECF0F6;  // (236, 240, 246)
+    const std::vector<Case> cases = {{"blankscreen", "png", 544, 175}, {"lock", "jpg", 544, 239}};
+    for (const Case& entry : cases) {
+        m_pFeature->useBackgroundImage = true;
+        m_pFeature->backgroundImage = entry.name;
+        m_pFeature->backgroundImageType = entry.type;
+        m_pFeature->message = "";
+        m_pFeature->start();
+        ASSERT_EQ(m_pFeature->getState(), 2) << entry.name;
+        EXPECT_TRUE(RunMainLoopUntil([&] {
+            return CornersAre(0, kField) && CornersAre(1, kField) && Pixel(0, entry.x, entry.y) == kMotif;
+        })) << entry.name
+            << ": " << std::hex << Pixel(0, 2, 2) << " " << Pixel(0, entry.x, entry.y);
+        m_pFeature->stop();
+        ASSERT_EQ(m_pFeature->getState(), 0);
+    }
 }
 
 TEST_F(AttentionX11Test, PictureModeWithATransparentPictureShowsTheScreenCapturedAtStart) {

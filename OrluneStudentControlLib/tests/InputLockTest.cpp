@@ -1,5 +1,6 @@
 // Qt before Xlib: Xlib defines macros (Bool, Status) that Qt headers refuse.
 #include "OrluneQtTestLoop.h"
+#include "queue/OrluneNotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ namespace orlune {
 namespace {
 
 const std::string kBusyLine = "The keyboard or the pointer is grabbed by another client; the input lock retries";
-const std::string kLostLine = "The input lock lost its grab; taking it again";
 const std::string kRetakenLine = "The input lock took the keyboard and the pointer again";
-const std::string kLostWindowLine = "The input lock lost its window; taking the grab again";
 
 // The lock's window: the one viewable, override-redirect, input-only window.
 ::Window FindLockWindow(Platform::X11Connection& connection) {
@@ -189,36 +188,48 @@ TEST_F(InputLockTest, AStopBeforeTheGrabTookLeavesInputFree) {
     ExpectEverythingArrives();
 }
 
-// Another client takes the lock's window away; the lock holds again within a second.
-TEST_F(InputLockTest, AfterAnotherClientUnmapsOrDestroysTheLockWindowTheLockHoldsAgain) {
-    struct Case {
-        const char* name;
-        std::function<void(::Display*, ::Window)> takeAway;
-        std::string lostLine;
-    };
-    const std::vector<Case> cases = {
-        {"unmap", [](::Display* pDisplay, ::Window window) { XUnmapWindow(pDisplay, window); }, kLostLine},
-        {"destroy", [](::Display* pDisplay, ::Window window) { XDestroyWindow(pDisplay, window); }, kLostWindowLine},
-    };
-    for (const Case& entry : cases) {
-        ASSERT_TRUE(StartLock()) << entry.name;
-        Platform::X11Connection foreign(test::TestXSession::Name());
-        const ::Window lockWindow = FindLockWindow(foreign);
-        ASSERT_NE(lockWindow, 0U) << entry.name;
-
-        test::LogLines log;
-        entry.takeAway(foreign.Get(), lockWindow);
-        foreign.SyncAndCheck();
-        EXPECT_TRUE(RunMainLoopUntil([&] { return log.Contains(kRetakenLine); }, std::chrono::seconds(1)))
-            << entry.name;
-        EXPECT_TRUE(log.Contains(entry.lostLine)) << entry.name;
-        EXPECT_EQ(QSMBlockInput::sharedInstance()->getState(), 2) << entry.name;
-
-        PostEverything(64);
-        QSMBlockInput::sharedInstance()->stop();
-        PressMarker();
-        ExpectMarkerFirst();
+// A pupil's client unmaps every window it can find (the lock's own, where it
+// has one) and grabs at once: the lock keeps the keyboard and the pointer.
+TEST_F(InputLockTest, AClientThatUnmapsWindowsAndGrabsGetsNeitherDevice) {
+    ASSERT_TRUE(StartLock());
+    Platform::X11Connection pupil(test::TestXSession::Name());
+    ASSERT_TRUE(pupil.IsOpen());
+    if (const ::Window lockWindow = FindLockWindow(pupil); lockWindow != 0) {
+        XUnmapWindow(pupil.Get(), lockWindow);
     }
+    EXPECT_EQ(XGrabKeyboard(pupil.Get(), pupil.Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              AlreadyGrabbed);
+    EXPECT_EQ(XGrabPointer(pupil.Get(), pupil.Root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                           CurrentTime),
+              AlreadyGrabbed);
+    XSync(pupil.Get(), False);
+    EXPECT_EQ(QSMBlockInput::sharedInstance()->getState(), 2);
+    PostEverything(64);
+    QSMBlockInput::sharedInstance()->stop();
+    PressMarker();
+    ExpectMarkerFirst();
+}
+
+// The grabs end without the lock letting go (as a server breaking grabs
+// does): the application hears of it and the lock holds again.
+TEST_F(InputLockTest, AGrabThatEndsIsReportedAndTakenAgain) {
+    int nLost = 0;
+    auto pToken = COrluneNotificationCenter::defaultCenter()->addObserver(
+        QString::fromLatin1(QSMBlockInput::kInputLockLost), QSMBlockInput::sharedInstance().get(),
+        [&nLost](const COrluneNotification&) { ++nLost; });
+    ASSERT_TRUE(StartLock());
+    test::LogLines log;
+    QSMBlockInput::sharedInstance()->DropGrabsForTesting();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return nLost == 1 && log.Contains(kRetakenLine); }));
+    EXPECT_EQ(QSMBlockInput::sharedInstance()->getState(), 2);
+    Platform::X11Connection pupil(test::TestXSession::Name());
+    EXPECT_EQ(XGrabKeyboard(pupil.Get(), pupil.Root(), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              AlreadyGrabbed);
+    PostEverything(65);
+    QSMBlockInput::sharedInstance()->stop();
+    PressMarker();
+    ExpectMarkerFirst();
+    EXPECT_EQ(nLost, 1);
 }
 
 TEST_F(InputLockTest, RemoteControlKeysAreDroppedWhileLocked) {

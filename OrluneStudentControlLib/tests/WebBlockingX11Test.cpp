@@ -342,6 +342,67 @@ TEST_F(WebBlockingX11Test, UnmapDropsTheCoverAndRemapBringsANewOne) {
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_pFeature->CoversForTesting().empty(); }));
 }
 
+// A pupil's program unmaps the cover from a connection of its own; the next
+// scans map it again over the browser.
+TEST_F(WebBlockingX11Test, ACoverUnmappedByAnotherClientIsShownAgain) {
+    Browser browser("firefox");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    const std::uint32_t client = browser.New(120, 140, 360, 260);
+    ASSERT_NE(client, 0U);
+    const std::uint32_t topLevel = TopLevelOf(client);
+    ASSERT_TRUE(WaitCovered(client, topLevel));
+    const auto cover = CoverOf(topLevel);
+    ASSERT_TRUE(cover);
+    Platform::X11Connection pupil{""};
+    ASSERT_TRUE(pupil.IsOpen());
+    for (int round = 0; round < 2; ++round) {
+        XUnmapWindow(pupil.Get(), cover->coverID);
+        XSync(pupil.Get(), False);
+        ASSERT_TRUE(RunMainLoopUntil([&] {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(m_connection.Get(), cover->coverID, &attributes) != 0 &&
+                   attributes.map_state == IsViewable && WindowAbove(topLevel) == cover->coverID &&
+                   Pixel(cover->rect.x + 3, cover->rect.y + 3) == kCoverColour;
+        })) << "round "
+            << round;
+        // the same cover, shown again
+        ASSERT_TRUE(CoverOf(topLevel));
+        EXPECT_EQ(CoverOf(topLevel)->coverID, cover->coverID);
+    }
+}
+
+// Any client may write _NET_FRAME_EXTENTS on the browser's window; the strip
+// left bare stays the title bar openbox draws.
+TEST_F(WebBlockingX11Test, AWidenedFrameExtentUncoversNoMoreThanTheTitleBar) {
+    Browser browser("chrome");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    const std::uint32_t client = browser.New(60, 80, 420, 320);
+    ASSERT_NE(client, 0U);
+    const std::uint32_t topLevel = TopLevelOf(client);
+    ASSERT_TRUE(WaitCovered(client, topLevel));
+    const ScreenRect bounds = Bounds(topLevel);
+    const std::int32_t top = FrameTop(client);
+    // openbox's title bar: a few tens of pixels, far below the widened 120
+    ASSERT_GT(top, 0);
+    ASSERT_LT(top, 60);
+    Platform::X11Connection pupil{""};
+    ASSERT_TRUE(pupil.IsOpen());
+    const Atom extents = XInternAtom(pupil.Get(), "_NET_FRAME_EXTENTS", False);
+    const long widened[] = {0, 0, 120, 0};
+    XChangeProperty(pupil.Get(), client, extents, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(widened), 4);
+    XSync(pupil.Get(), False);
+    ASSERT_EQ(FrameTop(client), 120);
+    ASSERT_TRUE(m_pFeature->WaitForScansForTesting(m_pFeature->GetScanCountForTesting() + 3));
+    Flush();
+    const auto cover = CoverOf(topLevel);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->rect, (ScreenRect{bounds.x, bounds.y + top, bounds.width, bounds.height - top}));
+    EXPECT_EQ(Pixel(bounds.x + bounds.width / 2, bounds.y + top + 3), kCoverColour);
+}
+
 TEST_F(WebBlockingX11Test, OnlyExactProcessNamesAreCovered) {
     Browser longer("firefox-beta");
     Browser otherCase("Firefox");

@@ -24,7 +24,7 @@ struct CAttentionSetup {
     std::optional<QColor> fontColor;
     std::optional<QColor> backgroundColor;
     std::optional<int> nFontSize;
-    std::optional<std::int8_t> nAlignment;
+    std::optional<std::uint8_t> nAlignment;
     std::optional<QString> strBackgroundImage;
     std::optional<QString> strBackgroundImageType;
 };

@@ -12,7 +12,10 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "FontDatabaseLoad.h"
 #include "OrluneGuard.h"
+#include "X11DisplayLoss.h"
+#include "queue/OrluneMainQueue.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
 #include "processes/OrluneInstalledPaths.h"
@@ -67,6 +70,11 @@ void CStudentAppDelegate::ConfigureProcess() {
     if (COrluneIPCSettings::GetAsyncReplyTimeout() < kHelperReplyTimeout) {
         COrluneIPCSettings::SetAsyncReplyTimeout(kHelperReplyTimeout);
     }
+}
+
+void CStudentAppDelegate::PrepareDisplay() {
+    LoadFontDatabase();
+    Platform::X11DisplayLoss::Install([] { COrluneMainQueue::BeginShutdown(); });
 }
 
 CStudentAppDelegate::CStudentAppDelegate(CStudentAppSetup setup) : m_setup(std::move(setup)) {

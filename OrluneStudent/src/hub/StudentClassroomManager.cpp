@@ -11,6 +11,7 @@
 #include "OrluneDemoData.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "QSMBlockInput.h"
 #include "queue/OrluneNotificationCenter.h"
 #include "conversions/OrluneQtStringConversions.h"
 #include "hub/StudentClassroomEvents.h"
@@ -60,6 +61,17 @@ void CStudentClassroomManager::init() {
             m_spCenter->addObserver(kStudentLeaveRequest, nullptr, [wpThis](const COrluneNotification&) {
                 if (auto spThis = wpThis.lock()) {
                     spThis->notificationStudentLeaveRequest();
+                }
+            }));
+        m_vecObservers.push_back(m_spCenter->addObserver(
+            QString::fromLatin1(QSMBlockInput::kInputLockLost), nullptr, [wpThis](const COrluneNotification&) {
+                auto spThis = wpThis.lock();
+                if (spThis && (spThis->m_bAttentionShown || spThis->m_bFullScreenDemo)) {
+                    // The lock takes them again by itself; the line says the
+                    // pupil's input may have reached the desktop meanwhile.
+                    LogWarning(
+                        "StudentClassroomManager: the input lock lost the keyboard or the pointer and takes "
+                        "them again");
                 }
             }));
     });

@@ -49,7 +49,7 @@ void CStudentFeatureControls::startAttention(const CAttentionSetup& setup) {
         spScreen->fontSize = *setup.nFontSize;
     }
     if (setup.nAlignment) {
-        spScreen->alignment = static_cast<std::uint8_t>(*setup.nAlignment);
+        spScreen->alignment = *setup.nAlignment;
     }
     if (setup.strBackgroundImage) {
         spScreen->backgroundImage = *setup.strBackgroundImage;

@@ -22,6 +22,7 @@
 #include "OrluneQtTestLoop.h"
 #include "RepositoryTransientManager.h"
 #include "hub/StudentClassroomEvents.h"
+#include "QSMBlockInput.h"
 #include "hub/StudentClassroomManager.h"
 
 using namespace orlune;
@@ -49,7 +50,7 @@ public:
     bool IsBold() const override { return true; }
     bool IsItalic() const override { return false; }
     bool IsUnderline() const override { return true; }
-    std::int8_t GetAlignment() const override { return 2; }
+    std::uint8_t GetAlignment() const override { return 2; }
     std::int32_t GetFontSize() const override { return 48; }
 
     bool bTextMode = true;
@@ -553,7 +554,7 @@ TEST_F(StudentHubTest, AttentionSettingsFollowTheCommand) {
     EXPECT_EQ(text.bFontItalic, std::optional<bool>(false));
     EXPECT_EQ(text.bFontUnderlined, std::optional<bool>(true));
     EXPECT_EQ(text.nFontSize, std::optional<int>(48));
-    EXPECT_EQ(text.nAlignment, std::optional<std::int8_t>(2));
+    EXPECT_EQ(text.nAlignment, std::optional<std::uint8_t>(2));
     ASSERT_TRUE(text.fontColor && text.backgroundColor);
     EXPECT_EQ(text.fontColor->rgb(), QColor(255, 1, 1).rgb());
     EXPECT_EQ(text.backgroundColor->rgb(), QColor(255, 255, 255).rgb());
@@ -574,6 +575,28 @@ TEST_F(StudentHubTest, AttentionSettingsFollowTheCommand) {
     EXPECT_EQ(custom.bUseBackgroundImage, std::optional<bool>(true));
     EXPECT_FALSE(custom.strBackgroundImage);
     EXPECT_FALSE(custom.strBackgroundImageType);
+}
+
+// The input lock says when its grabs ended; the hub names it while it wants
+// the input locked, and says nothing otherwise.
+TEST_F(StudentHubTest, ALostInputLockIsNamedWhileTheAttentionScreenIsUp) {
+    MakeHub();
+    const QString lost = QString::fromLatin1(QSMBlockInput::kInputLockLost);
+    const std::string line =
+        "StudentClassroomManager: the input lock lost the keyboard or the pointer and takes them "
+        "again";
+    {
+        COrluneLogCapture capture;
+        m_spCenter->post(lost, nullptr);
+        EXPECT_EQ(capture.Count("WARNING", line), 0u);
+    }
+    m_spHub->blankScreenStarted(std::make_shared<CBlankScreenData>());
+    ASSERT_TRUE(m_spControls->m_bInputLocked);
+    {
+        COrluneLogCapture capture;
+        m_spCenter->post(lost, nullptr);
+        EXPECT_EQ(capture.Count("WARNING", line), 1u);
+    }
 }
 
 TEST(StudentHubColours, ColorrefChannelsAreByteplusOneOver256) {
