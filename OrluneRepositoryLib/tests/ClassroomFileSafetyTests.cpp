@@ -236,6 +236,24 @@ TEST_F(ClassroomFileSafety, TheBackupIsReplacedNotRewrittenInPlace) {
     EXPECT_EQ(DescriptionIn(FileOf(kClassroomId)), std::optional<std::string>("third"));
 }
 
+// A classroom file left readable to all (an older version's, or chmod by
+// hand) may hold a password: saved again, neither it nor the backup made of
+// it stays readable to anyone but the owner.
+TEST_F(ClassroomFileSafety, ASavedClassroomAndItsBackupAreTheOwnersOnly) {
+    auto spManager = MakeManager();
+    auto spClassroom = StoreTwice(*spManager);
+    const auto eOpen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(FileOf(kClassroomId), eOpen, fs::perm_options::replace);
+    fs::permissions(FileOf(kClassroomId, ".xml.bak"), eOpen, fs::perm_options::replace);
+
+    spClassroom->SetDescription(u"third");
+    ASSERT_TRUE(spManager->UpdateClassroom(spClassroom));
+    ASSERT_EQ(DescriptionIn(FileOf(kClassroomId, ".xml.bak")), std::optional<std::string>("second"));
+    const auto eOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(fs::status(FileOf(kClassroomId, ".xml.bak")).permissions(), eOwnerOnly);
+    EXPECT_EQ(fs::status(FileOf(kClassroomId)).permissions(), eOwnerOnly);
+}
+
 TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsLoggedAndItsBackupLoaded) {
     struct Case {
         const char* szName;

@@ -29,8 +29,8 @@ public:
     // flushed first; only then, with bBackup, does the old file become
     // path + ".bak", and the new file is renamed over path. Either rename is
     // all or nothing, and when the new file cannot be written or put in
-    // place nothing has changed. A new file is readable by the owner only;
-    // a replacement keeps the old file's permissions. Returns false when
+    // place nothing has changed. The file and its backup are readable by the
+    // owner only, whatever the old file allowed. Returns false when
     // only the backup failed (logged; the new file is in place).
     static bool Replace_File(const std::string& path, const std::string& text, bool bBackup);
     // Removes the folder's regular files named "<name><suffix>.tmp-XXXXXXXX"

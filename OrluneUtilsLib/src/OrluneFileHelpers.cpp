@@ -115,6 +115,7 @@ bool COrluneFileHelpers::Backup_File(const std::string& path) {
 
 bool COrluneFileHelpers::Replace_File(const std::string& path, const std::string& text, bool bBackup) {
     COrlunePendingFile newFile(path, kOwnerOnly);
+    newFile.SetMode(kOwnerOnly);
     newFile.Write(text);
     newFile.Flush();
     // The old file is copied aside before it is replaced, but becomes the
@@ -123,6 +124,11 @@ bool COrluneFileHelpers::Replace_File(const std::string& path, const std::string
     std::unique_ptr<COrlunePendingFile> spOldCopy;
     bool bBackedUp = !bBackup || ORLUNE_GUARDED(false, [&] {
         spOldCopy = CopyAside(path);
+        // The backup holds what the file held: it is no more readable than
+        // the file it stands in for.
+        if (spOldCopy) {
+            spOldCopy->SetMode(kOwnerOnly);
+        }
         return true;
     });
     newFile.CommitAs(path);
