@@ -254,12 +254,17 @@ TEST_F(ClassroomFileSafety, ASavedClassroomAndItsBackupAreTheOwnersOnly) {
     EXPECT_EQ(fs::status(FileOf(kClassroomId)).permissions(), eOwnerOnly);
 }
 
-TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsLoggedAndItsBackupLoaded) {
+// Only regular files are classrooms: a folder or a dangling link under a
+// classroom's name is passed over without a word, and the backup beside it
+// is not read in its place.
+TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsIgnoredSilently) {
     struct Case {
         const char* szName;
+        bool bFolder;
         bool bBackup;
     };
-    for (const Case& c : {Case{"with a backup", true}, Case{"without a backup", false}}) {
+    for (const Case& c : {Case{"a folder with a backup", true, true}, Case{"a folder without a backup", true, false},
+                          Case{"a dangling link with a backup", false, true}}) {
         SCOPED_TRACE(c.szName);
         fs::remove_all(m_pathFolder);
         {
@@ -270,21 +275,25 @@ TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsLoggedAndItsBackupLoaded
             fs::remove(FileOf(kClassroomId, ".xml.bak"));
         }
         fs::remove(FileOf(kClassroomId));
-        fs::create_directory(FileOf(kClassroomId));
-        WriteWholeFile(FileOf(kClassroomId) / "inside", "x");
+        if (c.bFolder) {
+            fs::create_directory(FileOf(kClassroomId));
+            WriteWholeFile(FileOf(kClassroomId) / "inside", "x");
+        } else {
+            fs::create_symlink(m_temp.Path() / "nowhere", FileOf(kClassroomId));
+        }
         const auto setBefore = PathsBelow(m_pathFolder);
 
-        COrluneLogCapture log;
-        auto spManager = MakeManager();
-        EXPECT_EQ(log.Count("ERROR", kStorageManagerLogPrefix + "ListStorage - " + FileOf(kClassroomId).string() +
-                                         " is not a regular file; trying its backup copy."),
-                  1u);
-        ClassroomPtr spLoaded = Find(*spManager, kClassroomId);
-        if (c.bBackup) {
-            ASSERT_TRUE(spLoaded);
-            EXPECT_EQ(spLoaded->GetDescription(), u"first");
-        } else {
-            EXPECT_FALSE(spLoaded);
+        std::vector<COrluneLogRecord> vecRecords;
+        std::shared_ptr<CRepositoryLocalStorageManager> spManager;
+        {
+            COrluneLogCapture log;
+            spManager = MakeManager();
+            vecRecords = log.Records();
+        }
+        EXPECT_FALSE(Find(*spManager, kClassroomId));
+        for (const auto& record : vecRecords) {
+            EXPECT_TRUE(record.strSeverity != "WARNING" && record.strSeverity != "ERROR") << record.strText;
+            EXPECT_EQ(record.strText.find(kClassroomId), std::string::npos) << record.strText;
         }
         EXPECT_EQ(PathsBelow(m_pathFolder), setBefore);
     }

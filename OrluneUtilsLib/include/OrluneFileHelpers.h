@@ -41,10 +41,6 @@ public:
     // whose extension is byte for byte extension, skipping "._" companions;
     // false when folder is missing or not a folder.
     static bool Get_FilesList(const std::string& folder, const std::string& extension, std::vector<std::string>& files);
-    // The entries Get_FilesList skips only because they are not regular
-    // files (a folder, a dangling link, a device).
-    static bool Get_OtherEntriesList(const std::string& folder, const std::string& extension,
-                                     std::vector<std::string>& entries);
     // True when anything exists at path.
     static bool VerifyFolderExists(const std::string& path);
     // Creates the folder and its missing parents; false when it existed.

@@ -19,10 +19,9 @@ namespace {
 
 constexpr unsigned int kOwnerOnly = 0600;
 
-// The folder's entries with the extension (skipping "._" companions) that
-// are, or with bRegular are not, regular files once links are followed.
-bool ListEntries(const std::string& folder, const std::string& extension, bool bRegular,
-                 std::vector<std::string>& entries) {
+// The folder's regular files, once links are followed, with the extension
+// (skipping "._" companions).
+bool ListFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& entries) {
     entries.clear();
     const fs::file_status folderStatus = fs::status(folder);
     if (!fs::exists(folderStatus) || !fs::is_directory(folderStatus)) {
@@ -30,7 +29,7 @@ bool ListEntries(const std::string& folder, const std::string& extension, bool b
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const fs::path& entryPath = entry.path();
-        if (fs::is_regular_file(fs::status(entryPath)) != bRegular) {
+        if (!fs::is_regular_file(fs::status(entryPath))) {
             continue;
         }
         if (entryPath.extension().string() != extension) {
@@ -159,12 +158,7 @@ void COrluneFileHelpers::Remove_Temporary_Files(const std::string& folder, const
 
 bool COrluneFileHelpers::Get_FilesList(const std::string& folder, const std::string& extension,
                                        std::vector<std::string>& files) {
-    return ListEntries(folder, extension, true, files);
-}
-
-bool COrluneFileHelpers::Get_OtherEntriesList(const std::string& folder, const std::string& extension,
-                                              std::vector<std::string>& entries) {
-    return ListEntries(folder, extension, false, entries);
+    return ListFiles(folder, extension, files);
 }
 
 bool COrluneFileHelpers::VerifyFolderExists(const std::string& path) {
