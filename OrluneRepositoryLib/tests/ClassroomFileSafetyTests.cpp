@@ -153,8 +153,10 @@ void ExpectFailedSaveChangedNothing(CRepositoryLocalStorageManager& manager, con
     EXPECT_EQ(ReadWholeFile(file), strFile);
     EXPECT_EQ(ReadWholeFile(file.string() + ".bak"), strBackup);
     EXPECT_EQ(PathsBelow(file.parent_path()), setBefore);
+    // One ERROR line for the failure; what the system said is detail.
+    EXPECT_EQ(log.CountContaining("ERROR", ""), 1u);
     EXPECT_EQ(log.CountContaining("ERROR", "Exception caught: {"), 1u);
-    EXPECT_EQ(log.CountContaining("ERROR", file.string() + ": " + strReason), 1u);
+    EXPECT_EQ(log.CountContaining("DEBUG", file.string() + ": " + strReason), 1u);
 }
 
 TEST_F(ClassroomFileSafety, FullFileSystemFailsTheSaveAndChangesNoFile) {

@@ -33,7 +33,7 @@ void ExpectRefusedKeepingTree(const std::string& text) {
     ASSERT_TRUE(storage.WritePair("kept", std::string("yes")));
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(storage.DeserializeFromString(text));
-    EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 1u);
+    EXPECT_EQ(LogLinesAboveDebug(capture).size(), 1u);
     EXPECT_TRUE(storage.HasPair("kept"));
 }
 
