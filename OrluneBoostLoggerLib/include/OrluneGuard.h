@@ -9,8 +9,8 @@
 namespace orlune {
 
 // Runs body and hands back what it returns. An exception never leaves: it is
-// logged as "Exception caught: {<file>:<line>}" (plus its message when it has
-// one) and fallback is returned instead. This is the one place where public
+// logged as "Exception caught: {<file>:<line>}" (its message, when it has
+// one, at DEBUG) and fallback is returned instead. This is the one place where public
 // operations turn exceptions into a false or empty result.
 template <typename Result, typename Body>
 Result Guarded(const char* file, int line, Result fallback, Body&& body) noexcept {

@@ -52,7 +52,7 @@ inline void LogError(const std::string& text) {
 // Logs "Exception caught: {<file>:<line>}" at ERROR; public operations call
 // it from their catch-all handler so that nothing crosses a component border.
 void LogException(const char* file, int line);
-// The same line, then "Exception message: <what>" at ERROR.
+// The same line, then "Exception message: <what>" at DEBUG.
 void LogException(const char* file, int line, const char* what);
 
 }  // namespace orlune

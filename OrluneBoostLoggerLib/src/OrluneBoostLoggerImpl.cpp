@@ -1,9 +1,7 @@
 #include "OrluneBoostLoggerImpl.h"
 
 #include <filesystem>
-#include <iostream>
 
-#include <boost/core/null_deleter.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/log/core/core.hpp>
 #include <boost/log/expressions.hpp>
@@ -121,11 +119,7 @@ bool COrluneBoostLogger::StartConsoleLogging(orlune::log_severity_level level) {
         return true;
     }
     return ORLUNE_GUARDED(false, [&] {
-        auto spBackend = boost::make_shared<sinks::text_ostream_backend>();
-        spBackend->add_stream(boost::shared_ptr<std::ostream>(&std::clog, boost::null_deleter()));
-        spBackend->auto_flush(true);
-
-        auto spSink = boost::make_shared<console_sink_t>(spBackend);
+        auto spSink = boost::make_shared<console_sink_t>(boost::make_shared<COrluneConsoleBackend>());
         spSink->set_formatter(expr::stream << expr::smessage);
         spSink->set_filter(SeverityAtLeast(level));
         spSink->set_exception_handler(boost::log::make_exception_suppressor());

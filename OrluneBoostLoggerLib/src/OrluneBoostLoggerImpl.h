@@ -8,14 +8,15 @@
 #include <boost/log/sinks/async_frontend.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/sinks/text_file_backend.hpp>
-#include <boost/log/sinks/text_ostream_backend.hpp>
 #include <boost/log/sources/severity_logger.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "OrluneConsoleBackend.h"
 #include "OrluneLogger.h"
 
 // The process logger over boost.log: an asynchronous sink writing rotating
-// files and a synchronous console sink on standard error.
+// files and a console sink on standard error that drops what standard error
+// cannot take at once.
 class COrluneBoostLogger : public IOrluneLogger {
 public:
     static COrluneBoostLogger& GetInstance();
@@ -33,7 +34,7 @@ public:
 
 private:
     using file_sink_t = boost::log::sinks::asynchronous_sink<boost::log::sinks::text_file_backend>;
-    using console_sink_t = boost::log::sinks::synchronous_sink<boost::log::sinks::text_ostream_backend>;
+    using console_sink_t = boost::log::sinks::synchronous_sink<COrluneConsoleBackend>;
 
     COrluneBoostLogger() = default;
     ~COrluneBoostLogger() override = default;

@@ -21,7 +21,9 @@ void LogException(const char* file, int line) {
 void LogException(const char* file, int line, const char* what) {
     LogException(file, line);
     try {
-        LogError(std::string("Exception message: ") + (what != nullptr ? what : ""));
+        // The text may be a parser's description or a full path: detail for
+        // whoever debugs, not a second error.
+        LogDebug(std::string("Exception message: ") + (what != nullptr ? what : ""));
     } catch (...) {
     }
 }

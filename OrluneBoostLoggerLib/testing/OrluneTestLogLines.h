@@ -17,12 +17,12 @@ inline std::vector<std::string> LogLines(COrluneLogCapture& capture) {
     return lines;
 }
 
-// The lines without the "Exception message: <what>" line that follows a
-// caught failure which carried a message; ends the capture.
-inline std::vector<std::string> LogLinesWithoutMessages(COrluneLogCapture& capture) {
+// The lines at INFO and above, every ERROR line among them (a caught
+// failure's message is DEBUG detail); ends the capture.
+inline std::vector<std::string> LogLinesAboveDebug(COrluneLogCapture& capture) {
     std::vector<std::string> lines;
     for (std::string& line : LogLines(capture)) {
-        if (line.rfind("ERROR Exception message: ", 0) != 0) {
+        if (line.rfind("DEBUG ", 0) != 0) {
             lines.push_back(std::move(line));
         }
     }
@@ -34,10 +34,9 @@ inline bool IsCaughtFailureLine(const std::string& line) {
     return line.rfind("ERROR Exception caught: {", 0) == 0;
 }
 
-// Exactly one caught failure was logged (with its message line when the
-// failure carried one) and nothing else.
+// Exactly one caught failure was logged and nothing else above DEBUG.
 inline void ExpectOneFailureLine(COrluneLogCapture& capture) {
-    const auto lines = LogLinesWithoutMessages(capture);
+    const auto lines = LogLinesAboveDebug(capture);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
 }

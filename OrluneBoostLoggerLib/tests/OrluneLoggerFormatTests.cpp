@@ -166,10 +166,10 @@ TEST_F(CLoggerTest, GuardedHandsBackTheResultOrTheFallbackWithTheCatchLine) {
     const std::string strAt = "ERROR:Exception caught: {OrluneLoggerFormatTests.cpp:";
     EXPECT_EQ(vecSeen, (std::vector<std::string>{
                            strAt + std::to_string(nLine) + "}",
-                           "ERROR:Exception message: disk gone",
+                           "DEBUG:Exception message: disk gone",
                            strAt + std::to_string(nLine + 1) + "}",
                            strAt + std::to_string(nLine + 4) + "}",
-                           "ERROR:Exception message: std::bad_alloc",
+                           "DEBUG:Exception message: std::bad_alloc",
                        }));
 }
 

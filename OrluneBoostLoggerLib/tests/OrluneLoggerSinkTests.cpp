@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <latch>
 #include <map>
@@ -74,6 +78,52 @@ TEST_F(CLoggerTest, StoppingFileKeepsConsoleLogging) {
     Logger()->StopConsoleLogging();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "console only\n");
     EXPECT_TRUE(orlune::test::ReadLogLines(m_pathLogs).empty());
+}
+
+// Standard error on a pipe nobody reads: logging goes on, and the file
+// gets every line, while the console keeps what the pipe took.
+TEST_F(CLoggerTest, AConsoleNobodyReadsNeverStopsTheLoggingThread) {
+    constexpr int kLines = 5000;  // some 300 kB, far more than a pipe holds
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ASSERT_GE(savedStderr, 0);
+    ASSERT_EQ(::dup2(pipeFds[1], STDERR_FILENO), STDERR_FILENO);
+    ASSERT_TRUE(StartFile(orlune::eDebug, m_pathLogs));
+    ASSERT_TRUE(Logger()->StartConsoleLogging(orlune::eWarning));
+
+    std::promise<void> done;
+    std::thread logger([&] {
+        for (int i = 0; i < kLines; ++i) {
+            Logger()->LogMessage("line " + std::to_string(i) + std::string(50, '.'), orlune::eWarning);
+        }
+        done.set_value();
+    });
+    auto finished = done.get_future();
+    const bool bFinished = finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // Drains the pipe; a logger stuck in the console is let go this way so
+    // that the test can end.
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    std::string strTaken;
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof(buffer));
+        if (got > 0) {
+            strTaken.append(buffer, static_cast<std::size_t>(got));
+        } else if (finished.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready) {
+            break;
+        }
+    }
+    logger.join();
+    Logger()->StopConsoleLogging();
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+
+    EXPECT_TRUE(bFinished);
+    EXPECT_EQ(strTaken.rfind("line 0...", 0), 0u);
+    EXPECT_EQ(StopAndRead(m_pathLogs).size(), static_cast<std::size_t>(kLines));
 }
 
 TEST_F(CLoggerTest, KeepsEveryRecordOfEightThreadsAfterStop) {

@@ -287,10 +287,9 @@ bool COrluneFeatureBase::RunOneShot(const std::string& strClass, const std::weak
             std::erase_if(vecTargets, [](const auto& spUser) { return !spUser || !spUser->GetConnected(); });
         }
         SetStopped();
-        if (vecTargets.empty()) {
-            orlune::LogError(strClass + "::Run - no students to send to.");
-            return false;
-        }
+        // Even with nobody to send to, the command is handed on: the teacher
+        // core then sends nothing, and a control command of an earlier run
+        // is no longer held for its students.
         return spTeacherManager->StartCommand(Self(wpSelf), vecTargets);
     });
 }

@@ -76,28 +76,33 @@ TEST_P(FeatureLesson, AFailedStartLeavesNothingAndTheNextStartReachesTheStudent)
     const LessonCase& lesson = GetParam();
     const auto kStopped = static_cast<std::uint32_t>(orlune::eStopped);
 
-    // Nobody has joined: the start fails, and nothing of it is left.
-    EXPECT_FALSE(Start());
+    // Nobody has joined: a continuing feature's start fails and nothing of
+    // it is left; a one-shot command still goes out, to nobody.
+    const std::size_t nEarlier = lesson.bContinuing ? 0u : 1u;
+    EXPECT_EQ(Start(), !lesson.bContinuing);
     EXPECT_EQ(State(), kStopped);
     if (auto spFeature = Held()) {
         EXPECT_TRUE(HeldIds(*spFeature).empty());
     }
-    EXPECT_EQ(m_spTeacher->Count(), 0u) << "a command went out to nobody";
+    ASSERT_EQ(m_spTeacher->Count(), nEarlier);
+    if (nEarlier == 1u) {
+        EXPECT_TRUE(m_spTeacher->Records()[0].vecUserIds.empty());
+    }
 
     // A joins.
     Student(kA)->SetConnected(true);
     m_manager.AddUser(Student(kA));
     EXPECT_EQ(State(), kStopped) << "the failed start came back to life when A joined";
-    EXPECT_EQ(m_spTeacher->Count(), 0u);
+    EXPECT_EQ(m_spTeacher->Count(), nEarlier);
 
     // The start reaches A with the feature's start message.
     ASSERT_TRUE(Start());
     auto records = m_spTeacher->Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].eKind, CCommandRecord::eStart);
-    EXPECT_EQ(records[0].vecUserIds, Ids{kA});
-    ASSERT_TRUE(records[0].spMessage);
-    EXPECT_EQ(records[0].spMessage->GetMsgType(), lesson.eStart);
+    ASSERT_EQ(records.size(), nEarlier + 1u);
+    EXPECT_EQ(records[nEarlier].eKind, CCommandRecord::eStart);
+    EXPECT_EQ(records[nEarlier].vecUserIds, Ids{kA});
+    ASSERT_TRUE(records[nEarlier].spMessage);
+    EXPECT_EQ(records[nEarlier].spMessage->GetMsgType(), lesson.eStart);
     EXPECT_EQ(State(), static_cast<std::uint32_t>(lesson.bContinuing ? orlune::eStarted : orlune::eStopped));
 
     // The stop: what the teacher reads is what A is sent.
@@ -109,7 +114,7 @@ TEST_P(FeatureLesson, AFailedStartLeavesNothingAndTheNextStartReachesTheStudent)
         EXPECT_EQ(records[1].eKind, CCommandRecord::eStop);
         EXPECT_EQ(records[1].vecUserIds, Ids{kA});
     } else {
-        EXPECT_EQ(records.size(), 1u) << "a one-shot command has nothing to stop";
+        EXPECT_EQ(records.size(), nEarlier + 1u) << "a one-shot command has nothing to stop";
     }
 }
 

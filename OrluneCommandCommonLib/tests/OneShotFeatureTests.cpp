@@ -34,25 +34,21 @@ TEST_P(OneShotTargets, EachRunHandsOneCommandAndStaysStopped) {
     SetClassroom(GetParam().vecStudents);
     auto spControl = Make(orlune::eFeatureControl);
     auto spWake = Make(orlune::eFeatureWakeOnLAN);
-    // With nobody to send to, a run fails and hands nothing on.
+    // With nobody to send to, a run still hands its command on, with no
+    // students, and says nothing.
     COrluneLogCapture log;
-    EXPECT_EQ(spControl->Run(), !GetParam().vecControl.empty());
-    EXPECT_EQ(spWake->Run(), !GetParam().vecWakeOnLAN.empty());
-    EXPECT_EQ(log.Count("ERROR", "COrluneFeatureControl::Run - no students to send to."),
-              GetParam().vecControl.empty() ? 1u : 0u);
-    EXPECT_EQ(log.Count("ERROR", "COrluneFeatureWakeOnLAN::Run - no students to send to."),
-              GetParam().vecWakeOnLAN.empty() ? 1u : 0u);
+    EXPECT_TRUE(spControl->Run());
+    EXPECT_TRUE(spWake->Run());
+    EXPECT_EQ(log.CountContaining("ERROR", ""), 0u);
     EXPECT_EQ(spControl->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
     EXPECT_EQ(spWake->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
     std::vector<CCommandRecord> expected;
     for (const auto& [eType, vecIds] : {std::pair{orlune::eFeatureControl, GetParam().vecControl},
                                         std::pair{orlune::eFeatureWakeOnLAN, GetParam().vecWakeOnLAN}}) {
-        if (!vecIds.empty()) {
-            CCommandRecord record;
-            record.eType = eType;
-            record.vecUserIds = vecIds;
-            expected.push_back(record);
-        }
+        CCommandRecord record;
+        record.eType = eType;
+        record.vecUserIds = vecIds;
+        expected.push_back(record);
     }
     const auto records = m_spTeacher->Records();
     ASSERT_EQ(records.size(), expected.size());

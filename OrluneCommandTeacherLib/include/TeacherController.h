@@ -18,6 +18,7 @@
 #include "OrluneConnectionState.h"
 #include "OrluneDismissReason.h"
 #include "TeacherBanManager.h"
+#include "TeacherKeptMessages.h"
 
 class COrluneEventNetworkError;
 class COrluneMessageBase;
@@ -161,7 +162,11 @@ public:
     bool SetThumbnailSize(int width, int height);
 
     // Most messages either queue may hold; more are dropped (logged once per
-    // run of drops), so a flood cannot grow memory without end.
+    // run of drops), so a flood cannot grow memory without end. The classroom
+    // queue never drops what would leave a ghost student or a stuck
+    // classroom: a connection state (made only by our own connector, once per
+    // connect and per disconnect), a student's leave and a student's
+    // identity report (bounded per id, see CTeacherKeptMessages).
     static constexpr std::size_t kMaxDiscoveryQueued = 1024;
     static constexpr std::size_t kMaxClassroomQueued = 4096;
 
@@ -247,6 +252,8 @@ private:
     };
     static bool Enqueue(const std::shared_ptr<MessageQueue>& queue, QueueGauge& gauge, std::size_t limit,
                         const MessagePtr& message, const char* entry);
+    // Queues a connection state, leave or identity report past the bound.
+    bool EnqueueKept(const MessagePtr& message);
 
     // The queues' handlers, each on its own queue's thread.
     void ProcessDiscoveryMessageQueue(const MessagePtr& message);
@@ -264,6 +271,7 @@ private:
     std::shared_ptr<MessageQueue> m_spClassroomQueue;
     QueueGauge m_discoveryGauge;
     QueueGauge m_classroomGauge;
+    CTeacherKeptMessages m_keptMessages;
     mutable std::mutex m_classroomMutex;  // guards m_spStartedClassroom and m_wpFeatureManager
     std::shared_ptr<IOrluneEntityClassroom> m_spStartedClassroom;
     // The newest showcase frame not yet handed on, and whether a queue place

@@ -11,6 +11,7 @@
 #include "OrluneNetworkConverter.h"
 #include "OrluneNetworkHelpers.h"
 #include "OrluneStringHelpers.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMessageBase.h"
 #include "OrluneTeacherClassConnectorManager.h"
@@ -399,12 +400,45 @@ bool CTeacherController::OnClassroomMessageReceived(const MessagePtr& message) {
             orlune::LogWarning("Null spMessage in CTeacherController::OnClassroomMessageReceived.");
             return false;
         }
-        if (message->GetMsgType() == orlune::eEventUpdateFrame) {
+        const auto type = message->GetMsgType();
+        if (type == orlune::eEventUpdateFrame) {
             return EnqueueShowcaseFrame(message);
+        }
+        if (type == orlune::eEventConnectionState || type == orlune::eEventStudentLeave ||
+            type == orlune::eStudentData) {
+            return EnqueueKept(message);
         }
         return Enqueue(m_spClassroomQueue, m_classroomGauge, kMaxClassroomQueued, message,
                        "OnClassroomMessageReceived");
     });
+}
+
+bool CTeacherController::EnqueueKept(const MessagePtr& message) {
+    if (!m_spClassroomQueue) {
+        return false;
+    }
+    const bool overBound = m_classroomGauge.m_nQueued.load() >= kMaxClassroomQueued;
+    std::uint16_t user = 0;
+    const bool counted = CTeacherKeptMessages::GetUser(*message, user);
+    if (counted) {
+        const auto verdict = m_keptMessages.Add(user, message->GetMsgType(), overBound);
+        if (verdict != CTeacherKeptMessages::Verdict::eKept) {
+            ORLUNE_LOG_LIMITED(orlune::eWarning,
+                               std::string(kControllerClass) + "OnClassroomMessageReceived - queue full, " +
+                                   (verdict == CTeacherKeptMessages::Verdict::eRepeat ? "a repeated " : "one more ") +
+                                   message->GetMessageName() + " of user " + std::to_string(user) + " dropped.");
+            return false;
+        }
+    }
+    m_classroomGauge.m_nQueued.fetch_add(1);
+    if (!m_spClassroomQueue->AddMessage(message)) {
+        m_classroomGauge.m_nQueued.fetch_sub(1);
+        if (counted) {
+            m_keptMessages.Release(user);
+        }
+        return false;
+    }
+    return true;
 }
 
 bool CTeacherController::EnqueueShowcaseFrame(const MessagePtr& message) {

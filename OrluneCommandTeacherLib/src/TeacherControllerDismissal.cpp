@@ -1,5 +1,6 @@
 #include "TeacherController.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "IOrluneEntityInfo.h"
@@ -47,6 +48,14 @@ bool CTeacherController::Dismiss(const std::string& classroomId, const std::stri
         const bool persistent = student->GetPersistent();
         const std::uint16_t banSeconds = persistent ? 0 : teacherData->GetDismissTime();
         bool result = DismissFromClassroom(classroom, student, reason, banSeconds);
+        // The mark only keeps the leave this dismissal provokes from taking
+        // its student out first. A student the dismissal failed to take out
+        // stays a student, whose later leave must be heard.
+        std::vector<std::shared_ptr<IOrluneEntityUser>> remaining;
+        if (!result && classroom->GetUsers(orlune::eClassroomFilterAll, remaining) &&
+            std::find(remaining.begin(), remaining.end(), student) != remaining.end()) {
+            student->SetDismissed(false);
+        }
         if (persistent) {
             result = repository->UpdateClassroom(classroom) && result;
         }

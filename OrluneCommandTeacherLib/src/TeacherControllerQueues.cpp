@@ -27,6 +27,10 @@ void CTeacherController::ProcessDiscoveryMessageQueue(const MessagePtr& message)
 
 void CTeacherController::ProcessClassroomMessageQueue(const MessagePtr& queued) {
     m_classroomGauge.m_nQueued.fetch_sub(1);
+    std::uint16_t user = 0;
+    if (queued && CTeacherKeptMessages::GetUser(*queued, user)) {
+        m_keptMessages.Release(user);
+    }
     ORLUNE_GUARDED_VOID([&] {
         MessagePtr message = queued;
         if (message && message->GetMsgType() == orlune::eEventUpdateFrame) {

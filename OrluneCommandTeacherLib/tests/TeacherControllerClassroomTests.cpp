@@ -106,7 +106,13 @@ TEST_F(TeacherControllerClassroom, AStartThatCannotListenEndsStoppedAndTheNextSt
     {
         auto blocker = m_spLab->RunIn(kTeacherHost, [] { return std::make_unique<CPortBlocker>(kConnectorPort); });
         ASSERT_TRUE(blocker->IsHeld());
+        COrluneLogCapture capture;
         EXPECT_FALSE(StartClassroom(caller, started));
+        // The line says which port and why.
+        EXPECT_EQ(capture.Count("ERROR", "COrluneAsioTCPListener::Start - cannot listen on TCP port " +
+                                             std::to_string(kConnectorPort) + ": Address already in use."),
+                  1u);
+        EXPECT_EQ(capture.CountContaining("ERROR", "Exception caught"), 0u);
     }
     EXPECT_FALSE(started);
     EXPECT_FALSE(m_spController->GetStartedClassroom());

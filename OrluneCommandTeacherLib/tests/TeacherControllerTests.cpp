@@ -9,6 +9,7 @@
 #include "OrluneFakeDataRequest.h"
 #include "OrluneLogCapture.h"
 #include "OrluneEventConnectionState.h"
+#include "OrluneMessageStudentConnectRequest.h"
 #include "RepositoryTransientManager.h"
 #include "TeacherController.h"
 #include "TeacherStateSink.h"
@@ -184,11 +185,15 @@ TEST_F(TeacherController, AFloodBehindABlockedSinkIsBoundedAndLoggedOnce) {
     // The queue's thread now waits in the sink with Started.
     ASSERT_TRUE(m_spSink->WaitForReports(2));
 
+    // Messages the classroom queue has no handler for count against its
+    // bound like pictures and data; connection states never do.
+    constexpr std::size_t kClassroomBound = 4096;
     std::size_t accepted = 0;
-    for (std::size_t i = 0; i < CTeacherController::kMaxClassroomQueued + 100; ++i) {
-        accepted += controller->OnClassroomMessageReceived(Event()) ? 1 : 0;
+    for (std::size_t i = 0; i < kClassroomBound + 100; ++i) {
+        accepted += controller->OnClassroomMessageReceived(std::make_shared<COrluneMessageStudentConnectRequest>());
     }
-    EXPECT_EQ(accepted, CTeacherController::kMaxClassroomQueued);
+    EXPECT_EQ(accepted, kClassroomBound);
+    EXPECT_TRUE(controller->OnClassroomMessageReceived(Event()));
     // Discovery types that are never handled take no place at all.
     for (std::size_t i = 0; i < CTeacherController::kMaxDiscoveryQueued + 100; ++i) {
         ASSERT_TRUE(controller->OnDiscoveryMessageReceived(Event()));

@@ -619,8 +619,10 @@ TEST_F(DemoReceiverTest, AGeometryOfNoRealScreenIsReportedOnceAsNotShowable) {
     m_vecReceivers.push_back(receiver);
     ASSERT_TRUE(sender.peer.Accept());
     EXPECT_FALSE(receiver->CannotShow());
-    // 1 GiB, then 512 MiB of frame: far past any screen.
-    const std::uint16_t impossible[][2] = {{16384, 16384}, {16384, 8192}, {65535, 2048}};
+    // First 200 MiB of frame, which the tile joiner would still take (its
+    // sides and size are within its own limits) and only the receiver's
+    // bound of 192 MiB refuses; then 1 GiB and 512 MiB, far past any screen.
+    const std::uint16_t impossible[][2] = {{8192, 6400}, {16384, 16384}, {16384, 8192}, {65535, 2048}};
     std::int16_t marker = 0;
     for (const auto& size : impossible) {
         for (const auto& bytes : orlune::test::DemoGeometryProbe(size[0], size[1], ++marker)) {

@@ -75,10 +75,24 @@ bool COrluneAsioTCPListener::Listen() {
         if (!m_spAcceptor) {
             using boost::asio::ip::tcp;
             auto acceptor = std::make_shared<tcp::acceptor>(COrluneAsioLayer::GetInstance().GetIOService());
-            acceptor->open(tcp::v4());
-            acceptor->set_option(tcp::acceptor::reuse_address(true));
-            acceptor->bind(tcp::endpoint(boost::asio::ip::address_v4::any(), GetPort()));
-            acceptor->listen(boost::asio::socket_base::max_listen_connections);
+            // A port another program holds is the usual failure: the line
+            // names the port and what the system said.
+            boost::system::error_code error;
+            acceptor->open(tcp::v4(), error);
+            if (!error) {
+                acceptor->set_option(tcp::acceptor::reuse_address(true), error);
+            }
+            if (!error) {
+                acceptor->bind(tcp::endpoint(boost::asio::ip::address_v4::any(), GetPort()), error);
+            }
+            if (!error) {
+                acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
+            }
+            if (error) {
+                orlune::LogError("COrluneAsioTCPListener::Start - cannot listen on TCP port " +
+                                 std::to_string(GetPort()) + ": " + error.message() + ".");
+                return false;
+            }
             m_spAcceptor = acceptor;
         }
         return true;

@@ -168,6 +168,9 @@ private:
     bool HandleCommandConfirm(const MessagePtr& message, MessagePtr& out);
     bool HandleEventGlobal(const MessagePtr& message);
     bool HandleNetworkError(const MessagePtr& message, MessagePtr& out);
+    // Whether the student with that MCS user id still has an open classroom
+    // link. A student that left has none: a normal answer, not logged.
+    bool IsStudentLinkOpen(std::uint16_t user) const;
     bool HandleStudentLeave(const MessagePtr& message, MessagePtr& out);
     bool StartReceivingShowcase(const MessagePtr& message);
     bool SendParameters(std::int64_t nodeId, std::uint16_t channelId, const MessagePtr& parameters);

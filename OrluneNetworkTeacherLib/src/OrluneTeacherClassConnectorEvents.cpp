@@ -15,6 +15,8 @@
 #include "OrluneEventStudentLeave.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
+#include "OrluneMCSConnection.h"
+#include "OrluneMCSDomain.h"
 #include "OrluneMCSNodeController.h"
 #include "OrluneMessageCommandConfirm.h"
 #include "OrluneMessageDataContainer.h"
@@ -210,7 +212,7 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
         // could not, or its connection failed), and the controller names it.
         // The sender's own connections carry the MCS id their receiver gave.
         if (user != 0 && user != m_nTeacherUserId && IsBroken(error->m_eErrorCategory) && m_spNodeController &&
-            m_spNodeController->IsOpen(m_nDomainId, orlune::_q_mcs_Connection{0, user})) {
+            IsStudentLinkOpen(user)) {
             out = message;
         }
         return true;
@@ -224,15 +226,14 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
         return true;
     }
     const orlune::NetworkErrorCategory category = error->m_eErrorCategory;
-    const orlune::_q_mcs_Connection link{0, user};
     if (category == orlune::eReceiveTimedOut) {
-        if (source == orlune::eMCSConnection && m_spNodeController && m_spNodeController->IsOpen(m_nDomainId, link)) {
+        if (source == orlune::eMCSConnection && m_spNodeController && IsStudentLinkOpen(user)) {
             return true;
         }
     } else if (!IsBroken(category)) {
         return true;
     }
-    if (source == orlune::eThumbnailsEngine && m_spNodeController && m_spNodeController->IsOpen(m_nDomainId, link)) {
+    if (source == orlune::eThumbnailsEngine && m_spNodeController && IsStudentLinkOpen(user)) {
         // A picture connection is the student's to open again, at the next
         // request; while its classroom link stands, the student stays. A
         // failed connection from elsewhere never spoke for it anyway.
@@ -246,6 +247,13 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
     }
     leave->m_userId = user;
     return HandleStudentLeave(leave, out);
+}
+
+bool COrluneTeacherClassConnectorManager::IsStudentLinkOpen(std::uint16_t user) const {
+    std::shared_ptr<COrluneMCSDomain> domain;
+    std::shared_ptr<COrluneMCSConnection> connection;
+    return m_spNodeController && m_spNodeController->FindDomain(m_nDomainId, domain) && domain &&
+           domain->GetConnection(orlune::_q_mcs_Connection{0, user}, connection) && connection && connection->IsOpen();
 }
 
 bool COrluneTeacherClassConnectorManager::HandleStudentLeave(const MessagePtr& message, MessagePtr& out) {

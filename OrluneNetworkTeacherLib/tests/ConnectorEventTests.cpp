@@ -10,6 +10,7 @@
 #include "ConnectorFixture.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
+#include "OrluneLogCapture.h"
 #include "OrluneMessageDataContainer.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneTestUdp.h"
@@ -66,6 +67,9 @@ TEST_F(ConnectorErrors, WhichErrorsBecomeLeaves) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     ASSERT_EQ(Student(0).User(), 1002);
+    // Asking after a student whose link is already gone, as at every leave,
+    // is no error.
+    COrluneLogCapture capture;
     // Only leaves count: the thumbnail receiver's requests and the MCS
     // layer's other indications may arrive meanwhile.
     const auto leaves = [this] {
@@ -95,6 +99,7 @@ TEST_F(ConnectorErrors, WhichErrorsBecomeLeaves) {
             EXPECT_EQ(after.back()->m_nodeId, 0) << label;
         }
     }
+    EXPECT_EQ(capture.CountContaining("ERROR", "IsOpen"), 0u);
 }
 
 // The student opens its picture connection again at the next request: the

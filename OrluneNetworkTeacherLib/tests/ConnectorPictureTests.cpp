@@ -350,11 +350,6 @@ TEST_F(ConnectorPictures, TheShowcaseStartsInTwoStepsAndEndsWithItsPresenter) {
 // own (320 x 200 here). Each geometry is followed by a frame end and a
 // numbered cursor, so that every case is over before the next one.
 TEST_F(ConnectorPictures, TheShowcaseShowsEveryRealScreenScaledToTheTeachers) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer an 8K frame can take longer to arrive than the
-    // receiver waits for a silent sender; the address-sanitized run keeps it.
-    GTEST_SKIP() << "8K frames outlast the receiver's time-out under ThreadSanitizer";
-#endif
     ASSERT_TRUE(Connect());
     CScriptedStudent::Options manual;
     manual.m_bConfirm = false;
@@ -382,8 +377,18 @@ TEST_F(ConnectorPictures, TheShowcaseShowsEveryRealScreenScaledToTheTeachers) {
     // Every real screen is shown scaled to fit the teacher's, however much
     // larger; a geometry of no real screen (a frame of 256 MiB and more) is
     // not, and the next real one is shown again.
-    const Case cases[] = {
-        {320, 200, true}, {3840, 2160, true}, {7680, 4320, true}, {8192, 8192, false}, {1280, 720, true},
+    const std::vector<Case> cases = {
+        {320, 200, true},
+#if !defined(__SANITIZE_THREAD__)
+        // Under ThreadSanitizer the frames of the two largest screens can
+        // take longer to be joined than the receiver waits for a silent
+        // sender; the smaller ones and the refusal still run there.
+        {3840, 2160, true},
+        {7680, 4320, true},
+#endif
+        {1920, 1080, true},
+        {8192, 8192, false},
+        {1280, 720, true},
     };
     std::size_t frames = 0;
     std::int16_t marker = 0;

@@ -56,9 +56,8 @@ private:
     // Removes the temporary files an interrupted save left in the user
     // folder (only names of that pattern), with an INFO line for each.
     void RemoveTemporaryFiles() const;
-    // Loads one listed entry, from its ".bak" when it is not a regular file
-    // or cannot be read.
-    void LoadFile(const std::string& strPath, bool bRegular);
+    // Loads one listed file, from its ".bak" when it cannot be read.
+    void LoadFile(const std::string& strPath);
     ClassroomPtr LoadBackupCopy(const std::string& strPath) const;
     // Stores and writes the file.
     bool AddToStorage(const ClassroomPtr& spClassroom) override;

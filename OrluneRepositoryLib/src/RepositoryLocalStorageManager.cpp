@@ -127,18 +127,15 @@ bool CRepositoryLocalStorageManager::GetConnectedClassroom(
 
 bool CRepositoryLocalStorageManager::ListStorage() {
     RemoveTemporaryFiles();
+    // Only regular files are classrooms; whatever else carries the
+    // extension (a folder, a dangling link) is none of ours.
     std::vector<std::string> vecFiles;
-    std::vector<std::string> vecOthers;
-    if (!COrluneFileHelpers::Get_FilesList(m_strUserFolder, GetStorageExtension(), vecFiles) ||
-        !COrluneFileHelpers::Get_OtherEntriesList(m_strUserFolder, GetStorageExtension(), vecOthers)) {
+    if (!COrluneFileHelpers::Get_FilesList(m_strUserFolder, GetStorageExtension(), vecFiles)) {
         LogFailure(orlune::eError, "ListStorage", "failed to list storage.");
         return false;
     }
     for (const auto& strPath : vecFiles) {
-        LoadFile(strPath, true);
-    }
-    for (const auto& strPath : vecOthers) {
-        LoadFile(strPath, false);
+        LoadFile(strPath);
     }
     return true;
 }
@@ -153,14 +150,10 @@ void CRepositoryLocalStorageManager::RemoveTemporaryFiles() const {
     }
 }
 
-void CRepositoryLocalStorageManager::LoadFile(const std::string& strPath, bool bRegular) {
+void CRepositoryLocalStorageManager::LoadFile(const std::string& strPath) {
     ClassroomPtr spClassroom;
     bool bFromBackup = false;
-    if (!bRegular) {
-        LogFailure(orlune::eError, "ListStorage", strPath + " is not a regular file; trying its backup copy.");
-        spClassroom = LoadBackupCopy(strPath);
-        bFromBackup = true;
-    } else if (!CreateClassroom(spClassroom)) {
+    if (!CreateClassroom(spClassroom)) {
         return;
     } else if (!Deserialize(spClassroom, strPath)) {
         LogFailure(orlune::eWarning, "ListStorage", "failed to deserialize class from " + strPath);

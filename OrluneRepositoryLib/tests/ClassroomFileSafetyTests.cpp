@@ -153,8 +153,10 @@ void ExpectFailedSaveChangedNothing(CRepositoryLocalStorageManager& manager, con
     EXPECT_EQ(ReadWholeFile(file), strFile);
     EXPECT_EQ(ReadWholeFile(file.string() + ".bak"), strBackup);
     EXPECT_EQ(PathsBelow(file.parent_path()), setBefore);
+    // One ERROR line for the failure; what the system said is detail.
+    EXPECT_EQ(log.CountContaining("ERROR", ""), 1u);
     EXPECT_EQ(log.CountContaining("ERROR", "Exception caught: {"), 1u);
-    EXPECT_EQ(log.CountContaining("ERROR", file.string() + ": " + strReason), 1u);
+    EXPECT_EQ(log.CountContaining("DEBUG", file.string() + ": " + strReason), 1u);
 }
 
 TEST_F(ClassroomFileSafety, FullFileSystemFailsTheSaveAndChangesNoFile) {
@@ -236,12 +238,35 @@ TEST_F(ClassroomFileSafety, TheBackupIsReplacedNotRewrittenInPlace) {
     EXPECT_EQ(DescriptionIn(FileOf(kClassroomId)), std::optional<std::string>("third"));
 }
 
-TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsLoggedAndItsBackupLoaded) {
+// A classroom file left readable to all (an older version's, or chmod by
+// hand) may hold a password: saved again, neither it nor the backup made of
+// it stays readable to anyone but the owner.
+TEST_F(ClassroomFileSafety, ASavedClassroomAndItsBackupAreTheOwnersOnly) {
+    auto spManager = MakeManager();
+    auto spClassroom = StoreTwice(*spManager);
+    const auto eOpen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(FileOf(kClassroomId), eOpen, fs::perm_options::replace);
+    fs::permissions(FileOf(kClassroomId, ".xml.bak"), eOpen, fs::perm_options::replace);
+
+    spClassroom->SetDescription(u"third");
+    ASSERT_TRUE(spManager->UpdateClassroom(spClassroom));
+    ASSERT_EQ(DescriptionIn(FileOf(kClassroomId, ".xml.bak")), std::optional<std::string>("second"));
+    const auto eOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(fs::status(FileOf(kClassroomId, ".xml.bak")).permissions(), eOwnerOnly);
+    EXPECT_EQ(fs::status(FileOf(kClassroomId)).permissions(), eOwnerOnly);
+}
+
+// Only regular files are classrooms: a folder or a dangling link under a
+// classroom's name is passed over without a word, and the backup beside it
+// is not read in its place.
+TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsIgnoredSilently) {
     struct Case {
         const char* szName;
+        bool bFolder;
         bool bBackup;
     };
-    for (const Case& c : {Case{"with a backup", true}, Case{"without a backup", false}}) {
+    for (const Case& c : {Case{"a folder with a backup", true, true}, Case{"a folder without a backup", true, false},
+                          Case{"a dangling link with a backup", false, true}}) {
         SCOPED_TRACE(c.szName);
         fs::remove_all(m_pathFolder);
         {
@@ -252,21 +277,25 @@ TEST_F(ClassroomFileSafety, EntryThatIsNotARegularFileIsLoggedAndItsBackupLoaded
             fs::remove(FileOf(kClassroomId, ".xml.bak"));
         }
         fs::remove(FileOf(kClassroomId));
-        fs::create_directory(FileOf(kClassroomId));
-        WriteWholeFile(FileOf(kClassroomId) / "inside", "x");
+        if (c.bFolder) {
+            fs::create_directory(FileOf(kClassroomId));
+            WriteWholeFile(FileOf(kClassroomId) / "inside", "x");
+        } else {
+            fs::create_symlink(m_temp.Path() / "nowhere", FileOf(kClassroomId));
+        }
         const auto setBefore = PathsBelow(m_pathFolder);
 
-        COrluneLogCapture log;
-        auto spManager = MakeManager();
-        EXPECT_EQ(log.Count("ERROR", kStorageManagerLogPrefix + "ListStorage - " + FileOf(kClassroomId).string() +
-                                         " is not a regular file; trying its backup copy."),
-                  1u);
-        ClassroomPtr spLoaded = Find(*spManager, kClassroomId);
-        if (c.bBackup) {
-            ASSERT_TRUE(spLoaded);
-            EXPECT_EQ(spLoaded->GetDescription(), u"first");
-        } else {
-            EXPECT_FALSE(spLoaded);
+        std::vector<COrluneLogRecord> vecRecords;
+        std::shared_ptr<CRepositoryLocalStorageManager> spManager;
+        {
+            COrluneLogCapture log;
+            spManager = MakeManager();
+            vecRecords = log.Records();
+        }
+        EXPECT_FALSE(Find(*spManager, kClassroomId));
+        for (const auto& record : vecRecords) {
+            EXPECT_TRUE(record.strSeverity != "WARNING" && record.strSeverity != "ERROR") << record.strText;
+            EXPECT_EQ(record.strText.find(kClassroomId), std::string::npos) << record.strText;
         }
         EXPECT_EQ(PathsBelow(m_pathFolder), setBefore);
     }

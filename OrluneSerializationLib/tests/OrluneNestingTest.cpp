@@ -33,7 +33,7 @@ void ExpectRefusedKeepingTree(const std::string& text) {
     ASSERT_TRUE(storage.WritePair("kept", std::string("yes")));
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(storage.DeserializeFromString(text));
-    EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 1u);
+    EXPECT_EQ(LogLinesAboveDebug(capture).size(), 1u);
     EXPECT_TRUE(storage.HasPair("kept"));
 }
 
@@ -99,6 +99,29 @@ void ExpectWrittenToTheReadableDepthOnly() {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.WritePair(DottedName(257), std::string("deeper")));
         EXPECT_FALSE(storage.HasPair("n"));
+    }
+    // The edge through a view, where no name is long enough to be refused
+    // on its own: a branch of "m" added under the node at level 101 reaches
+    // 256 levels and is written, or 257 and is not.
+    for (const auto& [levels, written] : {std::pair<std::size_t, bool>{256, true}, {257, false}}) {
+        Storage storage;
+        ASSERT_TRUE(storage.WritePair(DottedName(200), std::string("x")));
+        auto children = storage.GetChildren(DottedName(100));
+        ASSERT_EQ(children.size(), 1u);
+        std::string branch = "m";
+        for (std::size_t level = 102; level < levels; ++level) {
+            branch += ".m";
+        }
+        ASSERT_TRUE(children[0]->WritePair(branch, std::string("leaf")));
+        COrluneLogCapture capture(orlune::eError);
+        std::string text = "untouched";
+        EXPECT_EQ(storage.SerializeToString(text), written) << levels << " levels";
+        if (written) {
+            Storage reread;
+            EXPECT_TRUE(reread.DeserializeFromString(text)) << levels << " levels";
+        } else {
+            EXPECT_EQ(text, "untouched");
+        }
     }
     {
         // Names written through views stack up to 400 levels: the tree is

@@ -77,7 +77,7 @@ TEST_F(OrluneStorageFileTest, MissingFileFailsAndKeepsTheTree) {
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(xml.DeserializeFromFile(PathOf("missing.xml")));
     EXPECT_FALSE(json.DeserializeFromFile(PathOf("missing.json")));
-    EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 2u);
+    EXPECT_EQ(LogLinesAboveDebug(capture).size(), 2u);
     EXPECT_TRUE(xml.HasPair("kept"));
     EXPECT_TRUE(json.HasPair("kept"));
 }
@@ -89,7 +89,7 @@ TEST_F(OrluneStorageFileTest, FolderIsNotAFile) {
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(xml.DeserializeFromFile(PathOf("folder.xml")));
     EXPECT_FALSE(xml.SerializeToFile(PathOf("folder.xml")));
-    EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 2u);
+    EXPECT_EQ(LogLinesAboveDebug(capture).size(), 2u);
     EXPECT_TRUE(xml.HasPair("kept"));
     EXPECT_TRUE(fs::is_directory(PathOf("folder.xml")));
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"folder.xml"});
@@ -102,7 +102,7 @@ TEST_F(OrluneStorageFileTest, UnwritableTreeLeavesTheOldFile) {
     ASSERT_TRUE(storage.WritePair("a.b", std::string("y")));
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(storage.SerializeToFile(PathOf("s.json")));
-    EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 1u);
+    EXPECT_EQ(LogLinesAboveDebug(capture).size(), 1u);
     EXPECT_EQ(ReadFile("s.json"), "{\"old\": \"1\"}");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"s.json"});
 }
@@ -111,7 +111,7 @@ TEST_F(OrluneStorageFileTest, MissingFolderFails) {
     COrluneXmlStorage storage;
     COrluneLogCapture capture(orlune::eError);
     EXPECT_FALSE(storage.SerializeToFile(PathOf("no/such/folder/c.xml")));
-    EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 1u);
+    EXPECT_EQ(LogLinesAboveDebug(capture).size(), 1u);
 }
 
 // Cuts every write of this process beyond a byte limit, as a full disk or a
@@ -148,7 +148,7 @@ TEST_F(OrluneStorageFileTest, WriteCutShortLeavesTheOldFile) {
         ASSERT_TRUE(limit.IsActive());
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.SerializeToFile(PathOf("c.xml")));
-        EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 1u);
+        EXPECT_EQ(LogLinesAboveDebug(capture).size(), 1u);
     }
     EXPECT_EQ(ReadFile("c.xml"), old);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"c.xml"});

@@ -188,7 +188,7 @@ TEST(OrluneTreeStorage, MissingNamesFailWithOneErrorLine) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.ReadPair(name, text));
         EXPECT_FALSE(storage.ReadPair(name, wide));
-        EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 2u);
+        EXPECT_EQ(LogLinesAboveDebug(capture).size(), 2u);
         EXPECT_EQ(number, 5);
         EXPECT_EQ(text, "kept");
         EXPECT_EQ(wide, u"kept");
@@ -202,7 +202,7 @@ TEST(OrluneTreeStorage, UnconvertibleUtf16IsRefused) {
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.WritePair("name", q_string(1, char16_t(0xD800))));
         EXPECT_FALSE(storage.WritePair("other", q_string{u'a', char16_t(0xDC00)}));
-        EXPECT_EQ(LogLinesWithoutMessages(capture).size(), 2u);
+        EXPECT_EQ(LogLinesAboveDebug(capture).size(), 2u);
     }
     EXPECT_EQ(ValueAt(storage, "name"), "old");
     EXPECT_FALSE(storage.HasPair("other"));

@@ -102,7 +102,7 @@ TEST(OrluneXmlStorage, FailedLoadKeepsTheTree) {
         ASSERT_TRUE(storage.WritePair("kept", std::string("yes")));
         COrluneLogCapture capture(orlune::eError);
         EXPECT_FALSE(storage.DeserializeFromString(text));
-        const auto lines = LogLinesWithoutMessages(capture);
+        const auto lines = LogLinesAboveDebug(capture);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(IsCaughtFailureLine(lines[0])) << lines[0];
         EXPECT_EQ(ValueAt(storage, "kept"), "yes");

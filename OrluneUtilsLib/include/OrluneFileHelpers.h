@@ -29,8 +29,8 @@ public:
     // flushed first; only then, with bBackup, does the old file become
     // path + ".bak", and the new file is renamed over path. Either rename is
     // all or nothing, and when the new file cannot be written or put in
-    // place nothing has changed. A new file is readable by the owner only;
-    // a replacement keeps the old file's permissions. Returns false when
+    // place nothing has changed. The file and its backup are readable by the
+    // owner only, whatever the old file allowed. Returns false when
     // only the backup failed (logged; the new file is in place).
     static bool Replace_File(const std::string& path, const std::string& text, bool bBackup);
     // Removes the folder's regular files named "<name><suffix>.tmp-XXXXXXXX"
@@ -41,10 +41,6 @@ public:
     // whose extension is byte for byte extension, skipping "._" companions;
     // false when folder is missing or not a folder.
     static bool Get_FilesList(const std::string& folder, const std::string& extension, std::vector<std::string>& files);
-    // The entries Get_FilesList skips only because they are not regular
-    // files (a folder, a dangling link, a device).
-    static bool Get_OtherEntriesList(const std::string& folder, const std::string& extension,
-                                     std::vector<std::string>& entries);
     // True when anything exists at path.
     static bool VerifyFolderExists(const std::string& path);
     // Creates the folder and its missing parents; false when it existed.

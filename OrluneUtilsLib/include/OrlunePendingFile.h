@@ -20,6 +20,10 @@ public:
     COrlunePendingFile& operator=(const COrlunePendingFile&) = delete;
     ~COrlunePendingFile();
 
+    // Gives the file these permissions instead, whatever it took; not once
+    // it is committed.
+    void SetMode(unsigned int nMode);
+
     void Write(const std::string& text);
     void Write(const char* data, std::size_t size);
     // Writes everything to the disk and closes the file; it cannot be

@@ -19,10 +19,9 @@ namespace {
 
 constexpr unsigned int kOwnerOnly = 0600;
 
-// The folder's entries with the extension (skipping "._" companions) that
-// are, or with bRegular are not, regular files once links are followed.
-bool ListEntries(const std::string& folder, const std::string& extension, bool bRegular,
-                 std::vector<std::string>& entries) {
+// The folder's regular files, once links are followed, with the extension
+// (skipping "._" companions).
+bool ListFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& entries) {
     entries.clear();
     const fs::file_status folderStatus = fs::status(folder);
     if (!fs::exists(folderStatus) || !fs::is_directory(folderStatus)) {
@@ -30,7 +29,7 @@ bool ListEntries(const std::string& folder, const std::string& extension, bool b
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const fs::path& entryPath = entry.path();
-        if (fs::is_regular_file(fs::status(entryPath)) != bRegular) {
+        if (!fs::is_regular_file(fs::status(entryPath))) {
             continue;
         }
         if (entryPath.extension().string() != extension) {
@@ -115,6 +114,7 @@ bool COrluneFileHelpers::Backup_File(const std::string& path) {
 
 bool COrluneFileHelpers::Replace_File(const std::string& path, const std::string& text, bool bBackup) {
     COrlunePendingFile newFile(path, kOwnerOnly);
+    newFile.SetMode(kOwnerOnly);
     newFile.Write(text);
     newFile.Flush();
     // The old file is copied aside before it is replaced, but becomes the
@@ -123,6 +123,11 @@ bool COrluneFileHelpers::Replace_File(const std::string& path, const std::string
     std::unique_ptr<COrlunePendingFile> spOldCopy;
     bool bBackedUp = !bBackup || ORLUNE_GUARDED(false, [&] {
         spOldCopy = CopyAside(path);
+        // The backup holds what the file held: it is no more readable than
+        // the file it stands in for.
+        if (spOldCopy) {
+            spOldCopy->SetMode(kOwnerOnly);
+        }
         return true;
     });
     newFile.CommitAs(path);
@@ -153,12 +158,7 @@ void COrluneFileHelpers::Remove_Temporary_Files(const std::string& folder, const
 
 bool COrluneFileHelpers::Get_FilesList(const std::string& folder, const std::string& extension,
                                        std::vector<std::string>& files) {
-    return ListEntries(folder, extension, true, files);
-}
-
-bool COrluneFileHelpers::Get_OtherEntriesList(const std::string& folder, const std::string& extension,
-                                              std::vector<std::string>& entries) {
-    return ListEntries(folder, extension, false, entries);
+    return ListFiles(folder, extension, files);
 }
 
 bool COrluneFileHelpers::VerifyFolderExists(const std::string& path) {

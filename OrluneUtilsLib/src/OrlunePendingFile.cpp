@@ -51,6 +51,14 @@ COrlunePendingFile::COrlunePendingFile(const std::string& target, unsigned int n
     }
 }
 
+void COrlunePendingFile::SetMode(unsigned int nMode) {
+    // Flushed, the file is closed but still under its temporary name.
+    const int result = m_nFd >= 0 ? ::fchmod(m_nFd, nMode & 07777) : ::chmod(m_strPath.c_str(), nMode & 07777);
+    if (m_bCommitted || result != 0) {
+        ThrowErrno(m_bCommitted ? EBADF : errno, "cannot set the permissions of a new file for", m_strTarget);
+    }
+}
+
 COrlunePendingFile::~COrlunePendingFile() {
     if (m_nFd >= 0) {
         ::close(m_nFd);
