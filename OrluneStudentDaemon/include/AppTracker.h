@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "CSilenceWatch.h"
 #include "machine/IConsoleUserSource.h"
 #include "RestartPacing.h"
 
@@ -62,7 +63,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultPollInterval{500};
     static constexpr int kPolls = 12;
     static constexpr int kReplacedRestarts = 3;
-    static constexpr std::chrono::milliseconds kDefaultSilenceGrace{60000};
+    static constexpr std::chrono::milliseconds kDefaultSilenceGrace = CSilenceWatch::kDefaultGrace;
 
     AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval = kDefaultPollInterval,
                CRestartPacing::CSettings pacing = {}, std::chrono::milliseconds silenceGrace = kDefaultSilenceGrace);
@@ -108,7 +109,6 @@ private:
 
     const std::string m_strMachineFilePath;
     const std::chrono::milliseconds m_pollInterval;
-    const std::chrono::milliseconds m_silenceGrace;
     IStartGate* m_pGate = nullptr;
     // The last decision's start was held back by the gate.
     bool m_bHeldBack = false;
@@ -129,9 +129,7 @@ private:
     unsigned m_nGeneration = 0;
     // Counts the watches armed, so a silence check knows its own.
     unsigned m_nWatch = 0;
-    // The copy last heard from (or found), and when.
-    pid_t m_nHeardPid = 0;
-    std::chrono::steady_clock::time_point m_lastHeard;
+    CSilenceWatch m_silence;
     pid_t m_nTrackingPid = 0;
     int m_nPidFd = -1;
     std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pExitNotifier;

@@ -34,8 +34,8 @@ AppTracker::AppTracker(std::string strMachineFilePath, std::chrono::milliseconds
                        CRestartPacing::CSettings pacing, std::chrono::milliseconds silenceGrace)
     : m_strMachineFilePath(std::move(strMachineFilePath)),
       m_pollInterval(pollInterval),
-      m_silenceGrace(silenceGrace),
       m_pacing(pacing),
+      m_silence(silenceGrace),
       m_pExitNotifier(nullptr, &DeleteNotifier),
       m_pAlive(std::make_shared<bool>(true)) {
     LoadPreferences();
@@ -106,10 +106,7 @@ bool AppTracker::IsAppRunningForUser(uid_t nUid) const {
 }
 
 void AppTracker::HeardFrom(pid_t nPid) {
-    if (nPid != 0 && nPid == m_nTrackingPid) {
-        m_nHeardPid = nPid;
-        m_lastHeard = std::chrono::steady_clock::now();
-    }
+    m_silence.HeardFrom(nPid, std::chrono::steady_clock::now());
 }
 
 void AppTracker::ResumeAppForUser(const CConsoleUser& user) {
@@ -253,18 +250,14 @@ void AppTracker::EnableCallbackForPid(pid_t nPid) {
     m_nPidFd = nPidFd;
     m_nTrackingPid = nPid;
     m_watchedSince = std::chrono::steady_clock::now();
-    // Watched again after a new decision, the copy keeps its silence so far.
-    if (m_nHeardPid != nPid) {
-        m_nHeardPid = nPid;
-        m_lastHeard = m_watchedSince;
-    }
+    m_silence.Watch(nPid, m_watchedSince);
     m_pExitNotifier.reset(new QSocketNotifier(nPidFd, QSocketNotifier::Read));
     QObject::connect(m_pExitNotifier.get(), &QSocketNotifier::activated, [this] { OnExit(); });
     WatchSilence();
 }
 
 void AppTracker::WatchSilence() {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_lastHeard + m_silenceGrace -
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_silence.GetDeadline() -
                                                                             std::chrono::steady_clock::now());
     orlune::COrluneMainQueue::After(static_cast<int>(std::max<std::int64_t>(left.count(), 0)) + 1,
                                     [this, alive = std::weak_ptr<bool>(m_pAlive), nWatch = m_nWatch] {
@@ -279,19 +272,18 @@ void AppTracker::OnSilenceChecked(unsigned nWatch) {
     if (nWatch != m_nWatch || m_nTrackingPid == 0 || m_bEndingReplaced || !m_currentUser) {
         return;
     }
-    const auto silent =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_lastHeard);
-    if (silent < m_silenceGrace || m_nPreferenceType != 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_silence.IsSilent(now) || m_nPreferenceType != 0) {
         // Heard meanwhile, or a type that lets the user end the copy anyway:
         // looked at again at the next grace's end.
-        if (silent >= m_silenceGrace) {
-            m_lastHeard = std::chrono::steady_clock::now();
+        if (m_silence.IsSilent(now)) {
+            m_silence.Forgive(now);
         }
         WatchSilence();
         return;
     }
     Trace("no word from pid " + std::to_string(m_nTrackingPid) + " for user " + m_currentUser->strName + " in " +
-          std::to_string(silent.count() / 1000) + " s; ending it");
+          std::to_string(m_silence.SilentFor(now).count() / 1000) + " s; ending it");
     // Its end comes through the watch, and the decision follows as after any end.
     AppManager::EndProcess(m_nTrackingPid, m_currentUser->nUid);
 }
@@ -346,6 +338,7 @@ void AppTracker::DisableCallback() {
         m_nPidFd = -1;
     }
     m_nTrackingPid = 0;
+    m_silence.Stop();
     m_bEndingReplaced = false;
     ++m_nWatch;
 }

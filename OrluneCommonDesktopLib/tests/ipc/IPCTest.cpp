@@ -824,3 +824,10 @@ TEST_F(IPCTest, RunFolderBelowAnotherUsersFolderIsRefusedWhateverItsOwnerSwaps) 
 }
 
 }  // namespace
+
+// The daemon takes a copy silent for a minute for stuck: the application
+// speaks six times in that minute, so a late turn of its loop is forgiven.
+TEST(DaemonHeartbeatTest, TheApplicationSpeaksToTheDaemonEveryTenSeconds) {
+    const COrluneDaemonHeartbeat heartbeat;
+    EXPECT_EQ(heartbeat.GetInterval(), 10s);
+}
