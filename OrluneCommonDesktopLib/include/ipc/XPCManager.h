@@ -39,6 +39,7 @@ public:
     using Handler = COrluneIPCListener::Handler;
     using ErrorHandler = COrluneIPCListener::ErrorHandler;
     using PreferredUid = COrluneIPCListener::PreferredUid;
+    using ReservedPid = COrluneIPCListener::ReservedPid;
     using ReplyHandler = std::function<void(const COrluneIPCMessage& reply)>;
 
     static constexpr std::chrono::milliseconds kDefaultSyncTimeout{10000};
@@ -48,7 +49,7 @@ public:
 
     // True when the name is served by this process (already or now).
     static bool ListenForService(const std::string& strService, Handler handler, ErrorHandler errorHandler,
-                                 PreferredUid preferredUid = nullptr);
+                                 PreferredUid preferredUid = nullptr, ReservedPid reservedPid = nullptr);
 
     // True when a reply came (synchronised) or the message was queued (otherwise).
     static bool SendMessage(const std::vector<std::string>& values, const std::vector<std::string>& keys,

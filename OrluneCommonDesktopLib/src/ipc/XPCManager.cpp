@@ -38,7 +38,7 @@ std::shared_ptr<COrluneJobQueue> XPCManager::GetQueue(const std::string& strServ
 }
 
 bool XPCManager::ListenForService(const std::string& strService, Handler handler, ErrorHandler errorHandler,
-                                  PreferredUid preferredUid) {
+                                  PreferredUid preferredUid, ReservedPid reservedPid) {
     return ORLUNE_GUARDED(false, [&] {
         XPCManager& self = SharedManager();
         auto open = [&] {
@@ -47,7 +47,7 @@ bool XPCManager::ListenForService(const std::string& strService, Handler handler
                 return true;
             }
             auto pListener = COrluneIPCListener::Open(strService, std::move(handler), std::move(errorHandler),
-                                                      std::move(preferredUid));
+                                                      std::move(preferredUid), std::move(reservedPid));
             if (!pListener) {
                 return false;
             }
