@@ -21,7 +21,10 @@ class QSocketNotifier;
 //
 //   deciding  look for the user's copy; none: start it when the type says so
 //   polling   look again every poll interval, up to kPolls times (a copy
-//             found by the last look counts); none found: decide again
+//             found by the last look counts); none found: decide again, at
+//             once or after a pause as for a copy that ended at once
+//             (CRestartPacing), so a start that fails before it can be seen
+//             (no display) is not repeated every few seconds
 //   watching  a pidfd on the copy; its exit: decide again, at once, or
 //             after a growing pause while copies keep ending soon after
 //             they were found (CRestartPacing)

@@ -221,9 +221,19 @@ void AppTracker::Poll(unsigned nGeneration, int nLeft) {
         }
         if (nLeft > 1) {
             Poll(nGeneration, nLeft - 1);
-        } else {
-            TrackApp();
+            return;
         }
+        // A start that never showed a copy (no display to open: it ends
+        // before the first look) counts as a copy that ended at once, so such
+        // starts are paced as those are instead of repeated for ever.
+        const std::chrono::milliseconds pause = m_pacing.OnEnded(std::chrono::milliseconds::zero());
+        if (pause.count() == 0) {
+            TrackApp();
+            return;
+        }
+        Trace("no copy of the application appeared after its start " + std::to_string(m_pacing.GetQuickEnds()) +
+              " times in a row; deciding again in " + std::to_string(pause.count()) + " ms");
+        DecideAfter(pause);
     });
 }
 

@@ -437,14 +437,25 @@ TEST_F(DaemonTest, StartupTypeDecidesTheStartWhenTheApplicationIsAbsent) {
 }
 
 // A start that never shows up as the application (here the launcher runs
-// something else) is given up after the polls, and the tracker decides, and
-// starts, again.
-TEST_F(DaemonTest, AStartThatNeverAppearsIsDecidedAgainOnceThePollsRunOut) {
+// something else; in a session without a display the application ends
+// before the first look) is given up after the polls, and the tracker
+// decides, and starts, again: at once the first time, then after pauses
+// that double up to the cap, as for copies that end at once.
+TEST_F(DaemonTest, AStartThatNeverAppearsIsDecidedAgainAfterGrowingPauses) {
     AppManager::SetLaunchCommand({"/bin/true"});
     WriteStartupType(0);
+    m_pacing = {10min, 300ms, 1200ms};
     Login(kA);
     StartDaemon(20ms);
-    EXPECT_TRUE(RunMainLoopUntil([&] { return TraceCount("preference is 0") >= 3; }, 60s));
+    const std::chrono::milliseconds pauses[] = {300ms, 600ms, 1200ms, 1200ms};
+    for (std::size_t i = 0; i < std::size(pauses); ++i) {
+        const std::string strPause = "no copy of the application appeared after its start " + std::to_string(i + 2) +
+                                     " times in a row; deciding again in " + std::to_string(pauses[i].count()) + " ms";
+        EXPECT_TRUE(RunMainLoopUntil([&] { return Traced(strPause); }, 60s)) << strPause;
+    }
+    // Once at once, then once after each pause.
+    EXPECT_EQ(TraceCount("preference is 0"), std::size(pauses) + 1);
+    EXPECT_EQ(TracedStarting("no copy of the application appeared after its start 1 "), 0u);
     EXPECT_TRUE(Copies(kA).empty());
     EXPECT_FALSE(Watching());
 }
