@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include "IStartGate.h"
+#include "OrluneLogger.h"
 #include "processes/AppManager.h"
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneMainQueue.h"
@@ -238,8 +239,14 @@ void AppTracker::Poll(unsigned nGeneration, int nLeft) {
 }
 
 void AppTracker::Found(pid_t nPid) {
+    orlune::LogInfo("Got pid " + std::to_string(nPid) + " for user: " + m_currentUser->strName);
     m_loggedInUsers.insert(m_currentUser->strName);
     EnableCallbackForPid(nPid);
+    if (m_nTrackingPid == nPid) {
+        orlune::LogInfo("Student app is running with pid " + std::to_string(nPid));
+        // The copy's end and its silence are watched on the daemon's main loop.
+        orlune::LogInfo("Background queue: main event loop, pidfd of pid " + std::to_string(nPid));
+    }
 }
 
 void AppTracker::EnableCallbackForPid(pid_t nPid) {

@@ -1268,4 +1268,20 @@ TEST_F(DaemonTest, ThePupilsSilentConnectionsDoNotKeepTheRestartedApplicationAwa
     EXPECT_EQ(TracedStarting("no word from pid "), 0u);
 }
 
+// The journal says which copy the daemon found for the user and that it
+// watches it, and on what: once per copy found.
+TEST_F(DaemonTest, TheJournalNamesTheCopyFoundAndItsWatch) {
+    GetOrluneLogger()->StopFileLogging();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    WriteStartupType(0);
+    Login(kA);
+    StartDaemon();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+    const std::string strPid = std::to_string(m_pTracker->GetTrackingPid());
+    EXPECT_EQ(capture.Count("INFO", "Got pid " + strPid + " for user: daemon"), 1u);
+    EXPECT_EQ(capture.Count("INFO", "Student app is running with pid " + strPid), 1u);
+    EXPECT_EQ(capture.Count("INFO", "Background queue: main event loop, pidfd of pid " + strPid), 1u);
+}
+
 }  // namespace
