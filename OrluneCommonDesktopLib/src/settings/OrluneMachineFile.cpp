@@ -159,6 +159,10 @@ std::optional<int> COrluneMachineFile::StartupTypeOf(const COrlunePlistDictionar
     return static_cast<int>(*nType);
 }
 
+bool COrluneMachineFile::RemoteInputEnabledOf(const COrlunePlistDictionary& dict) {
+    return dict.GetBool(kRemoteInputEnabled).value_or(false);
+}
+
 std::optional<bool> COrluneMachineFile::AllowOpenEnrollmentOf(const COrlunePlistDictionary& dict) {
     if (const auto bValue = dict.GetBool(kAllowOpenEnrollment)) {
         return bValue;
