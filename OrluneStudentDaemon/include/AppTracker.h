@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "CSilenceWatch.h"
 #include "machine/IConsoleUserSource.h"
 #include "RestartPacing.h"
 
@@ -20,7 +21,10 @@ class QSocketNotifier;
 //
 //   deciding  look for the user's copy; none: start it when the type says so
 //   polling   look again every poll interval, up to kPolls times (a copy
-//             found by the last look counts); none found: decide again
+//             found by the last look counts); none found: decide again, at
+//             once or after a pause as for a copy that ended at once
+//             (CRestartPacing), so a start that fails before it can be seen
+//             (no display) is not repeated every few seconds
 //   watching  a pidfd on the copy; its exit: decide again, at once, or
 //             after a growing pause while copies keep ending soon after
 //             they were found (CRestartPacing)
@@ -62,7 +66,7 @@ public:
     static constexpr std::chrono::milliseconds kDefaultPollInterval{500};
     static constexpr int kPolls = 12;
     static constexpr int kReplacedRestarts = 3;
-    static constexpr std::chrono::milliseconds kDefaultSilenceGrace{60000};
+    static constexpr std::chrono::milliseconds kDefaultSilenceGrace = CSilenceWatch::kDefaultGrace;
 
     AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval = kDefaultPollInterval,
                CRestartPacing::CSettings pacing = {}, std::chrono::milliseconds silenceGrace = kDefaultSilenceGrace);
@@ -108,7 +112,6 @@ private:
 
     const std::string m_strMachineFilePath;
     const std::chrono::milliseconds m_pollInterval;
-    const std::chrono::milliseconds m_silenceGrace;
     IStartGate* m_pGate = nullptr;
     // The last decision's start was held back by the gate.
     bool m_bHeldBack = false;
@@ -129,9 +132,7 @@ private:
     unsigned m_nGeneration = 0;
     // Counts the watches armed, so a silence check knows its own.
     unsigned m_nWatch = 0;
-    // The copy last heard from (or found), and when.
-    pid_t m_nHeardPid = 0;
-    std::chrono::steady_clock::time_point m_lastHeard;
+    CSilenceWatch m_silence;
     pid_t m_nTrackingPid = 0;
     int m_nPidFd = -1;
     std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pExitNotifier;

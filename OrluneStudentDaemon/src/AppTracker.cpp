@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include "IStartGate.h"
+#include "OrluneLogger.h"
 #include "processes/AppManager.h"
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneMainQueue.h"
@@ -34,8 +35,8 @@ AppTracker::AppTracker(std::string strMachineFilePath, std::chrono::milliseconds
                        CRestartPacing::CSettings pacing, std::chrono::milliseconds silenceGrace)
     : m_strMachineFilePath(std::move(strMachineFilePath)),
       m_pollInterval(pollInterval),
-      m_silenceGrace(silenceGrace),
       m_pacing(pacing),
+      m_silence(silenceGrace),
       m_pExitNotifier(nullptr, &DeleteNotifier),
       m_pAlive(std::make_shared<bool>(true)) {
     LoadPreferences();
@@ -106,10 +107,7 @@ bool AppTracker::IsAppRunningForUser(uid_t nUid) const {
 }
 
 void AppTracker::HeardFrom(pid_t nPid) {
-    if (nPid != 0 && nPid == m_nTrackingPid) {
-        m_nHeardPid = nPid;
-        m_lastHeard = std::chrono::steady_clock::now();
-    }
+    m_silence.HeardFrom(nPid, std::chrono::steady_clock::now());
 }
 
 void AppTracker::ResumeAppForUser(const CConsoleUser& user) {
@@ -224,15 +222,31 @@ void AppTracker::Poll(unsigned nGeneration, int nLeft) {
         }
         if (nLeft > 1) {
             Poll(nGeneration, nLeft - 1);
-        } else {
-            TrackApp();
+            return;
         }
+        // A start that never showed a copy (no display to open: it ends
+        // before the first look) counts as a copy that ended at once, so such
+        // starts are paced as those are instead of repeated for ever.
+        const std::chrono::milliseconds pause = m_pacing.OnEnded(std::chrono::milliseconds::zero());
+        if (pause.count() == 0) {
+            TrackApp();
+            return;
+        }
+        Trace("no copy of the application appeared after its start " + std::to_string(m_pacing.GetQuickEnds()) +
+              " times in a row; deciding again in " + std::to_string(pause.count()) + " ms");
+        DecideAfter(pause);
     });
 }
 
 void AppTracker::Found(pid_t nPid) {
+    orlune::LogInfo("Got pid " + std::to_string(nPid) + " for user: " + m_currentUser->strName);
     m_loggedInUsers.insert(m_currentUser->strName);
     EnableCallbackForPid(nPid);
+    if (m_nTrackingPid == nPid) {
+        orlune::LogInfo("Student app is running with pid " + std::to_string(nPid));
+        // The copy's end and its silence are watched on the daemon's main loop.
+        orlune::LogInfo("Background queue: main event loop, pidfd of pid " + std::to_string(nPid));
+    }
 }
 
 void AppTracker::EnableCallbackForPid(pid_t nPid) {
@@ -253,18 +267,14 @@ void AppTracker::EnableCallbackForPid(pid_t nPid) {
     m_nPidFd = nPidFd;
     m_nTrackingPid = nPid;
     m_watchedSince = std::chrono::steady_clock::now();
-    // Watched again after a new decision, the copy keeps its silence so far.
-    if (m_nHeardPid != nPid) {
-        m_nHeardPid = nPid;
-        m_lastHeard = m_watchedSince;
-    }
+    m_silence.Watch(nPid, m_watchedSince);
     m_pExitNotifier.reset(new QSocketNotifier(nPidFd, QSocketNotifier::Read));
     QObject::connect(m_pExitNotifier.get(), &QSocketNotifier::activated, [this] { OnExit(); });
     WatchSilence();
 }
 
 void AppTracker::WatchSilence() {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_lastHeard + m_silenceGrace -
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_silence.GetDeadline() -
                                                                             std::chrono::steady_clock::now());
     orlune::COrluneMainQueue::After(static_cast<int>(std::max<std::int64_t>(left.count(), 0)) + 1,
                                     [this, alive = std::weak_ptr<bool>(m_pAlive), nWatch = m_nWatch] {
@@ -279,19 +289,18 @@ void AppTracker::OnSilenceChecked(unsigned nWatch) {
     if (nWatch != m_nWatch || m_nTrackingPid == 0 || m_bEndingReplaced || !m_currentUser) {
         return;
     }
-    const auto silent =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_lastHeard);
-    if (silent < m_silenceGrace || m_nPreferenceType != 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_silence.IsSilent(now) || m_nPreferenceType != 0) {
         // Heard meanwhile, or a type that lets the user end the copy anyway:
         // looked at again at the next grace's end.
-        if (silent >= m_silenceGrace) {
-            m_lastHeard = std::chrono::steady_clock::now();
+        if (m_silence.IsSilent(now)) {
+            m_silence.Forgive(now);
         }
         WatchSilence();
         return;
     }
     Trace("no word from pid " + std::to_string(m_nTrackingPid) + " for user " + m_currentUser->strName + " in " +
-          std::to_string(silent.count() / 1000) + " s; ending it");
+          std::to_string(m_silence.SilentFor(now).count() / 1000) + " s; ending it");
     // Its end comes through the watch, and the decision follows as after any end.
     AppManager::EndProcess(m_nTrackingPid, m_currentUser->nUid);
 }
@@ -346,6 +355,7 @@ void AppTracker::DisableCallback() {
         m_nPidFd = -1;
     }
     m_nTrackingPid = 0;
+    m_silence.Stop();
     m_bEndingReplaced = false;
     ++m_nWatch;
 }

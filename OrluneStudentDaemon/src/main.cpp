@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
             orlune::kStudentDaemonService,
             [&service](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
                        const COrluneIPCPeer& peer) { service.Handle(request, reply, peer); },
-            nullptr, [&service](uid_t nUid) { return service.IsConsoleUser(nUid); })) {
+            nullptr, [&service](uid_t nUid) { return service.IsConsoleUser(nUid); },
+            // The watched copy is never kept out by the console user's other connections.
+            [&tracker](pid_t nPid) { return nPid == tracker.GetTrackingPid(); })) {
         orlune::LogError("orlune-studentd: cannot serve " + std::string(orlune::kStudentDaemonService));
         return 1;
     }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -193,7 +194,12 @@ protected:
         m_pAuthority = std::make_shared<COrlunePolkitAuthority>(m_polkitTimeout);
         m_pService =
             std::make_unique<CStudentDaemonService>(*m_pUsers, std::make_shared<CLogindPowerControl>(), m_pAuthority);
-        m_pService->SetHeardHandler([this](pid_t nPid) { m_pTracker->HeardFrom(nPid); });
+        m_pService->SetHeardHandler([this](pid_t nPid) {
+            m_pTracker->HeardFrom(nPid);
+            if (m_onHeard) {
+                m_onHeard(nPid);
+            }
+        });
         ASSERT_TRUE(XPCManager::ListenForService(
             orlune::kStudentDaemonService,
             [this](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& reply,
@@ -203,7 +209,8 @@ protected:
                     m_afterHandle(request);
                 }
             },
-            nullptr, [this](uid_t nUid) { return m_pService->IsConsoleUser(nUid); }));
+            nullptr, [this](uid_t nUid) { return m_pService->IsConsoleUser(nUid); },
+            [this](pid_t nPid) { return nPid == m_pTracker->GetTrackingPid(); }));
         m_pUsers->StartTrackingUsers();
     }
     void StopDaemon() {
@@ -365,6 +372,8 @@ protected:
     std::chrono::milliseconds m_polkitTimeout = 10s;
     // Called after each message the service handled, in the same turn.
     std::function<void(const COrluneIPCMessage& request)> m_afterHandle;
+    // Called with the process of each message the service accepted.
+    std::function<void(pid_t nPid)> m_onHeard;
     CRestartPacing::CSettings m_pacing;
     std::chrono::milliseconds m_silenceGrace = AppTracker::kDefaultSilenceGrace;
     std::unique_ptr<AppTracker> m_pTracker;
@@ -428,14 +437,25 @@ TEST_F(DaemonTest, StartupTypeDecidesTheStartWhenTheApplicationIsAbsent) {
 }
 
 // A start that never shows up as the application (here the launcher runs
-// something else) is given up after the polls, and the tracker decides, and
-// starts, again.
-TEST_F(DaemonTest, AStartThatNeverAppearsIsDecidedAgainOnceThePollsRunOut) {
+// something else; in a session without a display the application ends
+// before the first look) is given up after the polls, and the tracker
+// decides, and starts, again: at once the first time, then after pauses
+// that double up to the cap, as for copies that end at once.
+TEST_F(DaemonTest, AStartThatNeverAppearsIsDecidedAgainAfterGrowingPauses) {
     AppManager::SetLaunchCommand({"/bin/true"});
     WriteStartupType(0);
+    m_pacing = {10min, 300ms, 1200ms};
     Login(kA);
     StartDaemon(20ms);
-    EXPECT_TRUE(RunMainLoopUntil([&] { return TraceCount("preference is 0") >= 3; }, 60s));
+    const std::chrono::milliseconds pauses[] = {300ms, 600ms, 1200ms, 1200ms};
+    for (std::size_t i = 0; i < std::size(pauses); ++i) {
+        const std::string strPause = "no copy of the application appeared after its start " + std::to_string(i + 2) +
+                                     " times in a row; deciding again in " + std::to_string(pauses[i].count()) + " ms";
+        EXPECT_TRUE(RunMainLoopUntil([&] { return Traced(strPause); }, 60s)) << strPause;
+    }
+    // Once at once, then once after each pause.
+    EXPECT_EQ(TraceCount("preference is 0"), std::size(pauses) + 1);
+    EXPECT_EQ(TracedStarting("no copy of the application appeared after its start 1 "), 0u);
     EXPECT_TRUE(Copies(kA).empty());
     EXPECT_FALSE(Watching());
 }
@@ -1213,6 +1233,55 @@ TEST_F(DaemonTest, AConnectionFloodHoldsUpNeitherTheConsoleUsersAnswerNorTheRest
     };
     std::printf("beside the flooder: answered in %lld ms, the application back in %lld ms\n", ms(answered - asked),
                 ms(back));
+}
+
+// A pupil's own program holding more connections to the daemon than it has
+// places, saying nothing and connecting again whenever one is closed: the
+// copy the daemon starts after the running one ended still reaches it, is
+// heard and kept.
+TEST_F(DaemonTest, ThePupilsSilentConnectionsDoNotKeepTheRestartedApplicationAway) {
+    m_silenceGrace = 3s;
+    AppManager::SetKillGrace(500ms);
+    // Started copies speak ten times a second.
+    AppManager::SetLaunchCommand({m_strApp, "launch", "{user}", m_folder.string(), "100"});
+    WriteStartupType(0);
+    Login(kA);
+    StartDaemon();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+    const pid_t nFirst = m_pTracker->GetTrackingPid();
+    CChildProcess holder;
+    // Another program of the pupil's, not the application's file.
+    ASSERT_TRUE(holder.Start({CopyOfThePeer("holder"), "hold", m_folder.string(), orlune::kStudentDaemonService, "70"},
+                             kA.nUid));
+    ASSERT_EQ(holder.ReadLine(), std::optional<std::string>("ready"));
+    // The daemon keeps 64 places for the console user's connections.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return XPCManager::GetPeerCount(orlune::kStudentDaemonService) >= 64; }));
+
+    std::map<pid_t, int> heard;
+    m_onHeard = [&](pid_t nPid) { ++heard[nPid]; };
+    ::kill(nFirst, SIGKILL);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching({nFirst}); }));
+    const pid_t nSecond = m_pTracker->GetTrackingPid();
+    // Ten times the grace's worth of words, and the copy is still the one watched.
+    EXPECT_TRUE(RunMainLoopUntil([&] { return heard[nSecond] >= 30; }, 30s));
+    EXPECT_EQ(m_pTracker->GetTrackingPid(), nSecond);
+    EXPECT_EQ(TracedStarting("no word from pid "), 0u);
+}
+
+// The journal says which copy the daemon found for the user and that it
+// watches it, and on what: once per copy found.
+TEST_F(DaemonTest, TheJournalNamesTheCopyFoundAndItsWatch) {
+    GetOrluneLogger()->StopFileLogging();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    WriteStartupType(0);
+    Login(kA);
+    StartDaemon();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Watching(); }));
+    const std::string strPid = std::to_string(m_pTracker->GetTrackingPid());
+    EXPECT_EQ(capture.Count("INFO", "Got pid " + strPid + " for user: daemon"), 1u);
+    EXPECT_EQ(capture.Count("INFO", "Student app is running with pid " + strPid), 1u);
+    EXPECT_EQ(capture.Count("INFO", "Background queue: main event loop, pidfd of pid " + strPid), 1u);
 }
 
 }  // namespace

@@ -131,3 +131,41 @@ TEST(DaemonUnitsTest, TheApplicationsUnitTriesAgainByItselfWhileThereIsNoDisplay
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
+
+// A session whose display never comes: the unit runs the program four times
+// a second apart (a display that comes within those seconds is served at
+// once, above), then stops trying until it is started again.
+TEST(DaemonUnitsTest, TheApplicationsUnitStopsTryingAfterFourStartsWithoutADisplay) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const std::filesystem::path folder = orlune::test::MakeTempFolder("orlune-app-unit-");
+    ASSERT_FALSE(folder.empty());
+    orlune::test::COrluneSystemdUserManager manager;
+    if (!manager.Start(folder)) {
+        GTEST_SKIP() << manager.Why();
+    }
+    const std::filesystem::path runs = folder / "runs";
+    const std::string strStandIn = (folder / "orlune-student").string();
+    {
+        std::ofstream script(strStandIn);
+        script << "#!/bin/sh\necho run >> '" << runs.string() << "'\nexit 2\n";
+    }
+    ::chmod(strStandIn.c_str(), 0755);
+    ASSERT_TRUE(manager.InstallUnit(std::filesystem::path(ORLUNE_DAEMON_DATA) / "orlune-student.service",
+                                    {{"ExecStart=/usr/bin/orlune-student", "ExecStart=" + strStandIn}}));
+    ASSERT_EQ(manager.Systemctl({"start", "orlune-student.service"}), 0);
+    ASSERT_TRUE(
+        RunMainLoopUntil([&] { return manager.Property("orlune-student.service", "ActiveState") == "failed"; }, 30s));
+    const auto countRuns = [&] {
+        std::ifstream file(runs);
+        std::size_t nRuns = 0;
+        for (std::string strLine; std::getline(file, strLine);) {
+            ++nRuns;
+        }
+        return nRuns;
+    };
+    EXPECT_EQ(countRuns(), 4u);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}

@@ -184,6 +184,22 @@ TEST_F(HelperManagerTest, FailedInstallationChecksAgain) {
     EXPECT_TRUE(Logged("helper installation failed."));
 }
 
+// An installation that fails for a cause that stays (no system bus, a masked
+// unit) is tried twice in a request, then the request ends as refused; the
+// next request tries twice again.
+TEST_F(HelperManagerTest, AnInstallationThatKeepsFailingEndsTheRequestAfterTwoTries) {
+    m_pInstaller->Answer(std::vector<IOrluneHelperInstaller::EResult>(10, IOrluneHelperInstaller::EResult::Failed));
+    Check();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_nCancelled == 1; }));
+    EXPECT_EQ(m_pInstaller->Calls(), 2u);
+    EXPECT_EQ(Status(), OrluneHelperManager::eNotInstalled);
+    EXPECT_TRUE(Logged("helper installation failed 2 times; given up until the next request."));
+    Check();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return m_nCancelled == 2; }));
+    EXPECT_EQ(m_pInstaller->Calls(), 4u);
+    EXPECT_EQ(m_nInstalled, 0);
+}
+
 TEST_F(HelperManagerTest, AnswerArrivingWhileInstallingIsIgnored) {
     // A helper in this process that answers only when the test says so.
     std::shared_ptr<COrluneIPCReply> pHeld;

@@ -254,6 +254,16 @@ mkfifo "$R$settings"
 check "a reconfiguration with a FIFO in the machine file's place runs without waiting" reconfigure_logged forms-fifo.log
 check "the FIFO stays" test -p "$R$settings"
 check "the terminal is told that it is left as it is" told forms-fifo.log "is not a regular file (a FIFO)"
+# An upgrade's questions are asked while the older version is still
+# installed: its options step, standing in here, opens the path and waits.
+mv "$R/usr/bin/orlune-student-options" "$R/tmp/orlune-student-options.kept"
+printf '%s\n' '#!/bin/sh' "cat $settings > /dev/null" 'echo StartupType=2' > "$R/usr/bin/orlune-student-options"
+chmod 755 "$R/usr/bin/orlune-student-options"
+check "the questions' script with an older options step that waits on the FIFO ends at once" \
+  bash -c "timeout 60 chroot '$R' env DEBIAN_FRONTEND=noninteractive /usr/share/debconf/frontend \
+    /var/lib/dpkg/info/orlune-student.config configure 0.1 < /dev/null > '$R/tmp/forms-fifo-config.log' 2>&1 \
+    || { cat '$R/tmp/forms-fifo-config.log'; false; }"
+mv "$R/tmp/orlune-student-options.kept" "$R/usr/bin/orlune-student-options"
 
 put_machine_file none
 mkdir -p "$R/etc/orlune"

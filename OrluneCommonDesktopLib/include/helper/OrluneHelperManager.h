@@ -25,7 +25,11 @@ class COrluneMainQueueTimer;
 //   status 3 current        the carried version answered, or installed:
 //                           the install callback
 //
-// A failed installation starts the check again. An answer that comes while an
+// A failed installation (no system bus, a masked unit: anything but a refused
+// authorisation) starts the check again, once: the helper may answer by then.
+// A second failure in the same round ends it as a refusal does (the cancelled
+// callback), so a cause that stays is not retried for the life of the process;
+// the next request starts a new round. An answer that comes while an
 // installation runs is ignored (the installation decides). A wait of 0 or
 // less counts as kDefaultWaitToSpawnTime: a helper started on demand needs a
 // moment to answer, and without it every check would ask for authorisation.
@@ -43,6 +47,8 @@ public:
     using Callback = std::function<void()>;
 
     static constexpr double kDefaultWaitToSpawnTime = 2.0;
+    // Installations one request tries before it gives up.
+    static constexpr int kInstallsPerRound = 2;
 
     static OrluneHelperManager& SharedInstance();
 
@@ -80,6 +86,8 @@ private:
     Callback m_authorizationCancelledBlock;
     double m_dWaitToSpawnTime = kDefaultWaitToSpawnTime;
     bool m_bInstalling = false;
+    // Installations of this round that failed.
+    int m_nFailedInstalls = 0;
     std::shared_ptr<orlune::COrluneMainQueueTimer> m_pNotInstalledTimer;
     std::shared_ptr<IOrluneHelperInstaller> m_pInstaller;
     std::string m_strCarriedVersion;

@@ -21,6 +21,8 @@ public:
     COrluneDaemonHeartbeat& operator=(const COrluneDaemonHeartbeat&) = delete;
 
     void Start();
+    // The time between two words to the daemon.
+    std::chrono::milliseconds GetInterval() const { return std::chrono::milliseconds(m_timer.interval()); }
 
 private:
     static void Beat();

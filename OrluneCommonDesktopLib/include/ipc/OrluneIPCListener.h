@@ -29,7 +29,11 @@ class QSocketNotifier;
 // user (the one the service is for, named by the PreferredUid function at
 // each connection) is held to neither of those caps: its connections count
 // only against the number of peers among themselves, so no other user can
-// crowd it out.
+// crowd it out. The process the service watches (named by the ReservedPid
+// function at each connection, from the kernel's record of the connecting
+// process) has places of its own beside all of them, as many as one user may
+// hold: the preferred user's own silent connections, which only idle out,
+// cannot keep that process away.
 // A frame that breaks the framing rules (too long, cut, too many entries,
 // not UTF-8, a key twice) closes that connection with an ERROR line naming
 // the peer; the other connections go on.
@@ -44,10 +48,12 @@ public:
                                        const COrluneIPCPeer& peer)>;
     using ErrorHandler = std::function<void(const COrluneIPCPeer& peer)>;
     using PreferredUid = std::function<bool(uid_t nUid)>;
+    using ReservedPid = std::function<bool(pid_t nPid)>;
 
     // Main thread only. Empty when the name cannot be served (see OpenListenSocket).
     static std::shared_ptr<COrluneIPCListener> Open(const std::string& strService, Handler handler,
-                                                    ErrorHandler errorHandler, PreferredUid preferredUid = nullptr);
+                                                    ErrorHandler errorHandler, PreferredUid preferredUid = nullptr,
+                                                    ReservedPid reservedPid = nullptr);
     ~COrluneIPCListener();
     COrluneIPCListener(const COrluneIPCListener&) = delete;
     COrluneIPCListener& operator=(const COrluneIPCListener&) = delete;
@@ -66,22 +72,24 @@ public:
 
 private:
     COrluneIPCListener(std::string strService, Handler handler, ErrorHandler errorHandler, PreferredUid preferredUid,
-                       orlune::ipc::CListenSocket socket);
+                       ReservedPid reservedPid, orlune::ipc::CListenSocket socket);
     void Start();
     // Connections accepted per turn of the event loop.
     static constexpr int kAcceptsPerTurn = 16;
 
     void OnAcceptable();
     bool IsPreferred(uid_t nUid) const;
-    // Why a new connection of the user cannot be taken now; empty when it
-    // can, and then it counts against the user's connections per period.
-    std::string WhyRefused(uid_t nUid);
+    bool IsReserved(pid_t nPid) const;
+    // Why a new connection of the user's process cannot be taken now; empty
+    // when it can, and then it counts against the user's connections per period.
+    std::string WhyRefused(uid_t nUid, pid_t nPid);
     static void LogLimited(COrluneLogRateLimit& limit, const std::string& strLine, orlune::log_severity_level level);
 
     const std::string m_strService;
     const Handler m_handler;
     const ErrorHandler m_errorHandler;
     const PreferredUid m_preferredUid;
+    const ReservedPid m_reservedPid;
     orlune::ipc::CListenSocket m_socket;
     const std::size_t m_nConnectsPerPeriod;
     const std::chrono::milliseconds m_connectsPeriod;

@@ -24,8 +24,11 @@ class COrluneIPCSender;
 // SendMessage reaches a service run by the configured server user (root).
 // Synchronised, it waits on the calling thread for at most the time-out the
 // caller gives and calls the reply callback there. Otherwise the exchange runs
-// on the serial message queue and the reply callback is posted to the main
-// queue. A send that fails (no such service, a broken connection, no reply in
+// on the message queue of that name, in the order of the sends to it, and the
+// reply callback is posted to the main queue. Each name has a queue of its own,
+// so a service that is slow to answer (a helper waiting for an administrator)
+// holds back only the messages to it, never the heartbeat to the daemon.
+// A send that fails (no such service, a broken connection, no reply in
 // time) calls no callback; a broken connection is forgotten so the next send
 // opens a new one. Two sends to one name share its connection.
 //
@@ -36,6 +39,7 @@ public:
     using Handler = COrluneIPCListener::Handler;
     using ErrorHandler = COrluneIPCListener::ErrorHandler;
     using PreferredUid = COrluneIPCListener::PreferredUid;
+    using ReservedPid = COrluneIPCListener::ReservedPid;
     using ReplyHandler = std::function<void(const COrluneIPCMessage& reply)>;
 
     static constexpr std::chrono::milliseconds kDefaultSyncTimeout{10000};
@@ -45,7 +49,7 @@ public:
 
     // True when the name is served by this process (already or now).
     static bool ListenForService(const std::string& strService, Handler handler, ErrorHandler errorHandler,
-                                 PreferredUid preferredUid = nullptr);
+                                 PreferredUid preferredUid = nullptr, ReservedPid reservedPid = nullptr);
 
     // True when a reply came (synchronised) or the message was queued (otherwise).
     static bool SendMessage(const std::vector<std::string>& values, const std::vector<std::string>& keys,
@@ -63,6 +67,9 @@ public:
     // serves none). Main thread, where the listener keeps them.
     static std::size_t GetPeerCount(const std::string& strService);
     static bool HasSender(const std::string& strService);
+    // Waits until every asynchronous send to the name queued before this call
+    // has run; false when that takes longer than the time-out.
+    static bool WaitForQueuedSends(const std::string& strService, std::chrono::milliseconds timeout);
 
     ~XPCManager();
 
@@ -73,9 +80,12 @@ private:
     bool Exchange(const std::string& strService, const COrluneIPCMessage& request, bool bWantReply,
                   std::chrono::steady_clock::time_point deadline, COrluneIPCMessage& reply);
     void ForgetSender(const std::string& strService, const std::shared_ptr<COrluneIPCSender>& pSender);
+    // The name's queue, made and started on its first send.
+    std::shared_ptr<COrluneJobQueue> GetQueue(const std::string& strService);
 
     std::mutex m_lock;
     std::map<std::string, std::shared_ptr<COrluneIPCListener>> m_listenerServices;
     std::map<std::string, std::shared_ptr<COrluneIPCSender>> m_senderServices;
-    COrluneJobQueue m_messageQueue;
+    // One per name sent to asynchronously: the product's few services.
+    std::map<std::string, std::shared_ptr<COrluneJobQueue>> m_messageQueues;
 };

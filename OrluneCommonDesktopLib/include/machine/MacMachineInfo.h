@@ -23,6 +23,8 @@ public:
     static std::optional<std::string> GetSystemSerialNumber();
     // The firmware's UUID; where only root may read it, the machine id.
     static std::optional<std::string> GetHardwareUUID();
+    // The system's machine id (etc/machine-id).
+    static std::optional<std::string> GetMachineId();
     // One firmware attribute by name (letters, digits and '_' only).
     static std::optional<std::string> getRegistryProperty(const std::string& strKey);
     // VERSION_ID of os-release.

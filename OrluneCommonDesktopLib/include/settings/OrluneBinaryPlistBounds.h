@@ -25,4 +25,6 @@ public:
     // Whether the bytes are a binary property list whose tree is within the
     // bounds above; false for anything else.
     static bool IsWithinBounds(const char* pData, std::size_t nSize);
+    // The same; bTooDeep tells whether the depth was what it broke.
+    static bool IsWithinBounds(const char* pData, std::size_t nSize, bool& bTooDeep);
 };

@@ -25,6 +25,7 @@ public:
     static constexpr const char* kStartupType = "StartupType";                  // integer 0-2
     static constexpr const char* kAllowOpenEnrollment = "AllowOpenEnrollment";  // true, false or an integer
     static constexpr const char* kNetworkSettings = "NetworkSettings";          // string
+    static constexpr const char* kRemoteInputEnabled = "RemoteInputEnabled";    // true or false
 
     // A folder put in front of the fixed path (empty in production).
     static void SetPathPrefix(const std::string& strPrefix);
@@ -47,6 +48,10 @@ public:
     static std::optional<int> StartupTypeOf(const COrlunePlistDictionary& dict);
     static std::optional<bool> AllowOpenEnrollmentOf(const COrlunePlistDictionary& dict);
     static std::optional<std::string> NetworkSettingsOf(const COrlunePlistDictionary& dict);
+    // Whether the teacher's remote keyboard and mouse input is carried out:
+    // only when "RemoteInputEnabled" is true (the input is not authenticated;
+    // any other value, or none, keeps it off).
+    static bool RemoteInputEnabledOf(const COrlunePlistDictionary& dict);
     // Why the value of one of the three keys above is none that key takes
     // ("StartupType holds no integer from 0 to 2"); "" when it is one, when
     // the key is absent, and for any other key.

@@ -25,6 +25,8 @@ public:
     // that would hold a zero character. So every dictionary is shallow
     // enough to be copied, written and freed.
     static std::optional<COrlunePlistDictionary> FromBytes(const char* pData, std::size_t nSize);
+    // The same; bTooDeep tells whether the depth bound alone refused it.
+    static std::optional<COrlunePlistDictionary> FromBytes(const char* pData, std::size_t nSize, bool& bTooDeep);
     // The XML form; "" on failure.
     std::string ToXml() const;
 
@@ -53,7 +55,7 @@ private:
     using NodePtr = std::unique_ptr<void, CNodeFree>;
 
     explicit COrlunePlistDictionary(NodePtr pNode);
-    static std::optional<COrlunePlistDictionary> FromBinary(const char* pData, std::size_t nSize);
+    static std::optional<COrlunePlistDictionary> FromBinary(const char* pData, std::size_t nSize, bool& bTooDeep);
     void* Item(const std::string& strKey) const;
 
     NodePtr m_pDict;

@@ -31,6 +31,7 @@ void OrluneHelperManager::InstallHelperWithIdentifier(const std::string& strIden
         self.m_installBlock = std::move(installBlock);
         self.m_authorizationCancelledBlock = std::move(authorizationCancelledBlock);
         self.m_dWaitToSpawnTime = dWaitToSpawnTime > 0 ? dWaitToSpawnTime : kDefaultWaitToSpawnTime;
+        self.m_nFailedInstalls = 0;
     }
     if (orlune::COrluneMainQueue::IsMainThread()) {
         self.ConfigHelper();
@@ -86,6 +87,7 @@ void OrluneHelperManager::Reset() {
     m_authorizationCancelledBlock = nullptr;
     m_dWaitToSpawnTime = kDefaultWaitToSpawnTime;
     m_bInstalling = false;
+    m_nFailedInstalls = 0;
     m_pInstaller = std::make_shared<COrluneSystemdHelperInstaller>(orlune::kStudentHelperSocketUnit);
     m_strCarriedVersion = orlune::kStudentHelperVersion;
 }
@@ -196,15 +198,25 @@ void OrluneHelperManager::InstallHelper() {
         }
         orlune::COrluneMainQueue::Post([this, result] {
             Callback cancelled;
+            bool bTryAgain = false;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_bInstalling = false;
                 cancelled = m_authorizationCancelledBlock;
+                if (result == IOrluneHelperInstaller::EResult::Failed) {
+                    bTryAgain = ++m_nFailedInstalls < kInstallsPerRound;
+                }
             }
             if (result == IOrluneHelperInstaller::EResult::Installed) {
                 SetHelperStatus(eCurrent);
-            } else if (result == IOrluneHelperInstaller::EResult::Failed) {
+            } else if (bTryAgain) {
                 ConfigHelper();
+            } else if (result == IOrluneHelperInstaller::EResult::Failed) {
+                orlune::WriteSystemLog("helper installation failed " + std::to_string(kInstallsPerRound) +
+                                       " times; given up until the next request.");
+                if (cancelled) {
+                    ORLUNE_GUARDED_VOID([&] { cancelled(); });
+                }
             } else if (cancelled) {
                 ORLUNE_GUARDED_VOID([&] { cancelled(); });
             }

@@ -15,23 +15,27 @@
 #include "ipc/OrluneQtObjectLater.h"
 
 std::shared_ptr<COrluneIPCListener> COrluneIPCListener::Open(const std::string& strService, Handler handler,
-                                                             ErrorHandler errorHandler, PreferredUid preferredUid) {
+                                                             ErrorHandler errorHandler, PreferredUid preferredUid,
+                                                             ReservedPid reservedPid) {
     orlune::ipc::CListenSocket socket;
     if (!orlune::ipc::OpenListenSocket(strService, socket)) {
         return nullptr;
     }
-    std::shared_ptr<COrluneIPCListener> pListener(new COrluneIPCListener(
-        strService, std::move(handler), std::move(errorHandler), std::move(preferredUid), std::move(socket)));
+    std::shared_ptr<COrluneIPCListener> pListener(
+        new COrluneIPCListener(strService, std::move(handler), std::move(errorHandler), std::move(preferredUid),
+                               std::move(reservedPid), std::move(socket)));
     pListener->Start();
     return pListener;
 }
 
 COrluneIPCListener::COrluneIPCListener(std::string strService, Handler handler, ErrorHandler errorHandler,
-                                       PreferredUid preferredUid, orlune::ipc::CListenSocket socket)
+                                       PreferredUid preferredUid, ReservedPid reservedPid,
+                                       orlune::ipc::CListenSocket socket)
     : m_strService(std::move(strService)),
       m_handler(std::move(handler)),
       m_errorHandler(std::move(errorHandler)),
       m_preferredUid(std::move(preferredUid)),
+      m_reservedPid(std::move(reservedPid)),
       m_socket(std::move(socket)),
       m_nConnectsPerPeriod(COrluneIPCSettings::GetMaxConnectsPerUid()),
       m_connectsPeriod(COrluneIPCSettings::GetConnectsPeriod()),
@@ -97,7 +101,7 @@ void COrluneIPCListener::OnAcceptable() {
             continue;
         }
         // A user who loops on connecting would otherwise write a line per try.
-        if (const std::string strWhy = WhyRefused(cred.uid); !strWhy.empty()) {
+        if (const std::string strWhy = WhyRefused(cred.uid, cred.pid); !strWhy.empty()) {
             LogLimited(m_refusalLog,
                        "COrluneIPCListener - " + m_strService + ": " + strWhy + "; new connection of uid " +
                            std::to_string(cred.uid) + " closed.",
@@ -121,14 +125,31 @@ bool COrluneIPCListener::IsPreferred(uid_t nUid) const {
     return m_preferredUid && ORLUNE_GUARDED(false, [&] { return m_preferredUid(nUid); });
 }
 
-std::string COrluneIPCListener::WhyRefused(uid_t nUid) {
+bool COrluneIPCListener::IsReserved(pid_t nPid) const {
+    return nPid > 0 && m_reservedPid && ORLUNE_GUARDED(false, [&] { return m_reservedPid(nPid); });
+}
+
+std::string COrluneIPCListener::WhyRefused(uid_t nUid, pid_t nPid) {
+    if (IsReserved(nPid)) {
+        std::size_t nSameProcess = 0;
+        for (const auto& [pRaw, pConnection] : m_connections) {
+            nSameProcess += pConnection->GetPeer().GetPid() == nPid ? 1 : 0;
+        }
+        if (nSameProcess >= COrluneIPCSettings::GetMaxPeersPerUid()) {
+            return std::to_string(nSameProcess) + " peers of the watched process connected already";
+        }
+        return "";
+    }
     const bool bPreferred = IsPreferred(nUid);
     std::size_t nSameUser = 0;
     std::size_t nSamePool = 0;
     for (const auto& [pRaw, pConnection] : m_connections) {
-        const uid_t nOther = pConnection->GetPeer().GetUid();
-        nSameUser += nOther == nUid ? 1 : 0;
-        nSamePool += IsPreferred(nOther) == bPreferred ? 1 : 0;
+        const COrluneIPCPeer& other = pConnection->GetPeer();
+        if (IsReserved(other.GetPid())) {
+            continue;  // in a place of its own
+        }
+        nSameUser += other.GetUid() == nUid ? 1 : 0;
+        nSamePool += IsPreferred(other.GetUid()) == bPreferred ? 1 : 0;
     }
     if (!bPreferred && nSameUser >= COrluneIPCSettings::GetMaxPeersPerUid()) {
         return std::to_string(nSameUser) + " peers of this user connected already";

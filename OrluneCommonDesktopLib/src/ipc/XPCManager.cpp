@@ -1,5 +1,7 @@
 #include "ipc/XPCManager.h"
 
+#include <future>
+
 #include "OrluneGuard.h"
 #include "ipc/OrluneIPCSender.h"
 #include "ipc/OrluneIPCSettings.h"
@@ -12,16 +14,31 @@ XPCManager& XPCManager::SharedManager() {
     return manager;
 }
 
-XPCManager::XPCManager() {
-    m_messageQueue.Start();
-}
+XPCManager::XPCManager() = default;
 
 XPCManager::~XPCManager() {
-    m_messageQueue.Stop(true);
+    std::map<std::string, std::shared_ptr<COrluneJobQueue>> queues;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        queues.swap(m_messageQueues);
+    }
+    for (auto& [strService, pQueue] : queues) {
+        pQueue->Stop(true);
+    }
+}
+
+std::shared_ptr<COrluneJobQueue> XPCManager::GetQueue(const std::string& strService) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto& pQueue = m_messageQueues[strService];
+    if (!pQueue) {
+        pQueue = std::make_shared<COrluneJobQueue>();
+        pQueue->Start();
+    }
+    return pQueue;
 }
 
 bool XPCManager::ListenForService(const std::string& strService, Handler handler, ErrorHandler errorHandler,
-                                  PreferredUid preferredUid) {
+                                  PreferredUid preferredUid, ReservedPid reservedPid) {
     return ORLUNE_GUARDED(false, [&] {
         XPCManager& self = SharedManager();
         auto open = [&] {
@@ -30,7 +47,7 @@ bool XPCManager::ListenForService(const std::string& strService, Handler handler
                 return true;
             }
             auto pListener = COrluneIPCListener::Open(strService, std::move(handler), std::move(errorHandler),
-                                                      std::move(preferredUid));
+                                                      std::move(preferredUid), std::move(reservedPid));
             if (!pListener) {
                 return false;
             }
@@ -89,7 +106,7 @@ bool XPCManager::SendMessage(const std::vector<std::string>& values, const std::
                 orlune::COrluneMainQueue::Post([replyHandler, reply] { replyHandler(reply); });
             }
         });
-        return self.m_messageQueue.AddMessage(pJob);
+        return self.GetQueue(strService)->AddMessage(pJob);
     });
 }
 
@@ -178,4 +195,17 @@ bool XPCManager::HasSender(const std::string& strService) {
     XPCManager& self = SharedManager();
     std::lock_guard<std::mutex> lock(self.m_lock);
     return self.m_senderServices.count(strService) != 0;
+}
+
+bool XPCManager::WaitForQueuedSends(const std::string& strService, std::chrono::milliseconds timeout) {
+    return ORLUNE_GUARDED(false, [&] {
+        auto pDone = std::make_shared<std::promise<void>>();
+        std::future<void> done = pDone->get_future();
+        if (!SharedManager().GetQueue(strService)->AddMessage(std::make_shared<std::function<void()>>([pDone] {
+                pDone->set_value();
+            }))) {
+            return false;
+        }
+        return done.wait_for(timeout) == std::future_status::ready;
+    });
 }

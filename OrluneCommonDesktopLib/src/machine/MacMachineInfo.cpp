@@ -121,6 +121,10 @@ std::optional<std::string> MacMachineInfo::GetHardwareUUID() {
     return ORLUNE_GUARDED(std::optional<std::string>(), [&] { return ReadFact("etc/machine-id"); });
 }
 
+std::optional<std::string> MacMachineInfo::GetMachineId() {
+    return ORLUNE_GUARDED(std::optional<std::string>(), [&] { return ReadFact("etc/machine-id"); });
+}
+
 std::optional<std::string> MacMachineInfo::getRegistryProperty(const std::string& strKey) {
     return ORLUNE_GUARDED(std::optional<std::string>(), [&]() -> std::optional<std::string> {
         if (strKey.empty() || strKey.find_first_not_of("abcdefghijklmnopqrstuvwxyz"

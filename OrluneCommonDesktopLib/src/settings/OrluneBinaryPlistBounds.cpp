@@ -183,6 +183,12 @@ bool COrluneBinaryPlistBounds::IsBinary(const char* pData, std::size_t nSize) {
 }
 
 bool COrluneBinaryPlistBounds::IsWithinBounds(const char* pData, std::size_t nSize) {
+    bool bTooDeep = false;
+    return IsWithinBounds(pData, nSize, bTooDeep);
+}
+
+bool COrluneBinaryPlistBounds::IsWithinBounds(const char* pData, std::size_t nSize, bool& bTooDeep) {
+    bTooDeep = false;
     if (!IsBinary(pData, nSize)) {
         return false;
     }
@@ -209,7 +215,11 @@ bool COrluneBinaryPlistBounds::IsWithinBounds(const char* pData, std::size_t nSi
             return vecWeight[nObject];
         }
         const auto object = layout.Describe(nObject);
-        if (!object || (object->nRefs > 0 && vecStack.size() >= kMaxDepth)) {
+        if (!object) {
+            return std::nullopt;
+        }
+        if (object->nRefs > 0 && vecStack.size() >= kMaxDepth) {
+            bTooDeep = true;
             return std::nullopt;
         }
         if (object->nRefs == 0) {

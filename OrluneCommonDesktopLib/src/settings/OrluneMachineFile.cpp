@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OrluneGuard.h"
+#include "settings/OrluneBinaryPlistBounds.h"
 #include "OrluneLogger.h"
 #include "logging/OrluneSystemLog.h"
 
@@ -130,7 +131,16 @@ COrlunePlistDictionary COrluneMachineFile::Parse(const char* pData, std::size_t 
             orlune::LogWarning("COrluneMachineFile::Load - " + strPath + " is too large; using no settings.");
             return COrlunePlistDictionary();
         }
-        auto dict = COrlunePlistDictionary::FromBytes(pData, nSize);
+        bool bTooDeep = false;
+        auto dict = COrlunePlistDictionary::FromBytes(pData, nSize, bTooDeep);
+        if (!dict && bTooDeep) {
+            const std::string strBound = std::to_string(COrluneBinaryPlistBounds::kMaxDepth);
+            strProblem =
+                "it is nested deeper than the reader accepts (" + strBound + " containers, one within another)";
+            orlune::LogWarning("COrluneMachineFile::Load - " + strPath + " is nested deeper than " + strBound +
+                               " containers; using no settings.");
+            return COrlunePlistDictionary();
+        }
         if (!dict) {
             strProblem = "it is not a property-list dictionary, in XML or binary form";
             orlune::LogWarning("COrluneMachineFile::Load - " + strPath +
@@ -147,6 +157,10 @@ std::optional<int> COrluneMachineFile::StartupTypeOf(const COrlunePlistDictionar
         return std::nullopt;
     }
     return static_cast<int>(*nType);
+}
+
+bool COrluneMachineFile::RemoteInputEnabledOf(const COrlunePlistDictionary& dict) {
+    return dict.GetBool(kRemoteInputEnabled).value_or(false);
 }
 
 std::optional<bool> COrluneMachineFile::AllowOpenEnrollmentOf(const COrlunePlistDictionary& dict) {

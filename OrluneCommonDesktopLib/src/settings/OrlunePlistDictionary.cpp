@@ -120,26 +120,42 @@ COrlunePlistDictionary& COrlunePlistDictionary::operator=(const COrlunePlistDict
 }
 
 std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBytes(const char* pData, std::size_t nSize) {
+    bool bTooDeep = false;
+    return FromBytes(pData, nSize, bTooDeep);
+}
+
+std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBytes(const char* pData, std::size_t nSize,
+                                                                        bool& bTooDeep) {
+    bTooDeep = false;
     if (pData == nullptr || nSize == 0 || nSize > std::numeric_limits<std::uint32_t>::max()) {
         return std::nullopt;
     }
     if (COrluneBinaryPlistBounds::IsBinary(pData, nSize)) {
-        return FromBinary(pData, nSize);
+        return FromBinary(pData, nSize, bTooDeep);
     }
-    if (!IsSafeXmlPlist(pData, nSize) || !IsShallowXml(std::string_view(pData, nSize))) {
+    if (!IsSafeXmlPlist(pData, nSize)) {
+        return std::nullopt;
+    }
+    if (!IsShallowXml(std::string_view(pData, nSize))) {
+        bTooDeep = true;
         return std::nullopt;
     }
     plist_t pRoot = nullptr;
     plist_from_xml(pData, static_cast<std::uint32_t>(nSize), &pRoot);
     NodePtr pNode(pRoot);
-    if (!pNode || plist_get_node_type(pRoot) != PLIST_DICT || !NestsWithin(pRoot, kMaxDepth)) {
+    if (!pNode || plist_get_node_type(pRoot) != PLIST_DICT) {
+        return std::nullopt;
+    }
+    if (!NestsWithin(pRoot, kMaxDepth)) {
+        bTooDeep = true;
         return std::nullopt;
     }
     return COrlunePlistDictionary(std::move(pNode));
 }
 
-std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBinary(const char* pData, std::size_t nSize) {
-    if (!COrluneBinaryPlistBounds::IsWithinBounds(pData, nSize)) {
+std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBinary(const char* pData, std::size_t nSize,
+                                                                         bool& bTooDeep) {
+    if (!COrluneBinaryPlistBounds::IsWithinBounds(pData, nSize, bTooDeep)) {
         return std::nullopt;
     }
     plist_t pRoot = nullptr;
@@ -152,7 +168,7 @@ std::optional<COrlunePlistDictionary> COrlunePlistDictionary::FromBinary(const c
     if (strXml.empty() || COrluneBinaryPlistBounds::IsBinary(strXml.data(), strXml.size())) {
         return std::nullopt;
     }
-    return FromBytes(strXml.data(), strXml.size());
+    return FromBytes(strXml.data(), strXml.size(), bTooDeep);
 }
 
 std::string COrlunePlistDictionary::ToXml() const {

@@ -22,6 +22,9 @@
 //                                       keeps <count> connections that each announce a frame of 65536
 //                                       bytes and send one byte of it per interval, connecting again
 //                                       whenever one is closed; prints "ready" once all are made
+//   hold <run folder> <service> <count>
+//                                       keeps <count> connections that say nothing, connecting
+//                                       again whenever one is closed; prints "ready" once all are made
 //   flood <run folder> <service>        connects and closes again without pause, for ever; prints
 //                                       "flooding" once the first connection was made
 //   swap <folder> <name> <link target>  swaps <folder>/<name> for a link to <link target> and back
@@ -216,6 +219,27 @@ int Slow(const std::string& strPath, int nCount, int nIntervalMs) {
     }
 }
 
+int Hold(const std::string& strPath, int nCount) {
+    std::vector<int> fds(static_cast<std::size_t>(nCount), -1);
+    for (int& nFd : fds) {
+        nFd = ConnectRaw(strPath, true);
+    }
+    PrintLine("ready");
+    for (;;) {
+        ::poll(nullptr, 0, 20);
+        for (int& nFd : fds) {
+            char byte = 0;
+            pollfd waiting{nFd, POLLIN, 0};
+            if (nFd < 0 || (::poll(&waiting, 1, 0) == 1 && ::recv(nFd, &byte, 1, MSG_DONTWAIT) <= 0)) {
+                if (nFd >= 0) {
+                    ::close(nFd);
+                }
+                nFd = ConnectRaw(strPath, true);
+            }
+        }
+    }
+}
+
 int Flood(const std::string& strPath) {
     bool bFirst = true;
     for (;;) {
@@ -312,6 +336,9 @@ int main(int argc, char** argv) {
     }
     if (strFirst == "swap" && argc == 5) {
         return Swap(argv[2], argv[3], argv[4]);
+    }
+    if (strFirst == "hold" && argc == 5) {
+        return Hold(std::string(argv[2]) + "/" + argv[3], std::stoi(argv[4]));
     }
     if (strFirst == "flood" && argc == 4) {
         return Flood(std::string(argv[2]) + "/" + argv[3]);

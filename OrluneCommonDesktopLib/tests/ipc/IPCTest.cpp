@@ -20,6 +20,7 @@
 #include "OrluneChildProcess.h"
 #include "OrluneIPCRawClient.h"
 #include "OrluneKillWatchdog.h"
+#include "ipc/OrluneDaemonHeartbeat.h"
 #include "ipc/OrluneIPCFrame.h"
 #include "ipc/OrluneIPCListener.h"
 #include "ipc/OrluneIPCSettings.h"
@@ -28,6 +29,7 @@
 #include "queue/OrluneMainQueue.h"
 #include "logging/OrluneSystemLog.h"
 #include "OrluneQtTestLoop.h"
+#include "processes/OrluneInstalledPaths.h"
 #include "ipc/XPCManager.h"
 
 using namespace std::chrono_literals;
@@ -267,13 +269,56 @@ TEST_F(IPCTest, SendToMissingServiceCallsNothingAndReturnsWithinItsTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(
         XPCManager::SendMessage("x", "isAppRunning", "com.zelto.missing", false, [&](const auto&) { bCalled = true; }));
-    // Asynchronous sends run in order: once a later one's reply is in, the
-    // first has failed, without a callback.
-    ASSERT_TRUE(ServeHere());
+    // Once the send has run, a callback would be on the main queue before a
+    // marker posted after it.
+    ASSERT_TRUE(XPCManager::WaitForQueuedSends("com.zelto.missing", 10s));
     bool bMarker = false;
-    ASSERT_TRUE(XPCManager::SendMessage("", "marker", kService, false, [&](const auto&) { bMarker = true; }));
+    orlune::COrluneMainQueue::Post([&] { bMarker = true; });
     ASSERT_TRUE(RunMainLoopUntil([&] { return bMarker; }));
     EXPECT_FALSE(bCalled);
+}
+
+// The application's messages go to the daemon (its heartbeat, a control
+// message) and to the helper, which may wait minutes for an administrator to
+// answer its prompt. A helper that never answers must hold back neither: with
+// the real minute an asynchronous send waits for its reply, the daemon would
+// otherwise hear nothing for that minute and end the application as stuck.
+TEST_F(IPCTest, AServiceThatNeverAnswersHoldsBackNeitherTheHeartbeatNorAnotherServicesMessages) {
+    const char* const kHelper = "com.zelto.ipctest.helper";
+    std::vector<std::string> helperRequests;
+    ASSERT_TRUE(XPCManager::ListenForService(
+        kHelper,
+        [&](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>&, const COrluneIPCPeer&) {
+            helperRequests.push_back(request.Get("install").value_or(""));
+        },
+        nullptr));
+    int nBeats = 0;
+    ASSERT_TRUE(XPCManager::ListenForService(
+        orlune::kStudentDaemonService,
+        [&](const COrluneIPCMessage& request, const std::shared_ptr<COrluneIPCReply>& pReply, const COrluneIPCPeer&) {
+            nBeats += request.Has("isAppRunning") ? 1 : 0;
+            COrluneIPCMessage reply;
+            reply.Set("response", "done");
+            pReply->Send(reply);
+        },
+        nullptr));
+    bool bHelperAnswered = false;
+    ASSERT_TRUE(
+        XPCManager::SendMessage("yes", "install", kHelper, false, [&](const auto&) { bHelperAnswered = true; }));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return helperRequests.size() == 1; }));
+
+    COrluneDaemonHeartbeat heartbeat(100ms);
+    heartbeat.Start();
+    std::optional<std::string> controlResponse;
+    ASSERT_TRUE(
+        XPCManager::SendMessage("restart", "control", orlune::kStudentDaemonService, false,
+                                [&](const COrluneIPCMessage& reply) { controlResponse = reply.Get("response"); }));
+    // Far less than the minute the helper's request may still wait.
+    EXPECT_TRUE(RunMainLoopUntil([&] { return controlResponse.has_value() && nBeats >= 5; }, 20s));
+    EXPECT_EQ(controlResponse, std::optional<std::string>("done"));
+    EXPECT_FALSE(bHelperAnswered);
+    XPCManager::CancelService(kHelper);
+    XPCManager::CancelService(orlune::kStudentDaemonService);
 }
 
 TEST_F(IPCTest, SyncSendToSilentServerWaitsAtMostItsTimeout) {
@@ -779,3 +824,10 @@ TEST_F(IPCTest, RunFolderBelowAnotherUsersFolderIsRefusedWhateverItsOwnerSwaps) 
 }
 
 }  // namespace
+
+// The daemon takes a copy silent for a minute for stuck: the application
+// speaks six times in that minute, so a late turn of its loop is forgiven.
+TEST(DaemonHeartbeatTest, TheApplicationSpeaksToTheDaemonEveryTenSeconds) {
+    const COrluneDaemonHeartbeat heartbeat;
+    EXPECT_EQ(heartbeat.GetInterval(), 10s);
+}

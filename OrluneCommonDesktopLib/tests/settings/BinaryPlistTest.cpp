@@ -116,12 +116,6 @@ TEST(BinaryPlist, FilesThatCannotBeReadSafelyReadAsNothing) {
         vecBomb.push_back(Container(0xa0, std::vector<int>(40, 3 + nLevel)));
     }
     vecBomb.push_back(Integer(1));
-    // Forty arrays, each within the one before.
-    std::vector<std::string> vecDeep = {Dict({1}, {2}), Ascii("X")};
-    for (int nLevel = 0; nLevel < 40; ++nLevel) {
-        vecDeep.push_back(Container(0xa0, {3 + nLevel}));
-    }
-    vecDeep.push_back(Integer(1));
     const std::string strGood = MachineBinary();
     std::string strBadOffset = strGood;
     strBadOffset[strGood.size() - 32 - 14] = '\x7f';  // an object's offset past the objects
@@ -131,7 +125,6 @@ TEST(BinaryPlist, FilesThatCannotBeReadSafelyReadAsNothing) {
     };
     const CCase cases[] = {
         {"shared arrays standing for billions of values", BinaryPlist(vecBomb)},
-        {"arrays deeper than the bound", BinaryPlist(vecDeep)},
         {"an array within itself", BinaryPlist({Dict({1}, {2}), Ascii("X"), Container(0xa0, {2})})},
         {"a UTF-16 string holding a zero character",
          BinaryPlist({Dict({1}, {2}), Ascii("NetworkSettings"), std::string("\x63\x00\xe9\x00\x00\x00\x62", 7)})},
@@ -183,6 +176,8 @@ std::string DeepXml(int nArrays) {
     return strXml + "</dict>\n</plist>\n";
 }
 
+const char* const kTooDeep = "it is nested deeper than the reader accepts (32 containers, one within another)";
+
 // Both forms are read up to 32 containers that hold something, one within
 // another; an empty container is a value and does not count.
 TEST(BinaryPlist, BothFormsAreReadToThirtyTwoContainersDeepAndNoDeeper) {
@@ -207,6 +202,7 @@ TEST(BinaryPlist, BothFormsAreReadToThirtyTwoContainersDeepAndNoDeeper) {
         {"XML, 33 deep", DeepXml(32), false},
         {"XML, 32 deep and an empty array within",
          DeepXml(31).replace(DeepXml(31).find("<integer>1</integer>"), 20, "<array/>"), true},
+        {"binary, 41 deep", DeepBinary(40), false},
         {"XML, 33 deep with no value inside the last",
          DeepXml(32).replace(DeepXml(32).find("<integer>1</integer>"), 20, "<true/>"), false},
     };
@@ -221,7 +217,10 @@ TEST(BinaryPlist, BothFormsAreReadToThirtyTwoContainersDeepAndNoDeeper) {
                       oneCase.bRead)
                 << oneCase.szName;
         }
-        EXPECT_EQ(strProblem.empty(), oneCase.bRead) << oneCase.szName;
+        // Well formed, only too deep: the terminal and the log say so, with the bound.
+        EXPECT_EQ(strProblem, oneCase.bRead ? "" : kTooDeep) << oneCase.szName;
+        EXPECT_EQ(capture.CountContaining("WARNING", "is nested deeper than 32 containers"), oneCase.bRead ? 0u : 1u)
+            << oneCase.szName;
         if (oneCase.bRead) {
             // What is read is written back and read again the same.
             const std::string strXml = dict.ToXml();
@@ -260,8 +259,8 @@ TEST(BinaryPlist, AnXmlFileOfSixtyFiveThousandNestedArraysIsRefusedUnbuilt) {
     std::size_t nSize = 1;
     RunOnSmallStack([&] { nSize = ParseLogged(strBytes, strProblem).Size(); });
     EXPECT_EQ(nSize, 0u);
-    EXPECT_EQ(strProblem, "it is not a property-list dictionary, in XML or binary form");
-    EXPECT_EQ(capture.CountContaining("WARNING", "is not a property-list dictionary"), 1u);
+    EXPECT_EQ(strProblem, kTooDeep);
+    EXPECT_EQ(capture.CountContaining("WARNING", "is nested deeper than 32 containers"), 1u);
 }
 
 // Every value weighs 64 bytes plus the bytes it holds, each time it is

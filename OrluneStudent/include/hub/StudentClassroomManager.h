@@ -46,7 +46,8 @@ struct CStudentHubSetup {
     // raised above the student's other windows and activated.
     std::function<void(const QString& strText)> showAlert;
     // Remote-control keyboard and mouse input from the classroom link is
-    // carried out only when this is set; no teacher sends it.
+    // carried out only when this is set (the application sets it when the
+    // machine file's "RemoteInputEnabled" is true); no teacher sends it.
     bool bRemoteInputEnabled = false;
     // Leave the classroom before the computer sleeps, holding a logind
     // inhibitor meanwhile (see CStudentSleepWatcher). Off unless the

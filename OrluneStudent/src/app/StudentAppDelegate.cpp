@@ -187,6 +187,11 @@ void CStudentAppDelegate::applicationDidFinishLaunching() {
             m_pStatusMenu->addSeparator();
             m_pStatusMenu->addAction(QStringLiteral("Quit"), this, [this] { requestQuit(); });
         }
+        // Read once at launch: turning it on or off takes a new start.
+        if (COrluneMachineFile::RemoteInputEnabledOf(COrluneMachineFile::Load(m_setup.strMachinePath))) {
+            m_setup.hubSetup.bRemoteInputEnabled = true;
+            LogInfo("StudentAppDelegate: the machine file turns the teacher's remote keyboard and mouse input on");
+        }
         m_spClassroomManager = CStudentClassroomManager::Create(m_setup.hubSetup);
         if (m_pMainWindow) {
             m_pMainWindow->setAutoFillBackground(true);

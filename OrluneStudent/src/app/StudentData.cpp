@@ -137,6 +137,13 @@ void CStudentData::Init(const CStudentBuildInfo& buildInfo) {
 }
 
 void CStudentData::InitMachineId() {
+    // The application runs as the pupil, and the firmware's serial number
+    // and UUID are root's alone: the system's machine id is this computer's
+    // id, as the README says. Only a system without one falls back.
+    if (const auto id = MacMachineInfo::GetMachineId()) {
+        m_strMachineId = Ascii(*id);
+        return;
+    }
     m_strMachineId = Ascii(CDesktopIdentity::MachineId(
         "CStudentData::InitMachineId failed to get system serial number; that currently happens on VMs"));
 }

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "IRemoteControlKbdData.h"
+#include "IRemoteControlMiceData.h"
 #include "app/AppFixture.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneQtTestLoop.h"
@@ -453,6 +455,70 @@ const CMachineWriteCase kMachineWriteCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Writers, StudentMachineFileFollowTest, testing::ValuesIn(kMachineWriteCases),
                          [](const testing::TestParamInfo<CMachineWriteCase>& info) { return info.param.pszName; });
+
+// --- remote input -----------------------------------------------------------
+
+// The teacher's remote keyboard and mouse input is not authenticated: the
+// application carries it out only where the administrator's machine file
+// says "RemoteInputEnabled" true; absent, false or of another type, it is
+// dropped before it reaches the input layer.
+namespace {
+
+// Key 30 (A) pressed; a left click at 12,34.
+class CRemoteKey : public IRemoteControlKbdData {
+public:
+    std::uint32_t GetScanCode() const override { return 30; }
+    bool GetState() const override { return true; }
+    void GetSpecialKeys(bool& bControl, bool& bAlt, bool& bShift) const override { bControl = bAlt = bShift = false; }
+    bool ProcessScanCode() override { return true; }
+};
+class CRemoteClick : public IRemoteControlMiceData {
+public:
+    void GetMouseButtonState(bool& bLeft, bool& bRight, bool& bMiddle, bool& bDoubleClick) const override {
+        bLeft = true;
+        bRight = bMiddle = bDoubleClick = false;
+    }
+    std::int16_t GetMouseXPos() const override { return 12; }
+    std::int16_t GetMouseYPos() const override { return 34; }
+};
+
+}  // namespace
+
+TEST(StudentRemoteInputSettingTest, OnlyTheMachineFilesTrueLetsRemoteInputThrough) {
+    const struct {
+        const char* pszName;
+        std::function<void(COrlunePlistDictionary&)> write;
+        bool bCarriedOut;
+    } cases[] = {
+        {"absent", [](COrlunePlistDictionary&) {}, false},
+        {"false", [](COrlunePlistDictionary& dict) { dict.SetBool("RemoteInputEnabled", false); }, false},
+        {"the number 1", [](COrlunePlistDictionary& dict) { dict.SetUnsigned("RemoteInputEnabled", 1); }, false},
+        {"true", [](COrlunePlistDictionary& dict) { dict.SetBool("RemoteInputEnabled", true); }, true},
+    };
+    for (const auto& oneCase : cases) {
+        SCOPED_TRACE(oneCase.pszName);
+        CAppFixture fixture;
+        COrlunePlistDictionary dict;
+        dict.SetUnsigned("StartupType", 2);
+        oneCase.write(dict);
+        ASSERT_TRUE(COrluneMachineFile::Save(fixture.MachinePath(), dict));
+        CStudentAppSetup setup = fixture.Setup();
+        auto spControls = std::make_shared<CRecordingControls>(fixture.m_spJournal);
+        setup.hubSetup.spControls = spControls;
+        CStudentAppDelegate& delegate = fixture.Launch(std::move(setup));
+        ASSERT_TRUE(delegate.classroomManager());
+        fixture.m_spJournal->Take();
+        delegate.classroomManager()->mouseEvent(std::make_shared<CRemoteClick>());
+        delegate.classroomManager()->keyEvent(std::make_shared<CRemoteKey>());
+        const auto entries = fixture.m_spJournal->Take();
+        const auto count = [&](const std::string& strStart) {
+            return std::count_if(entries.begin(), entries.end(),
+                                 [&](const std::string& strEntry) { return strEntry.rfind(strStart, 0) == 0; });
+        };
+        EXPECT_EQ(count("remote.mouse 12,34 left"), oneCase.bCarriedOut ? 1 : 0);
+        EXPECT_EQ(count("remote.key 30"), oneCase.bCarriedOut ? 1 : 0);
+    }
+}
 
 // --- status icon ------------------------------------------------------------
 

@@ -92,28 +92,22 @@ TEST(StudentDataNames, BuildIsTheLeadingNumberTruncated) {
     }
 }
 
-TEST_F(StudentDataTest, MachineIdFallsBackToTheMachineIdWithoutAUsableSerial) {
-    struct Case {
-        const char* pszSerial;  // null: no serial file
-        const char* pszExpected;
-        bool bFallback;
-    };
+// The pupil's application can read neither the firmware's serial number
+// nor its UUID (root's alone): the system's machine id is the computer's id
+// whatever the firmware holds, and no start logs a failed serial.
+TEST_F(StudentDataTest, MachineIdIsTheSystemsMachineIdWhateverTheSerial) {
     WriteFact("etc/machine-id", "0123456789abcdef0123456789abcdef\n");
-    for (const Case& c :
-         {Case{nullptr, "0123456789abcdef0123456789abcdef", true}, Case{"0", "0123456789abcdef0123456789abcdef", true},
-          Case{"C02XK1ABJG5H", "C02XK1ABJG5H", false}}) {
+    WriteFact("sys/class/dmi/id/product_uuid", "4c4c4544-0042-3510-8052-b2c04f4e4d32\n");
+    for (const char* pszSerial : {static_cast<const char*>(nullptr), "0", "C02XK1ABJG5H"}) {
+        SCOPED_TRACE(pszSerial != nullptr ? pszSerial : "(none)");
         std::filesystem::remove(m_root / "sys/class/dmi/id/product_serial");
-        if (c.pszSerial != nullptr) {
-            WriteFact("sys/class/dmi/id/product_serial", std::string(c.pszSerial) + "\n");
+        if (pszSerial != nullptr) {
+            WriteFact("sys/class/dmi/id/product_serial", std::string(pszSerial) + "\n");
         }
         COrluneLogCapture capture;
         const auto pData = MakeData();
-        EXPECT_EQ(pData->GetMachineId(), c.pszExpected);
-        EXPECT_EQ(capture.Count("DEBUG",
-                                "CStudentData::InitMachineId failed to get system serial number; that currently "
-                                "happens on VMs"),
-                  c.bFallback ? 1u : 0u)
-            << (c.pszSerial ? c.pszSerial : "(none)");
+        EXPECT_EQ(pData->GetMachineId(), "0123456789abcdef0123456789abcdef");
+        EXPECT_EQ(capture.CountContaining("DEBUG", "serial number"), 0u);
     }
 }
 
