@@ -160,9 +160,9 @@ bool CAppTrackerImpl::DoConfig(const std::string& configuration) {
             AppendParam(strParams, "cid=", Encode(*clientId));
         } else {
             AppendParam(strParams, "cid=", Encode(kDefaultClientId));
-            // Every hit of every computer without an id of its own is then
-            // counted as one client.
-            orlune::LogError("CAppTrackerImpl::DoConfig - There is not client ID key");
+            // The student application stores no client id of its own, so
+            // this is every student computer's normal start, not a fault.
+            orlune::LogInfo("CAppTrackerImpl::DoConfig - There is not client ID key");
         }
         AppendParam(strParams, "an=", Encode(config.at("appName").as_string()));
         static constexpr std::pair<const char*, const char*> kOptional[] = {

@@ -182,7 +182,7 @@ TEST_F(AppTrackerImplTest, ParamLengthIsEncodedBytesPlusOne) {
     EXPECT_EQ(CAppTrackerImpl::CalculateParamLength("\xc3\xa9"), 7u);
 }
 
-TEST_F(AppTrackerImplTest, MissingClientIdUsesTheConstantAndSaysSoAsAnError) {
+TEST_F(AppTrackerImplTest, MissingClientIdUsesTheConstantAndSaysSoWithoutAnError) {
     COrluneLogCapture capture;
     auto spSender = MakeSender(Config(m_server.GetBaseUri(), ""));
     EXPECT_TRUE(Await(spSender->RecordHitEvent(u"c", u"a", u"", 0)).bResult);
@@ -191,9 +191,9 @@ TEST_F(AppTrackerImplTest, MissingClientIdUsesTheConstantAndSaysSoAsAnError) {
               "v=1&tid=UA-9&cid=13131313-1313-1313-1313-131313131313&an=Orlune&av=2.1&ul=de&cd1=Debian%20GNU%2FLinux&"
               "cd2=12&cd3=PC%20one&sr=800x600&t=event&ec=c&ea=a");
     Release(spSender);
-    // Every such computer's hits are counted as one client's.
-    EXPECT_EQ(capture.Count("ERROR", "CAppTrackerImpl::DoConfig - There is not client ID key"), 1u);
-    EXPECT_EQ(capture.Count("INFO", "CAppTrackerImpl::DoConfig - There is not client ID key"), 0u);
+    // A program that stores no client id is the normal case, not a fault.
+    EXPECT_EQ(capture.Count("INFO", "CAppTrackerImpl::DoConfig - There is not client ID key"), 1u);
+    EXPECT_EQ(capture.Count("ERROR", "CAppTrackerImpl::DoConfig - There is not client ID key"), 0u);
 }
 
 TEST_F(AppTrackerImplTest, OptionalMembersMayBeAbsentAndAnEmptyAppNamePasses) {
