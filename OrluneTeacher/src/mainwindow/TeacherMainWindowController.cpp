@@ -566,18 +566,19 @@ void TeacherMainWindowController::openClassroom() {
     });
 }
 
-void TeacherMainWindowController::startClassroom() {
-    ORLUNE_GUARDED_VOID([&] {
+bool TeacherMainWindowController::startClassroom() {
+    return ORLUNE_GUARDED(false, [&] {
         if (m_strCurrentClassroomId.isEmpty())
-            return;
+            return false;
         if (!m_pActions) {
             LogError("TeacherMainWindowController onStartClass - m_pClassroomActionsDelegate is null");
-            return;
+            return false;
         }
-        m_pActions->startClassroom(m_strCurrentClassroomId);
+        const bool bStarted = m_pActions->startClassroom(m_strCurrentClassroomId);
         // the students send thumbnails of the size the grid shows
         if (m_deps.spGrid)
             updateThumbnailImageSize(m_deps.spGrid->getThumnailImageSize());
+        return bStarted;
     });
 }
 
@@ -635,9 +636,9 @@ void TeacherMainWindowController::ToggleDemoFeature(int nSource) {
         if (m_pActions) {
             if (m_pActions->IsDemoActive()) {
                 m_pActions->setDemoActive(false, kDisplayFullScreen, 0);
-                recordHitEvent(nSource, QStringLiteral("stopDemo"), QString(),
-                               m_deps.spDisplayChooser ? m_deps.spDisplayChooser->selectedDisplayIndex() : 0);
+                recordHitEvent(nSource, QStringLiteral("stopDemo"), QString(), m_nDemoDisplayIndex);
             } else if (nSource == ActionSourceKestrum) {
+                m_nDemoDisplayIndex = 0;
                 m_pActions->setDemoActive(true, kDisplayFullScreen, 0);
                 recordHitEvent(nSource, QStringLiteral("startDemo"), QStringLiteral("fullScreen"), 0);
             } else if (m_deps.spDisplayChooser) {
@@ -645,6 +646,7 @@ void TeacherMainWindowController::ToggleDemoFeature(int nSource) {
                 m_deps.spDisplayChooser->selectDisplayForCapture([pSelf, nSource](int nIndex) {
                     if (!pSelf || !pSelf->m_pActions)
                         return;
+                    pSelf->m_nDemoDisplayIndex = nIndex;
                     pSelf->m_pActions->setDemoActive(true, kDisplayFullScreen, nIndex);
                     pSelf->recordHitEvent(nSource, QStringLiteral("startDemo"), QStringLiteral("fullScreen"), nIndex);
                     pSelf->validateVisibleItems();
@@ -664,7 +666,9 @@ void TeacherMainWindowController::ToggleDemoFeatureWithDisplayOption(int nDispla
             const bool bWindow = nDisplayOption == kDisplayWindow;
             const int nOption = bWindow ? kDisplayWindow : kDisplayFullScreen;
             const QString strLabel = bWindow ? QStringLiteral("windowed") : QStringLiteral("fullScreen");
-            const int nCurrent = m_deps.spDisplayChooser ? m_deps.spDisplayChooser->selectedDisplayIndex() : 0;
+            // The display of the running demo, whatever started it (the
+            // chooser keeps only what it was last asked).
+            const int nCurrent = m_nDemoDisplayIndex;
             const bool bSameRunning =
                 bWindow ? m_pActions->IsWindowedDemoActive() : m_pActions->IsFullScreenDemoActive();
             const bool bOtherRunning =
@@ -679,6 +683,7 @@ void TeacherMainWindowController::ToggleDemoFeatureWithDisplayOption(int nDispla
                 recordHitEvent(nSource, QStringLiteral("startDemo"), strLabel, nCurrent);
             } else if (nSource == ActionSourceScripting) {
                 const int nIndex = LeadingInteger(strIndex);
+                m_nDemoDisplayIndex = nIndex;
                 m_pActions->setDemoActive(true, nOption, nIndex);
                 recordHitEvent(nSource, QStringLiteral("startDemo"), strLabel, nIndex);
             } else if (m_deps.spDisplayChooser) {
@@ -686,6 +691,7 @@ void TeacherMainWindowController::ToggleDemoFeatureWithDisplayOption(int nDispla
                 m_deps.spDisplayChooser->selectDisplayForCapture([pSelf, nSource, nOption, strLabel](int nIndex) {
                     if (!pSelf || !pSelf->m_pActions)
                         return;
+                    pSelf->m_nDemoDisplayIndex = nIndex;
                     pSelf->m_pActions->setDemoActive(true, nOption, nIndex);
                     pSelf->recordHitEvent(nSource, QStringLiteral("startDemo"), strLabel, nIndex);
                     pSelf->validateVisibleItems();
@@ -839,6 +845,10 @@ void TeacherMainWindowController::updateStudentsView() {
 void TeacherMainWindowController::refreshNetworkBrowserCollectionView() {
     if (m_pActions) {
         m_pActions->stopNetworkDiscovery();
+        // The new search reports every computer again, and nothing reports
+        // the loss of what the stopped one found: the list starts afresh.
+        if (m_deps.spBrowser)
+            m_deps.spBrowser->forgetFoundMachines();
         m_pActions->startNetworkDiscovery();
     }
     if (m_deps.spBrowser)

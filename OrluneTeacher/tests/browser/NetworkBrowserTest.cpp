@@ -273,6 +273,37 @@ TEST_F(NetworkBrowserTest, AResolvedNameBecomesAMemberPostedAndSaved) {
     }
 }
 
+// A typed IPv4 address is that computer's address: cleaned as a name it
+// would lose its dots ("127009", looked up as 0.1.240.33).
+TEST_F(NetworkBrowserTest, ATypedAddressIsTakenAsItIsWithoutALookup) {
+    const struct {
+        const char* szTyped;
+        std::uint32_t nStored;  // network order, as the hub keeps it
+    } cases[] = {
+        {"127.0.0.9", 0x0900007Fu},
+        {"127.0.0.10", 0x0A00007Fu},
+        {" 10.55.0.12 ", 0x0C00370Au},
+        {"192.168.1.7", 0x0701A8C0u},
+    };
+    for (const auto& c : cases) {
+        m_log.clear();
+        m_spResolver = std::make_shared<FakeResolver>();
+        TearDown();
+        SetUp();
+        const QString strTyped = QString::fromLatin1(c.szTyped);
+        ASSERT_TRUE(AddTyped(strTyped)) << c.szTyped;
+        EXPECT_TRUE(m_spResolver->Asked().empty()) << c.szTyped;
+        EXPECT_EQ(m_spHub->added.value("StudentIP").toULongLong(), c.nStored) << c.szTyped;
+        EXPECT_TRUE(m_spPresenter->messages.empty()) << c.szTyped;
+    }
+    // Text that only looks like one is a name, looked up as before.
+    m_spResolver = std::make_shared<FakeResolver>();
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(AddTyped(QStringLiteral("127.0.0.256")));
+    EXPECT_EQ(m_spResolver->Asked(), (std::vector<std::string>{"12700256", "12700256.local"}));
+}
+
 TEST_F(NetworkBrowserTest, ARefusedAddPostsAndSavesNothing) {
     m_spResolver->table = {{"Lab-07", 0x0701A8C0}};
     m_spHub->refused = {QStringLiteral("Lab 07")};
