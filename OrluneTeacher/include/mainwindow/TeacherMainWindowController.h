@@ -284,8 +284,6 @@ private:
     ClassroomState m_eClassroomState = eStopped;
     bool m_bAddStudentsActive = false;
     bool m_bEmptyClassroomAlertIsClosedByUser = false;
-    // The grid has shown a student since the classroom was opened.
-    bool m_bClassroomHadStudents = false;
     int m_eThumbnailZoomLevel = 0;
     double m_nDividerPosition = 0;
     double m_nSidebarWidth = 0;

@@ -874,15 +874,12 @@ void TeacherMainWindowController::activateApp(int nSource) {
 
 void TeacherMainWindowController::displayEmptyClassroomAlert() {
     ORLUNE_GUARDED_VOID([&] {
+        // Whenever the grid is empty (again: the last student was dismissed
+        // or left, or the class stopped and its guests went), the strip offers
+        // to add students, unless the teacher closed it.
         const unsigned nStudents = m_deps.spGrid ? m_deps.spGrid->getNumberOfStudents() : 0;
-        // A classroom that has had a student since it was opened is no
-        // longer one without students, even when the grid is empty again (the
-        // student was dismissed or left, or the class stopped and its guests
-        // went).
-        if (m_bClassroomOpen && nStudents > 0)
-            m_bClassroomHadStudents = true;
-        const bool bDue = m_bClassroomOpen && nStudents == 0 && !m_bClassroomHadStudents && !m_bAddStudentsActive &&
-                          !m_bEmptyClassroomAlertIsClosedByUser;
+        const bool bDue =
+            m_bClassroomOpen && nStudents == 0 && !m_bAddStudentsActive && !m_bEmptyClassroomAlertIsClosedByUser;
         if (!bDue) {
             if (m_pModelessAlert && m_pModelessAlert->getAlertString() == localized(kEmptyClassroomAlert))
                 m_pModelessAlert->close();
@@ -936,8 +933,6 @@ void TeacherMainWindowController::notificationClassroomStateChanged(const COrlun
 void TeacherMainWindowController::notificationOpenClassroom(const COrluneNotification& n) {
     if (m_deps.spGrid)
         m_deps.spGrid->removeAllStudentsFromClassGUI(false);
-    // The students of the classroom opened now are announced next.
-    m_bClassroomHadStudents = false;
     m_bClassroomOpen = true;
     setCurrentClassroomId(n.mapInfo.value(tn::kClassroomGUID).toString());
     setCurrentClassroomName(n.mapInfo.value(tn::kClassroomName).toString());

@@ -955,7 +955,7 @@ TEST_F(MainWindowTest, TheEmptyClassroomAlertComesAndGoes) {
     EXPECT_FALSE(W().modelessAlert());
 }
 
-TEST_F(MainWindowTest, TheEmptyClassroomAlertShowsOnlyWhileTheClassroomHasHadNoStudent) {
+TEST_F(MainWindowTest, TheEmptyClassroomAlertShowsWheneverTheGridIsEmpty) {
     // Each case opens a classroom with the students the grid lists, then
     // lives through the steps; the strip shows, or not, after the last.
     enum Step { eJoin, eLeave, eStart, eStop, eOpenAnother };
@@ -972,8 +972,10 @@ TEST_F(MainWindowTest, TheEmptyClassroomAlertShowsOnlyWhileTheClassroomHasHadNoS
         {"a classroom with students", 2, {}, false},
         {"a classroom with students, stopped", 2, {eStart, eStop}, false},
         {"a guest joined", 0, {eStart, eJoin}, false},
-        {"the guest was dismissed or left", 0, {eStart, eJoin, eLeave}, false},
-        {"the class stopped after a guest", 0, {eStart, eJoin, eStop, eLeave}, false},
+        // The last student gone, the classroom is empty again.
+        {"the guest was dismissed or left", 0, {eStart, eJoin, eLeave}, true},
+        {"the class stopped after a guest", 0, {eStart, eJoin, eStop, eLeave}, true},
+        {"one of two guests left", 0, {eStart, eJoin, eJoin, eLeave}, false},
         {"a guest left, then another classroom opened", 0, {eStart, eJoin, eLeave, eStop, eOpenAnother}, true},
     };
     for (const Case& c : cases) {
