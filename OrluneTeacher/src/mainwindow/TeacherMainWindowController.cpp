@@ -27,6 +27,7 @@
 #include "logging/OrluneSystemLog.h"
 #include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
+#include "FirstPlacementFit.h"
 #include "WindowPlacement.h"
 #include "app/TeacherImages.h"
 #include "app/TeacherLocalizedText.h"
@@ -64,6 +65,8 @@ TeacherMainWindowController::TeacherMainWindowController(CDependencies dependenc
     if (!m_deps.spCenter)
         m_deps.spCenter = COrluneNotificationCenter::defaultCenter();
     resize(kInitialWidth, kInitialHeight);
+    // A small screen gets less (the grid scrolls); owned by the window.
+    new CFirstPlacementFit(*this);
     observeNotifications();
     m_eClassroomState = eStopped;
     buildContent();
