@@ -588,10 +588,14 @@ bool TeacherMainWindowController::startClassroom() {
 void TeacherMainWindowController::stopClassroom() {
     ORLUNE_GUARDED_VOID([&] {
         updateMainWindowTitleBar();
+        // The selection is let go while its students are still in the
+        // classroom: the stop takes the self-joined ones out of it, and a
+        // deselection after that would name students the hub no longer has.
+        if (m_deps.spGrid)
+            m_deps.spGrid->clearSelection();
         if (m_pActions)
             m_pActions->stopClassroom();
         if (m_deps.spGrid) {
-            m_deps.spGrid->clearSelection();
             m_deps.spGrid->resetStandartStudents();
             m_deps.spGrid->removeAllStudentsFromClassGUI(true);
         }

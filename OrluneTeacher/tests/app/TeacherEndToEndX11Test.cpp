@@ -531,9 +531,10 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     EXPECT_TRUE(vecErrors.empty()) << "ERROR lines in an ordinary lesson:\n" << strErrors;
 }
 
-// CLON with another classroom's name while a class runs, with a student in
-// it: the running class ends, the other classroom starts once, on the real
-// core, and the answer is what came of it; students are offered the new one.
+// Stop Class with a self-joined student selected, then CLON with another
+// classroom's name while a class runs, with a student in it: the running
+// class ends, the other classroom starts once, on the real core, and the
+// answer is what came of it; students are offered the new one.
 TEST_F(TeacherEndToEndTest, ScriptedStartOfAnotherClassroomEndsTheRunningClassFirst) {
     Launch();
     ASSERT_FALSE(HasFatalFailure());
@@ -543,6 +544,28 @@ TEST_F(TeacherEndToEndTest, ScriptedStartOfAnotherClassroomEndsTheRunningClassFi
         kWatchdog));
     ASSERT_TRUE(Student(1).Do("join " + m_strClassroomId.toStdString()));
     ASSERT_TRUE(StudentSays(1, "state Connected"));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 1; }, kWatchdog));
+
+    // Stop Class with the self-joined student selected: the stop takes it
+    // out of the classroom, and nothing is said of it at ERROR.
+    std::size_t nStopFrom = TeacherLogLines();
+    std::size_t nStudentStop = Student(1).LineCount();
+    EXPECT_EQ(Script({"SELA"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"CLOF"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_TRUE(StudentSays(1, "state Disconnected", nStudentStop));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Window()->GetClassroomState() == eStopped; }, kWatchdog));
+    EXPECT_EQ(TeacherErrorsSince(nStopFrom), std::vector<std::string>{});
+    // Started again, the student joins once more.
+    nStudentStop = Student(1).LineCount();
+    EXPECT_EQ(Script({"CLON"}), (std::pair<std::string, int>{"true", 0}));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Window()->IsClassroomStarted(); }, kWatchdog));
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] {
+            return !Student(1).Matching("available", {"id=" + m_strClassroomId.toStdString()}, nStudentStop).empty();
+        },
+        kWatchdog));
+    ASSERT_TRUE(Student(1).Do("join " + m_strClassroomId.toStdString()));
+    ASSERT_TRUE(StudentSays(1, "state Connected", nStudentStop));
     ASSERT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 1; }, kWatchdog));
 
     const std::size_t nLogFrom = TeacherLogLines();

@@ -728,7 +728,8 @@ TEST_F(MainWindowTest, OpeningWithoutAHubLogs) {
 TEST_F(MainWindowTest, StopClassClearsTheGrid) {
     Started();
     W().onStartStopClass();
-    EXPECT_EQ(Take(), (CallLog{"hit mainToolbar stopClass '' 0", "stopClassroom", "grid.clearSelection",
+    // The selection goes before the stop takes self-joined students away.
+    EXPECT_EQ(Take(), (CallLog{"hit mainToolbar stopClass '' 0", "grid.clearSelection", "stopClassroom",
                                "grid.resetStandartStudents", "grid.removeAll 1"}));
 }
 
