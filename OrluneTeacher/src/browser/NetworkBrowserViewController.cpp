@@ -76,6 +76,7 @@ public:
         setDragEnabled(true);
         setDragDropMode(QAbstractItemView::DragOnly);
         setDefaultDropAction(Qt::CopyAction);
+        useGrayHighlight();
     }
 
 protected:

@@ -156,6 +156,7 @@ void ClassroomManagerWindowController::buildWindow() {
     pGridLayout->setContentsMargins(0, 0, 0, 0);
     pGridLayout->setSpacing(0);
     m_pClassroomsColView = new OrluneCollectionView(m_pMainContentPane);
+    m_pClassroomsColView->useGrayHighlight();
     m_pClassroomsColView->setViewMode(QListView::IconMode);
     m_pClassroomsColView->setResizeMode(QListView::Adjust);
     m_pClassroomsColView->setMovement(QListView::Static);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPalette>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -482,6 +485,39 @@ TEST_F(NetworkBrowserTest, ClearEmptiesTheListAndWidthsComeFromThePane) {
     m_spBrowser->view()->resize(260, 400);
     EXPECT_EQ(m_spBrowser->getWidth(), 260);
     EXPECT_GT(m_spBrowser->getMinWidth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A selected computer's name sits on gray, not on the desktop's highlight
+// colour (set here to a strong red, which must not show).
+TEST_F(NetworkBrowserTest, ASelectedComputerIsHighlightedInGray) {
+    Found(QStringLiteral("Lab-07"));
+    Found(QStringLiteral("Lab-08"));
+    OrluneCollectionView* pView = m_spBrowser->networkBrowserCollectionView();
+    ASSERT_NE(pView, nullptr);
+    const QPalette saved = QApplication::palette();
+    QPalette desktop = saved;
+    desktop.setColor(QPalette::Highlight, QColor(200, 0, 0));
+    QApplication::setPalette(desktop);
+    pView->resize(260, 200);
+    pView->setSelectionIndexes({1});
+    pView->doItemsLayout();
+    const QImage shot = pView->viewport()->grab().toImage();
+    const auto count = [&](int nRow, QRgb colour) {
+        const QRect cell = pView->visualRect(pView->model()->index(nRow, 0));
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                n += (shot.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(count(1, qRgb(128, 128, 128)), 50);
+    EXPECT_EQ(count(0, qRgb(128, 128, 128)), 0);
+    EXPECT_EQ(count(1, qRgb(200, 0, 0)), 0);
+    QApplication::setPalette(saved);
 }
 
 }  // namespace
