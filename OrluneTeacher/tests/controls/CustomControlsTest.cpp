@@ -77,8 +77,8 @@ TEST(MessageBoxAlertTest, ReturnAnswersTheFirstButtonAndEscapeTheNamedOne) {
         int nEscape;
         int nAnswer;
     };
-    for (const KeyCase& c : {KeyCase{Qt::Key_Return, 1, 0}, KeyCase{Qt::Key_Escape, 1, 1},
-                             KeyCase{Qt::Key_Escape, 0, 0}}) {
+    for (const KeyCase& c :
+         {KeyCase{Qt::Key_Return, 1, 0}, KeyCase{Qt::Key_Escape, 1, 1}, KeyCase{Qt::Key_Escape, 0, 0}}) {
         bool bPressed = false;
         // Pressed once the box runs; tried again on later turns until it shows.
         std::function<void()> press = [&] {
