@@ -41,6 +41,10 @@ public:
         m_nPid = ::fork();
         if (m_nPid == 0) {
             ::dup2(pipeFds[1], STDOUT_FILENO);
+            // A program started from a shell holds nothing of the test
+            // process (which may be the application, its listening sockets
+            // open): the child keeps its standard streams alone.
+            ::close_range(3, ~0U, 0);
             if (nUid && (::setgroups(0, nullptr) != 0 || ::setgid(*nUid) != 0 || ::setuid(*nUid) != 0)) {
                 ::_exit(126);
             }

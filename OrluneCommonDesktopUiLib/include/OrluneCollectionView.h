@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QVariantMap>
@@ -20,6 +21,11 @@ public:
     static constexpr const char* kItemViewKey = "CollectionItemView";
 
     explicit OrluneCollectionView(QWidget* pParent = nullptr);
+
+    // The highlight of selected cells in the teacher's lists: gray, whatever
+    // the desktop's own highlight colour is.
+    static QColor grayHighlight();
+    void useGrayHighlight();
 
     void setCollectionDelegate(std::shared_ptr<OrluneCollectionViewDelegate> pDelegate);
     const std::shared_ptr<OrluneCollectionViewDelegate>& collectionDelegate() const { return m_pDelegate; }

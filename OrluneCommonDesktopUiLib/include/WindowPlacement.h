@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -24,5 +27,15 @@ int BalancedWrapWidth(const QFont& font, const QString& strText, int nMinWidth, 
 // (the primary screen without one), kept inside that screen's available
 // area. The window's size is taken as it is now.
 void CentreWindow(QWidget& window, const QWidget* pOver = nullptr);
+
+// A window's geometry (without its frame) made to fit an area with the
+// frame around it: each side shrunk as needed, never below minimum, and the
+// whole moved as little as needed for the frame to lie inside the area (its
+// top-left corner kept inside when even the minimum does not fit).
+QRect FitFrameIntoArea(const QRect& window, const QMargins& frame, const QRect& area, const QSize& minimum);
+
+// Fits a shown top-level window, with the frame the window manager gave it
+// (none yet: the window alone), into the available area of its screen.
+void FitWindowIntoScreen(QWidget& window);
 
 }  // namespace orlune

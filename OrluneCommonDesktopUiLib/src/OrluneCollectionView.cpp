@@ -1,6 +1,7 @@
 #include "OrluneCollectionView.h"
 
 #include <QKeyEvent>
+#include <QPalette>
 #include <QPersistentModelIndex>
 
 #include <algorithm>
@@ -16,6 +17,19 @@ OrluneCollectionView::OrluneCollectionView(QWidget* pParent) : QListView(pParent
         if (!m_bSettingSelection)
             reportSelection();
     });
+}
+
+QColor OrluneCollectionView::grayHighlight() {
+    return QColor(128, 128, 128);
+}
+
+void OrluneCollectionView::useGrayHighlight() {
+    QPalette gray = palette();
+    for (const QPalette::ColorGroup eGroup : {QPalette::Active, QPalette::Inactive}) {
+        gray.setColor(eGroup, QPalette::Highlight, grayHighlight());
+        gray.setColor(eGroup, QPalette::HighlightedText, Qt::white);
+    }
+    setPalette(gray);
 }
 
 void OrluneCollectionView::setCollectionDelegate(std::shared_ptr<OrluneCollectionViewDelegate> pDelegate) {

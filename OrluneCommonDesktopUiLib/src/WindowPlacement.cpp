@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QTextLayout>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -91,6 +92,35 @@ void CentreWindow(QWidget& window, const QWidget* pOver) {
     topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - frame.width())));
     topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - frame.height())));
     window.move(topLeft);
+}
+
+QRect FitFrameIntoArea(const QRect& window, const QMargins& frame, const QRect& area, const QSize& minimum) {
+    const int nFrameWidth = frame.left() + frame.right();
+    const int nFrameHeight = frame.top() + frame.bottom();
+    const QSize size(std::max(minimum.width(), std::min(window.width(), area.width() - nFrameWidth)),
+                     std::max(minimum.height(), std::min(window.height(), area.height() - nFrameHeight)));
+    // The frame's top-left corner, moved inside as far as the size allows.
+    QPoint corner(window.x() - frame.left(), window.y() - frame.top());
+    corner.setX(std::min(corner.x(), area.x() + area.width() - (size.width() + nFrameWidth)));
+    corner.setY(std::min(corner.y(), area.y() + area.height() - (size.height() + nFrameHeight)));
+    corner.setX(std::max(corner.x(), area.x()));
+    corner.setY(std::max(corner.y(), area.y()));
+    return {QPoint(corner.x() + frame.left(), corner.y() + frame.top()), size};
+}
+
+void FitWindowIntoScreen(QWidget& window) {
+    QScreen* pScreen = window.screen();
+    if (pScreen == nullptr)
+        return;
+    const QWindow* pHandle = window.windowHandle();
+    const QMargins frame = pHandle != nullptr ? pHandle->frameMargins() : QMargins();
+    const QRect fitted = FitFrameIntoArea(window.geometry(), frame, pScreen->availableGeometry(), window.minimumSize());
+    if (fitted.size() != window.size())
+        window.resize(fitted.size());
+    // A top-level window's move places its frame.
+    const QPoint corner(fitted.x() - frame.left(), fitted.y() - frame.top());
+    if (fitted.topLeft() != window.geometry().topLeft())
+        window.move(corner);
 }
 
 }  // namespace orlune

@@ -14,6 +14,7 @@
 #include "OrluneSnapToIntSliderCell.h"
 #include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
+#include "WindowPlacement.h"
 
 using orlune::OrlunePopUpButton;
 using orlune::OrluneSnapToIntSliderCell;
@@ -253,3 +254,43 @@ TEST(CollectionViewTest, ReturnGoesToTheDelegateOnly) {
 }
 
 }  // namespace
+
+// A main window's first placement on a small screen: the frame (title bar
+// 30, borders 1) fits the available area, the window keeps its minimum.
+TEST(FirstPlacementTest, TheFrameFitsTheAreaDownToTheMinimum) {
+    const QMargins titled(1, 30, 1, 1);
+    struct FitCase {
+        const char* szName;
+        QRect window;
+        QMargins frame;
+        QRect area;
+        QSize minimum;
+        QRect expected;
+    };
+    const FitCase cases[] = {
+        {"the teacher on 1280x720", {0, 0, 1100, 720}, titled, {0, 0, 1280, 720}, {600, 400}, {1, 30, 1100, 689}},
+        {"the student on 640x480", {0, 20, 360, 480}, titled, {0, 0, 640, 480}, {320, 360}, {1, 30, 360, 449}},
+        {"room enough: unchanged", {100, 80, 360, 480}, titled, {0, 0, 1280, 800}, {320, 360}, {100, 80, 360, 480}},
+        {"past the right edge: moved in",
+         {1000, 80, 360, 480},
+         titled,
+         {0, 0, 1280, 800},
+         {320, 360},
+         {919, 80, 360, 480}},
+        {"a panel at the top, a screen to the right",
+         {1600, 0, 1100, 720},
+         titled,
+         {1600, 28, 1280, 692},
+         {600, 400},
+         {1601, 58, 1100, 661}},
+        {"no frame known yet", {0, 0, 1100, 720}, QMargins(), {0, 0, 1280, 600}, {600, 400}, {0, 0, 1100, 600}},
+        {"smaller than the minimum: the minimum, at the corner",
+         {50, 50, 360, 480},
+         titled,
+         {0, 0, 300, 300},
+         {320, 360},
+         {1, 30, 320, 360}},
+    };
+    for (const FitCase& c : cases)
+        EXPECT_EQ(orlune::FitFrameIntoArea(c.window, c.frame, c.area, c.minimum), c.expected) << c.szName;
+}

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "FirstPlacementFit.h"
 #include "controls/StudentCustomColors.h"
 #include "windows/StudentLocalizedText.h"
 
@@ -25,6 +26,8 @@ CStudentMainWindowController::CStudentMainWindowController(std::shared_ptr<COrlu
     pLayout->addWidget(m_pMainViewController, 1);
     setMinimumSize(320, 360);
     resize(360, 480);
+    // A small screen gets less, down to the minimum; owned by the window.
+    new CFirstPlacementFit(*this);
 }
 
 }  // namespace orlune

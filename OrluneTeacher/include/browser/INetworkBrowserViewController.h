@@ -14,6 +14,9 @@ public:
     virtual QWidget* view() = 0;
     virtual void clearSelection() = 0;
     virtual void clear() = 0;
+    // Forgets what discovery found (a typed name's lookup goes on): a new
+    // search reports every computer again.
+    virtual void forgetFoundMachines() = 0;
     virtual void filterOut() = 0;
     virtual void updateNetworkBrowserCollectionViewContent() = 0;
     virtual double getWidth() = 0;

@@ -73,6 +73,7 @@ public:
     void clearSelection() override;
     // Empties the list; a lookup still running is forgotten.
     void clear() override;
+    void forgetFoundMachines() override;
     void filterOut() override;
     void updateNetworkBrowserCollectionViewContent() override;
     double getWidth() override;

@@ -157,6 +157,8 @@ private:
     QString classroomName(const QString& strClassroomId) const;
     // -1 when the alert was closed without a button.
     int runAlert(const QString& strMessage, const QStringList& buttons);
+    // "Yes" (0, the default) or "No" (1, also the answer of Escape); -1 when closed.
+    int runQuestion(const QString& strMessage);
     void recordHit(const QString& strAction, int nValue);
     void setPaneSizes(double dSidebar, double dGrid, double dEditor);
 

@@ -86,6 +86,8 @@ private:
     void awakeFromNib();
     // -1 when the alert was closed without a button.
     int runAlert(const QString& strMessage, const QStringList& buttons);
+    // "Yes" (0, the default) or "No" (1, also the answer of Escape); -1 when closed.
+    int runQuestion(const QString& strMessage);
 
     std::shared_ptr<TeacherClassroomManagerDelegate> m_pClassroomManagerDelegate;
     CDependencies m_deps;

@@ -13,6 +13,7 @@ class CMessageBoxAlertPresenter : public IModalAlertPresenter {
 public:
     explicit CMessageBoxAlertPresenter(QWidget* pParent = nullptr) : m_pParent(pParent) {}
     int runModal(const QString& strMessage, const QStringList& buttons) override;
+    int runQuestion(const QString& strMessage, const QStringList& buttons, int nEscape) override;
 
 private:
     QPointer<QWidget> m_pParent;

@@ -12,8 +12,10 @@
 namespace orlune {
 
 // Paints one student cell of the grid from the student's dictionary: the
-// thumbnail on black, the name strip below it, and a coloured border with a
-// soft glow round the thumbnail while the cell is selected. The cell layout
+// thumbnail on black and the name on a grey strip below it (light at the
+// left, darker at the right), both in one frame with rounded corners, and a
+// rounded blue border with a soft glow round that frame while the cell is
+// selected. The cell layout
 // depends on the zoom level only (1 small, 2 medium, 3 large; any other
 // value is medium). Main thread only.
 class StudentItemController : public OrluneBaseCollectionViewItem {

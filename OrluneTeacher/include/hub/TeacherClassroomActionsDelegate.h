@@ -12,7 +12,9 @@ class TeacherClassroomActionsDelegate {
 public:
     virtual ~TeacherClassroomActionsDelegate() = default;
 
-    virtual void startClassroom(const QString& strClassroomId) = 0;
+    // False when the core refused the start (a class is running, or the
+    // classroom cannot be started).
+    virtual bool startClassroom(const QString& strClassroomId) = 0;
     virtual void stopClassroom() = 0;
     // nDisplayOption: 0 full screen, 1 window; the index names the display to show.
     virtual void setDemoActive(bool bActive, int nDisplayOption, std::int64_t nCaptureSourceIndex) = 0;

@@ -89,7 +89,7 @@ public:
     bool isDemoStopped();
 
     // TeacherClassroomActionsDelegate
-    void startClassroom(const QString& strClassroomId) override;
+    bool startClassroom(const QString& strClassroomId) override;
     void stopClassroom() override;
     void setDemoActive(bool bActive, int nDisplayOption, std::int64_t nCaptureSourceIndex) override;
     void setLiveViewActive(bool bActive) override;
@@ -122,7 +122,7 @@ public:
     // TeacherClassroomManagerDelegate
     QString newClassroom(const QString& strName, bool bUsePassword, const QString& strPassword,
                          const QString& strDescription, bool bMakeDefault, bool bGlobal, bool bOpenEnrollment) override;
-    void openClassroom(const QString& strClassroomId, bool bStopFirst) override;
+    bool openClassroom(const QString& strClassroomId, bool bStopFirst) override;
     bool updateClassroom(const QString& strClassroomId, const QString& strName, const QString& strPassword,
                          const QString& strDescription, bool bMakeDefault, bool bGlobal, bool bOpenEnrollment) override;
     void deleteClassroom(const QString& strClassroomId) override;
@@ -160,6 +160,9 @@ private:
     bool switchFeature(const char* pOperation, FeatureType eType, bool bActive,
                        const std::function<void(const std::shared_ptr<IOrluneFeature>&)>& initialise, bool bGetFirst);
     void computerControlWithType(int nType);
+    // The core ends a class in steps, the last on its own thread; a start
+    // before that step is refused. False when it did not come in time.
+    bool waitForTheClassToEnd();
     void startLiveViewWindows();
     void stopLiveViewWindows();
 

@@ -23,7 +23,10 @@ public:
     virtual QString newClassroom(const QString& strName, bool bUsePassword, const QString& strPassword,
                                  const QString& strDescription, bool bMakeDefault, bool bGlobal,
                                  bool bOpenEnrollment) = 0;
-    virtual void openClassroom(const QString& strClassroomId, bool bStopFirst) = 0;
+    // Opens the classroom and starts it; bStopFirst ends the running class
+    // first and waits until the core has let it go. True when the core took
+    // the start.
+    virtual bool openClassroom(const QString& strClassroomId, bool bStopFirst) = 0;
     // False when the classroom is unknown or could not be stored.
     virtual bool updateClassroom(const QString& strClassroomId, const QString& strName, const QString& strPassword,
                                  const QString& strDescription, bool bMakeDefault, bool bGlobal,

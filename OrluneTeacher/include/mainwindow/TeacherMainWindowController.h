@@ -148,7 +148,8 @@ public:
 
     // Classroom, feature and student operations.
     void openClassroom();
-    void startClassroom();
+    // False when nothing was started or the core refused the start.
+    bool startClassroom();
     void stopClassroom();
     void displayClassroomManager(int nSource);
     void openNewClassroomWindow();
@@ -277,12 +278,12 @@ private:
     QString m_strCurrentClassroomId;  // null at start
     QString m_strCurrentClassroomName;
     bool m_bClassroomOpen = false;
+    // The display the running demo shows (the last one started).
+    int m_nDemoDisplayIndex = 0;
     bool m_bClosed = false;  // once closed (the application quits), it opens nothing more
     ClassroomState m_eClassroomState = eStopped;
     bool m_bAddStudentsActive = false;
     bool m_bEmptyClassroomAlertIsClosedByUser = false;
-    // The grid has shown a student since the classroom was opened.
-    bool m_bClassroomHadStudents = false;
     int m_eThumbnailZoomLevel = 0;
     double m_nDividerPosition = 0;
     double m_nSidebarWidth = 0;

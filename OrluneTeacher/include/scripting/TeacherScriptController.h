@@ -40,7 +40,10 @@ public:
 
     // No name: the open classroom starts. A name: the classroom of exactly
     // that name (made, with open enrolment, when there is none) is opened
-    // and started. An empty name answers false.
+    // and started, a class of another classroom that runs ended first. A
+    // class that already runs (of that classroom) is left as it is. The
+    // answer: whether the class runs or the core took its start; an empty
+    // name answers false.
     bool onStartClass(const std::optional<QString>& strName);
     bool onStopClass();
     // The index names the display to show (decimal text; none: the main one).

@@ -8,8 +8,11 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "controls/CMessageBoxAlertPresenter.h"
 #include "FixedSplitViewDelegate.h"
@@ -73,6 +76,7 @@ public:
         setDragEnabled(true);
         setDragDropMode(QAbstractItemView::DragOnly);
         setDefaultDropAction(Qt::CopyAction);
+        useGrayHighlight();
     }
 
 protected:
@@ -305,8 +309,12 @@ void NetworkBrowserViewController::refreshView() {
 }
 
 void NetworkBrowserViewController::clear() {
-    m_arrNetworkMachines.clear();
     forgetLookup();
+    forgetFoundMachines();
+}
+
+void NetworkBrowserViewController::forgetFoundMachines() {
+    m_arrNetworkMachines.clear();
     refreshView();
 }
 
@@ -535,6 +543,19 @@ void NetworkBrowserViewController::needsUpdateBottomConstraint() {
 
 // ---- adding a computer by name ----------------------------------------------
 
+namespace {
+
+// Text that reads as an IPv4 address is that address, in network order:
+// cleaned like a name it would lose its dots and name another one.
+std::optional<std::uint32_t> TypedIPv4Address(const QString& strTyped) {
+    in_addr address{};
+    if (::inet_pton(AF_INET, strTyped.trimmed().toStdString().c_str(), &address) != 1)
+        return std::nullopt;
+    return address.s_addr;
+}
+
+}  // namespace
+
 QString NetworkBrowserViewController::localNetworkName(const QString& strTyped) {
     QString strName;
     for (const QChar c : strTyped) {
@@ -570,7 +591,8 @@ void NetworkBrowserViewController::networkBrowserAttributedTextFieldAction() {
     const QStringList names = m_spHost->getStudentNames();
     WriteSystemLog("student names: (" + names.join(QStringLiteral(", ")).toStdString() + ")");
     const QString strTyped = m_pSearchField->text();
-    const QString strName = localNetworkName(strTyped);
+    const std::optional<std::uint32_t> typedAddress = TypedIPv4Address(strTyped);
+    const QString strName = typedAddress ? QString() : localNetworkName(strTyped);
     if (names.contains(strTyped, Qt::CaseInsensitive)) {
         WriteSystemLog("student is already in class");
         return;
@@ -582,22 +604,22 @@ void NetworkBrowserViewController::networkBrowserAttributedTextFieldAction() {
     // The former lookup has posted its answer, so its thread is ending.
     if (m_resolverThread.joinable())
         m_resolverThread.join();
-    m_resolverThread = std::thread(
-        [wpSelf = weak_from_this(), resolver = m_deps.resolver, strName, strTyped, strClassroomId, nLookup] {
-            std::uint32_t nIp = 0;
-            ORLUNE_GUARDED_VOID([&] {
-                const std::string strUtf8 = strName.toUtf8().toStdString();
-                if (strUtf8.empty())
-                    return;
-                nIp = resolver(strUtf8);
-                if (nIp == 0)
-                    nIp = resolver(strUtf8 + ".local");
-            });
-            COrluneMainQueue::Post([wpSelf, strTyped, strClassroomId, nLookup, nIp] {
-                if (auto spSelf = wpSelf.lock())
-                    spSelf->nameResolved(nLookup, strTyped, strClassroomId, nIp);
-            });
+    m_resolverThread = std::thread([wpSelf = weak_from_this(), resolver = m_deps.resolver, strName, strTyped,
+                                    strClassroomId, nLookup, typedAddress] {
+        std::uint32_t nIp = typedAddress.value_or(0);
+        ORLUNE_GUARDED_VOID([&] {
+            const std::string strUtf8 = strName.toUtf8().toStdString();
+            if (strUtf8.empty())
+                return;
+            nIp = resolver(strUtf8);
+            if (nIp == 0)
+                nIp = resolver(strUtf8 + ".local");
         });
+        COrluneMainQueue::Post([wpSelf, strTyped, strClassroomId, nLookup, nIp] {
+            if (auto spSelf = wpSelf.lock())
+                spSelf->nameResolved(nLookup, strTyped, strClassroomId, nIp);
+        });
+    });
 }
 
 void NetworkBrowserViewController::nameResolved(std::uint64_t nLookup, const QString& strTyped,

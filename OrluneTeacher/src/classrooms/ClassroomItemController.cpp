@@ -47,7 +47,7 @@ QRect ClassroomItemController::nameRect() {
 }
 
 QColor ClassroomItemController::selectedNameColour() {
-    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    return OrluneCollectionView::grayHighlight();
 }
 
 QColor ClassroomItemController::nameBackgroundColour() {
@@ -85,8 +85,7 @@ void ClassroomItemController::paintInfo(QPainter* pPainter, const QStyleOptionVi
     OrluneTextFieldCell cell;
     cell.setParentBackground(nameBackgroundColour());
     cell.setBackgroundColor(bSelected ? selectedNameColour() : nameBackgroundColour());
-    pPainter->setPen(
-        QApplication::palette().color(QPalette::Active, bSelected ? QPalette::HighlightedText : QPalette::Text));
+    pPainter->setPen(bSelected ? QColor(Qt::white) : QApplication::palette().color(QPalette::Active, QPalette::Text));
     cell.drawWithFrame(*pPainter, nameRect().translated(origin), strName, option.font);
     pPainter->restore();
 }

@@ -45,6 +45,9 @@ constexpr int kGuidRole = Qt::UserRole + 1;
 // The confirmations put the button that changes nothing first: it is what
 // Escape and the default button of a message box press.
 constexpr int kConfirmed = 1;
+// A question with "Yes" first: Return answers yes, Escape no.
+constexpr int kYes = 0;
+constexpr int kNo = 1;
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 600;
 constexpr int kInitialSidebarWidth = 180;
@@ -153,6 +156,7 @@ void ClassroomManagerWindowController::buildWindow() {
     pGridLayout->setContentsMargins(0, 0, 0, 0);
     pGridLayout->setSpacing(0);
     m_pClassroomsColView = new OrluneCollectionView(m_pMainContentPane);
+    m_pClassroomsColView->useGrayHighlight();
     m_pClassroomsColView->setViewMode(QListView::IconMode);
     m_pClassroomsColView->setResizeMode(QListView::Adjust);
     m_pClassroomsColView->setMovement(QListView::Static);
@@ -421,6 +425,13 @@ int ClassroomManagerWindowController::runAlert(const QString& strMessage, const 
     return m_deps.spAlertPresenter->runModal(strMessage, buttons);
 }
 
+int ClassroomManagerWindowController::runQuestion(const QString& strMessage) {
+    if (!m_deps.spAlertPresenter)
+        m_deps.spAlertPresenter = std::make_shared<CMessageBoxAlertPresenter>(this);
+    return m_deps.spAlertPresenter->runQuestion(
+        strMessage, {CTeacherLocalizedText::text("ID_YES"), CTeacherLocalizedText::text("ID_NO")}, kNo);
+}
+
 void ClassroomManagerWindowController::recordHit(const QString& strAction, int nValue) {
     if (m_pClassroomManagerDelegate)
         m_pClassroomManagerDelegate->recordHitEvent(kHitCategory, strAction, QString(), nValue);
@@ -443,8 +454,7 @@ void ClassroomManagerWindowController::onOpen() {
         if (strId != m_strCurrentClassroomId && m_bCrtClassroomIsRunning) {
             const QString strMessage = CTeacherLocalizedText::text("ID_ALERT_OPEN_ANOTHER")
                                            .arg(classroomName(m_strCurrentClassroomId), classroomName(strId));
-            if (runAlert(strMessage, {CTeacherLocalizedText::text("ID_NO"), CTeacherLocalizedText::text("ID_YES")}) !=
-                kConfirmed)
+            if (runQuestion(strMessage) != kYes)
                 return;
             bStopFirst = true;
         }

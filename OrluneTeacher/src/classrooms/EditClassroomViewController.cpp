@@ -27,7 +27,9 @@ namespace tn = teacher_notifications;
 
 // The confirmations put the button that changes nothing first: it is what
 // Escape and the default button of a message box press.
-constexpr int kConfirmedButton = 1;
+// The default-classroom question: "Yes" first and default, Escape "No".
+constexpr int kYesButton = 0;
+constexpr int kNoButton = 1;
 
 constexpr int kEditorPictureSize = 64;
 
@@ -192,6 +194,13 @@ int EditClassroomViewController::runAlert(const QString& strMessage, const QStri
     return m_deps.spAlertPresenter->runModal(strMessage, buttons);
 }
 
+int EditClassroomViewController::runQuestion(const QString& strMessage) {
+    if (!m_deps.spAlertPresenter)
+        m_deps.spAlertPresenter = std::make_shared<CMessageBoxAlertPresenter>(window());
+    return m_deps.spAlertPresenter->runQuestion(
+        strMessage, {CTeacherLocalizedText::text("ID_YES"), CTeacherLocalizedText::text("ID_NO")}, kNoButton);
+}
+
 void EditClassroomViewController::displayAlertWithMessage(const QString& strMessage) {
     runAlert(strMessage, {CTeacherLocalizedText::text("ID_OK")});
 }
@@ -219,8 +228,7 @@ void EditClassroomViewController::validateDefaultClassroom() {
             return;
         const QString strMessage = CTeacherLocalizedText::text("ID_ALERT_DEFAULT_EXISTS")
                                        .arg(orlune_utils::NSStringFromU16String(spDefault->GetName()));
-        if (runAlert(strMessage, {CTeacherLocalizedText::text("ID_NO"), CTeacherLocalizedText::text("ID_YES")}) !=
-            kConfirmedButton)
+        if (runQuestion(strMessage) != kYesButton)
             m_pDefaultBtn->setChecked(!m_pDefaultBtn->isChecked());
     });
 }

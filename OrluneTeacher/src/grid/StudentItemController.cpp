@@ -1,6 +1,7 @@
 #include "grid/StudentItemController.h"
 
 #include <QPainter>
+#include <QLinearGradient>
 #include <QPainterPath>
 #include <QStyle>
 #include <QStringList>
@@ -14,6 +15,11 @@ int Level(int nZoomLevel) {
 }
 
 constexpr int kStudentItemMargin = 6;
+
+// The rounding of the picture's frame and of the selection border round it.
+constexpr double kCellCornerRadius = 4.0;
+constexpr int kSelectionBorderWidth = 2;
+constexpr int kSelectionGlowWidth = 4;
 
 int NameStripHeight(int nZoomLevel) {
     return Level(nZoomLevel) == 1 ? 18 : 22;
@@ -76,7 +82,7 @@ QString StudentItemController::placeholderImageName(const QVariantMap& info) {
 }
 
 QColor StudentItemController::selectionColour() {
-    return QColor(0x2f, 0x8f, 0xff);
+    return QColor(30, 144, 255);
 }
 
 QImage StudentItemController::disconnectedImage(int nZoomLevel) {
@@ -110,18 +116,29 @@ void StudentItemController::paintInfo(QPainter* pPainter, const QStyleOptionView
     const QPoint origin = option.rect.topLeft();
     const QRect thumb = thumbnailRect(m_nZoomLevel).translated(origin);
 
+    // The framed area: the picture on black, the name strip right below it.
+    const int nStrip = NameStripHeight(m_nZoomLevel);
+    const QRect frame(thumb.topLeft(), QSize(thumb.width(), thumb.height() + nStrip));
+    pPainter->setRenderHint(QPainter::Antialiasing);
+
     if (option.state & QStyle::State_Selected) {
-        // The glow first, then the border over it.
+        // A glow fading outwards, then the border, both rounded.
+        const QRectF border = QRectF(frame).adjusted(-kSelectionBorderWidth, -kSelectionBorderWidth,
+                                                     kSelectionBorderWidth, kSelectionBorderWidth);
         QColor glow = selectionColour();
-        for (int i = 4; i >= 1; --i) {
-            glow.setAlpha(40 * (5 - i));
-            pPainter->setPen(QPen(glow, 1));
-            pPainter->drawRect(thumb.adjusted(-i - 1, -i - 1, i, i));
+        pPainter->setPen(Qt::NoPen);
+        for (int i = kSelectionGlowWidth; i >= 1; --i) {
+            glow.setAlpha(40 * (kSelectionGlowWidth + 1 - i));
+            pPainter->setBrush(glow);
+            pPainter->drawRoundedRect(border.adjusted(-i, -i, i, i), kCellCornerRadius + i, kCellCornerRadius + i);
         }
-        pPainter->setPen(QPen(selectionColour(), 2));
-        pPainter->drawRect(thumb.adjusted(-1, -1, 0, 0));
+        pPainter->setBrush(selectionColour());
+        pPainter->drawRoundedRect(border, kCellCornerRadius, kCellCornerRadius);
     }
 
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(frame), kCellCornerRadius, kCellCornerRadius);
+    pPainter->setClipPath(rounded);
     pPainter->fillRect(thumb, Qt::black);
     QImage image = info.value(QStringLiteral("StudentThumbnail")).value<QImage>();
     // Both placeholder pictures (placeholderImageName) show the switched-off
@@ -138,12 +155,18 @@ void StudentItemController::paintInfo(QPainter* pPainter, const QStyleOptionView
         pPainter->drawImage(target, image);
     }
 
-    const QRect strip(origin.x() + kStudentItemMargin, thumb.bottom() + 1 + kStudentItemMargin / 2, thumb.width(),
-                      NameStripHeight(m_nZoomLevel));
-    pPainter->setPen(option.palette.color(QPalette::Text));
+    // Light grey at the left to a darker one at the right behind the name.
+    const QRect strip(thumb.x(), thumb.bottom() + 1, thumb.width(), nStrip);
+    QLinearGradient gradient(strip.topLeft(), strip.topRight());
+    gradient.setColorAt(0.0, QColor(225, 225, 225));
+    gradient.setColorAt(1.0, QColor(165, 165, 165));
+    pPainter->fillRect(strip, gradient);
+    pPainter->setClipping(false);
+
+    pPainter->setPen(Qt::black);
     const QString strName = info.value(QStringLiteral("StudentName")).toString();
     pPainter->drawText(strip, Qt::AlignHCenter | Qt::AlignVCenter,
-                       pPainter->fontMetrics().elidedText(strName, Qt::ElideMiddle, strip.width()));
+                       pPainter->fontMetrics().elidedText(strName, Qt::ElideMiddle, strip.width() - 4));
     pPainter->restore();
 }
 

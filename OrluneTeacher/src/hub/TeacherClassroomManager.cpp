@@ -1,7 +1,9 @@
 #include "hub/TeacherClassroomManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "conversions/OrluneEntityHelpers.h"
 #include "OrluneGuard.h"
@@ -128,19 +130,20 @@ void TeacherClassroomManager::onStudentLeave(const std::shared_ptr<IOrluneEntity
     postFeaturesChanged();
 }
 
-void TeacherClassroomManager::startClassroom(const QString& strClassroomId) {
+bool TeacherClassroomManager::startClassroom(const QString& strClassroomId) {
     LogInfo("TeacherClassroomManager::startClassroom");
     auto spClassroom = getClassroom(strClassroomId);
     if (!spClassroom) {
         LogError("TeacherClassroomManager: startClassroom - invalid classroom object");
-        return;
+        return false;
     }
     if (!m_spTeacherManager) {
         LogError("TeacherClassroomManager::startClassroom - null teacher manager");
-        return;
+        return false;
     }
-    m_spTeacherManager->StartClassroom(spClassroom->GetId());
+    const bool bStarted = m_spTeacherManager->StartClassroom(spClassroom->GetId());
     post(tn::kStartClassroom, this, ClassroomInfo(spClassroom, strClassroomId));
+    return bStarted;
 }
 
 void TeacherClassroomManager::stopClassroom() {
@@ -193,15 +196,34 @@ QString TeacherClassroomManager::newClassroom(const QString& strName, bool bUseP
     });
 }
 
-void TeacherClassroomManager::openClassroom(const QString& strClassroomId, bool bStopFirst) {
+bool TeacherClassroomManager::waitForTheClassToEnd() {
+    // The core's own stop already waits for the last words to the students;
+    // what is left is its queue's turn, which takes milliseconds.
+    constexpr auto kBound = std::chrono::seconds(5);
+    constexpr auto kStep = std::chrono::milliseconds(5);
+    if (!m_spTeacherManager)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (!m_spTeacherManager->IsClassroomStopped()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            LogError("TeacherClassroomManager::openClassroom - the running class did not end in time");
+            return false;
+        }
+        std::this_thread::sleep_for(kStep);
+    }
+    return true;
+}
+
+bool TeacherClassroomManager::openClassroom(const QString& strClassroomId, bool bStopFirst) {
     LogInfo("TeacherClassroomManager::openClassroom");
     if (bStopFirst) {
         stopClassroom();
+        waitForTheClassToEnd();
     }
     auto spClassroom = getClassroom(strClassroomId);
     if (!spClassroom) {
         LogError("TeacherClassroomManager: openClassroom - invalid classroom object");
-        return;
+        return false;
     }
     const QVariantMap mapInfo = ClassroomInfo(spClassroom, strClassroomId);
     post(tn::kOpenClassroom, this, mapInfo);
@@ -211,7 +233,7 @@ void TeacherClassroomManager::openClassroom(const QString& strClassroomId, bool 
         post(tn::kAddClassStudent, this, orlune_utils::studentInfoFromEntityUser(spUser));
     }
     post(tn::kOpenClassroomDone, this, mapInfo);
-    startClassroom(strClassroomId);
+    return startClassroom(strClassroomId);
 }
 
 bool TeacherClassroomManager::updateClassroom(const QString& strClassroomId, const QString& strName,

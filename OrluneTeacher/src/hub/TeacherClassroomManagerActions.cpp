@@ -43,8 +43,13 @@ bool TeacherClassroomManager::switchFeature(
             // A feature whose last student left has already ended; a stop
             // has nothing left to do in it. It stays held, to be run again.
             std::shared_ptr<IOrluneFeature> spHeld;
-            if (spFeatureManager->Get(eType, spHeld) && spHeld &&
-                spHeld->GetRunningState() == static_cast<std::uint32_t>(eStopped)) {
+            // Not held at all: stopped already, as when the last live-view
+            // window closing asks for the stop the hub is carrying out.
+            if (!spFeatureManager->Get(eType, spHeld) || !spHeld) {
+                LogInfo(Name(pOperation, " - feature already stopped"));
+                return true;
+            }
+            if (spHeld->GetRunningState() == static_cast<std::uint32_t>(eStopped)) {
                 LogInfo(Name(pOperation, " - feature already ended"));
                 return true;
             }

@@ -136,17 +136,21 @@ QSize TeacherLiveViewManager::defaultFillSizeForSize(const QSize& picture) const
 }
 
 void TeacherLiveViewManager::updateWindowCoordinatesForSize(const QSize& frame) {
+    // In the desktop's coordinates: the main screen need not begin at (0,0)
+    // when there are several.
     const QRect screen = screenFrame();
+    const int nRight = screen.x() + screen.width();
+    const int nBottom = screen.y() + screen.height();
     const int nW = frame.width(), nH = frame.height();
     int nX = m_nLastX;
     if (m_nDirectionX > 0) {
-        if (nX + nW + kCascadeStep <= screen.width()) {
+        if (nX + nW + kCascadeStep <= nRight) {
             nX += kCascadeStep;
         } else {
             m_nDirectionX = -m_nDirectionX;
             nX -= kCascadeStep;
         }
-    } else if (nX - kCascadeStep >= 0) {
+    } else if (nX - kCascadeStep >= screen.x()) {
         nX -= kCascadeStep;
     } else {
         m_nDirectionX = -m_nDirectionX;
@@ -155,13 +159,13 @@ void TeacherLiveViewManager::updateWindowCoordinatesForSize(const QSize& frame) 
     // Screen coordinates grow downwards: y is the top edge.
     int nTop = m_nLastY;
     if (m_nDirectionY > 0) {
-        if (nTop + kCascadeStep + nH <= screen.height()) {
+        if (nTop + kCascadeStep + nH <= nBottom) {
             nTop += kCascadeStep;
         } else {
             m_nDirectionY = -m_nDirectionY;
             nTop -= kCascadeStep;
         }
-    } else if (nTop - kCascadeStep >= 0) {
+    } else if (nTop - kCascadeStep >= screen.y()) {
         nTop -= kCascadeStep;
     } else {
         m_nDirectionY = -m_nDirectionY;
@@ -188,8 +192,8 @@ void TeacherLiveViewManager::showImage(const QImage& image, std::int16_t nMcsId,
             const QRect screen = screenFrame();
             m_nDirectionX = 1;
             m_nDirectionY = 1;
-            m_nLastX = static_cast<int>((screen.width() - frame.width()) * 0.5);
-            m_nLastY = static_cast<int>((screen.height() - frame.height()) * 0.5);
+            m_nLastX = screen.x() + static_cast<int>((screen.width() - frame.width()) * 0.5);
+            m_nLastY = screen.y() + static_cast<int>((screen.height() - frame.height()) * 0.5);
         }
         std::weak_ptr<TeacherLiveViewManager> wpSelf = weak_from_this();
         // Owned by the map; deleted on a later turn (see CDeleteLater).

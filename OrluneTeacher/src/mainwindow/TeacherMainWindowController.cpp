@@ -27,6 +27,7 @@
 #include "logging/OrluneSystemLog.h"
 #include "OrluneToolbar.h"
 #include "OrluneToolbarItem.h"
+#include "FirstPlacementFit.h"
 #include "WindowPlacement.h"
 #include "app/TeacherImages.h"
 #include "app/TeacherLocalizedText.h"
@@ -64,6 +65,8 @@ TeacherMainWindowController::TeacherMainWindowController(CDependencies dependenc
     if (!m_deps.spCenter)
         m_deps.spCenter = COrluneNotificationCenter::defaultCenter();
     resize(kInitialWidth, kInitialHeight);
+    // A small screen gets less (the grid scrolls); owned by the window.
+    new CFirstPlacementFit(*this);
     observeNotifications();
     m_eClassroomState = eStopped;
     buildContent();
@@ -566,28 +569,33 @@ void TeacherMainWindowController::openClassroom() {
     });
 }
 
-void TeacherMainWindowController::startClassroom() {
-    ORLUNE_GUARDED_VOID([&] {
+bool TeacherMainWindowController::startClassroom() {
+    return ORLUNE_GUARDED(false, [&] {
         if (m_strCurrentClassroomId.isEmpty())
-            return;
+            return false;
         if (!m_pActions) {
             LogError("TeacherMainWindowController onStartClass - m_pClassroomActionsDelegate is null");
-            return;
+            return false;
         }
-        m_pActions->startClassroom(m_strCurrentClassroomId);
+        const bool bStarted = m_pActions->startClassroom(m_strCurrentClassroomId);
         // the students send thumbnails of the size the grid shows
         if (m_deps.spGrid)
             updateThumbnailImageSize(m_deps.spGrid->getThumnailImageSize());
+        return bStarted;
     });
 }
 
 void TeacherMainWindowController::stopClassroom() {
     ORLUNE_GUARDED_VOID([&] {
         updateMainWindowTitleBar();
+        // The selection is let go while its students are still in the
+        // classroom: the stop takes the self-joined ones out of it, and a
+        // deselection after that would name students the hub no longer has.
+        if (m_deps.spGrid)
+            m_deps.spGrid->clearSelection();
         if (m_pActions)
             m_pActions->stopClassroom();
         if (m_deps.spGrid) {
-            m_deps.spGrid->clearSelection();
             m_deps.spGrid->resetStandartStudents();
             m_deps.spGrid->removeAllStudentsFromClassGUI(true);
         }
@@ -635,9 +643,9 @@ void TeacherMainWindowController::ToggleDemoFeature(int nSource) {
         if (m_pActions) {
             if (m_pActions->IsDemoActive()) {
                 m_pActions->setDemoActive(false, kDisplayFullScreen, 0);
-                recordHitEvent(nSource, QStringLiteral("stopDemo"), QString(),
-                               m_deps.spDisplayChooser ? m_deps.spDisplayChooser->selectedDisplayIndex() : 0);
+                recordHitEvent(nSource, QStringLiteral("stopDemo"), QString(), m_nDemoDisplayIndex);
             } else if (nSource == ActionSourceKestrum) {
+                m_nDemoDisplayIndex = 0;
                 m_pActions->setDemoActive(true, kDisplayFullScreen, 0);
                 recordHitEvent(nSource, QStringLiteral("startDemo"), QStringLiteral("fullScreen"), 0);
             } else if (m_deps.spDisplayChooser) {
@@ -645,6 +653,7 @@ void TeacherMainWindowController::ToggleDemoFeature(int nSource) {
                 m_deps.spDisplayChooser->selectDisplayForCapture([pSelf, nSource](int nIndex) {
                     if (!pSelf || !pSelf->m_pActions)
                         return;
+                    pSelf->m_nDemoDisplayIndex = nIndex;
                     pSelf->m_pActions->setDemoActive(true, kDisplayFullScreen, nIndex);
                     pSelf->recordHitEvent(nSource, QStringLiteral("startDemo"), QStringLiteral("fullScreen"), nIndex);
                     pSelf->validateVisibleItems();
@@ -664,7 +673,9 @@ void TeacherMainWindowController::ToggleDemoFeatureWithDisplayOption(int nDispla
             const bool bWindow = nDisplayOption == kDisplayWindow;
             const int nOption = bWindow ? kDisplayWindow : kDisplayFullScreen;
             const QString strLabel = bWindow ? QStringLiteral("windowed") : QStringLiteral("fullScreen");
-            const int nCurrent = m_deps.spDisplayChooser ? m_deps.spDisplayChooser->selectedDisplayIndex() : 0;
+            // The display of the running demo, whatever started it (the
+            // chooser keeps only what it was last asked).
+            const int nCurrent = m_nDemoDisplayIndex;
             const bool bSameRunning =
                 bWindow ? m_pActions->IsWindowedDemoActive() : m_pActions->IsFullScreenDemoActive();
             const bool bOtherRunning =
@@ -679,6 +690,7 @@ void TeacherMainWindowController::ToggleDemoFeatureWithDisplayOption(int nDispla
                 recordHitEvent(nSource, QStringLiteral("startDemo"), strLabel, nCurrent);
             } else if (nSource == ActionSourceScripting) {
                 const int nIndex = LeadingInteger(strIndex);
+                m_nDemoDisplayIndex = nIndex;
                 m_pActions->setDemoActive(true, nOption, nIndex);
                 recordHitEvent(nSource, QStringLiteral("startDemo"), strLabel, nIndex);
             } else if (m_deps.spDisplayChooser) {
@@ -686,6 +698,7 @@ void TeacherMainWindowController::ToggleDemoFeatureWithDisplayOption(int nDispla
                 m_deps.spDisplayChooser->selectDisplayForCapture([pSelf, nSource, nOption, strLabel](int nIndex) {
                     if (!pSelf || !pSelf->m_pActions)
                         return;
+                    pSelf->m_nDemoDisplayIndex = nIndex;
                     pSelf->m_pActions->setDemoActive(true, nOption, nIndex);
                     pSelf->recordHitEvent(nSource, QStringLiteral("startDemo"), strLabel, nIndex);
                     pSelf->validateVisibleItems();
@@ -839,6 +852,10 @@ void TeacherMainWindowController::updateStudentsView() {
 void TeacherMainWindowController::refreshNetworkBrowserCollectionView() {
     if (m_pActions) {
         m_pActions->stopNetworkDiscovery();
+        // The new search reports every computer again, and nothing reports
+        // the loss of what the stopped one found: the list starts afresh.
+        if (m_deps.spBrowser)
+            m_deps.spBrowser->forgetFoundMachines();
         m_pActions->startNetworkDiscovery();
     }
     if (m_deps.spBrowser)
@@ -864,15 +881,12 @@ void TeacherMainWindowController::activateApp(int nSource) {
 
 void TeacherMainWindowController::displayEmptyClassroomAlert() {
     ORLUNE_GUARDED_VOID([&] {
+        // Whenever the grid is empty (again: the last student was dismissed
+        // or left, or the class stopped and its guests went), the strip offers
+        // to add students, unless the teacher closed it.
         const unsigned nStudents = m_deps.spGrid ? m_deps.spGrid->getNumberOfStudents() : 0;
-        // A classroom that has had a student since it was opened is no
-        // longer one without students, even when the grid is empty again (the
-        // student was dismissed or left, or the class stopped and its guests
-        // went).
-        if (m_bClassroomOpen && nStudents > 0)
-            m_bClassroomHadStudents = true;
-        const bool bDue = m_bClassroomOpen && nStudents == 0 && !m_bClassroomHadStudents && !m_bAddStudentsActive &&
-                          !m_bEmptyClassroomAlertIsClosedByUser;
+        const bool bDue =
+            m_bClassroomOpen && nStudents == 0 && !m_bAddStudentsActive && !m_bEmptyClassroomAlertIsClosedByUser;
         if (!bDue) {
             if (m_pModelessAlert && m_pModelessAlert->getAlertString() == localized(kEmptyClassroomAlert))
                 m_pModelessAlert->close();
@@ -926,8 +940,6 @@ void TeacherMainWindowController::notificationClassroomStateChanged(const COrlun
 void TeacherMainWindowController::notificationOpenClassroom(const COrluneNotification& n) {
     if (m_deps.spGrid)
         m_deps.spGrid->removeAllStudentsFromClassGUI(false);
-    // The students of the classroom opened now are announced next.
-    m_bClassroomHadStudents = false;
     m_bClassroomOpen = true;
     setCurrentClassroomId(n.mapInfo.value(tn::kClassroomGUID).toString());
     setCurrentClassroomName(n.mapInfo.value(tn::kClassroomName).toString());

@@ -77,7 +77,16 @@ bool TeacherScriptController::onStartClass(const std::optional<QString>& strName
         if (pWindow == nullptr)
             return false;
         LogInfo(Prefix(pszOperation));
-        if (strName) {
+        // A class that is starting or running is not started again (the
+        // core would refuse it); ending, it is given time to end.
+        const int nState = pWindow->GetClassroomState();
+        const bool bRunning = nState == eStarted || nState == eStarting;
+        if (!strName) {
+            if (bRunning)
+                return true;
+            return pWindow->startClassroom();
+        }
+        {
             // A nameless classroom could be neither listed nor found again.
             if (strName->isEmpty()) {
                 LogError(Prefix(pszOperation) + " empty classroom name");
@@ -105,11 +114,13 @@ bool TeacherScriptController::onStartClass(const std::optional<QString>& strName
                     return false;
                 }
             }
+            if (bRunning && strId == pWindow->getCurrentClassroomId())
+                return true;
+            // As the classroom manager opens another classroom while a class
+            // runs: that class ends first. The open starts the classroom.
             pWindow->setCurrentClassroomId(strId);
-            pWindow->openClassroom();
+            return spManager->openClassroom(strId, bRunning || nState == eStopping);
         }
-        pWindow->startClassroom();
-        return true;
     });
 }
 

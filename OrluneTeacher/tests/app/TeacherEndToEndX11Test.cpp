@@ -531,6 +531,77 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     EXPECT_TRUE(vecErrors.empty()) << "ERROR lines in an ordinary lesson:\n" << strErrors;
 }
 
+// Stop Class with a self-joined student selected, then CLON with another
+// classroom's name while a class runs, with a student in it: the running
+// class ends, the other classroom starts once, on the real core, and the
+// answer is what came of it; students are offered the new one.
+TEST_F(TeacherEndToEndTest, ScriptedStartOfAnotherClassroomEndsTheRunningClassFirst) {
+    Launch();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Window()->IsClassroomStarted(); }, kWatchdog));
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] { return !Student(1).Matching("available", {"id=" + m_strClassroomId.toStdString()}).empty(); },
+        kWatchdog));
+    ASSERT_TRUE(Student(1).Do("join " + m_strClassroomId.toStdString()));
+    ASSERT_TRUE(StudentSays(1, "state Connected"));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 1; }, kWatchdog));
+
+    // Stop Class with the self-joined student selected: the stop takes it
+    // out of the classroom, and nothing is said of it at ERROR.
+    std::size_t nStopFrom = TeacherLogLines();
+    std::size_t nStudentStop = Student(1).LineCount();
+    EXPECT_EQ(Script({"SELA"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"CLOF"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_TRUE(StudentSays(1, "state Disconnected", nStudentStop));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Window()->GetClassroomState() == eStopped; }, kWatchdog));
+    EXPECT_EQ(TeacherErrorsSince(nStopFrom), std::vector<std::string>{});
+    // Started again, the student joins once more.
+    nStudentStop = Student(1).LineCount();
+    EXPECT_EQ(Script({"CLON"}), (std::pair<std::string, int>{"true", 0}));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Window()->IsClassroomStarted(); }, kWatchdog));
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] {
+            return !Student(1).Matching("available", {"id=" + m_strClassroomId.toStdString()}, nStudentStop).empty();
+        },
+        kWatchdog));
+    ASSERT_TRUE(Student(1).Do("join " + m_strClassroomId.toStdString()));
+    ASSERT_TRUE(StudentSays(1, "state Connected", nStudentStop));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 1; }, kWatchdog));
+
+    const std::size_t nLogFrom = TeacherLogLines();
+    const std::size_t nStudentFrom = Student(1).LineCount();
+    EXPECT_EQ(Script({"CLON", "Chem"}), (std::pair<std::string, int>{"true", 0}));
+    QString strChemId;
+    for (const QVariant& entry : Window()->getClassroomManagerDelegate()->getClassroomList()) {
+        if (entry.toMap().value(QStringLiteral("ClassroomName")).toString() == QStringLiteral("Chem"))
+            strChemId = entry.toMap().value(QStringLiteral("ClassroomGUID")).toString();
+    }
+    ASSERT_FALSE(strChemId.isEmpty());
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] { return Window()->IsClassroomStarted() && Window()->getCurrentClassroomId() == strChemId; }, kWatchdog))
+        << Window()->windowTitle().toStdString();
+    EXPECT_TRUE(Window()->windowTitle().contains(QStringLiteral("Chem"))) << Window()->windowTitle().toStdString();
+    // The student was let go by the old class and is offered the new one.
+    EXPECT_TRUE(StudentSays(1, "state Disconnected", nStudentFrom));
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] {
+            return !Student(1)
+                        .Matching("available", {"id=" + strChemId.toStdString(), "name=Chem"}, nStudentFrom)
+                        .empty();
+        },
+        kWatchdog));
+
+    // The same name again: the running class is left as it is.
+    EXPECT_EQ(Script({"CLON", "Chem"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_EQ(Script({"CLON"}), (std::pair<std::string, int>{"true", 0}));
+    EXPECT_TRUE(Window()->IsClassroomStarted());
+
+    // No start was refused: "classroom is started / starting" is no line of
+    // an ordinary lesson.
+    EXPECT_EQ(TeacherErrorsSince(nLogFrom), std::vector<std::string>{});
+    EXPECT_TRUE(QuitTeacher());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -15,6 +15,8 @@
 #include "OrluneQtTestLoop.h"
 #include "hub/TeacherDiscoveryEventsImpl.h"
 #include "hub/TeacherNotifications.h"
+#include "mainwindow/FakeMainWindowNeighbours.h"
+#include "mainwindow/TeacherMainWindowController.h"
 
 using namespace orlune;
 
@@ -75,6 +77,56 @@ TEST_F(NetworkBrowserDiscoveryTest, AComputerOfferingBothServicesIsListedOnceUnt
     ASSERT_TRUE(WaitListed({"Lab-07:1", "Lab-08:1"}));
     m_spBackend->Remove(kAfp, "Lab-07");
     ASSERT_TRUE(WaitListed({"Lab-08:1"}));
+}
+
+// The hub's discovery calls, on the test's discovery manager.
+class DiscoveringHub : public test::FakeHub {
+public:
+    DiscoveringHub(test::CallLog& log, std::shared_ptr<COrluneDiscoveryManager> spManager,
+                   std::shared_ptr<CTeacherDiscoveryEventsImpl> spBridge)
+        : FakeHub(log), m_spManager(std::move(spManager)), m_spBridge(std::move(spBridge)) {}
+    void startNetworkDiscovery() override { m_spManager->StartService(eDiscoveryServiceBrowsing, m_spBridge); }
+    void stopNetworkDiscovery() override { m_spManager->StopService(eDiscoveryServiceBrowsing); }
+
+private:
+    std::shared_ptr<COrluneDiscoveryManager> m_spManager;
+    std::shared_ptr<CTeacherDiscoveryEventsImpl> m_spBridge;
+};
+
+// A student removed while the sidebar shows: the main window searches
+// afresh, and a computer that leaves after that is gone from the list, as
+// it is without the new search.
+TEST_F(NetworkBrowserDiscoveryTest, AComputerThatLeavesAfterTheSearchStartsAgainIsGone) {
+    m_spManager->StopService(eDiscoveryServiceBrowsing);
+    test::CallLog log;
+    auto spHub = std::make_shared<DiscoveringHub>(log, m_spManager, m_spBridge);
+    TeacherMainWindowController::CDependencies deps;
+    deps.spCenter = m_spCenter;
+    deps.spBrowser = m_spBrowser;
+    auto upWindow = std::make_unique<TeacherMainWindowController>(std::move(deps));
+    upWindow->setClassroomActionsDelegate(spHub);
+    upWindow->setClassroomManagerDelegate(spHub);
+    upWindow->onAddStudentsMenu();
+    ASSERT_TRUE(upWindow->isAddStudentsActive());
+
+    const auto appear = [&] {
+        ASSERT_TRUE(m_spBackend->WaitFor([](const auto& counts) { return counts.nActiveBrowses == 2; }));
+        m_spBackend->Add(kWorkstation, "Lab-07 [00:11:22:33:44:55]");
+        m_spBackend->CompleteResolve(kWorkstation, "Lab-07 [00:11:22:33:44:55]",
+                                     {COrluneFakeDnsSdBackend::IPv4(192, 168, 1, 7)});
+        ASSERT_TRUE(WaitListed({"Lab-07:1"}));
+    };
+    appear();
+    // The grid lost a student: the search starts again and, as a new search
+    // does, reports the computer once more.
+    upWindow->numberOfStudentstChanged(true);
+    EXPECT_TRUE(m_spBrowser->machines().isEmpty());
+    appear();
+    EXPECT_EQ(Listed(), std::vector<std::string>{"Lab-07:1"});
+    m_spBackend->Remove(kWorkstation, "Lab-07 [00:11:22:33:44:55]");
+    EXPECT_TRUE(WaitListed({}));
+    upWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

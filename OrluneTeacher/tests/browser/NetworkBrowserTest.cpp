@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPalette>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,6 +276,37 @@ TEST_F(NetworkBrowserTest, AResolvedNameBecomesAMemberPostedAndSaved) {
     }
 }
 
+// A typed IPv4 address is that computer's address: cleaned as a name it
+// would lose its dots ("127009", looked up as 0.1.240.33).
+TEST_F(NetworkBrowserTest, ATypedAddressIsTakenAsItIsWithoutALookup) {
+    const struct {
+        const char* szTyped;
+        std::uint32_t nStored;  // network order, as the hub keeps it
+    } cases[] = {
+        {"127.0.0.9", 0x0900007Fu},
+        {"127.0.0.10", 0x0A00007Fu},
+        {" 10.55.0.12 ", 0x0C00370Au},
+        {"192.168.1.7", 0x0701A8C0u},
+    };
+    for (const auto& c : cases) {
+        m_log.clear();
+        m_spResolver = std::make_shared<FakeResolver>();
+        TearDown();
+        SetUp();
+        const QString strTyped = QString::fromLatin1(c.szTyped);
+        ASSERT_TRUE(AddTyped(strTyped)) << c.szTyped;
+        EXPECT_TRUE(m_spResolver->Asked().empty()) << c.szTyped;
+        EXPECT_EQ(m_spHub->added.value("StudentIP").toULongLong(), c.nStored) << c.szTyped;
+        EXPECT_TRUE(m_spPresenter->messages.empty()) << c.szTyped;
+    }
+    // Text that only looks like one is a name, looked up as before.
+    m_spResolver = std::make_shared<FakeResolver>();
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(AddTyped(QStringLiteral("127.0.0.256")));
+    EXPECT_EQ(m_spResolver->Asked(), (std::vector<std::string>{"12700256", "12700256.local"}));
+}
+
 TEST_F(NetworkBrowserTest, ARefusedAddPostsAndSavesNothing) {
     m_spResolver->table = {{"Lab-07", 0x0701A8C0}};
     m_spHub->refused = {QStringLiteral("Lab 07")};
@@ -451,6 +485,39 @@ TEST_F(NetworkBrowserTest, ClearEmptiesTheListAndWidthsComeFromThePane) {
     m_spBrowser->view()->resize(260, 400);
     EXPECT_EQ(m_spBrowser->getWidth(), 260);
     EXPECT_GT(m_spBrowser->getMinWidth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A selected computer's name sits on gray, not on the desktop's highlight
+// colour (set here to a strong red, which must not show).
+TEST_F(NetworkBrowserTest, ASelectedComputerIsHighlightedInGray) {
+    Found(QStringLiteral("Lab-07"));
+    Found(QStringLiteral("Lab-08"));
+    OrluneCollectionView* pView = m_spBrowser->networkBrowserCollectionView();
+    ASSERT_NE(pView, nullptr);
+    const QPalette saved = QApplication::palette();
+    QPalette desktop = saved;
+    desktop.setColor(QPalette::Highlight, QColor(200, 0, 0));
+    QApplication::setPalette(desktop);
+    pView->resize(260, 200);
+    pView->setSelectionIndexes({1});
+    pView->doItemsLayout();
+    const QImage shot = pView->viewport()->grab().toImage();
+    const auto count = [&](int nRow, QRgb colour) {
+        const QRect cell = pView->visualRect(pView->model()->index(nRow, 0));
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                n += (shot.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(count(1, qRgb(128, 128, 128)), 50);
+    EXPECT_EQ(count(0, qRgb(128, 128, 128)), 0);
+    EXPECT_EQ(count(1, qRgb(200, 0, 0)), 0);
+    QApplication::setPalette(saved);
 }
 
 }  // namespace

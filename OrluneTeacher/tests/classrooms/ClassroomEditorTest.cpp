@@ -156,7 +156,7 @@ TEST_F(ClassroomEditorTest, ReplacingTheDefaultIsConfirmedOnDone) {
         ASSERT_EQ(m_spAlerts->messages.size(), 1u);
         EXPECT_EQ(m_spAlerts->messages[0], L("ID_ALERT_DEFAULT_EXISTS").arg("Art"));
         // the button that changes nothing comes first
-        EXPECT_EQ(m_spAlerts->buttonLists[0], (QStringList{L("ID_NO"), L("ID_YES")}));
+        EXPECT_EQ(m_spAlerts->buttonLists[0], (QStringList{L("ID_YES"), L("ID_NO")}));
         EXPECT_EQ(Take(), CallLog{c.szCreated});
         EXPECT_FALSE(m_upWindow->isVisible());
     }

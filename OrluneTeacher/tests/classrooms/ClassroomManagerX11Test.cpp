@@ -57,7 +57,8 @@ TEST(ClassroomManagerX11Test, ThreeCellsWithInitialsAndTheSelectedNameOnItsPill)
     const QImage shot = pView->viewport()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
 
-    const QRgb pill = ClassroomItemController::selectedNameColour().rgb();
+    // The selected name's pill: gray, not the desktop's highlight.
+    const QRgb pill = qRgb(128, 128, 128);
     const QRgb picture = CTeacherImages::fillColour(QStringLiteral("classroom_item")).rgb();
     std::vector<std::vector<bool>> masks;
     for (int nRow = 0; nRow < 3; ++nRow) {

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QPainter>
+#include <functional>
 
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include "controls/CMessageBoxAlertPresenter.h"
 #include "controls/OrluneSplitView.h"
 #include "controls/OrluneTextFieldCell.h"
 
@@ -60,4 +67,37 @@ TEST(SplitViewTest, TheDividerTakesNoRoomWhileHidden) {
     EXPECT_GT(split.handleWidth(), 0);
     split.setShouldHideDivider(true);
     EXPECT_EQ(split.handleWidth(), 0);
+}
+
+// A yes-or-no question in the real message box: Return answers the first
+// button ("Yes"), Escape the one named for it ("No").
+TEST(MessageBoxAlertTest, ReturnAnswersTheFirstButtonAndEscapeTheNamedOne) {
+    struct KeyCase {
+        int nKey;
+        int nEscape;
+        int nAnswer;
+    };
+    for (const KeyCase& c :
+         {KeyCase{Qt::Key_Return, 1, 0}, KeyCase{Qt::Key_Escape, 1, 1}, KeyCase{Qt::Key_Escape, 0, 0}}) {
+        bool bPressed = false;
+        // Pressed once the box runs; tried again on later turns until it shows.
+        std::function<void()> press = [&] {
+            QWidget* pBox = QApplication::activeModalWidget();
+            if (pBox == nullptr) {
+                QTimer::singleShot(10, press);
+                return;
+            }
+            QKeyEvent down(QEvent::KeyPress, c.nKey, Qt::NoModifier);
+            QKeyEvent up(QEvent::KeyRelease, c.nKey, Qt::NoModifier);
+            QApplication::sendEvent(pBox, &down);
+            QApplication::sendEvent(pBox, &up);
+            bPressed = true;
+        };
+        QTimer::singleShot(0, press);
+        orlune::CMessageBoxAlertPresenter presenter(nullptr);
+        const int nAnswer = presenter.runQuestion(QStringLiteral("Replace the default classroom?"),
+                                                  {QStringLiteral("Yes"), QStringLiteral("No")}, c.nEscape);
+        EXPECT_TRUE(bPressed);
+        EXPECT_EQ(nAnswer, c.nAnswer) << c.nKey << " " << c.nEscape;
+    }
 }

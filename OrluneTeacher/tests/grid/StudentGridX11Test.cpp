@@ -51,13 +51,32 @@ TEST(StudentGridX11Test, SelectionBorderAndPicturesAsPainted) {
     ASSERT_FALSE(shot.isNull());
 
     const QRect thumb = StudentItemController::thumbnailRect(2);
-    const QRgb border = StudentItemController::selectionColour().rgb();
+    const QRgb border = qRgb(30, 144, 255);
+    const auto grey = [&](int x, int y) { return qGray(shot.pixel(x, y)); };
     for (int nRow = 0; nRow < 3; ++nRow) {
         SCOPED_TRACE(nRow);
         const QRect cell = pView->visualRect(pView->model()->index(nRow, 0));
         const QRect picture = thumb.translated(cell.topLeft());
-        EXPECT_EQ(CountPixels(shot, picture, colours[nRow].rgb()), picture.width() * picture.height());
-        const int nBorder = CountPixels(shot, picture.adjusted(-4, -4, 4, 4), border);
+        // The picture fills its area but for the rounded corners (radius 4).
+        const int nFilled = CountPixels(shot, picture, colours[nRow].rgb());
+        EXPECT_LT(nFilled, picture.width() * picture.height());
+        EXPECT_GT(nFilled, picture.width() * picture.height() - 4 * 16);
+        EXPECT_NE(shot.pixel(picture.topLeft()), colours[nRow].rgb());
+        EXPECT_NE(shot.pixel(picture.topRight()), colours[nRow].rgb());
+        EXPECT_EQ(shot.pixel(picture.topLeft() + QPoint(4, 4)), colours[nRow].rgb());
+        EXPECT_EQ(CountPixels(shot, picture.adjusted(4, 4, -4, -4), colours[nRow].rgb()),
+                  (picture.width() - 8) * (picture.height() - 8));
+        // Below the picture, behind the name: grey from 225 at the left to
+        // 165 at the right, darker all the way.
+        const int nStripY = picture.bottom() + 3;
+        const int nLeft = grey(picture.left() + 1, nStripY);
+        const int nMiddle = grey(picture.left() + picture.width() / 4, nStripY);
+        const int nRight = grey(picture.right() - 1, nStripY);
+        EXPECT_NEAR(nLeft, 225, 3);
+        EXPECT_NEAR(nRight, 165, 3);
+        EXPECT_NEAR(nMiddle, 210, 3);
+        // A selected cell alone has the border round the picture and strip.
+        const int nBorder = CountPixels(shot, cell, border);
         if (nRow == 1)
             EXPECT_GT(nBorder, 2 * (picture.width() + picture.height()));
         else

@@ -59,8 +59,9 @@ public:
             strDefault = strId;
         return strId;
     }
-    void openClassroom(const QString& strId, bool bStopFirst) override {
+    bool openClassroom(const QString& strId, bool bStopFirst) override {
         m_log.push_back("open " + strId.toStdString() + " " + std::to_string(bStopFirst));
+        return true;
     }
     bool updateClassroom(const QString& strId, const QString& strName, const QString& strPassword,
                          const QString& strDescription, bool bMakeDefault, bool bGlobal,

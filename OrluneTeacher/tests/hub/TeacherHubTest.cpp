@@ -349,6 +349,48 @@ TEST_F(TeacherHubTest, AStartWithNobodyConnectedLeavesNoPhantom) {
     }
 }
 
+// The live-view windows as the real manager has them: closing the last
+// open window while live view is on asks the hub to turn it off, so the
+// hub's own stop is asked for again from inside it.
+class CNestingLiveViewWindows : public orlune::ITeacherLiveViewWindows {
+public:
+    explicit CNestingLiveViewWindows(std::shared_ptr<CJournal> spJournal) : m_spJournal(std::move(spJournal)) {}
+    bool canOpenWindows() const override { return true; }
+    void startLiveView() override { m_bOpen = true; }
+    void stopLiveView() override {
+        m_spJournal->Add("live view windows stop");
+        if (!m_bOpen)
+            return;
+        m_bOpen = false;
+        if (auto spHub = m_wpHub.lock())
+            spHub->setLiveViewActive(false);
+    }
+    std::weak_ptr<TeacherClassroomManager> m_wpHub;
+
+private:
+    std::shared_ptr<CJournal> m_spJournal;
+    bool m_bOpen = false;
+};
+
+TEST_F(TeacherHubTest, TurningLiveViewOffWithItsWindowsOpenStopsItOnceWithoutAWarning) {
+    MakeHub();
+    auto spWindows = std::make_shared<CNestingLiveViewWindows>(m_core.spJournal);
+    spWindows->m_wpHub = m_spHub;
+    m_spHub->setLiveViewWindows(spWindows);
+    const QString strId = MakeClassroom("Room", {"a"}, true);
+    m_spHub->startClassroom(strId);
+    m_spHub->setLiveViewActive(true);
+    ASSERT_TRUE(m_spHub->IsLiveViewActive());
+
+    COrluneLogCapture capture;
+    m_core.spJournal->Clear();
+    m_spHub->setLiveViewActive(false);
+    EXPECT_FALSE(m_spHub->IsLiveViewActive());
+    EXPECT_EQ(capture.Count("WARNING", "COrluneFeatureManagerImpl::Stop - feature already stopped."), 0u);
+    const auto journal = Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "StopCommand " + std::to_string(orlune::eFeatureLiveView)), 1);
+}
+
 // A feature whose only student left has ended (the core took the student
 // out of it): turning it off then has nothing to stop in it, and writes none
 // of the feature's refusals; it can be run again. Stop all still hands every

@@ -102,6 +102,37 @@ TEST_F(LiveViewTest, WindowsCascadeAndTurnAtTheEdges) {
     EXPECT_EQ(m_spManager->window(Id(2))->image().size(), QSize(1600, 900));
 }
 
+// With two displays the main one may begin anywhere on the desktop: the
+// windows are centred on it and cascade within it.
+TEST_F(LiveViewTest, WindowsCentreAndCascadeOnAMainScreenAwayFromTheOrigin) {
+    const struct {
+        QRect screen;
+        std::vector<QPoint> expected;  // the first eight windows' places
+    } cases[] = {
+        {{1600, 0, 1440, 900},
+         {{1808, 152}, {1848, 192}, {1888, 232}, {1928, 272}, {1968, 232}, {2008, 192}, {1968, 152}, {1928, 112}}},
+        {{0, 1080, 1440, 900},
+         {{208, 1232}, {248, 1272}, {288, 1312}, {328, 1352}, {368, 1312}, {408, 1272}, {368, 1232}, {328, 1192}}},
+        {{-1440, -200, 1440, 900},
+         {{-1232, -48}, {-1192, -8}, {-1152, 32}, {-1112, 72}, {-1072, 32}, {-1032, -8}, {-1072, -48}, {-1112, -88}}},
+    };
+    m_selected.clear();
+    for (std::int16_t i = 1; i <= 8; ++i)
+        m_selected.push_back(i);
+    for (const auto& c : cases) {
+        m_screen = c.screen;
+        m_visible = c.screen;
+        m_spManager->startLiveView();
+        std::vector<QPoint> positions;
+        for (std::int16_t i = 1; i <= 8; ++i) {
+            m_spManager->showImage(Picture(1600, 900), i, Id(i), "pc");
+            positions.push_back(m_spManager->window(Id(i))->pos());
+        }
+        EXPECT_EQ(positions, c.expected) << c.screen.x() << "," << c.screen.y();
+        m_spManager->stopLiveView();
+    }
+}
+
 TEST_F(LiveViewTest, OnlyStartedStudentsGetWindowsAndOnlyWhileOn) {
     m_spManager->showImage(Picture(160, 90), 1, Id(1), "pc-1");  // off
     m_selected = {1};

@@ -44,8 +44,13 @@ public:
          bLockWeb = false;
     int nZoomLevel = 2;
     QString strTeacherName;
+    // As the core does while a class runs: starts and opens answer false.
+    bool bRefuseClassStarts = false;
 
-    void startClassroom(const QString& id) override { m_log.push_back("startClassroom " + Str(id)); }
+    bool startClassroom(const QString& id) override {
+        m_log.push_back("startClassroom " + Str(id));
+        return !bRefuseClassStarts;
+    }
     void stopClassroom() override { m_log.push_back("stopClassroom"); }
     void setDemoActive(bool b, int nOption, std::int64_t nIndex) override {
         m_log.push_back("setDemoActive " + std::to_string(b) + " " + std::to_string(nOption) + " " +
@@ -84,8 +89,9 @@ public:
     }
 
     QString newClassroom(const QString&, bool, const QString&, const QString&, bool, bool, bool) override { return {}; }
-    void openClassroom(const QString& id, bool bStopFirst) override {
+    bool openClassroom(const QString& id, bool bStopFirst) override {
         m_log.push_back("openClassroom " + Str(id) + " " + std::to_string(bStopFirst));
+        return !bRefuseClassStarts;
     }
     bool updateClassroom(const QString&, const QString&, const QString&, const QString&, bool, bool, bool) override {
         return true;
@@ -158,6 +164,7 @@ public:
     QWidget* view() override { return nullptr; }
     void clearSelection() override { m_log.push_back("browser.clearSelection"); }
     void clear() override { m_log.push_back("browser.clear"); }
+    void forgetFoundMachines() override { m_log.push_back("browser.forgetFoundMachines"); }
     void filterOut() override { m_log.push_back("browser.filterOut"); }
     void updateNetworkBrowserCollectionViewContent() override { m_log.push_back("browser.update"); }
     double getWidth() override { return dWidth; }

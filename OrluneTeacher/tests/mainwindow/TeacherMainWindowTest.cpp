@@ -416,7 +416,7 @@ TEST_F(MainWindowTest, DemoWithADisplayOptionFollowsTheMatrix) {
         int nOption;
         Running eRunning;
         int nSource;
-        CallLog expected;  // chooser answers 2 when asked; its current index is 5
+        CallLog expected;  // chooser answers 2 when asked; a running demo shows display 5
     };
     const std::vector<DemoCase> cases = {
         {"window, windowed running",
@@ -451,7 +451,13 @@ TEST_F(MainWindowTest, DemoWithADisplayOptionFollowsTheMatrix) {
     for (const DemoCase& c : cases) {
         SCOPED_TRACE(c.szName);
         Started();
-        m_spChooser->nSelected = 5;
+        m_spChooser->nSelected = 7;
+        m_spHub->bFullScreenDemo = m_spHub->bWindowedDemo = false;
+        if (c.eRunning != Running::eNone) {
+            W().ToggleDemoFeatureWithDisplayOption(c.eRunning == Running::eFull ? 0 : 1, ActionSourceScripting,
+                                                   QStringLiteral("5"));
+            m_log.clear();
+        }
         m_spHub->bFullScreenDemo = c.eRunning == Running::eFull;
         m_spHub->bWindowedDemo = c.eRunning == Running::eWindowed;
         W().ToggleDemoFeatureWithDisplayOption(c.nOption, c.nSource, QStringLiteral("3"));
@@ -484,11 +490,41 @@ TEST_F(MainWindowTest, DemoToggleFromEachSource) {
     W().ToggleDemoFeature(ActionSourceMainToolbar);
     EXPECT_EQ(Take(), CallLog{"chooser.ask"});
     m_spChooser->pending = nullptr;
-    // a running demo stops with the chooser's index as value
+    // a running demo stops with its own display's index as value (the
+    // keypad's 0), not what the chooser last kept
     m_spHub->bWindowedDemo = true;
     m_spChooser->nSelected = 1;
     W().ToggleDemoFeature(ActionSourceMainToolbar);
-    EXPECT_EQ(Take(), (CallLog{"setDemoActive 0 0 0", "hit mainToolbar stopDemo '' 1"}));
+    EXPECT_EQ(Take(), (CallLog{"setDemoActive 0 0 0", "hit mainToolbar stopDemo '' 0"}));
+}
+
+// A demo started from the toolbar on display 2, then one from the keypad or
+// a script on display 0: the switch and the stop go on with display 0.
+TEST_F(MainWindowTest, TheRunningDemosDisplayIsKeptWhateverStartedIt) {
+    Started();
+    W().ToggleDemoFeature(ActionSourceMainToolbar);
+    std::exchange(m_spChooser->pending, nullptr)(2);
+    m_spChooser->nSelected = 2;
+    m_spHub->bFullScreenDemo = true;
+    W().ToggleDemoFeature(ActionSourceMainToolbar);
+    m_spHub->bFullScreenDemo = false;
+    m_log.clear();
+    for (const bool bKeypad : {true, false}) {
+        SCOPED_TRACE(bKeypad ? "keypad" : "script");
+        if (bKeypad)
+            W().ToggleDemoFeature(ActionSourceKestrum);
+        else
+            W().ToggleDemoFeatureWithDisplayOption(0, ActionSourceScripting, QStringLiteral("0"));
+        m_spHub->bFullScreenDemo = true;
+        m_log.clear();
+        W().ToggleDemoFeatureWithDisplayOption(1, ActionSourceMainMenu, QString());
+        EXPECT_EQ(Take(), (CallLog{"setDemoActive 1 1 0", "hit mainMenu startDemo 'windowed' 0"}));
+        m_spHub->bFullScreenDemo = false;
+        m_spHub->bWindowedDemo = true;
+        W().ToggleDemoFeatureWithDisplayOption(1, ActionSourceMainMenu, QString());
+        EXPECT_EQ(Take(), (CallLog{"setDemoActive 0 1 0", "hit mainMenu stopDemo 'windowed' 0"}));
+        m_spHub->bWindowedDemo = false;
+    }
 }
 
 TEST_F(MainWindowTest, DemoMenuItemsPickTheirSourceBySender) {
@@ -692,7 +728,8 @@ TEST_F(MainWindowTest, OpeningWithoutAHubLogs) {
 TEST_F(MainWindowTest, StopClassClearsTheGrid) {
     Started();
     W().onStartStopClass();
-    EXPECT_EQ(Take(), (CallLog{"hit mainToolbar stopClass '' 0", "stopClassroom", "grid.clearSelection",
+    // The selection goes before the stop takes self-joined students away.
+    EXPECT_EQ(Take(), (CallLog{"hit mainToolbar stopClass '' 0", "grid.clearSelection", "stopClassroom",
                                "grid.resetStandartStudents", "grid.removeAll 1"}));
 }
 
@@ -919,7 +956,7 @@ TEST_F(MainWindowTest, TheEmptyClassroomAlertComesAndGoes) {
     EXPECT_FALSE(W().modelessAlert());
 }
 
-TEST_F(MainWindowTest, TheEmptyClassroomAlertShowsOnlyWhileTheClassroomHasHadNoStudent) {
+TEST_F(MainWindowTest, TheEmptyClassroomAlertShowsWheneverTheGridIsEmpty) {
     // Each case opens a classroom with the students the grid lists, then
     // lives through the steps; the strip shows, or not, after the last.
     enum Step { eJoin, eLeave, eStart, eStop, eOpenAnother };
@@ -936,8 +973,10 @@ TEST_F(MainWindowTest, TheEmptyClassroomAlertShowsOnlyWhileTheClassroomHasHadNoS
         {"a classroom with students", 2, {}, false},
         {"a classroom with students, stopped", 2, {eStart, eStop}, false},
         {"a guest joined", 0, {eStart, eJoin}, false},
-        {"the guest was dismissed or left", 0, {eStart, eJoin, eLeave}, false},
-        {"the class stopped after a guest", 0, {eStart, eJoin, eStop, eLeave}, false},
+        // The last student gone, the classroom is empty again.
+        {"the guest was dismissed or left", 0, {eStart, eJoin, eLeave}, true},
+        {"the class stopped after a guest", 0, {eStart, eJoin, eStop, eLeave}, true},
+        {"one of two guests left", 0, {eStart, eJoin, eJoin, eLeave}, false},
         {"a guest left, then another classroom opened", 0, {eStart, eJoin, eLeave, eStop, eOpenAnother}, true},
     };
     for (const Case& c : cases) {

@@ -23,6 +23,7 @@
 #include "OrluneQtTestLoop.h"
 #include "OrluneSessionBus.h"
 #include "grid/StudentCollectionController.h"
+#include "hub/TeacherNotifications.h"
 #include "mainwindow/TeacherMainWindowController.h"
 #include "mainwindow/TeacherMainWindowGridHost.h"
 #include "scripting/TeacherScriptController.h"
@@ -184,20 +185,20 @@ TEST_F(TeacherScriptBusTest, StartClassFindsMakesOrStartsTheOpenClassroom) {
     Register();
     m_spHub->AddClassroom(QStringLiteral("g-maths"), QStringLiteral("Maths"));
 
-    // An existing name, exactly.
+    // An existing name, exactly: the open starts it, nothing starts it again.
     EXPECT_EQ(Call("CLON", "Maths"), QVariant(true));
-    EXPECT_EQ(Actions(), (CallLog{"openClassroom g-maths 0", "startClassroom g-maths"}));
+    EXPECT_EQ(Actions(), (CallLog{"openClassroom g-maths 0"}));
     m_log.clear();
 
     // Another case is another classroom: made open to enrolment, not default.
     EXPECT_EQ(Call("CLON", "maths"), QVariant(true));
-    EXPECT_EQ(Actions(), (CallLog{"newClassroom maths 0001", "openClassroom new-1 0", "startClassroom new-1"}));
+    EXPECT_EQ(Actions(), (CallLog{"newClassroom maths 0001", "openClassroom new-1 0"}));
     EXPECT_EQ(m_upWindow->getCurrentClassroomId(), QStringLiteral("new-1"));
     m_log.clear();
 
     // A new name.
     EXPECT_EQ(Call("CLON", "Physics 4b"), QVariant(true));
-    EXPECT_EQ(Actions(), (CallLog{"newClassroom Physics 4b 0001", "openClassroom new-2 0", "startClassroom new-2"}));
+    EXPECT_EQ(Actions(), (CallLog{"newClassroom Physics 4b 0001", "openClassroom new-2 0"}));
     m_log.clear();
 
     // No name: the open classroom starts, nothing is opened.
@@ -211,6 +212,49 @@ TEST_F(TeacherScriptBusTest, StartClassFindsMakesOrStartsTheOpenClassroom) {
     EXPECT_EQ(Call("CLON", "Art"), QVariant(false));
     EXPECT_EQ(Actions(), (CallLog{"newClassroom Art 0001"}));
     EXPECT_EQ(m_upWindow->getCurrentClassroomId(), QStringLiteral("new-2"));
+}
+
+TEST_F(TeacherScriptBusTest, StartClassWhileAClassRunsEndsItFirstAndAnswersWhatTheCoreDid) {
+    namespace tn = teacher_notifications;
+    Register();
+    m_spHub->AddClassroom(QStringLiteral("g-maths"), QStringLiteral("Maths"));
+    m_spHub->AddClassroom(QStringLiteral("g-chem"), QStringLiteral("Chem"));
+    const auto setState = [&](ClassroomState eState) {
+        m_spCenter->post(tn::kClassroomStateChanged, m_spHub.get(),
+                         {{tn::kClassroomState, static_cast<unsigned>(eState)}});
+    };
+    m_upWindow->setCurrentClassroomId(QStringLiteral("g-maths"));
+
+    struct CCase {
+        ClassroomState eState;
+        const char* pszName;  // null: no name
+        bool bRefused;
+        bool bAnswer;
+        CallLog expected;
+    };
+    const CCase cases[] = {
+        // Another classroom while one runs or starts: it ends first.
+        {eStarted, "Chem", false, true, {"openClassroom g-chem 1"}},
+        {eStarting, "Chem", false, true, {"openClassroom g-chem 1"}},
+        // The core refused: the answer says so.
+        {eStarted, "Chem", true, false, {"openClassroom g-chem 1"}},
+        {eStopped, "Chem", true, false, {"openClassroom g-chem 0"}},
+        {eStopped, nullptr, true, false, {"startClassroom g-maths"}},
+        // The running classroom itself, or no name while one runs: nothing
+        // is started again.
+        {eStarted, "Maths", false, true, {}},
+        {eStarted, nullptr, false, true, {}},
+    };
+    for (const CCase& oneCase : cases) {
+        m_upWindow->setCurrentClassroomId(QStringLiteral("g-maths"));
+        setState(oneCase.eState);
+        m_spHub->bRefuseClassStarts = oneCase.bRefused;
+        m_log.clear();
+        const QVariant answer = oneCase.pszName ? Call("CLON", oneCase.pszName) : Call(QStringLiteral("CLON"));
+        EXPECT_EQ(answer, QVariant(oneCase.bAnswer))
+            << oneCase.eState << " " << (oneCase.pszName ? oneCase.pszName : "");
+        EXPECT_EQ(Actions(), oneCase.expected) << oneCase.eState << " " << (oneCase.pszName ? oneCase.pszName : "");
+    }
 }
 
 TEST_F(TeacherScriptBusTest, FeatureCommandsPassOnOnlyWhatChangesTheState) {
