@@ -356,7 +356,7 @@ TEST(ThumbnailReceiverAdmission, ASlowStudentGetsInWhileHostsChurnThroughEveryPl
     constexpr std::size_t kHosts = 24;
     constexpr std::size_t kTotal = 8;
     constexpr std::size_t kAttempts = 3;
-    AdmissionEngine running(COrluneTransportEngine::kMaxUnadmittedPerAddress, 600);
+    AdmissionEngine running(8, 600);
     ASSERT_TRUE(running.engine);
     running.engine->SetUnadmittedTotal(kTotal);
     COrluneTestFlood flood(running.engine->GetPort(), "127.0.4.", kHosts, 1);
@@ -394,7 +394,8 @@ TEST(ThumbnailReceiverAdmission, ASlowStudentGetsInWhileHostsChurnThroughEveryPl
 TEST(ThumbnailReceiverAdmission, UnderALowDescriptorLimitAStudentGetsThroughSixHundredSilentConnections) {
     constexpr rlim_t kLimit = 256;
     constexpr std::size_t kHosts = 75;
-    constexpr std::size_t kPerAddress = COrluneTransportEngine::kMaxUnadmittedPerAddress;
+    // Eight: the most connections one address may hold that wait for admission.
+    constexpr std::size_t kPerAddress = 8;
     COrluneLogCapture log;
     AdmissionEngine running(kPerAddress, 600);
     ASSERT_TRUE(running.engine);

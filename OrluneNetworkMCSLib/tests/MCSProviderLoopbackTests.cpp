@@ -744,7 +744,10 @@ TEST_F(MCSProviderStrangerTest, AStudentJoinsWhileManyHostsHoldEveryPlace) {
     };
     const milliseconds alone = join(1002);
 
-    COrluneTestFlood flood(top.m_nPort, "127.0.3.", kHosts, COrluneMCSProvider::kMaxUnjoinedLinksPerAddress);
+    // Sixteen each: the most links one address may hold that have not joined.
+    constexpr std::size_t kPerAddress = 16;
+    constexpr std::size_t kPlaces = 256;
+    COrluneTestFlood flood(top.m_nPort, "127.0.3.", kHosts, kPerAddress);
     ASSERT_TRUE(flood.Start(false));
     ASSERT_TRUE(flood.WaitFirstRound(seconds(60)));
     // The places are taken, and the hosts have made again, several times
@@ -752,8 +755,8 @@ TEST_F(MCSProviderStrangerTest, AStudentJoinsWhileManyHostsHoldEveryPlace) {
     constexpr std::size_t kRounds = 3;
     ASSERT_TRUE(Eventually(
         [&] {
-            return top.m_spController->GetNotAssignedCount() == COrluneMCSProvider::kMaxUnjoinedLinks &&
-                   flood.Made() >= kRounds * kHosts * COrluneMCSProvider::kMaxUnjoinedLinksPerAddress;
+            return top.m_spController->GetNotAssignedCount() == kPlaces &&
+                   flood.Made() >= kRounds * kHosts * kPerAddress;
         },
         seconds(60)))
         << top.m_spController->GetNotAssignedCount() << " links not joined, " << flood.Made() << " made";
@@ -761,8 +764,7 @@ TEST_F(MCSProviderStrangerTest, AStudentJoinsWhileManyHostsHoldEveryPlace) {
     const std::size_t made = flood.Made();
     flood.Stop();
     std::cout << "[ figures  ] a student's join: " << alone.count() << " ms alone, " << attacked.count() << " ms while "
-              << kHosts << " hosts hold the " << COrluneMCSProvider::kMaxUnjoinedLinks << " places (" << made
-              << " connections made)" << std::endl;
+              << kHosts << " hosts hold the " << kPlaces << " places (" << made << " connections made)" << std::endl;
 }
 
 // Hosts, more than there are places for links that have not joined, each
@@ -775,7 +777,7 @@ TEST_F(MCSProviderStrangerTest, ASlowStudentJoinsWhileHostsChurnThroughEveryPlac
     constexpr int kJoins = 3;
     CTopNode top;
     ASSERT_TRUE(top.m_bStarted);
-    top.m_spController->SetUnjoinedLimits(kPlaces, COrluneMCSProvider::kMaxUnjoinedLinksPerAddress);
+    top.m_spController->SetUnjoinedLimits(kPlaces, 16);
     COrluneTestFlood flood(top.m_nPort, "127.0.5.", kHosts, 1);
     ASSERT_TRUE(flood.Start(false));
     ASSERT_TRUE(flood.WaitFirstRound(seconds(30)));

@@ -446,7 +446,9 @@ TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime)
         {"links beyond the cap of one address on the multipoint port", "have not joined yet", true,
          [&] {
              std::vector<std::unique_ptr<COrluneTestTcpPeer>> held;
-             for (std::size_t n = 0; n < COrluneMCSProvider::kMaxUnjoinedLinksPerAddress; ++n) {
+             // Sixteen: the most links one address may hold that have not joined.
+             constexpr std::size_t kPerAddress = 16;
+             for (std::size_t n = 0; n < kPerAddress; ++n) {
                  held.push_back(std::make_unique<COrluneTestTcpPeer>());
                  ASSERT_TRUE(held.back()->ConnectTo(m_spData->m_nConnectorPort));
              }
@@ -458,7 +460,7 @@ TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime)
              }
              // The held links may not all have been counted when the first
              // of the burst came.
-             EXPECT_GE(closed, kBurst - static_cast<int>(COrluneMCSProvider::kMaxUnjoinedLinksPerAddress));
+             EXPECT_GE(closed, kBurst - static_cast<int>(kPerAddress));
          }},
     };
     for (const auto& trigger : triggers) {
