@@ -40,12 +40,21 @@ public:
     std::size_t Size() const { return m_mapAddress.size(); }
 
     // Connections younger than this give up their place only after every
-    // older one did (0 unless set).
-    void SetGrace(std::chrono::milliseconds grace) { m_grace = grace; }
+    // older one did (0 unless set). With boundPastGrace they also count
+    // against their address's bound only once they are older: many honest
+    // hosts behind one address (a school's NAT, a terminal server) connect
+    // at once, and each says its first word a moment later.
+    void SetGrace(std::chrono::milliseconds grace, bool boundPastGrace = false) {
+        m_grace = grace;
+        m_bBoundPastGrace = boundPastGrace;
+    }
+    // How many connections of address count against its bound at now.
+    std::size_t CountAgainstBound(std::uint32_t address, Clock::time_point now) const;
 
     // Whether a new connection from address may be kept under the bounds of
     // perAddress connections from one address and total in all. False when
-    // address holds perAddress already: the newcomer is refused. Either way
+    // address holds perAddress already (CountAgainstBound): the newcomer is
+    // refused. Either way
     // its arrival is remembered. Otherwise true; when total are counted already,
     // evicted is the connection to close in its place, and is forgotten
     // here; else evicted is nullptr. The one evicted is, in this order of
@@ -87,4 +96,5 @@ private:
     std::map<std::uint32_t, Recent> m_mapRecent;
     std::uint64_t m_nNextArrival = 0;
     std::chrono::milliseconds m_grace{0};
+    bool m_bBoundPastGrace = false;
 };

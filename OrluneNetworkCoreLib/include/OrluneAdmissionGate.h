@@ -31,6 +31,9 @@ public:
         // one is left and no host that comes more often holds a place: its
         // first word may take a while on a slow computer or network.
         std::chrono::milliseconds m_grace{0};
+        // Whether a connection counts against its address's bound only once
+        // it is older than the grace.
+        bool m_bPerAddressPastGrace = false;
     };
 
     // What the gate made of a newcomer.
@@ -40,7 +43,8 @@ public:
         // When kept: the connection to close in its place (no longer
         // counted), or nullptr.
         const void* m_pEvicted = nullptr;
-        // The connections its address held before it came.
+        // The connections its address held before it came that count
+        // against its bound.
         std::size_t m_nFromAddress = 0;
         // The bounds that were applied.
         std::size_t m_nTotal = 0;

@@ -33,6 +33,24 @@ std::size_t COrluneAddressTally::CountFrom(std::uint32_t address) const {
     return connections == m_mapPerAddress.end() ? 0 : connections->second.size();
 }
 
+std::size_t COrluneAddressTally::CountAgainstBound(std::uint32_t address, Clock::time_point now) const {
+    if (!m_bBoundPastGrace) {
+        return CountFrom(address);
+    }
+    const auto connections = m_mapPerAddress.find(address);
+    if (connections == m_mapPerAddress.end()) {
+        return 0;
+    }
+    std::size_t old = 0;
+    for (const auto& [arrival, key] : connections->second) {
+        const auto entry = m_mapAddress.find(key);
+        if (entry != m_mapAddress.end() && now - entry->second.m_tArrival >= m_grace) {
+            ++old;
+        }
+    }
+    return old;
+}
+
 double COrluneAddressTally::WeightAt(const Recent& recent, Clock::time_point now) {
     if (now <= recent.m_tLast) {
         return recent.m_dWeight;
@@ -92,7 +110,7 @@ bool COrluneAddressTally::MakeRoom(std::uint32_t address, std::size_t perAddress
     // Counted before the choice: a host that comes most often pays for its
     // own newcomer.
     NoteArrival(address, now);
-    if (CountFrom(address) >= perAddress) {
+    if (CountAgainstBound(address, now) >= perAddress) {
         return false;
     }
     if (Size() < total) {

@@ -4,14 +4,14 @@ COrluneAdmissionGate::COrluneAdmissionGate(const Limits& limits) : m_limits(limi
 
 COrluneAddressTally COrluneAdmissionGate::MakeTally(const Limits& limits) {
     COrluneAddressTally tally;
-    tally.SetGrace(limits.m_grace);
+    tally.SetGrace(limits.m_grace, limits.m_bPerAddressPastGrace);
     return tally;
 }
 
 void COrluneAdmissionGate::SetLimits(const Limits& limits) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_limits = limits;
-    m_tally.SetGrace(limits.m_grace);
+    m_tally.SetGrace(limits.m_grace, limits.m_bPerAddressPastGrace);
 }
 
 COrluneAdmissionGate::Limits COrluneAdmissionGate::GetLimits() const {
@@ -25,7 +25,7 @@ COrluneAdmissionGate::Verdict COrluneAdmissionGate::Enter(std::uint32_t address,
     Verdict verdict;
     verdict.m_nTotal = total.value_or(m_limits.m_nTotal);
     verdict.m_nPerAddress = m_limits.m_nPerAddress;
-    verdict.m_nFromAddress = m_tally.CountFrom(address);
+    verdict.m_nFromAddress = m_tally.CountAgainstBound(address, now);
     verdict.m_bKept = m_tally.MakeRoom(address, verdict.m_nPerAddress, verdict.m_nTotal, verdict.m_pEvicted, now);
     if (verdict.m_bKept && key) {
         m_tally.Add(key, address, now);

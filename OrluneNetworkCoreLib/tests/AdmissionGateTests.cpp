@@ -69,4 +69,39 @@ TEST(AdmissionGate, ANewcomerWithoutAKeyIsCountedOnlyWhenTheOwnerSaysSo) {
     EXPECT_EQ(gate.Size(), 0u);
 }
 
+// Many hosts behind one address connect together and each asks to join a
+// moment later: at its bound, an address's young connections do not count
+// yet; once older than the grace they do.
+TEST(AdmissionGate, AnAddressIsHeldToItsBoundOnlyByConnectionsPastTheGrace) {
+    using std::chrono::milliseconds;
+    const COrluneAdmissionGate::Clock::time_point start =
+        COrluneAdmissionGate::Clock::time_point{} + std::chrono::hours(1);
+    struct Case {
+        int newcomerAtMs;
+        bool kept;
+        std::size_t counted;
+    };
+    // Two held from one address at 0 and 100 ms; a bound of two from one
+    // address, a grace of five seconds.
+    const Case cases[] = {
+        {200, true, 0}, {5050, true, 1}, {5099, true, 1}, {5100, false, 2}, {60000, false, 2},
+    };
+    for (const Case& c : cases) {
+        COrluneAdmissionGate gate({100, 2, milliseconds(5000), true});
+        char held[2] = {};
+        ASSERT_TRUE(gate.Enter(kGateA, &held[0], std::nullopt, start).m_bKept);
+        ASSERT_TRUE(gate.Enter(kGateA, &held[1], std::nullopt, start + milliseconds(100)).m_bKept);
+        char newcomer = 0;
+        const auto verdict = gate.Enter(kGateA, &newcomer, std::nullopt, start + milliseconds(c.newcomerAtMs));
+        EXPECT_EQ(verdict.m_bKept, c.kept) << c.newcomerAtMs << " ms";
+        EXPECT_EQ(verdict.m_nFromAddress, c.counted) << c.newcomerAtMs << " ms";
+    }
+    // Without it, the bound holds from the first.
+    COrluneAdmissionGate strict({100, 2, milliseconds(5000), false});
+    char held[3] = {};
+    ASSERT_TRUE(strict.Enter(kGateA, &held[0], std::nullopt, start).m_bKept);
+    ASSERT_TRUE(strict.Enter(kGateA, &held[1], std::nullopt, start).m_bKept);
+    EXPECT_FALSE(strict.Enter(kGateA, &held[2], std::nullopt, start + milliseconds(200)).m_bKept);
+}
+
 }  // namespace

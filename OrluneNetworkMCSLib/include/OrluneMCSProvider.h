@@ -111,13 +111,15 @@ public:
     // --- Links and events ---
 
     // Links that have not completed domain connect are bounded, in total
-    // and per remote address. An accepted connection from an address at its
-    // bound is closed at once; one that finds the total reached takes the
-    // place of another link (COrluneAdmissionGate): one older than
-    // kUnjoinedGrace first, else one of the host that came most often
-    // lately, so that a student whose first frame is slow over the network
-    // is not closed by hosts that reconnect over and over. Either with a
-    // WARNING.
+    // and per remote address. An accepted connection from an address that
+    // holds its bound of links older than kUnjoinedGrace is closed at once
+    // (younger ones do not count yet: many students behind one NAT or on a
+    // terminal server connect together, each asking to join a moment
+    // later); one that finds the total reached takes the place of another
+    // link (COrluneAdmissionGate): one older than kUnjoinedGrace first, else
+    // one of the host that came most often lately, so that a student whose
+    // first frame is slow over the network is not closed by hosts that
+    // reconnect over and over. Either with a WARNING.
     static constexpr std::size_t kMaxUnjoinedLinks = 256;
     static constexpr std::size_t kMaxUnjoinedLinksPerAddress = 16;
     static constexpr std::chrono::milliseconds kUnjoinedGrace{5000};

@@ -23,7 +23,7 @@ COrluneMCSProvider::COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicatio
     : m_wpIndicationEvents(sink), m_unjoined(UnjoinedLimits()) {}
 
 COrluneAdmissionGate::Limits COrluneMCSProvider::UnjoinedLimits() {
-    return {kMaxUnjoinedLinks, kMaxUnjoinedLinksPerAddress, kUnjoinedGrace};
+    return {kMaxUnjoinedLinks, kMaxUnjoinedLinksPerAddress, kUnjoinedGrace, true};
 }
 
 COrluneAddressTally COrluneMCSProvider::MakeUnjoinedTally() {

@@ -677,14 +677,15 @@ TEST_F(MCSProviderStrangerTest, GarbageIsClosedAtOnce) {
 }
 
 // Links that never join are bounded per remote address and in total. A
-// connection beyond its address's bound is closed at once, long before the
-// time-out; one that finds the total reached takes the place of the oldest
-// link of the address that holds the most. A bound frees up as links go.
+// connection from an address that holds its bound of links older than five
+// seconds is closed at once, long before the time-out (younger ones do not
+// count yet); one that finds the total reached takes the place of the oldest
+// link of the address that came most often. A bound frees up as links go.
 TEST_F(MCSProviderStrangerTest, BeyondTheUnjoinedBoundsTheNewcomerOrTheBusiestHostsOldestIsClosed) {
     COrluneLogCapture log;
     CTopNode top;
     ASSERT_TRUE(top.m_bStarted);
-    top.m_spController->SetUnjoinedLimits(3, 2);
+    top.m_spController->SetUnjoinedLimits(4, 2);
     auto connect = [&](const char* from) {
         auto peer = std::make_unique<COrluneTestTcpPeer>();
         EXPECT_TRUE(peer->ConnectTo(top.m_nPort, from)) << from;
@@ -692,35 +693,68 @@ TEST_F(MCSProviderStrangerTest, BeyondTheUnjoinedBoundsTheNewcomerOrTheBusiestHo
     };
     auto first = connect("127.0.0.1");
     auto second = connect("127.0.0.1");
-    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
-    auto thirdFromTheSameAddress = connect("127.0.0.1");
-    EXPECT_TRUE(ClosedByTheTop(*thirdFromTheSameAddress, seconds(3)));
-    auto other = connect("127.0.0.2");
+    // Young: beyond the bound of two, and still kept.
+    auto third = connect("127.0.0.1");
     ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
-    // The total is reached: 127.0.0.1 holds the most, and its oldest goes.
+    // Five seconds on, all three count.
+    EXPECT_FALSE(third->WaitReadable(milliseconds(5100))) << "closed";
+    auto fourthFromTheSameAddress = connect("127.0.0.1");
+    EXPECT_TRUE(ClosedByTheTop(*fourthFromTheSameAddress, seconds(3)));
+    auto other = connect("127.0.0.2");
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 4; }));
+    // The total is reached: 127.0.0.1 came most often, and its oldest goes.
     auto beyondTheTotal = connect("127.0.0.3");
     EXPECT_TRUE(ClosedByTheTop(*first, seconds(3)));
-    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 4; }));
     EXPECT_FALSE(beyondTheTotal->WaitReadable(milliseconds(100))) << "closed";
     EXPECT_FALSE(second->WaitReadable(milliseconds(0))) << "closed";
+    EXPECT_FALSE(third->WaitReadable(milliseconds(0))) << "closed";
     EXPECT_FALSE(other->WaitReadable(milliseconds(0))) << "closed";
 
-    // One from the first address hangs up: room again, and nobody goes.
+    // Two from the first address hang up: room again, and nobody goes.
     second->Close();
+    third->Close();
     ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
     auto again = connect("127.0.0.1");
     EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
     EXPECT_FALSE(other->WaitReadable(milliseconds(100))) << "closed";
     EXPECT_FALSE(beyondTheTotal->WaitReadable(milliseconds(0))) << "closed";
+    EXPECT_FALSE(again->WaitReadable(milliseconds(0))) << "closed";
     // Reading the log ends the capture, so it is read last.
     EXPECT_EQ(log.Count("WARNING",
-                        "COrluneMCSProvider::OnAccept - 2 links from 127.0.0.1 have not joined yet; the "
+                        "COrluneMCSProvider::OnAccept - 3 links from 127.0.0.1 have not joined yet; the "
                         "connection is closed."),
               1u);
     EXPECT_EQ(log.Count("WARNING",
-                        "COrluneMCSProvider::OnAccept - 3 links have not joined yet; the oldest from 127.0.0.1 is "
+                        "COrluneMCSProvider::OnAccept - 4 links have not joined yet; the oldest from 127.0.0.1 is "
                         "closed for the connection from 127.0.0.3."),
               1u);
+}
+
+// Thirty students behind one address (a school's NAT, a terminal server)
+// connect together, and each asks to join only once all of them are
+// connected: every one of them joins, under the bound of sixteen links not
+// joined from one address.
+TEST_F(MCSProviderStrangerTest, ThirtyStudentsBehindOneAddressAllJoinThoughTheirRequestsComeLate) {
+    constexpr std::size_t kStudents = 30;
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    std::vector<std::unique_ptr<COrluneTestTcpPeer>> students;
+    for (std::size_t n = 0; n < kStudents; ++n) {
+        students.push_back(std::make_unique<COrluneTestTcpPeer>());
+        ASSERT_TRUE(students.back()->ConnectTo(top.m_nPort, "127.0.7.1"));
+    }
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == kStudents; }))
+        << top.m_spController->GetNotAssignedCount() << " links kept";
+    std::size_t joined = 0;
+    for (std::size_t n = 0; n < kStudents; ++n) {
+        std::vector<std::uint8_t> answer;
+        if (students[n]->Write(FrameOf(*DomainConnectRequest(0x0000007700000001LL + static_cast<std::int64_t>(n)))) &&
+            students[n]->Read(11, answer, seconds(5)) && answer[8] == orlune::eDomainConnectResponse) {
+            ++joined;
+        }
+    }
+    EXPECT_EQ(joined, kStudents);
 }
 
 // Twenty-four hosts hold every place for links that have not joined, sixteen

@@ -452,6 +452,8 @@ TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime)
                  held.push_back(std::make_unique<COrluneTestTcpPeer>());
                  ASSERT_TRUE(held.back()->ConnectTo(m_spData->m_nConnectorPort));
              }
+             // Links count against their address's bound once five seconds old.
+             EXPECT_FALSE(held.back()->WaitReadable(std::chrono::milliseconds(5100))) << "closed";
              int closed = 0;
              for (int n = 0; n < kBurst; ++n) {
                  COrluneTestTcpPeer peer;
