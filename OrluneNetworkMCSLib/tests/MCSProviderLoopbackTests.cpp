@@ -634,6 +634,43 @@ TEST(MCSProviderLoopback, ChannelRulesHoldForAStudentThatAsksForMore) {
     EXPECT_EQ(answer[8], orlune::eDomainConnectResponse);
 }
 
+// A student admitted to a private channel leaves, and the next computer to
+// join is given its user id: the seat stays with the student that left, so
+// the newcomer's join is refused and its data on the channel is not taken.
+TEST(MCSProviderLoopback, ADepartedStudentsSeatDoesNotPassToTheNextHolderOfItsUserId) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(top.m_spController->ChannelConvene(kDomainId, kTopUser, channel));
+    ASSERT_EQ(channel, 0x8000);
+    auto departed = std::make_unique<CRawStudent>();
+    ASSERT_TRUE(departed->Join(top.m_nPort));
+    const std::uint16_t user = departed->m_nUser;
+    ASSERT_TRUE(top.m_spController->AdmitUsers(kDomainId, kTopUser, channel, {user}));
+    ASSERT_TRUE(As<COrluneMessageChannelAdmit>(departed->Next()));
+    ASSERT_EQ(departed->AskToJoin(channel), 0);
+
+    COrluneMessageDomainDisconnect leave;
+    leave.m_nCallingNode = CRawStudent::kNode;
+    leave.m_nCallingDomain = kDomainId;
+    ASSERT_TRUE(departed->m_peer.Write(FrameOf(leave)));
+    std::vector<std::uint8_t> rest;
+    ASSERT_TRUE(departed->m_peer.ReadToEnd(rest, seconds(5)));
+    departed.reset();
+
+    CRawStudent next;
+    next.m_nNode = CRawStudent::kNode + 1;
+    ASSERT_TRUE(next.Join(top.m_nPort));
+    ASSERT_EQ(next.m_nUser, user);
+    ASSERT_EQ(next.AskToJoin(user), 0);
+    EXPECT_EQ(next.AskToJoin(channel), 1);
+    ASSERT_TRUE(next.SendContainer(channel));
+    // A marker on its own channel comes after whatever the channel took.
+    ASSERT_TRUE(next.SendContainer(user));
+    ASSERT_TRUE(top.m_spSink->WaitFor([&](const Indications& i) { return ContainersFrom(i, user).count(user) == 1; }));
+    EXPECT_EQ(ContainersFrom(top.m_spSink->Snapshot(), user).count(channel), 0u);
+}
+
 // Peers that connect to the top but never join: each is closed, and the
 // top keeps nothing of it.
 class MCSProviderStrangerTest : public ::testing::Test {
