@@ -25,7 +25,13 @@
 // the id together with the connection's remote address (the owner compares
 // it with the address of that id's classroom link); a refused claim closes
 // the connection unbound, so a host elsewhere can neither hold a student's
-// id nor speak for it. Every picture handed on carries the remote address of
+// id nor speak for it. A second connection that claims a bound id is closed
+// as well, also from the student's own computer, unless the connection that
+// holds the id is lost: a connection from the computer of the id's
+// classroom link then takes the id over. A connection that fails is dropped
+// at once; one that stays silent past the watch (GetPictureWatch: no whole
+// frame for kWatchedRequests request intervals, though a student answers
+// each request) counts as lost too. Every picture handed on carries the remote address of
 // its connection. A connection whose socket fails is closed and dropped, and
 // the failure is handed on (source eThumbnailsEngine, generator = the
 // connection's MCS id, remote address = the connection's).
@@ -40,6 +46,11 @@ public:
     static constexpr std::uint32_t kDefaultWidth = 300;
     static constexpr std::uint32_t kDefaultHeight = 170;
     static constexpr std::uint16_t kRequestQuality = 70;
+    // How many request intervals a bound connection may stay without a
+    // whole frame before another connection from its computer may take its
+    // id: a student answers every request, and one that missed two in a row
+    // has lost its connection, though this side may not have seen it fail.
+    static constexpr int kWatchedRequests = 2;
 
     // Whether a connection from address (IPv4, network byte order) may speak
     // for mcsId. Called on the network threads, never under the engine's
@@ -64,6 +75,9 @@ public:
     void SetClaimCheck(ClaimCheck check) { m_claimCheck = std::move(check); }
 
     std::uint16_t GetPort() const { return m_nPort; }
+    // How long a bound connection may stay without a whole frame before it
+    // counts as lost.
+    std::chrono::milliseconds GetPictureWatch() const;
 
     std::uint32_t OnReceiveCompletionEvent(std::uint32_t received, std::span<const std::uint8_t> buffer) override;
     void OnReceivedEvent(std::uint32_t size, std::span<const std::uint8_t> buffer,
@@ -92,6 +106,8 @@ private:
     // Binds object to the picture's MCS id or checks it against the bound
     // one; false when the picture must be dropped.
     bool BindPicture(std::uint16_t mcsId, const std::shared_ptr<COrluneTransportObject>& object);
+    // Whether held, which holds an id, is closed or silent past the watch.
+    bool IsLost(const COrluneTransportObject& held) const;
 
     const std::uint16_t m_nPort;
     const std::chrono::milliseconds m_interval;

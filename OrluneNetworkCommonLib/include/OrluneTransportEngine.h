@@ -13,7 +13,7 @@
 #include "IOrluneGlobalEvents.h"
 #include "IOrluneTransportEvents.h"
 #include "OrluneAcceptorEvents.h"
-#include "OrluneAddressTally.h"
+#include "OrluneAdmissionGate.h"
 #include "OrluneBaseListenerEngine.h"
 #include "OrluneBaseQueue.h"
 #include "OrluneConnectionStateBase.h"
@@ -59,7 +59,7 @@ enum eTransportObjectType : std::int32_t {
 // (a further one is closed at once), and at most GetUnadmittedBound in all,
 // well below the descriptor limit so that a connection about to be admitted
 // always finds a descriptor: one that finds them all taken takes the place
-// of another (COrluneAddressTally::MakeRoom: one older than kAdmissionGrace
+// of another (COrluneAdmissionGate: one older than kAdmissionGrace
 // first, else one of the host that came most often lately), so that hosts
 // that never join cannot keep a student out, however slow its first picture.
 // Each must be admitted within the admission time-out (the time-out of its
@@ -104,6 +104,9 @@ public:
     static constexpr std::chrono::milliseconds kAdmissionGrace{5000};
     // An empty tally of connections not admitted yet, as the engine keeps it.
     static COrluneAddressTally MakeUnadmittedTally();
+    // The bounds of connections not admitted yet, as the engine starts (the
+    // total in force is GetUnadmittedBound's).
+    static COrluneAdmissionGate::Limits UnadmittedLimits();
 
     explicit COrluneTransportEngine(std::uint16_t ownMcsId);
     ~COrluneTransportEngine() override;
@@ -265,14 +268,13 @@ private:
     std::atomic<std::uint32_t> m_nSocketTimeout{0};
     // Cleared before the listener stops; a late accept is then closed.
     std::atomic<bool> m_bAccepting{false};
-    // Connections waiting for admission and the bounds on them; under
-    // m_admissionLock, which is taken last and never held while anything
-    // else is called.
-    std::mutex m_admissionLock;
-    COrluneAddressTally m_unadmitted;
-    std::size_t m_nMaxUnadmittedPerAddress = kMaxUnadmittedPerAddress;
-    std::size_t m_nMaxUnadmitted = 0;
-    std::uint32_t m_nAdmissionSeconds = kAdmissionSeconds;
+    // Connections waiting for admission and the bounds on them; the gate's
+    // lock is taken last and never held while anything else is called.
+    COrluneAdmissionGate m_unadmitted;
+    // The bound in all set for tests; 0 for the one under the descriptor
+    // limit in force.
+    std::atomic<std::size_t> m_nMaxUnadmitted{0};
+    std::atomic<std::uint32_t> m_nAdmissionSeconds{kAdmissionSeconds};
     // The rate limit of the WARNING lines any host can provoke at will about
     // admission (locks itself).
     COrluneLogRateLimit m_admissionLog;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -73,6 +74,11 @@ public:
     void SetAwaitsAdmission(bool awaits) { m_bAwaitsAdmission.store(awaits); }
     // Whether a whole frame has arrived on the connection.
     bool HasDelivered() const { return m_bDelivered.load(); }
+    // When the last whole frame arrived; when the object was made until
+    // one has.
+    std::chrono::steady_clock::time_point GetLastFrameTime() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_nLastFrame.load()));
+    }
     // Sets the time-out of the held socket's next messages; false without
     // a socket.
     bool SetSocketTimeout(std::uint32_t seconds);
@@ -124,6 +130,8 @@ private:
     std::atomic<std::uint32_t> m_nAdmissionState{orlune::eTransportObjectNew};
     std::atomic<bool> m_bAwaitsAdmission{false};
     std::atomic<bool> m_bDelivered{false};
+    std::atomic<std::chrono::steady_clock::rep> m_nLastFrame{
+        std::chrono::steady_clock::now().time_since_epoch().count()};
     std::atomic<std::uint32_t> m_nRemoteAddress{0};
     std::atomic<std::uint64_t> m_nPendingBytes{0};
 };

@@ -234,11 +234,15 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
         return false;
     }
     if (const auto held = FindTransportObject(orlune::eTransportObjectSend, mcsId)) {
-        // Once the claim check tied the id to the computer of its classroom
-        // link, that computer connecting again means its earlier connection
-        // is dead, though this side may not have seen it yet. Without the
-        // check the first connection keeps the id.
-        if (!m_claimCheck || held->GetRemoteAddress() != object->GetRemoteAddress()) {
+        // The id stays with the connection that holds it for as long as
+        // that one stands: any process on the student's computer (a pupil's
+        // own) may claim it, and would replace the student's pictures with
+        // its own. Only a connection from the computer of the id's classroom
+        // link (the claim check tied the two) takes the id again, and only
+        // once the held one is lost without this side having seen it fail:
+        // closed, or silent past the watch. Without the check the first
+        // connection keeps the id.
+        if (!m_claimCheck || held->GetRemoteAddress() != object->GetRemoteAddress() || !IsLost(*held)) {
             m_refusalLog.Warning(
                 "COrluneThumbnailReceiverEngine::OnReceivedEvent - a second connection claims MCS id " +
                 std::to_string(mcsId) + "; it is closed.");
@@ -249,6 +253,17 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
     }
     object->SetMCSId(mcsId);
     return true;
+}
+
+std::chrono::milliseconds COrluneThumbnailReceiverEngine::GetPictureWatch() const {
+    return m_interval * kWatchedRequests;
+}
+
+bool COrluneThumbnailReceiverEngine::IsLost(const COrluneTransportObject& held) const {
+    if (!held.HasSocket() || held.IsClosedByUs()) {
+        return true;
+    }
+    return std::chrono::steady_clock::now() - held.GetLastFrameTime() > GetPictureWatch();
 }
 
 std::uint32_t COrluneThumbnailReceiverEngine::GetAdmissionBytes(std::span<const std::uint8_t> header) const {

@@ -19,12 +19,14 @@ COrluneTransportEngine::COrluneTransportEngine(std::uint16_t ownMcsId)
     : COrluneBaseQueue<COrluneMessageBase>(
           [this](const std::shared_ptr<COrluneMessageBase>& message) { ProcessMessage(message); }),
       m_nOwnMCSId(ownMcsId),
-      m_unadmitted(MakeUnadmittedTally()) {}
+      m_unadmitted(UnadmittedLimits()) {}
+
+COrluneAdmissionGate::Limits COrluneTransportEngine::UnadmittedLimits() {
+    return {kMaxUnadmitted, kMaxUnadmittedPerAddress, kAdmissionGrace};
+}
 
 COrluneAddressTally COrluneTransportEngine::MakeUnadmittedTally() {
-    COrluneAddressTally tally;
-    tally.SetGrace(kAdmissionGrace);
-    return tally;
+    return COrluneAdmissionGate::MakeTally(UnadmittedLimits());
 }
 
 COrluneTransportEngine::~COrluneTransportEngine() {
@@ -308,11 +310,9 @@ void COrluneTransportEngine::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
         }
         // The engine's own time-out when that is shorter.
         std::uint32_t seconds = GetSocketTimeout();
-        {
-            std::lock_guard<std::mutex> admission(m_admissionLock);
-            if (seconds == 0 || m_nAdmissionSeconds < seconds) {
-                seconds = m_nAdmissionSeconds;
-            }
+        const std::uint32_t admissionSeconds = m_nAdmissionSeconds.load();
+        if (seconds == 0 || admissionSeconds < seconds) {
+            seconds = admissionSeconds;
         }
         // Both before the socket reads: its first frame is bounded, and the
         // time-out of that frame is the admission's.
@@ -326,13 +326,13 @@ void COrluneTransportEngine::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
 // ---------------------------------------------------------------- admission
 
 void COrluneTransportEngine::SetAdmissionLimits(std::size_t perAddress, std::uint32_t seconds) {
-    std::lock_guard<std::mutex> admission(m_admissionLock);
-    m_nMaxUnadmittedPerAddress = perAddress;
+    COrluneAdmissionGate::Limits limits = m_unadmitted.GetLimits();
+    limits.m_nPerAddress = perAddress;
+    m_unadmitted.SetLimits(limits);
     m_nAdmissionSeconds = seconds;
 }
 
 void COrluneTransportEngine::SetUnadmittedTotal(std::size_t total) {
-    std::lock_guard<std::mutex> admission(m_admissionLock);
     m_nMaxUnadmitted = total;
 }
 
@@ -347,34 +347,22 @@ std::size_t COrluneTransportEngine::GetUnadmittedBound(std::uint64_t descriptorL
 }
 
 std::size_t COrluneTransportEngine::GetUnadmittedCount() {
-    std::lock_guard<std::mutex> admission(m_admissionLock);
     return m_unadmitted.Size();
 }
 
 bool COrluneTransportEngine::CountUnadmitted(const std::shared_ptr<COrluneTransportObject>& object,
                                              std::uint32_t address) {
-    const std::size_t bound = GetUnadmittedBound(orlune::GetFileLimit());
-    std::size_t count = 0;
-    std::size_t total = 0;
-    const void* evicted = nullptr;
-    bool kept = false;
-    {
-        std::lock_guard<std::mutex> admission(m_admissionLock);
-        count = m_unadmitted.CountFrom(address);
-        total = m_nMaxUnadmitted != 0 ? m_nMaxUnadmitted : bound;
-        kept = m_unadmitted.MakeRoom(address, m_nMaxUnadmittedPerAddress, total, evicted);
-        if (kept) {
-            m_unadmitted.Add(object.get(), address);
-        }
-    }
-    if (kept) {
-        if (evicted) {
-            EvictUnadmitted(evicted, address);
+    const std::size_t set = m_nMaxUnadmitted.load();
+    const std::size_t total = set != 0 ? set : GetUnadmittedBound(orlune::GetFileLimit());
+    const COrluneAdmissionGate::Verdict verdict = m_unadmitted.Enter(address, object.get(), total);
+    if (verdict.m_bKept) {
+        if (verdict.m_pEvicted) {
+            EvictUnadmitted(verdict.m_pEvicted, address);
         }
         return true;
     }
-    m_admissionLog.Warning("COrluneTransportEngine::OnAccept - " + std::to_string(count) + " connections from " +
-                           orlune::ip_address_to_string(address) +
+    m_admissionLog.Warning("COrluneTransportEngine::OnAccept - " + std::to_string(verdict.m_nFromAddress) +
+                           " connections from " + orlune::ip_address_to_string(address) +
                            " have not been admitted yet; the connection is closed.");
     return false;
 }
@@ -402,8 +390,7 @@ void COrluneTransportEngine::EvictUnadmitted(const void* key, std::uint32_t addr
 }
 
 void COrluneTransportEngine::ForgetUnadmitted(const COrluneTransportObject* object) {
-    std::lock_guard<std::mutex> admission(m_admissionLock);
-    m_unadmitted.Remove(object);
+    m_unadmitted.Forget(object);
 }
 
 void COrluneTransportEngine::RefuseUnadmitted(const std::shared_ptr<COrluneTransportObject>& object,

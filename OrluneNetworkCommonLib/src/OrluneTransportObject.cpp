@@ -169,6 +169,7 @@ bool COrluneTransportObject::Deliver(std::uint32_t bytes, std::span<const std::u
             m_nRemoteAddress.store(socket->GetIPAddress(true));
         }
         m_bDelivered.store(true);
+        m_nLastFrame.store(std::chrono::steady_clock::now().time_since_epoch().count());
         if (auto engine = m_wpEngine.lock()) {
             engine->OnReceivedEvent(bytes, buffer, shared_from_this());
         }

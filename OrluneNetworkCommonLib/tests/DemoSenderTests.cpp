@@ -448,7 +448,8 @@ TEST_F(DemoSenderTest, AHeaderStatingMoreThanAConnectRequestIsClosedBeforeItsBod
 // are closed as they come, with a few lines for all of them, and a receiver
 // from another address is still taken.
 TEST_F(DemoSenderTest, ConnectionsWaitingForAdmissionAreBoundedPerAddress) {
-    constexpr std::size_t kBound = COrluneTransportEngine::kMaxUnadmittedPerAddress;
+    // Eight: the most connections one address may hold that wait for admission.
+    constexpr std::size_t kBound = 8;
     constexpr std::size_t kBeyond = 40;
     COrluneLogCapture log;
     StartSender();

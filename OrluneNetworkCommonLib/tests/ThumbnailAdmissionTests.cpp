@@ -356,7 +356,7 @@ TEST(ThumbnailReceiverAdmission, ASlowStudentGetsInWhileHostsChurnThroughEveryPl
     constexpr std::size_t kHosts = 24;
     constexpr std::size_t kTotal = 8;
     constexpr std::size_t kAttempts = 3;
-    AdmissionEngine running(COrluneTransportEngine::kMaxUnadmittedPerAddress, 600);
+    AdmissionEngine running(8, 600);
     ASSERT_TRUE(running.engine);
     running.engine->SetUnadmittedTotal(kTotal);
     COrluneTestFlood flood(running.engine->GetPort(), "127.0.4.", kHosts, 1);
@@ -394,7 +394,8 @@ TEST(ThumbnailReceiverAdmission, ASlowStudentGetsInWhileHostsChurnThroughEveryPl
 TEST(ThumbnailReceiverAdmission, UnderALowDescriptorLimitAStudentGetsThroughSixHundredSilentConnections) {
     constexpr rlim_t kLimit = 256;
     constexpr std::size_t kHosts = 75;
-    constexpr std::size_t kPerAddress = COrluneTransportEngine::kMaxUnadmittedPerAddress;
+    // Eight: the most connections one address may hold that wait for admission.
+    constexpr std::size_t kPerAddress = 8;
     COrluneLogCapture log;
     AdmissionEngine running(kPerAddress, 600);
     ASSERT_TRUE(running.engine);
@@ -453,22 +454,41 @@ TEST(ThumbnailReceiverAdmission, TheEngineKeepsAQuarterOfItsDescriptorsWaitingAn
         rlim_t limit;
         std::size_t clients;
         std::size_t kept;
+        // The lowest limit at which kept still tells what the case shows:
+        // the cap of 128 shows wherever a quarter of the limit is more.
+        rlim_t lowest;
     };
-    const Case cases[] = {{256, 100, 64}, {480, 160, 120}, {4096, 200, 128}};
+    const Case cases[] = {{256, 100, 64, 256}, {480, 160, 120, 480}, {4096, 200, 128, 1024}};
     constexpr std::size_t kPerAddress = 8;
     COrluneLogCapture log;
     for (const Case& c : cases) {
-        SCOPED_TRACE("a limit of " + std::to_string(c.limit) + " descriptors");
         rlimit now{};
         ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
         if (now.rlim_max != RLIM_INFINITY && now.rlim_max < c.limit) {
-            GTEST_SKIP() << "the hard limit on descriptors is " << now.rlim_max;
+            // A privileged run may raise the hard limit itself.
+            rlimit raised = now;
+            raised.rlim_max = c.limit;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+                now = raised;
+            }
         }
+        rlim_t limit = c.limit;
+        if (now.rlim_max != RLIM_INFINITY && now.rlim_max < limit) {
+            limit = now.rlim_max;
+        }
+        if (limit < c.lowest) {
+            std::cout << "[  SKIPPED ] the case of " << c.limit << " descriptors needs a hard limit of at least "
+                      << c.lowest << ", and it is " << now.rlim_max << " (raise it with ulimit -Hn as root)"
+                      << std::endl;
+            GTEST_SKIP() << "the hard limit on descriptors is " << now.rlim_max << ", below the " << c.lowest
+                         << " the case of " << c.limit << " needs";
+        }
+        SCOPED_TRACE("a limit of " + std::to_string(limit) + " descriptors");
         AdmissionEngine running(kPerAddress, 600);
         ASSERT_TRUE(running.engine);
-        ASSERT_LT(OpenDescriptorsBelow(c.limit) + c.clients + c.kept, c.limit) << "too many descriptors open";
-        CDescriptorLimit limit(c.limit);
-        ASSERT_TRUE(limit.IsSet());
+        ASSERT_LT(OpenDescriptorsBelow(limit) + c.clients + c.kept, limit) << "too many descriptors open";
+        CDescriptorLimit lowered(limit);
+        ASSERT_TRUE(lowered.IsSet());
         std::vector<int> clients;
         for (std::size_t i = 0; i < c.clients; ++i) {
             const std::string from = "127.0.3." + std::to_string(1 + i / kPerAddress);

@@ -401,6 +401,87 @@ TEST(ThumbnailReceiverChannel, AClaimFromAnAddressTheCheckRefusesIsClosedUnbound
     }));
 }
 
+// Thumbnails of mcsId whose picture bytes are all fill.
+std::size_t PicturesFilledWith(const Messages& messages, std::uint16_t mcsId, std::uint8_t fill) {
+    std::size_t count = 0;
+    for (const auto& message : messages) {
+        const auto thumbnail = std::dynamic_pointer_cast<COrluneMessageFrameSend>(message);
+        if (thumbnail && thumbnail->m_nMCSId == mcsId && thumbnail->m_spImageBuffer &&
+            thumbnail->m_spImageBuffer->GetLength() != 0 && thumbnail->m_spImageBuffer->GetData()[0] == fill) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A process on the student's own computer claims the student's id on a
+// connection of its own and comes back whenever it is closed: while the
+// student's connection stands, none of its pictures pass. Once the student's
+// connection is lost (it failed, or stayed silent past the watch), a new
+// connection from that computer takes the id over.
+TEST(ThumbnailReceiverChannel, TheStudentsComputerTakesItsIdAgainOnlyOnceItsConnectionIsLost) {
+    constexpr std::uint32_t kOwnAddress = 0x0100007F;  // 127.0.0.1 in network order
+    constexpr std::uint8_t kStudent = 0x11;
+    constexpr std::uint8_t kFake = 0x22;
+    constexpr std::uint8_t kFresh = 0x33;
+    const auto check = [](std::uint16_t mcsId, std::uint32_t address) {
+        return mcsId == 1005 && address == kOwnAddress;
+    };
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds interval;
+        bool failed;  // the student's connection fails; else it falls silent
+    };
+    const Case cases[] = {
+        {"failed", 1h, true},
+        {"silent", 100ms, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningEngine running(c.interval, 0, check);
+        ASSERT_TRUE(running.engine);
+        auto student = running.Connect();
+        ASSERT_TRUE(student);
+        ASSERT_TRUE(student->Write(ThumbnailBytes(1005, 8, kStudent)));
+        ASSERT_TRUE(
+            running.sink->WaitFor([&](const Messages& m) { return PicturesFilledWith(m, 1005, kStudent) == 1; }));
+        if (c.failed) {
+            for (std::size_t round = 2; round <= 4; ++round) {
+                auto fake = running.Connect();
+                ASSERT_TRUE(fake);
+                ASSERT_TRUE(fake->Write(ThumbnailBytes(1005, 8, kFake)));
+                EXPECT_TRUE(ClosedByEngine(*fake));
+                ASSERT_TRUE(student->Write(ThumbnailBytes(1005, 8, kStudent)));
+                ASSERT_TRUE(running.sink->WaitFor(
+                    [&](const Messages& m) { return PicturesFilledWith(m, 1005, kStudent) == round; }));
+            }
+            EXPECT_EQ(PicturesFilledWith(running.sink->Snapshot(), 1005, kFake), 0u);
+            student->Reset();
+        }
+        // As the student's sender does at each request: connect again until
+        // the id is taken.
+        std::unique_ptr<COrluneTestTcpPeer> fresh;
+        EXPECT_TRUE(OrluneWaitUntil(
+            [&] {
+                fresh = running.Connect();
+                return fresh && fresh->Write(ThumbnailBytes(1005, 8, kFresh)) &&
+                       running.sink->WaitFor(
+                           [&](const Messages& m) { return PicturesFilledWith(m, 1005, kFresh) == 1; }, 1s);
+            },
+            30s));
+        if (!c.failed) {
+            EXPECT_TRUE(ClosedByEngine(*student));
+        }
+    }
+}
+
+// A connection that holds an id counts as silent once two request
+// intervals passed without a whole frame: a student answers every request.
+TEST(ThumbnailReceiverChannel, ThePictureWatchIsTwoRequestIntervals) {
+    const COrluneThumbnailReceiverEngine engine(kTestTeacherId, 0, std::uint8_t{3});
+    EXPECT_EQ(engine.GetPictureWatch(), 6s);
+}
+
 TEST(ThumbnailReceiverChannel, CorruptOrOversizedHeaderClosesTheConnection) {
     struct Case {
         const char* name;

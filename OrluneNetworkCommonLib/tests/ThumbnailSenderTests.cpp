@@ -75,7 +75,7 @@ protected:
             candidate->Advise(m_spSink);
             // A sanitized sender on a busy machine may take long over its
             // first picture, which admits its connection.
-            candidate->SetAdmissionLimits(COrluneTransportEngine::kMaxUnadmittedPerAddress, 600);
+            candidate->SetAdmissionLimits(8, 600);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
                 candidate->GetConnectionState() == orlune::eConnected) {

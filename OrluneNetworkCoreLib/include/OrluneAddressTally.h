@@ -12,15 +12,19 @@
 // Not locked: the owner guards it.
 //
 // Besides what each address holds, the tally remembers how often each
-// address came lately (every connection MakeRoom was asked about, within a
-// window of kRecentWindow), for a bounded number of addresses. A host that
-// reconnects over and over so pays for the places, not one that came once
-// and is slow to say its first word.
+// address came lately (every connection MakeRoom was asked about), for a
+// bounded number of addresses. A host that reconnects over and over so pays
+// for the places, not one that came once and is slow to say its first word.
+// Each arrival weighs less as it ages (by e every kRecentWindow), so the
+// count slides smoothly: a window that restarts at a fixed moment would
+// rank, for a while after each restart, an address that came a few times
+// above a host that came hundreds of times just before.
 class COrluneAddressTally {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // How long an address's arrivals count as recent.
+    // How long an address's arrivals count as recent: each weighs 1/e of
+    // its first weight after this long.
     static constexpr std::chrono::seconds kRecentWindow{30};
     // How many addresses that hold nothing are remembered at most.
     static constexpr std::size_t kMaxRemembered = 4096;
@@ -36,12 +40,21 @@ public:
     std::size_t Size() const { return m_mapAddress.size(); }
 
     // Connections younger than this give up their place only after every
-    // older one did (0 unless set).
-    void SetGrace(std::chrono::milliseconds grace) { m_grace = grace; }
+    // older one did (0 unless set). With boundPastGrace they also count
+    // against their address's bound only once they are older: many honest
+    // hosts behind one address (a school's NAT, a terminal server) connect
+    // at once, and each says its first word a moment later.
+    void SetGrace(std::chrono::milliseconds grace, bool boundPastGrace = false) {
+        m_grace = grace;
+        m_bBoundPastGrace = boundPastGrace;
+    }
+    // How many connections of address count against its bound at now.
+    std::size_t CountAgainstBound(std::uint32_t address, Clock::time_point now) const;
 
     // Whether a new connection from address may be kept under the bounds of
     // perAddress connections from one address and total in all. False when
-    // address holds perAddress already: the newcomer is refused. Either way
+    // address holds perAddress already (CountAgainstBound): the newcomer is
+    // refused. Either way
     // its arrival is remembered. Otherwise true; when total are counted already,
     // evicted is the connection to close in its place, and is forgotten
     // here; else evicted is nullptr. The one evicted is, in this order of
@@ -51,7 +64,8 @@ public:
     bool MakeRoom(std::uint32_t address, std::size_t perAddress, std::size_t total, const void*& evicted,
                   Clock::time_point now = Clock::now());
 
-    // How often address came within the window before now.
+    // How often address came lately, as of now: the sum of its arrivals'
+    // weights, in whole arrivals (rounded down).
     std::size_t RecentArrivals(std::uint32_t address, Clock::time_point now) const;
     // How many addresses the record of arrivals holds.
     std::size_t Remembered() const { return m_mapRecent.size(); }
@@ -63,10 +77,14 @@ private:
         Clock::time_point m_tArrival;
     };
     struct Recent {
-        Clock::time_point m_tWindowStart;
-        std::size_t m_nCount = 0;
+        // The weight of the arrivals as of m_tLast.
+        double m_dWeight = 0;
+        Clock::time_point m_tLast;
     };
 
+    // The weight of recent as of now.
+    static double WeightAt(const Recent& recent, Clock::time_point now);
+    double RecentWeight(std::uint32_t address, Clock::time_point now) const;
     void NoteArrival(std::uint32_t address, Clock::time_point now);
     // Keeps the record of arrivals within kMaxRemembered addresses that
     // hold nothing.
@@ -78,4 +96,5 @@ private:
     std::map<std::uint32_t, Recent> m_mapRecent;
     std::uint64_t m_nNextArrival = 0;
     std::chrono::milliseconds m_grace{0};
+    bool m_bBoundPastGrace = false;
 };

@@ -1,5 +1,6 @@
 #include "OrluneAddressTally.h"
 
+#include <cmath>
 #include <tuple>
 
 bool COrluneAddressTally::Add(const void* key, std::uint32_t address, Clock::time_point now) {
@@ -32,21 +33,51 @@ std::size_t COrluneAddressTally::CountFrom(std::uint32_t address) const {
     return connections == m_mapPerAddress.end() ? 0 : connections->second.size();
 }
 
-std::size_t COrluneAddressTally::RecentArrivals(std::uint32_t address, Clock::time_point now) const {
-    const auto recent = m_mapRecent.find(address);
-    if (recent == m_mapRecent.end() || now - recent->second.m_tWindowStart >= kRecentWindow) {
+std::size_t COrluneAddressTally::CountAgainstBound(std::uint32_t address, Clock::time_point now) const {
+    if (!m_bBoundPastGrace) {
+        return CountFrom(address);
+    }
+    const auto connections = m_mapPerAddress.find(address);
+    if (connections == m_mapPerAddress.end()) {
         return 0;
     }
-    return recent->second.m_nCount;
+    std::size_t old = 0;
+    for (const auto& [arrival, key] : connections->second) {
+        const auto entry = m_mapAddress.find(key);
+        if (entry != m_mapAddress.end() && now - entry->second.m_tArrival >= m_grace) {
+            ++old;
+        }
+    }
+    return old;
+}
+
+double COrluneAddressTally::WeightAt(const Recent& recent, Clock::time_point now) {
+    if (now <= recent.m_tLast) {
+        return recent.m_dWeight;
+    }
+    const std::chrono::duration<double> age = now - recent.m_tLast;
+    const std::chrono::duration<double> window = kRecentWindow;
+    return recent.m_dWeight * std::exp(-age.count() / window.count());
+}
+
+double COrluneAddressTally::RecentWeight(std::uint32_t address, Clock::time_point now) const {
+    const auto recent = m_mapRecent.find(address);
+    return recent == m_mapRecent.end() ? 0.0 : WeightAt(recent->second, now);
+}
+
+std::size_t COrluneAddressTally::RecentArrivals(std::uint32_t address, Clock::time_point now) const {
+    // A little above a whole number still reads as it, whatever the rounding
+    // of the weights on the way.
+    constexpr double kSlack = 1e-9;
+    return static_cast<std::size_t>(std::floor(RecentWeight(address, now) + kSlack));
 }
 
 void COrluneAddressTally::NoteArrival(std::uint32_t address, Clock::time_point now) {
     Recent& recent = m_mapRecent[address];
-    if (recent.m_nCount == 0 || now - recent.m_tWindowStart >= kRecentWindow) {
-        recent.m_tWindowStart = now;
-        recent.m_nCount = 0;
+    recent.m_dWeight = WeightAt(recent, now) + 1.0;
+    if (now > recent.m_tLast) {
+        recent.m_tLast = now;
     }
-    ++recent.m_nCount;
     TrimRecent(now);
 }
 
@@ -59,7 +90,8 @@ void COrluneAddressTally::TrimRecent(Clock::time_point now) {
     // nothing, so that trimming stays rare.
     for (const bool all : {false, true}) {
         for (auto it = m_mapRecent.begin(); it != m_mapRecent.end();) {
-            const bool expired = now - it->second.m_tWindowStart >= kRecentWindow;
+            // Less than half an arrival is left of it.
+            const bool expired = WeightAt(it->second, now) < 0.5;
             if ((all || expired) && m_mapPerAddress.find(it->first) == m_mapPerAddress.end()) {
                 it = m_mapRecent.erase(it);
             } else {
@@ -78,7 +110,7 @@ bool COrluneAddressTally::MakeRoom(std::uint32_t address, std::size_t perAddress
     // Counted before the choice: a host that comes most often pays for its
     // own newcomer.
     NoteArrival(address, now);
-    if (CountFrom(address) >= perAddress) {
+    if (CountAgainstBound(address, now) >= perAddress) {
         return false;
     }
     if (Size() < total) {
@@ -94,6 +126,8 @@ bool COrluneAddressTally::MakeRoom(std::uint32_t address, std::size_t perAddress
         const auto entry = m_mapAddress.find(key);
         const bool old = entry != m_mapAddress.end() && now - entry->second.m_tArrival >= m_grace;
         // The older arrival ranks higher.
+        // Whole arrivals: hosts that come as often tie, and the one that holds
+        // more pays.
         const Rank rank{old, RecentArrivals(from, now), connections.size(), ~arrival};
         if (!chosen || rank > best) {
             chosen = key;

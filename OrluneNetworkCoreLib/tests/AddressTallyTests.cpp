@@ -130,7 +130,7 @@ struct Flood {
     static constexpr std::size_t kTotal = 8;
     static constexpr std::size_t kHosts = 20;
 
-    Flood() { tally.SetGrace(kGrace); }
+    explicit Flood(milliseconds grace = kGrace) { tally.SetGrace(grace); }
 
     // One connection arrives at the given time; its key, or nullptr when
     // refused.
@@ -175,6 +175,41 @@ TEST(AddressTally, AStudentThatCameOnceOutlastsHostsThatChurn) {
     // Older than the grace and still silent: the next newcomer takes its place.
     flood.Round(flood.start + milliseconds(10) + Flood::kGrace);
     EXPECT_EQ(flood.tally.CountFrom(Flood::kStudent), 0u);
+}
+
+// Hosts churn through every place, ten arrivals a second each, for a minute
+// and a half; a student comes every five seconds from the tenth on, and each
+// of its links says its first word at 4.9 s. However the turns of the thirty
+// seconds in which arrivals count fall against the student's, no link of
+// its is closed within its grace of five seconds.
+TEST(AddressTally, AYoungLinkOutlastsHostsThatChurnAcrossEveryTurnOfTheirCount) {
+    Flood flood(milliseconds(5000));
+    const milliseconds firstWord(4900);
+    const void* student = nullptr;
+    Clock::time_point studentCame;
+    int links = 0;
+    for (int tick = 0; tick < 950; ++tick) {
+        const Clock::time_point now = flood.start + milliseconds(tick * 100);
+        flood.Round(now);
+        if (student) {
+            ASSERT_EQ(flood.tally.CountFrom(Flood::kStudent), 1u)
+                << "the student's link of " << (now - studentCame) / milliseconds(1) << " ms closed at "
+                << (now - flood.start) / milliseconds(1) << " ms";
+        }
+        const Clock::time_point half = now + milliseconds(50);
+        if (student && half - studentCame >= firstWord) {
+            // It joined.
+            ASSERT_TRUE(flood.tally.Remove(student));
+            student = nullptr;
+        }
+        if (!student && tick >= 100 && tick % 50 == 0) {
+            student = flood.Arrive(Flood::kStudent, half);
+            ASSERT_NE(student, nullptr);
+            studentCame = half;
+            ++links;
+        }
+    }
+    EXPECT_EQ(links, 17);
 }
 
 TEST(AddressTally, MakesRoomByTheOldThenTheFrequentThenTheBusy) {

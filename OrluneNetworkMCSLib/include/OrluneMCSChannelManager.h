@@ -37,10 +37,14 @@ public:
     // Expels the users; the channel goes when nobody admitted is left.
     bool ChannelExpel(std::uint16_t channelId, const std::vector<std::uint16_t>& userIds);
     // False, without a log line, for an id not in the table. Removing a
-    // user-id channel (the user left) also drops that user from every
-    // channel's announced and admitted users, since its id is handed out
-    // again to the next node.
+    // user id (the user left) also drops that user from every channel's
+    // announced and admitted users, whether or not the table held a channel
+    // of that id, since the id is handed out again to the next node.
     bool RemoveChannel(std::uint16_t channelId);
+    // Drops the user from every channel's announced and admitted users: at
+    // the top its id is handed out again to the next node, which must not
+    // inherit what the departed user was told or allowed.
+    void ForgetUser(std::uint16_t userId);
 
     // At the top, before an admission goes out: the users may join the
     // private channel from now on. A private id missing from the table is
@@ -79,6 +83,8 @@ private:
     bool AddChannel(const std::shared_ptr<COrluneMCSChannel>& channel);
     bool FindChannel(std::uint16_t channelId, std::shared_ptr<COrluneMCSChannel>& channel) const;
     bool EraseChannel(std::uint16_t channelId);
+    // ForgetUser under the lock.
+    void ForgetUserLocked(std::uint16_t userId);
 
     std::mutex m_mutexChannels;
     std::map<std::uint16_t, std::shared_ptr<COrluneMCSChannel>> m_mapChannels;

@@ -148,6 +148,9 @@ public:
                        std::shared_ptr<COrluneMessageBase>& indication);
 
 private:
+    // The user of a lower node's link at the top, whose seats go with the
+    // link; no user id elsewhere.
+    static std::uint16_t DepartingUser(const std::shared_ptr<COrluneMCSConnection>& connection);
     // The ChannelSend carrying a copy of data; empty (logged) on failure.
     std::shared_ptr<COrluneMessageChannelSend> MakeChannelSend(std::int64_t sendingNode, std::uint16_t senderId,
                                                                std::uint16_t channelId,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "OrluneAcceptorEvents.h"
-#include "OrluneAddressTally.h"
+#include "OrluneAdmissionGate.h"
 #include "OrluneBaseListenerEngine.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneMCSConnectionEvents.h"
@@ -111,19 +111,23 @@ public:
     // --- Links and events ---
 
     // Links that have not completed domain connect are bounded, in total
-    // and per remote address. An accepted connection from an address at its
-    // bound is closed at once; one that finds the total reached takes the
-    // place of another link (COrluneAddressTally::MakeRoom): one older than
-    // kUnjoinedGrace first, else one of the host that came most often
-    // lately, so that a student whose first frame is slow over the network
-    // is not closed by hosts that reconnect over and over. Either with a
-    // WARNING.
+    // and per remote address. An accepted connection from an address that
+    // holds its bound of links older than kUnjoinedGrace is closed at once
+    // (younger ones do not count yet: many students behind one NAT or on a
+    // terminal server connect together, each asking to join a moment
+    // later); one that finds the total reached takes the place of another
+    // link (COrluneAdmissionGate): one older than kUnjoinedGrace first, else
+    // one of the host that came most often lately, so that a student whose
+    // first frame is slow over the network is not closed by hosts that
+    // reconnect over and over. Either with a WARNING.
     static constexpr std::size_t kMaxUnjoinedLinks = 256;
     static constexpr std::size_t kMaxUnjoinedLinksPerAddress = 16;
     static constexpr std::chrono::milliseconds kUnjoinedGrace{5000};
     void SetUnjoinedLimits(std::size_t total, std::size_t perAddress);
     // An empty tally of links that have not joined, as the provider keeps it.
     static COrluneAddressTally MakeUnjoinedTally();
+    // The bounds of links that have not joined, as the provider starts.
+    static COrluneAdmissionGate::Limits UnjoinedLimits();
 
     void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;
     // A link on the socket, registered as its sink and kept unassigned.
@@ -182,11 +186,9 @@ private:
     std::map<std::uint32_t, std::shared_ptr<COrluneMCSDomain>> m_mapDomains;
     mutable std::mutex m_mutexNotAssigned;
     std::list<std::shared_ptr<COrluneMCSConnection>> m_listNotAssignedConnections;
-    // The remote address of every accepted link in the list; under
-    // m_mutexNotAssigned.
-    COrluneAddressTally m_unjoined;
-    std::size_t m_nMaxUnjoined = kMaxUnjoinedLinks;
-    std::size_t m_nMaxUnjoinedPerAddress = kMaxUnjoinedLinksPerAddress;
+    // The remote address of every accepted link in the list; changed under
+    // m_mutexNotAssigned, so that it and the list agree.
+    COrluneAdmissionGate m_unjoined;
     // Lines a remote host provokes at will.
     mutable COrluneLogRateLimit m_refusalLog;
 };

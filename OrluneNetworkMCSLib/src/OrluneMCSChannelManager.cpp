@@ -97,20 +97,31 @@ bool COrluneMCSChannelManager::ChannelExpel(std::uint16_t channelId, const std::
 bool COrluneMCSChannelManager::RemoveChannel(std::uint16_t channelId) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_mutexChannels);
-        if (!EraseChannel(channelId)) {
-            return false;
-        }
-        if (IsUserIdChannel(channelId)) {
-            // The user is gone and its id is free for the next node: what it
-            // was told or allowed must not pass to whoever gets the id next.
-            const std::vector<std::uint16_t> departed{channelId};
-            for (auto& [id, channel] : m_mapChannels) {
-                channel->WithdrawUsers(departed);
-                channel->ExpelUsers(departed);
-            }
-        }
-        return true;
+        const bool erased = EraseChannel(channelId);
+        // The user is gone and its id is free for the next node, also when
+        // no channel of the id was ever made for it.
+        ForgetUserLocked(channelId);
+        return erased;
     });
+}
+
+void COrluneMCSChannelManager::ForgetUser(std::uint16_t userId) {
+    ORLUNE_GUARDED_VOID([&] {
+        std::lock_guard<std::mutex> lock(m_mutexChannels);
+        ForgetUserLocked(userId);
+    });
+}
+
+void COrluneMCSChannelManager::ForgetUserLocked(std::uint16_t userId) {
+    if (!IsUserIdChannel(userId)) {
+        return;
+    }
+    // What it was told or allowed must not pass to whoever gets the id next.
+    const std::vector<std::uint16_t> departed{userId};
+    for (auto& [id, channel] : m_mapChannels) {
+        channel->WithdrawUsers(departed);
+        channel->ExpelUsers(departed);
+    }
 }
 
 bool COrluneMCSChannelManager::IsUserAdmitted(std::uint16_t channelId, std::uint16_t userId) {

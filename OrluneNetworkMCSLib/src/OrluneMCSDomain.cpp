@@ -51,11 +51,37 @@ bool COrluneMCSDomain::CreateConnection(std::int64_t nodeId, const std::shared_p
 }
 
 bool COrluneMCSDomain::CloseConnection(std::int64_t nodeId) {
-    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.Close(orlune::MCSNodeAddress(nodeId)); });
+    return ORLUNE_GUARDED(false, [&] {
+        std::shared_ptr<COrluneMCSConnection> connection;
+        m_connectionManager.GetConnection(orlune::MCSNodeAddress(nodeId), connection);
+        const std::uint16_t user = DepartingUser(connection);
+        if (!m_connectionManager.Close(orlune::MCSNodeAddress(nodeId))) {
+            return false;
+        }
+        m_channelManager.ForgetUser(user);
+        return true;
+    });
 }
 
 bool COrluneMCSDomain::RemoveConnection(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    return ORLUNE_GUARDED(false, [&] { return m_connectionManager.Remove(connection); });
+    return ORLUNE_GUARDED(false, [&] {
+        const std::uint16_t user = DepartingUser(connection);
+        if (!m_connectionManager.Remove(connection)) {
+            return false;
+        }
+        m_channelManager.ForgetUser(user);
+        return true;
+    });
+}
+
+std::uint16_t COrluneMCSDomain::DepartingUser(const std::shared_ptr<COrluneMCSConnection>& connection) {
+    // At the top, a lower node's user id goes to the next node that joins,
+    // and the top never makes a channel of that id: the user's seats must
+    // go with its link. Read before the link closes, which clears it.
+    if (!connection || !connection->m_bTopProvider) {
+        return orlune::kMCSNoUserId;
+    }
+    return connection->m_nUserId;
 }
 
 bool COrluneMCSDomain::Disconnect(const orlune::_q_mcs_Connection& address,
@@ -256,7 +282,11 @@ bool COrluneMCSDomain::OnDomainDisconnect(const std::shared_ptr<COrluneMCSConnec
         if (!orlune::mcs::NamesOwnNode(kOperation, nodeId, disconnect->m_nCallingNode)) {
             return false;
         }
+        const std::uint16_t user = DepartingUser(connection);
         const bool closed = m_connectionManager.Close(orlune::MCSNodeAddress(nodeId));
+        if (closed) {
+            m_channelManager.ForgetUser(user);
+        }
         indication = message;
         return closed;
     });

@@ -20,12 +20,14 @@ void LogRefusal(const char* text) {
 }  // namespace
 
 COrluneMCSProvider::COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink)
-    : m_wpIndicationEvents(sink), m_unjoined(MakeUnjoinedTally()) {}
+    : m_wpIndicationEvents(sink), m_unjoined(UnjoinedLimits()) {}
+
+COrluneAdmissionGate::Limits COrluneMCSProvider::UnjoinedLimits() {
+    return {kMaxUnjoinedLinks, kMaxUnjoinedLinksPerAddress, kUnjoinedGrace, true};
+}
 
 COrluneAddressTally COrluneMCSProvider::MakeUnjoinedTally() {
-    COrluneAddressTally tally;
-    tally.SetGrace(kUnjoinedGrace);
-    return tally;
+    return COrluneAdmissionGate::MakeTally(UnjoinedLimits());
 }
 
 COrluneMCSProvider::~COrluneMCSProvider() = default;

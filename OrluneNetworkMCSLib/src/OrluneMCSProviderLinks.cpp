@@ -79,9 +79,10 @@ COrluneMCSDomain::Handler COrluneMCSProvider::GetHandler(orlune::MessageType typ
 }
 
 void COrluneMCSProvider::SetUnjoinedLimits(std::size_t total, std::size_t perAddress) {
-    std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
-    m_nMaxUnjoined = total;
-    m_nMaxUnjoinedPerAddress = perAddress;
+    COrluneAdmissionGate::Limits limits = UnjoinedLimits();
+    limits.m_nTotal = total;
+    limits.m_nPerAddress = perAddress;
+    m_unjoined.SetLimits(limits);
 }
 
 void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) {
@@ -109,25 +110,20 @@ void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& sock
         // Only while it is still unassigned: it may already have joined or failed.
         if (std::find(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(), connection) !=
             m_listNotAssignedConnections.end()) {
-            m_unjoined.Add(connection.get(), address);
+            m_unjoined.Count(connection.get(), address);
         }
     });
 }
 
 bool COrluneMCSProvider::MakeRoomForUnjoined(std::uint32_t address) {
-    std::size_t fromAddress = 0;
-    std::size_t maxTotal = 0;
-    std::size_t maxPerAddress = 0;
-    bool room = false;
+    COrluneAdmissionGate::Verdict verdict;
     std::shared_ptr<COrluneMCSConnection> oldest;
     {
         std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
-        fromAddress = m_unjoined.CountFrom(address);
-        maxTotal = m_nMaxUnjoined;
-        maxPerAddress = m_nMaxUnjoinedPerAddress;
-        const void* evicted = nullptr;
-        room = m_unjoined.MakeRoom(address, maxPerAddress, maxTotal, evicted);
-        if (evicted) {
+        // Counted once its link is made, if it is still unassigned then.
+        verdict = m_unjoined.Enter(address, nullptr);
+        if (verdict.m_pEvicted) {
+            const void* evicted = verdict.m_pEvicted;
             const auto it = std::find_if(m_listNotAssignedConnections.begin(), m_listNotAssignedConnections.end(),
                                          [evicted](const auto& link) { return link.get() == evicted; });
             if (it != m_listNotAssignedConnections.end()) {
@@ -136,6 +132,10 @@ bool COrluneMCSProvider::MakeRoomForUnjoined(std::uint32_t address) {
             }
         }
     }
+    const bool room = verdict.m_bKept;
+    const std::size_t fromAddress = verdict.m_nFromAddress;
+    const std::size_t maxTotal = verdict.m_nTotal;
+    const std::size_t maxPerAddress = verdict.m_nPerAddress;
     const std::string from = orlune::MakeAddressV4(address).to_string();
     if (!room) {
         if (fromAddress < maxPerAddress) {
@@ -198,7 +198,7 @@ bool COrluneMCSProvider::TakeNotAssignedConnection(const std::shared_ptr<COrlune
     }
     // The caller holds the link; the entry's reference may go under the lock.
     m_listNotAssignedConnections.erase(it);
-    m_unjoined.Remove(connection.get());
+    m_unjoined.Forget(connection.get());
     return true;
 }
 

@@ -634,6 +634,43 @@ TEST(MCSProviderLoopback, ChannelRulesHoldForAStudentThatAsksForMore) {
     EXPECT_EQ(answer[8], orlune::eDomainConnectResponse);
 }
 
+// A student admitted to a private channel leaves, and the next computer to
+// join is given its user id: the seat stays with the student that left, so
+// the newcomer's join is refused and its data on the channel is not taken.
+TEST(MCSProviderLoopback, ADepartedStudentsSeatDoesNotPassToTheNextHolderOfItsUserId) {
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    std::uint16_t channel = 0;
+    ASSERT_TRUE(top.m_spController->ChannelConvene(kDomainId, kTopUser, channel));
+    ASSERT_EQ(channel, 0x8000);
+    auto departed = std::make_unique<CRawStudent>();
+    ASSERT_TRUE(departed->Join(top.m_nPort));
+    const std::uint16_t user = departed->m_nUser;
+    ASSERT_TRUE(top.m_spController->AdmitUsers(kDomainId, kTopUser, channel, {user}));
+    ASSERT_TRUE(As<COrluneMessageChannelAdmit>(departed->Next()));
+    ASSERT_EQ(departed->AskToJoin(channel), 0);
+
+    COrluneMessageDomainDisconnect leave;
+    leave.m_nCallingNode = CRawStudent::kNode;
+    leave.m_nCallingDomain = kDomainId;
+    ASSERT_TRUE(departed->m_peer.Write(FrameOf(leave)));
+    std::vector<std::uint8_t> rest;
+    ASSERT_TRUE(departed->m_peer.ReadToEnd(rest, seconds(5)));
+    departed.reset();
+
+    CRawStudent next;
+    next.m_nNode = CRawStudent::kNode + 1;
+    ASSERT_TRUE(next.Join(top.m_nPort));
+    ASSERT_EQ(next.m_nUser, user);
+    ASSERT_EQ(next.AskToJoin(user), 0);
+    EXPECT_EQ(next.AskToJoin(channel), 1);
+    ASSERT_TRUE(next.SendContainer(channel));
+    // A marker on its own channel comes after whatever the channel took.
+    ASSERT_TRUE(next.SendContainer(user));
+    ASSERT_TRUE(top.m_spSink->WaitFor([&](const Indications& i) { return ContainersFrom(i, user).count(user) == 1; }));
+    EXPECT_EQ(ContainersFrom(top.m_spSink->Snapshot(), user).count(channel), 0u);
+}
+
 // Peers that connect to the top but never join: each is closed, and the
 // top keeps nothing of it.
 class MCSProviderStrangerTest : public ::testing::Test {
@@ -677,14 +714,15 @@ TEST_F(MCSProviderStrangerTest, GarbageIsClosedAtOnce) {
 }
 
 // Links that never join are bounded per remote address and in total. A
-// connection beyond its address's bound is closed at once, long before the
-// time-out; one that finds the total reached takes the place of the oldest
-// link of the address that holds the most. A bound frees up as links go.
+// connection from an address that holds its bound of links older than five
+// seconds is closed at once, long before the time-out (younger ones do not
+// count yet); one that finds the total reached takes the place of the oldest
+// link of the address that came most often. A bound frees up as links go.
 TEST_F(MCSProviderStrangerTest, BeyondTheUnjoinedBoundsTheNewcomerOrTheBusiestHostsOldestIsClosed) {
     COrluneLogCapture log;
     CTopNode top;
     ASSERT_TRUE(top.m_bStarted);
-    top.m_spController->SetUnjoinedLimits(3, 2);
+    top.m_spController->SetUnjoinedLimits(4, 2);
     auto connect = [&](const char* from) {
         auto peer = std::make_unique<COrluneTestTcpPeer>();
         EXPECT_TRUE(peer->ConnectTo(top.m_nPort, from)) << from;
@@ -692,35 +730,68 @@ TEST_F(MCSProviderStrangerTest, BeyondTheUnjoinedBoundsTheNewcomerOrTheBusiestHo
     };
     auto first = connect("127.0.0.1");
     auto second = connect("127.0.0.1");
-    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
-    auto thirdFromTheSameAddress = connect("127.0.0.1");
-    EXPECT_TRUE(ClosedByTheTop(*thirdFromTheSameAddress, seconds(3)));
-    auto other = connect("127.0.0.2");
+    // Young: beyond the bound of two, and still kept.
+    auto third = connect("127.0.0.1");
     ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
-    // The total is reached: 127.0.0.1 holds the most, and its oldest goes.
+    // Five seconds on, all three count.
+    EXPECT_FALSE(third->WaitReadable(milliseconds(5100))) << "closed";
+    auto fourthFromTheSameAddress = connect("127.0.0.1");
+    EXPECT_TRUE(ClosedByTheTop(*fourthFromTheSameAddress, seconds(3)));
+    auto other = connect("127.0.0.2");
+    ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 4; }));
+    // The total is reached: 127.0.0.1 came most often, and its oldest goes.
     auto beyondTheTotal = connect("127.0.0.3");
     EXPECT_TRUE(ClosedByTheTop(*first, seconds(3)));
-    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 4; }));
     EXPECT_FALSE(beyondTheTotal->WaitReadable(milliseconds(100))) << "closed";
     EXPECT_FALSE(second->WaitReadable(milliseconds(0))) << "closed";
+    EXPECT_FALSE(third->WaitReadable(milliseconds(0))) << "closed";
     EXPECT_FALSE(other->WaitReadable(milliseconds(0))) << "closed";
 
-    // One from the first address hangs up: room again, and nobody goes.
+    // Two from the first address hang up: room again, and nobody goes.
     second->Close();
+    third->Close();
     ASSERT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 2; }));
     auto again = connect("127.0.0.1");
     EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == 3; }));
     EXPECT_FALSE(other->WaitReadable(milliseconds(100))) << "closed";
     EXPECT_FALSE(beyondTheTotal->WaitReadable(milliseconds(0))) << "closed";
+    EXPECT_FALSE(again->WaitReadable(milliseconds(0))) << "closed";
     // Reading the log ends the capture, so it is read last.
     EXPECT_EQ(log.Count("WARNING",
-                        "COrluneMCSProvider::OnAccept - 2 links from 127.0.0.1 have not joined yet; the "
+                        "COrluneMCSProvider::OnAccept - 3 links from 127.0.0.1 have not joined yet; the "
                         "connection is closed."),
               1u);
     EXPECT_EQ(log.Count("WARNING",
-                        "COrluneMCSProvider::OnAccept - 3 links have not joined yet; the oldest from 127.0.0.1 is "
+                        "COrluneMCSProvider::OnAccept - 4 links have not joined yet; the oldest from 127.0.0.1 is "
                         "closed for the connection from 127.0.0.3."),
               1u);
+}
+
+// Thirty students behind one address (a school's NAT, a terminal server)
+// connect together, and each asks to join only once all of them are
+// connected: every one of them joins, under the bound of sixteen links not
+// joined from one address.
+TEST_F(MCSProviderStrangerTest, ThirtyStudentsBehindOneAddressAllJoinThoughTheirRequestsComeLate) {
+    constexpr std::size_t kStudents = 30;
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    std::vector<std::unique_ptr<COrluneTestTcpPeer>> students;
+    for (std::size_t n = 0; n < kStudents; ++n) {
+        students.push_back(std::make_unique<COrluneTestTcpPeer>());
+        ASSERT_TRUE(students.back()->ConnectTo(top.m_nPort, "127.0.7.1"));
+    }
+    EXPECT_TRUE(Eventually([&] { return top.m_spController->GetNotAssignedCount() == kStudents; }))
+        << top.m_spController->GetNotAssignedCount() << " links kept";
+    std::size_t joined = 0;
+    for (std::size_t n = 0; n < kStudents; ++n) {
+        std::vector<std::uint8_t> answer;
+        if (students[n]->Write(FrameOf(*DomainConnectRequest(0x0000007700000001LL + static_cast<std::int64_t>(n)))) &&
+            students[n]->Read(11, answer, seconds(5)) && answer[8] == orlune::eDomainConnectResponse) {
+            ++joined;
+        }
+    }
+    EXPECT_EQ(joined, kStudents);
 }
 
 // Twenty-four hosts hold every place for links that have not joined, sixteen
@@ -744,7 +815,10 @@ TEST_F(MCSProviderStrangerTest, AStudentJoinsWhileManyHostsHoldEveryPlace) {
     };
     const milliseconds alone = join(1002);
 
-    COrluneTestFlood flood(top.m_nPort, "127.0.3.", kHosts, COrluneMCSProvider::kMaxUnjoinedLinksPerAddress);
+    // Sixteen each: the most links one address may hold that have not joined.
+    constexpr std::size_t kPerAddress = 16;
+    constexpr std::size_t kPlaces = 256;
+    COrluneTestFlood flood(top.m_nPort, "127.0.3.", kHosts, kPerAddress);
     ASSERT_TRUE(flood.Start(false));
     ASSERT_TRUE(flood.WaitFirstRound(seconds(60)));
     // The places are taken, and the hosts have made again, several times
@@ -752,8 +826,8 @@ TEST_F(MCSProviderStrangerTest, AStudentJoinsWhileManyHostsHoldEveryPlace) {
     constexpr std::size_t kRounds = 3;
     ASSERT_TRUE(Eventually(
         [&] {
-            return top.m_spController->GetNotAssignedCount() == COrluneMCSProvider::kMaxUnjoinedLinks &&
-                   flood.Made() >= kRounds * kHosts * COrluneMCSProvider::kMaxUnjoinedLinksPerAddress;
+            return top.m_spController->GetNotAssignedCount() == kPlaces &&
+                   flood.Made() >= kRounds * kHosts * kPerAddress;
         },
         seconds(60)))
         << top.m_spController->GetNotAssignedCount() << " links not joined, " << flood.Made() << " made";
@@ -761,8 +835,7 @@ TEST_F(MCSProviderStrangerTest, AStudentJoinsWhileManyHostsHoldEveryPlace) {
     const std::size_t made = flood.Made();
     flood.Stop();
     std::cout << "[ figures  ] a student's join: " << alone.count() << " ms alone, " << attacked.count() << " ms while "
-              << kHosts << " hosts hold the " << COrluneMCSProvider::kMaxUnjoinedLinks << " places (" << made
-              << " connections made)" << std::endl;
+              << kHosts << " hosts hold the " << kPlaces << " places (" << made << " connections made)" << std::endl;
 }
 
 // Hosts, more than there are places for links that have not joined, each
@@ -775,7 +848,7 @@ TEST_F(MCSProviderStrangerTest, ASlowStudentJoinsWhileHostsChurnThroughEveryPlac
     constexpr int kJoins = 3;
     CTopNode top;
     ASSERT_TRUE(top.m_bStarted);
-    top.m_spController->SetUnjoinedLimits(kPlaces, COrluneMCSProvider::kMaxUnjoinedLinksPerAddress);
+    top.m_spController->SetUnjoinedLimits(kPlaces, 16);
     COrluneTestFlood flood(top.m_nPort, "127.0.5.", kHosts, 1);
     ASSERT_TRUE(flood.Start(false));
     ASSERT_TRUE(flood.WaitFirstRound(seconds(30)));

@@ -120,6 +120,8 @@ public:
     // How long a joined node may take to send its identity (kIdentityDeadline
     // unless set); applies from the next Connect.
     void SetIdentityDeadline(std::chrono::milliseconds deadline);
+    // The identity deadline the next Connect gives.
+    std::chrono::milliseconds GetIdentityDeadline() const;
     // How many students may share one address (the MCS layer's bound unless
     // set); applies from the next Connect.
     void SetMaxMembersPerAddress(std::size_t members);

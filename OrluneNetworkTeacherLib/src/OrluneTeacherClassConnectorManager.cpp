@@ -62,6 +62,10 @@ void COrluneTeacherClassConnectorManager::SetIdentityDeadline(std::chrono::milli
     m_nIdentityDeadlineMs = deadline.count();
 }
 
+std::chrono::milliseconds COrluneTeacherClassConnectorManager::GetIdentityDeadline() const {
+    return std::chrono::milliseconds(m_nIdentityDeadlineMs.load());
+}
+
 void COrluneTeacherClassConnectorManager::SetMaxMembersPerAddress(std::size_t members) {
     m_nMaxMembersPerAddress = members;
 }

@@ -429,6 +429,30 @@ TEST_F(ConnectorStudents, ANodeThatNeverSaysWhoItIsIsClosedAStudentStays) {
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 }
 
+// Channel data is not an identity: a student that sends other data in its
+// place is closed at the deadline like a silent node; the one that said who
+// it is stays.
+TEST_F(ConnectorStudents, OnlyAStudentsIdentityKeepsItsLinkPastTheDeadline) {
+    m_spConnector->SetIdentityDeadline(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    CScriptedStudent::Options anonymous;
+    anonymous.m_bIdentify = false;
+    ASSERT_TRUE(AddStudents(1, anonymous));
+    EXPECT_TRUE(Student(1).Indications().WaitFor([](const Messages& indications) {
+        return std::any_of(indications.begin(), indications.end(), As<COrluneEventNetworkError>);
+    }));
+    const Messages indications = Student(0).Indications().Snapshot();
+    EXPECT_FALSE(std::any_of(indications.begin(), indications.end(), As<COrluneEventNetworkError>));
+}
+
+// A student's computer may be slow to say who it is after joining (a loaded
+// terminal server, a slow start), but a node that has not within half a
+// minute never will.
+TEST_F(ConnectorStudents, TheIdentityDeadlineIsThirtySeconds) {
+    EXPECT_EQ(m_spConnector->GetIdentityDeadline(), std::chrono::seconds(30));
+}
+
 // Computers behind one address (a NAT) share it: the classroom takes 64
 // members from one address, and closes the 65th unanswered.
 TEST_F(ConnectorStudents, SixtyFourMembersShareAnAddressTheNextIsClosed) {

@@ -60,10 +60,10 @@ bool Listens(std::uint16_t port) {
 }
 
 // The wire bytes of a thumbnail that claims to be mcsId's.
-std::vector<std::uint8_t> ThumbnailOf(std::uint16_t mcsId) {
+std::vector<std::uint8_t> ThumbnailOf(std::uint16_t mcsId, std::uint8_t fill = 0xD8) {
     COrluneMessageFrameSend thumbnail;
     thumbnail.m_nMCSId = mcsId;
-    thumbnail.SetImageBuffer(orlune::test::BufferOf(std::vector<std::uint8_t>(48, 0xD8)));
+    thumbnail.SetImageBuffer(orlune::test::BufferOf(std::vector<std::uint8_t>(48, fill)));
     return orlune::test::SaveToBytes(thumbnail);
 }
 
@@ -451,10 +451,14 @@ TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime)
         {"links beyond the cap of one address on the multipoint port", "have not joined yet", true,
          [&] {
              std::vector<std::unique_ptr<COrluneTestTcpPeer>> held;
-             for (std::size_t n = 0; n < COrluneMCSProvider::kMaxUnjoinedLinksPerAddress; ++n) {
+             // Sixteen: the most links one address may hold that have not joined.
+             constexpr std::size_t kPerAddress = 16;
+             for (std::size_t n = 0; n < kPerAddress; ++n) {
                  held.push_back(std::make_unique<COrluneTestTcpPeer>());
                  ASSERT_TRUE(held.back()->ConnectTo(m_spData->m_nConnectorPort));
              }
+             // Links count against their address's bound once five seconds old.
+             EXPECT_FALSE(held.back()->WaitReadable(std::chrono::milliseconds(5100))) << "closed";
              int closed = 0;
              for (int n = 0; n < kBurst; ++n) {
                  COrluneTestTcpPeer peer;
@@ -463,7 +467,7 @@ TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime)
              }
              // The held links may not all have been counted when the first
              // of the burst came.
-             EXPECT_GE(closed, kBurst - static_cast<int>(COrluneMCSProvider::kMaxUnjoinedLinksPerAddress));
+             EXPECT_GE(closed, kBurst - static_cast<int>(kPerAddress));
          }},
     };
     for (const auto& trigger : triggers) {
@@ -535,25 +539,56 @@ TEST_F(ConnectorPictures, AFailedPictureConnectionCountsOnlyFromTheStudentsAddre
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);
 }
 
-// A student opens a new picture connection while the teacher still holds its
-// earlier one (its end of the old one died unseen): the new one takes the
-// old one's place, and the pictures arrive on it.
-TEST_F(ConnectorPictures, AStudentsNewPictureConnectionReplacesItsOldOne) {
+// A process on the student's computer claims the student's id on a picture
+// connection of its own, and comes back whenever it is closed: while the
+// student's own connection stands, none of its pictures reach the teacher.
+// Once the student's connection is lost, the new one the student opens takes
+// its pictures over, and the student stays.
+TEST_F(ConnectorPictures, AStudentsPicturesPassToAnotherConnectionOnlyOnceItsOwnIsLost) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     const std::uint16_t user = Student(0).User();
-    const auto old = PictureConnection(m_spData->m_nThumbnailPort);
-    ASSERT_TRUE(old);
-    ASSERT_TRUE(old->Write(ThumbnailOf(user)));
+    constexpr std::uint8_t kFake = 0x5A;
+    const auto fakes = [&] {
+        const Messages messages = m_spController->m_log.Snapshot();
+        return std::count_if(messages.begin(), messages.end(), [&](const MessagePtr& message) {
+            const auto thumbnail = As<COrluneMessageFrameSend>(message);
+            return thumbnail && thumbnail->m_nMCSId == user && thumbnail->m_spImageBuffer &&
+                   thumbnail->m_spImageBuffer->GetLength() != 0 && thumbnail->m_spImageBuffer->GetData()[0] == kFake;
+        });
+    };
+    const auto own = PictureConnection(m_spData->m_nThumbnailPort);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(own->Write(ThumbnailOf(user)));
     ASSERT_TRUE(m_spController->m_log.WaitFor(
         [&](const Messages& messages) { return ThumbnailsFrom(messages, user, OrluneLoopbackIp()) == 1; }));
-    const auto fresh = PictureConnection(m_spData->m_nThumbnailPort);
-    ASSERT_TRUE(fresh);
-    ASSERT_TRUE(fresh->Write(ThumbnailOf(user)));
-    ASSERT_TRUE(m_spController->m_log.WaitFor(
-        [&](const Messages& messages) { return ThumbnailsFrom(messages, user, OrluneLoopbackIp()) == 2; }));
-    std::vector<std::uint8_t> rest;
-    EXPECT_TRUE(old->ReadToEnd(rest, std::chrono::seconds(10))) << "the old connection is closed";
+    for (std::size_t sent = 2; sent <= 4; ++sent) {
+        const auto fake = PictureConnection(m_spData->m_nThumbnailPort);
+        ASSERT_TRUE(fake);
+        ASSERT_TRUE(fake->Write(ThumbnailOf(user, kFake)));
+        std::vector<std::uint8_t> rest;
+        EXPECT_TRUE(fake->ReadToEnd(rest, std::chrono::seconds(10))) << "the claim closes the connection";
+        ASSERT_TRUE(own->Write(ThumbnailOf(user)));
+        ASSERT_TRUE(m_spController->m_log.WaitFor(
+            [&](const Messages& messages) { return ThumbnailsFrom(messages, user, OrluneLoopbackIp()) == sent; }));
+    }
+    EXPECT_EQ(fakes(), 0);
+
+    own->Reset();
+    // The student's sender connects again at the teacher's next request
+    // until its pictures arrive.
+    std::unique_ptr<COrluneTestTcpPeer> fresh;
+    EXPECT_TRUE(OrluneWaitUntil(
+        [&] {
+            fresh = PictureConnection(m_spData->m_nThumbnailPort);
+            return fresh && fresh->Write(ThumbnailOf(user)) &&
+                   m_spController->m_log.WaitFor(
+                       [&](const Messages& messages) {
+                           return ThumbnailsFrom(messages, user, OrluneLoopbackIp()) == 5;
+                       },
+                       std::chrono::seconds(1));
+        },
+        std::chrono::seconds(30)));
     ASSERT_TRUE(Marked(0));
     EXPECT_EQ(m_spController->m_log.Count(orlune::eEventStudentLeave), 0u);
     EXPECT_EQ(Student(0).DisconnectReason(), 0u);

@@ -148,7 +148,11 @@ private:
         } else if (const auto response = As<COrluneMessageUserIdResponse>(message)) {
             m_spState->m_nUser = response->m_userId;
         } else if (const auto joined = As<COrluneMessageChannelJoinResponse>(message)) {
-            if (joined->m_nChannelId == user) {
+            if (joined->m_nChannelId == user && !m_spState->m_options.m_bIdentify) {
+                node->SendDataRequest(kDomainId, {self, kNoUser}, self, user, kTeacherUser,
+                                      std::make_shared<COrluneMessageDataContainer>());
+                m_spState->m_bJoined = true;
+            } else if (joined->m_nChannelId == user) {
                 auto identity = std::make_shared<COrluneMessageStudentData>();
                 const std::uint16_t claimed = m_spState->m_options.m_nClaimedId;
                 identity->m_nMCSId = claimed != 0 ? claimed : user;

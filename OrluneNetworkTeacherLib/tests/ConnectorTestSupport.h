@@ -93,6 +93,9 @@ public:
         std::u16string m_strMachineName;
         // Runs inside the indication of every ChannelAdmit that names it.
         std::function<void()> m_onAdmit;
+        // Sends its identity report on joining; otherwise other channel data
+        // (a data container) to the teacher in its place.
+        bool m_bIdentify = true;
     };
 
     explicit CScriptedStudent(std::uint16_t port) : CScriptedStudent(port, Options{}) {}
