@@ -40,6 +40,7 @@
 #include "OrluneTestWait.h"
 #include "RepositoryClassroomTransient.h"
 #include "RepositoryTransientManager.h"
+#include "ClassroomOfferCap.h"
 #include "ConnectRequestPace.h"
 #include "StudentController.h"
 #include "StudentControllerTestSink.h"
@@ -906,6 +907,78 @@ TEST_F(StudentControllerTest, AFullListMakesRoomForANewTeacher) {
     EXPECT_EQ(listed.size(), 256u);
 }
 
+// The choice the list makes for a newcomer, on lists built address by
+// address: eight from one address at most, 256 in all; a full list gives
+// up the least recently heard classroom of the address holding the most,
+// never the joined one, and only when that address holds more than the
+// newcomer's.
+TEST(ClassroomOfferCap, NewcomersAgainstTheListsBounds) {
+    using Verdict = CClassroomOfferCap::Verdict;
+    struct Holder {
+        std::uint32_t address;
+        int count;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Holder> holders;
+        std::uint32_t newcomer;
+        // The listed id (address-index) joined; empty for none.
+        std::string joined;
+        Verdict verdict;
+        std::string evicted;
+    };
+    // Thirty-one addresses with seven and thirty-one with one, 248 in all.
+    std::vector<Holder> rest;
+    for (std::uint32_t host = 0; host < 31; ++host) {
+        rest.push_back({100 + host, 7});
+        rest.push_back({200 + host, 1});
+    }
+    auto with = [&](std::vector<Holder> first) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    // 64 addresses with four each, 256 in all; and one with five, 61 with
+    // four and seven with one, 256 in all.
+    std::vector<Holder> even;
+    std::vector<Holder> uneven{{500, 5}};
+    for (std::uint32_t host = 0; host < 64; ++host) {
+        even.push_back({300 + host, 4});
+        if (host < 61) {
+            uneven.push_back({300 + host, 4});
+        }
+        if (host < 7) {
+            uneven.push_back({600 + host, 1});
+        }
+    }
+    const Case cases[] = {
+        {"seven from the address", {{1, 7}}, 1, "", Verdict::eAdmit, ""},
+        {"eight from the address", {{1, 8}}, 1, "", Verdict::eRefuse, ""},
+        {"255 in all", with({{1, 7}}), 2, "", Verdict::eAdmit, ""},
+        {"256 in all, the busiest holds eight", with({{1, 8}}), 2, "", Verdict::eEvict, "1-0"},
+        {"the busiest's least recently heard is joined", with({{1, 8}}), 2, "1-0", Verdict::eEvict, "1-1"},
+        {"the busiest holds as many as the newcomer's", even, 300, "", Verdict::eRefuse, ""},
+        {"the busiest holds one more than the newcomer's", uneven, 300, "", Verdict::eEvict, "500-0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<CClassroomOfferCap::ClassroomPtr> listed;
+        for (const Holder& holder : c.holders) {
+            for (int n = 0; n < holder.count; ++n) {
+                auto classroom = std::make_shared<CAgedClassroom>();
+                const std::string id = std::to_string(holder.address) + "-" + std::to_string(n);
+                classroom->SetId(id);
+                classroom->SetIPAddress(holder.address);
+                classroom->SetConnected(id == c.joined);
+                // Within an address, the first listed was heard longest ago.
+                classroom->m_nAge = 9000 - n;
+                listed.push_back(classroom);
+            }
+        }
+        CClassroomOfferCap::ClassroomPtr evicted;
+        EXPECT_EQ(CClassroomOfferCap::Decide(listed, c.newcomer, evicted), c.verdict) << c.name;
+        EXPECT_EQ(evicted ? evicted->GetId() : std::string(), c.evicted) << c.name;
+    }
+}
+
 // A host announcing and leaving ever new classrooms leaves behind a bounded
 // number of pins: past 256 the oldest goes.
 TEST_F(StudentControllerTest, PinsOfLeftClassroomsAreBounded) {
@@ -923,6 +996,47 @@ TEST_F(StudentControllerTest, PinsOfLeftClassroomsAreBounded) {
     Announce(pin(0), true, kSpoofIp);
     Announce(pin(263), true, kSpoofIp);
     EXPECT_EQ(DiscoveryDone(), (Events{"Available:" + pin(0)}));
+}
+
+// 256 pins are all held; the 257th makes the oldest go, wherever it stands
+// among the ids, and never the youngest.
+TEST_F(StudentControllerTest, TheOldestOfTwoHundredFiftySixPinsGoesForTheNext) {
+    auto pin = [](int n) {
+        std::string id = std::to_string(n);
+        return "pin-" + std::string(3 - id.size(), '0') + id;
+    };
+    constexpr int kOldest = 100;
+    constexpr int kYoungest = 200;
+    std::size_t left = 0;
+    for (int batch = 0; batch < 32; ++batch) {
+        const std::uint32_t from = HostAddress(4, batch);
+        for (int n = batch * 8; n < batch * 8 + 8; ++n) {
+            Announce(pin(n), false, from);
+        }
+        left += DiscoveryDone().size();
+        for (int n = batch * 8; n < batch * 8 + 8; ++n) {
+            // Every pin still held; the oldest and the youngest apart.
+            m_spRepository->SetAge(pin(n), n == kOldest ? 9000 : n == kYoungest ? 10 : 5000 - n);
+            Leaving(pin(n), from);
+        }
+    }
+    left += DiscoveryDone().size();
+    EXPECT_EQ(left, 256u);
+    // All 256 held: the first, the oldest and the last are refused to
+    // another computer.
+    for (const int n : {0, kOldest, 255}) {
+        Announce(pin(n), true, kSpoofIp);
+    }
+    EXPECT_EQ(DiscoveryDone(), Events{});
+    // The 257th.
+    const std::uint32_t from = HostAddress(4, 32);
+    Announce(pin(256), false, from);
+    Leaving(pin(256), from);
+    EXPECT_EQ(DiscoveryDone().size(), 1u);
+    for (const int n : {kYoungest, 0, 255, 256, kOldest}) {
+        Announce(pin(n), true, kSpoofIp);
+    }
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:" + pin(kOldest)}));
 }
 
 TEST(ConnectRequestPace, OneJoinPerTeacherAddressASecond) {
