@@ -56,7 +56,9 @@ class CRemoteControlKeyState;
 //
 // A teacher's address is pinned per classroom id for as long as the
 // classroom is listed: announces, connect requests and teacher-leaving
-// messages for that id from another address are dropped. A leaving message
+// messages for that id from another address are dropped, save a connect
+// request of the joined classroom's own teacher computer (by its machine id)
+// while the link to the pinned address is down. A leaving message
 // from the pinned address removes the classroom, but its pin is held for
 // kLeftTeacherPinHold more, so that another computer cannot take the id
 // over in the announce periods that follow while the real teacher can
@@ -151,6 +153,11 @@ private:
     // for another teacher address; forgets pins whose hold is over. Under
     // the state mutex.
     bool CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested);
+    // Whether a request from another address than the joined classroom's
+    // pin comes from that classroom's teacher computer (its machine id)
+    // while the link to it is down. Under m_stateMutex.
+    bool IsJoinedTeacherAtNewAddress(const ClassroomPtr& spExisting, const ClassroomPtr& spRequested,
+                                     const ClassroomPtr& spConnected, bool bRequested) const;
     // A later announce from the pinned address: takes over name and open
     // enrolment and offers or withdraws the classroom.
     void UpdateAnnouncedClassroom(const ClassroomPtr& spExisting, const ClassroomPtr& spAnnounced,

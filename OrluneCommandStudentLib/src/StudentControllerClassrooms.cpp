@@ -166,7 +166,7 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
                 !GetClassroomInfo(spClassroom, nFrom, strIgnored)) {
                 return false;
             }
-            if (nPinned != nFrom) {
+            if (nPinned != nFrom && !IsJoinedTeacherAtNewAddress(spExisting, spClassroom, spConnected, bRequested)) {
                 m_refusalLog.Warning("CStudentController::AddClassroom - dropped " +
                                      std::string(bRequested ? "request" : "announce") + " for classroom " +
                                      spClassroom->GetId() + " from " + orlune::ip_address_to_string(nFrom) +
@@ -223,6 +223,23 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
         spClassroom->SetOpenEnrollment(false);
         return ConnectClassroom(spClassroom, false);
     });
+}
+
+bool CStudentController::IsJoinedTeacherAtNewAddress(const ClassroomPtr& spExisting, const ClassroomPtr& spRequested,
+                                                     const ClassroomPtr& spConnected, bool bRequested) const {
+    // A teacher computer that came back at another address (a new lease, a
+    // moved cable) asks its members again from there. While the link to the
+    // old address is down, its request reaches the rejoin check, which
+    // leaves the old address so that the next request joins the new one.
+    // While the link stands, the pin holds.
+    if (!bRequested || !spConnected || spConnected->GetId() != spExisting->GetId() || !m_spConnectorManager ||
+        m_spConnectorManager->m_ConnectionState.Get() != orlune::eDisconnected) {
+        return false;
+    }
+    const auto spJoinedInfo = std::dynamic_pointer_cast<IOrluneEntityInfo>(spExisting);
+    const auto spRequestInfo = std::dynamic_pointer_cast<IOrluneEntityInfo>(spRequested);
+    return spJoinedInfo && spRequestInfo && !spJoinedInfo->GetMachineId().empty() &&
+           spJoinedInfo->GetMachineId() == spRequestInfo->GetMachineId();
 }
 
 bool CStudentController::MakeRoomFor(const ClassroomPtr& spClassroom, bool bRequested,

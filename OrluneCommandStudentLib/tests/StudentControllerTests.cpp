@@ -130,11 +130,11 @@ protected:
         ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(announce));
     }
     void Request(const std::string& id, const std::string& userId, const std::u16string& userName,
-                 std::uint32_t ip = kTeacherIp) {
+                 std::uint32_t ip = kTeacherIp, const std::string& teacherMachineId = "") {
         auto request = std::make_shared<COrluneMessageTeacherConnectRequest>();
         request->m_strClassroomId = id;
         request->m_strClassroomName = u"Room";
-        request->m_strMachineId = "TEACHER-" + id;
+        request->m_strMachineId = teacherMachineId.empty() ? "TEACHER-" + id : teacherMachineId;
         request->m_strMachineName = u"teacher";
         request->m_strUserMachineId = userId;
         request->m_strUserMachineName = userName;
@@ -675,10 +675,39 @@ TEST_F(StudentControllerTest, RejoinPeriodTimesOut) {
     // A second error during the period starts nothing new.
     Classroom(NetworkError(orlune::eClassConnectorEngine));
     ASSERT_TRUE(m_spSink->WaitFor("State:1"));
-    // A request from another address is dropped; the period runs out.
-    Request("mine", "STUDENT-ID", u"", kSpoofIp);
+    // A request from another address by another computer is dropped; the
+    // period runs out.
+    Request("mine", "STUDENT-ID", u"", kSpoofIp, "ANOTHER-COMPUTER");
     ASSERT_TRUE(m_spSink->WaitFor("State:2"));
     EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "Unavailable:mine", "State:2"}));
+}
+
+// The teacher computer of a joined classroom comes back at a new address:
+// its request from there ends the rejoin period at once, and the student
+// joins it at the new address at the request that follows.
+TEST_F(StudentControllerTest, TheJoinedTeacherAtANewAddressIsJoinedThere) {
+    // A period far longer than the case: only the request could end it.
+    m_spData->m_nRejoin = 600;
+    m_spData->m_nNoInternet = 600;
+    const std::uint32_t moved = HostAddress(9, 9);
+    JoinedClassroom("moved", false);
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    ASSERT_TRUE(m_spSink->WaitFor("State:1"));
+    Request("moved", "STUDENT-ID", u"", moved);
+    ASSERT_TRUE(m_spSink->WaitFor("State:2", std::chrono::seconds(20)));
+    EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "Unavailable:moved", "State:2"}));
+    // The teacher asks again (at most one request an address a second is
+    // taken): the join starts at the new address.
+    bool joining = false;
+    for (int tries = 0; tries < 120 && !joining; ++tries) {
+        Request("moved", "STUDENT-ID", u"", moved);
+        joining = m_spSink->WaitFor("State:1", std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(joining);
+    const Events events = m_spSink->Take();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "Available:moved");
+    EXPECT_EQ(events[1], "State:1");
 }
 
 // The period lasts the rejoin time and a grace of two seconds when the
