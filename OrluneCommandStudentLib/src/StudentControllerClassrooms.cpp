@@ -194,7 +194,7 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
                 return false;
             }
             if (spClassroom->GetOpenEnrollment()) {
-                spEvents->OnClassroomAvailable(spClassroom);
+                ReportListChange(spEvents, spClassroom, true);
             }
             return true;
         }
@@ -219,6 +219,7 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
             orlune::LogError("CStudentController::AddClassroom - can't add classroom to the manager.");
             return false;
         }
+        m_listReports.Now(spClassroom, true);
         spEvents->OnClassroomAvailable(spClassroom);
         spClassroom->SetOpenEnrollment(false);
         return ConnectClassroom(spClassroom, false);
@@ -306,10 +307,22 @@ void CStudentController::UpdateAnnouncedClassroom(const ClassroomPtr& spExisting
         return;
     }
     spExisting->SetOpenEnrollment(bOpen);
-    if (bOpen) {
-        spEvents->OnClassroomAvailable(spExisting);
-    } else {
-        spEvents->OnClassroomUnavailable(spExisting);
+    ReportListChange(spEvents, spExisting, bOpen);
+}
+
+void CStudentController::ReportListChange(const std::shared_ptr<IStudentClassroomEvents>& spEvents,
+                                          const ClassroomPtr& spClassroom, bool bAvailable) {
+    m_listReports.Note(spClassroom, bAvailable);
+    ReportWaitingListChanges(spEvents);
+}
+
+void CStudentController::ReportWaitingListChanges(const std::shared_ptr<IStudentClassroomEvents>& spEvents) {
+    for (const auto& report : m_listReports.Take()) {
+        if (report.bAvailable) {
+            spEvents->OnClassroomAvailable(report.spClassroom);
+        } else {
+            spEvents->OnClassroomUnavailable(report.spClassroom);
+        }
     }
 }
 
@@ -348,7 +361,7 @@ bool CStudentController::CheckClassroomEngine(const ClassroomPtr& spConnected, c
     });
 }
 
-bool CStudentController::RemoveClassroom(const std::string& strId) {
+bool CStudentController::RemoveClassroom(const std::string& strId, bool bLeave) {
     return ORLUNE_GUARDED(false, [&] {
         std::shared_ptr<IStudentClassroomEvents> spEvents;
         if (!GetClassroomEvents(spEvents)) {
@@ -371,7 +384,12 @@ bool CStudentController::RemoveClassroom(const std::string& strId) {
             return true;
         }
         const bool result = spManager->RemoveClassroom(spClassroom);
-        spEvents->OnClassroomUnavailable(spClassroom);
+        if (!bLeave) {
+            ReportListChange(spEvents, spClassroom, false);
+        } else {
+            m_listReports.Now(spClassroom, false);
+            spEvents->OnClassroomUnavailable(spClassroom);
+        }
         return result;
     });
 }
@@ -470,6 +488,11 @@ bool CStudentController::RefreshClassrooms(std::uint64_t nMaxAge) {
                                    orlune::q_string_To_ansi(spClassroom->GetName()) + "\".");
                 result = false;
             }
+        }
+        // Reports that waited for their turn go out now at the latest.
+        {
+            Lock lock(m_stateMutex);
+            ReportWaitingListChanges(spEvents);
         }
         return result;
     });

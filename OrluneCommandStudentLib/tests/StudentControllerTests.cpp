@@ -9,7 +9,10 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <iostream>
+#include <limits>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,7 @@
 #include "OrluneTestWait.h"
 #include "RepositoryClassroomTransient.h"
 #include "RepositoryTransientManager.h"
+#include "ClassroomListReports.h"
 #include "ClassroomOfferCap.h"
 #include "ConnectRequestPace.h"
 #include "StudentController.h"
@@ -153,7 +157,18 @@ protected:
         // Each marker from a host of its own, so that markers never fill a
         // teacher's share of the list.
         Announce(marker, true, HostAddress(200, m_nMarker));
-        EXPECT_TRUE(m_spSink->WaitFor("Available:" + marker));
+        // Past a burst of reports the marker's own waits for its turn, which
+        // a refresh gives it (removing nothing at this age).
+        bool seen = false;
+        for (int tries = 0; tries < 600 && !seen; ++tries) {
+            seen = m_spSink->WaitFor("Available:" + marker, std::chrono::milliseconds(100)) ||
+                   (m_spController->RefreshClassrooms(std::numeric_limits<std::uint64_t>::max()) &&
+                    m_spSink->WaitFor("Available:" + marker, std::chrono::milliseconds(0)));
+        }
+        EXPECT_TRUE(seen);
+        if (!seen) {
+            return m_spSink->Take();
+        }
         Events events = m_spSink->Take();
         events.erase(std::find(events.begin(), events.end(), "Available:" + marker));
         return events;
@@ -225,13 +240,16 @@ TEST_F(StudentControllerTest, ClassroomListTable) {
     Announce("closed", false);
     EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:closed"}));
 
-    // Teacher leaving removes a listed classroom, even one never offered;
-    // an unknown id reports nothing.
+    // Teacher leaving removes a listed classroom; the application hears of
+    // it only where it was offered (the closed one was withdrawn already),
+    // and an unknown id reports nothing.
     Leaving("nobody");
     EXPECT_EQ(DiscoveryDone(), Events{});
     Leaving("open");
     Leaving("closed");
-    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:open", "Unavailable:closed"}));
+    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:open"}));
+    Announce("closed", true);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:closed"}));
 }
 
 // Only the classroom's own teacher can make it leave the list, and for a
@@ -348,11 +366,15 @@ TEST_F(StudentControllerTest, RequestWhileConnectedElsewhere) {
     Announce("other", false);
     DiscoveryDone();
     JoinedClassroom("mine", false);
-    // Another classroom's teacher asks: that classroom leaves the list.
+    // Another classroom's teacher asks: that classroom leaves the list
+    // (never offered, so the application hears nothing of it).
     Request("other", "STUDENT-ID", u"");
     // A request for an unknown classroom while connected is ignored.
     Request("third", "STUDENT-ID", u"");
-    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:other"}));
+    EXPECT_EQ(DiscoveryDone(), Events{});
+    std::vector<std::shared_ptr<IOrluneEntityClassroom>> listed;
+    ASSERT_TRUE(m_spRepository->GetClassrooms(IOrluneClassroomManager::eFilterAll, listed));
+    EXPECT_TRUE(std::none_of(listed.begin(), listed.end(), [](const auto& c) { return c->GetId() == "other"; }));
     // The same classroom while Connected changes nothing.
     Request("mine", "STUDENT-ID", u"");
     EXPECT_EQ(DiscoveryDone(), Events{});
@@ -828,7 +850,7 @@ TEST_F(StudentControllerTest, AFrameRequestOutsideAJoinLeavesTheRejoinThreadAlon
 TEST_F(StudentControllerTest, AgeingKeepsTheExactLimitAndTheConnectedClassroom) {
     Announce("fresh", true);
     Announce("limit", true);
-    Announce("stale", false);
+    Announce("stale", true);
     DiscoveryDone();
     JoinedClassroom("joined", false);
     m_spRepository->SetAge("limit", 10000);
@@ -926,11 +948,12 @@ TEST_F(StudentControllerTest, AFullListMakesRoomForANewTeacher) {
     Announce("newcomer", true, HostAddress(3, 0));
     // The marker, from a new host too, takes one more place: by then every
     // host holds seven.
+    // The classroom it takes the place of was never offered: the
+    // application hears nothing of that.
     const Events events = DiscoveryDone();
-    ASSERT_EQ(events.size(), 11u);
+    ASSERT_EQ(events.size(), 10u);
     EXPECT_EQ(events[8], "Unavailable:busy-3");
     EXPECT_EQ(events[9], "Available:newcomer");
-    EXPECT_EQ(events[10].rfind("Unavailable:", 0), 0u) << events[10];
     std::vector<std::shared_ptr<IOrluneEntityClassroom>> listed;
     ASSERT_TRUE(m_spRepository->GetClassrooms(IOrluneClassroomManager::eFilterAll, listed));
     EXPECT_EQ(listed.size(), 256u);
@@ -1008,6 +1031,118 @@ TEST(ClassroomOfferCap, NewcomersAgainstTheListsBounds) {
     }
 }
 
+// The application hears of the list's real changes only, 32 at once after
+// a quiet spell and 32 a second beyond them.
+TEST(ClassroomListReports, OnlyRealChangesAtABoundedPace) {
+    using namespace std::chrono_literals;
+    CClassroomListReports reports;
+    const auto start = CClassroomListReports::Clock::time_point{} + 1h;
+    auto classroom = [](const std::string& id) {
+        auto made = std::make_shared<CAgedClassroom>();
+        made->SetId(id);
+        return made;
+    };
+    auto ids = [](const std::vector<CClassroomListReports::Report>& taken) {
+        std::vector<std::string> found;
+        for (const auto& report : taken) {
+            found.push_back((report.bAvailable ? "+" : "-") + report.spClassroom->GetId());
+        }
+        return found;
+    };
+    EXPECT_TRUE(reports.Take(start).empty());
+    // Offered and withdrawn before its turn: never told. Offered, told,
+    // withdrawn and offered again before the withdrawal's turn: nothing
+    // more to tell.
+    for (int n = 0; n < 40; ++n) {
+        reports.Note(classroom("c" + std::to_string(n)), true);
+    }
+    const auto burst = ids(reports.Take(start));
+    ASSERT_EQ(burst.size(), 32u);
+    EXPECT_EQ(burst.front(), "+c0");
+    EXPECT_EQ(burst.back(), "+c31");
+    reports.Note(classroom("c35"), false);  // came and went unheard
+    reports.Note(classroom("c0"), false);
+    reports.Note(classroom("c0"), true);  // told, and back as told
+    reports.Note(classroom("c1"), false);
+    EXPECT_EQ(reports.Waiting(), 8u);
+    // 250 ms: eight reports' worth.
+    EXPECT_EQ(ids(reports.Take(start + 250ms)),
+              (std::vector<std::string>{"+c32", "+c33", "+c34", "+c36", "+c37", "+c38", "+c39", "-c1"}));
+    // A flood of 1000 changes in one second tells 32 of them in that
+    // second, whatever their number.
+    std::size_t told = 0;
+    for (int n = 0; n < 1000; ++n) {
+        reports.Note(classroom("f" + std::to_string(n)), true);
+        told += reports.Take(start + 1s + std::chrono::milliseconds(n)).size();
+    }
+    EXPECT_LE(told, 32u + 32u + 1u);
+    EXPECT_GE(told, 32u);
+    // Changes are never lost: the rest follow at the pace.
+    std::size_t later = 0;
+    for (int second = 3; second < 40 && reports.Waiting() > 0; ++second) {
+        later += reports.Take(start + std::chrono::seconds(second)).size();
+    }
+    EXPECT_EQ(told + later, 1000u);
+    // A join's offer and a leave are told at once, over any pace.
+    reports.Note(classroom("joined"), false);
+    reports.Now(classroom("joined"), true);
+    EXPECT_EQ(reports.Waiting(), 0u);
+}
+
+// Announces with fresh classroom ids from 508 hosts: the application hears
+// of the list at the pace of its reports, and in the end of the list as it
+// is.
+TEST_F(StudentControllerTest, AnAnnounceFloodReachesTheApplicationAtABoundedPace) {
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kHosts = 508;
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int host = 0; host < kHosts; ++host) {
+            Announce("flood-" + std::to_string(round) + "-" + std::to_string(host), true, HostAddress(5, host));
+        }
+    }
+    // A real teacher after the flood.
+    Announce("real", true, HostAddress(6, 0));
+    std::set<std::string> shown;
+    std::size_t reports = 0;
+    auto apply = [&](const Events& events) {
+        for (const auto& event : events) {
+            if (event.rfind("Available:", 0) == 0) {
+                shown.insert(event.substr(10));
+                ++reports;
+            } else if (event.rfind("Unavailable:", 0) == 0) {
+                shown.erase(event.substr(12));
+                ++reports;
+            }
+        }
+    };
+    auto offered = [&] {
+        std::vector<std::shared_ptr<IOrluneEntityClassroom>> listed;
+        EXPECT_TRUE(m_spRepository->GetClassrooms(IOrluneClassroomManager::eFilterAll, listed));
+        std::set<std::string> ids;
+        for (const auto& classroom : listed) {
+            ids.insert(classroom->GetId());
+        }
+        return ids;
+    };
+    // The waiting reports go out at the refreshes (here every 100 ms or
+    // so) until the application holds what is on offer.
+    bool caughtUp = false;
+    for (int tries = 0; tries < 600 && !caughtUp; ++tries) {
+        m_spSink->WaitFor("Available:real", std::chrono::milliseconds(100));
+        EXPECT_TRUE(m_spController->RefreshClassrooms(3600000));
+        apply(m_spSink->Take());
+        caughtUp = shown.contains("real") && shown == offered();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "[ figures  ] " << kHosts * kRounds << " announces: " << reports
+              << " list reports to the application in " << seconds << " s" << std::endl;
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(offered().size(), 256u);
+    // 32 at once, 32 a second.
+    EXPECT_LE(static_cast<double>(reports), 32.0 + 32.0 * seconds + 1.0);
+}
+
 // A host announcing and leaving ever new classrooms leaves behind a bounded
 // number of pins: past 256 the oldest goes.
 TEST_F(StudentControllerTest, PinsOfLeftClassroomsAreBounded) {
@@ -1020,7 +1155,8 @@ TEST_F(StudentControllerTest, PinsOfLeftClassroomsAreBounded) {
         Announce(pin(n), false, from);
         Leaving(pin(n), from);
     }
-    EXPECT_EQ(DiscoveryDone().size(), 264u);
+    // Never offered: the application heard nothing of them.
+    EXPECT_EQ(DiscoveryDone().size(), 0u);
     // The first eight pins went; the last is still held.
     Announce(pin(0), true, kSpoofIp);
     Announce(pin(263), true, kSpoofIp);
@@ -1050,7 +1186,7 @@ TEST_F(StudentControllerTest, TheOldestOfTwoHundredFiftySixPinsGoesForTheNext) {
         }
     }
     left += DiscoveryDone().size();
-    EXPECT_EQ(left, 256u);
+    EXPECT_EQ(left, 0u) << "never offered, never reported";
     // All 256 held: the first, the oldest and the last are refused to
     // another computer.
     for (const int n : {0, kOldest, 255}) {
@@ -1061,7 +1197,7 @@ TEST_F(StudentControllerTest, TheOldestOfTwoHundredFiftySixPinsGoesForTheNext) {
     const std::uint32_t from = HostAddress(4, 32);
     Announce(pin(256), false, from);
     Leaving(pin(256), from);
-    EXPECT_EQ(DiscoveryDone().size(), 1u);
+    EXPECT_EQ(DiscoveryDone().size(), 0u);
     for (const int n : {kYoungest, 0, 255, 256, kOldest}) {
         Announce(pin(n), true, kSpoofIp);
     }
