@@ -69,6 +69,11 @@ public:
                             const std::shared_ptr<COrluneMessageBase>& demoStartMessage);
     ~COrluneDemoSenderEngine() override;
 
+    // Whether a screen of width x height can be sent as tiles at all; one
+    // beyond the grid's bound is refused up front rather than left to send
+    // nothing.
+    static bool CanSendScreen(std::uint32_t width, std::uint32_t height);
+
     bool Start();
     bool Stop();
     // Closes and drops the connection of that receiver; true also when there

@@ -53,6 +53,10 @@ COrluneDemoSenderEngine::~COrluneDemoSenderEngine() {
     StopDemoUpdateThread();
 }
 
+bool COrluneDemoSenderEngine::CanSendScreen(std::uint32_t width, std::uint32_t height) {
+    return CTilesProvider::FitsGrid(width, height, kTileSide, kTileSide);
+}
+
 bool COrluneDemoSenderEngine::Start() {
     return StartEngine(kDemoSenderClassName);
 }
