@@ -1,6 +1,10 @@
 #include "OrluneFeatureDemo.h"
 
-#include <cstdlib>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <random>
+#include <string>
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
@@ -8,10 +12,33 @@
 #include "OrluneMessageDemoStart.h"
 #include "OrluneMessageFactory.h"
 
+namespace {
+
+// A fresh id for each demo, never 0 (the showcase's), from a generator of
+// our own seeded by the system's random device: ids differ between runs
+// whatever else the process seeds or leaves unseeded.
+std::uint32_t DrawDemoId() {
+    static std::mutex s_lock;
+    static std::mt19937 s_engine = [] {
+        try {
+            std::random_device device;
+            return std::mt19937(device());
+        } catch (const std::exception& error) {
+            orlune::LogError(std::string("COrluneFeatureDemo - no random device (") + error.what() +
+                             "); demo ids are seeded from the clock.");
+            return std::mt19937(
+                static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        }
+    }();
+    std::lock_guard<std::mutex> lock(s_lock);
+    return std::uniform_int_distribution<std::uint32_t>(1, 0x7FFFFFFF)(s_engine);
+}
+
+}  // namespace
+
 COrluneFeatureDemo::COrluneFeatureDemo(const std::shared_ptr<ITeacherManager>& spTeacherManager,
                                        const std::shared_ptr<IOrluneEntityClassroom>& spClassroom)
-    // The process-wide generator, seeded when the multipoint layer starts.
-    : COrluneFeatureBase(spTeacherManager, spClassroom), m_nDemoId(static_cast<std::uint32_t>(std::rand())) {}
+    : COrluneFeatureBase(spTeacherManager, spClassroom), m_nDemoId(DrawDemoId()) {}
 
 orlune::FeatureType COrluneFeatureDemo::GetType() const {
     return orlune::eFeatureDemo;

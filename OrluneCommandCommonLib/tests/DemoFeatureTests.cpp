@@ -1,3 +1,9 @@
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "FeatureTestFixture.h"
@@ -169,6 +175,57 @@ TEST_F(DemoTest, TeacherManagerCheckComesFirst) {
     EXPECT_FALSE(spDemo->Run());
     EXPECT_EQ(log.Count("ERROR", "COrluneFeatureDemo::Run - teacher manager object is invalid."), 1u);
     EXPECT_EQ(spDemo->GetRunningState(), static_cast<std::uint32_t>(orlune::eStopped));
+}
+
+// Run by the test below in processes of their own: prints the id a fresh
+// process gives its first demo.
+TEST(DemoIdProcess, DISABLED_PrintsTheFirstDemoIdOfAFreshProcess) {
+    const COrluneFeatureDemo demo(nullptr, nullptr);
+    std::cout << "demo id " << demo.GetDemoId() << std::endl;
+}
+
+// The first demo id of a fresh process, or 0 when the process did not say.
+std::uint32_t FirstDemoIdOfAFreshProcess() {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "'" + self +
+                                "' --gtest_filter=DemoIdProcess.DISABLED_PrintsTheFirstDemoIdOfAFreshProcess "
+                                "--gtest_also_run_disabled_tests 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return 0;
+    }
+    std::uint32_t id = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        const std::string text(line);
+        if (text.rfind("demo id ", 0) == 0) {
+            id = static_cast<std::uint32_t>(std::stoul(text.substr(8)));
+        }
+    }
+    ::pclose(pipe);
+    return id;
+}
+
+// Demo ids must not repeat from one run of the teacher to the next: a
+// receiver of an earlier demo would be admitted to the next one. Unseeded,
+// a generator gives every fresh process the same ids.
+TEST(DemoId, EveryFreshProcessDrawsIdsOfItsOwn) {
+    std::set<std::uint32_t> firsts;
+    for (int run = 0; run < 3; ++run) {
+        const std::uint32_t id = FirstDemoIdOfAFreshProcess();
+        ASSERT_NE(id, 0u) << "run " << run;
+        firsts.insert(id);
+    }
+    EXPECT_EQ(firsts.size(), 3u);
+    // Within one process too, every demo object has an id of its own, and
+    // none is the showcase's 0.
+    std::set<std::uint32_t> ids;
+    for (int n = 0; n < 16; ++n) {
+        const COrluneFeatureDemo demo(nullptr, nullptr);
+        EXPECT_NE(demo.GetDemoId(), 0u);
+        ids.insert(demo.GetDemoId());
+    }
+    EXPECT_EQ(ids.size(), 16u);
 }
 
 }  // namespace

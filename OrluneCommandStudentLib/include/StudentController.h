@@ -14,6 +14,7 @@
 #include "IOrluneClassroomManager.h"
 #include "IOrluneEntityClassroom.h"
 #include "IStudentClassroomEvents.h"
+#include "ClassroomListReports.h"
 #include "ClassroomOfferCap.h"
 #include "ConnectRequestPace.h"
 #include "IStudentDataRequest.h"
@@ -56,7 +57,9 @@ class CRemoteControlKeyState;
 //
 // A teacher's address is pinned per classroom id for as long as the
 // classroom is listed: announces, connect requests and teacher-leaving
-// messages for that id from another address are dropped. A leaving message
+// messages for that id from another address are dropped, save a connect
+// request of the joined classroom's own teacher computer (by its machine id)
+// while the link to the pinned address is down. A leaving message
 // from the pinned address removes the classroom, but its pin is held for
 // kLeftTeacherPinHold more, so that another computer cannot take the id
 // over in the announce periods that follow while the real teacher can
@@ -126,7 +129,8 @@ public:
     // except the connected one.
     bool RefreshClassrooms(std::uint64_t nMaxAge);
     bool AddClassroom(const ClassroomPtr& spClassroom, bool bRequested);
-    bool RemoveClassroom(const std::string& strId);
+    // bLeave: the student leaves it; the application hears of it at once.
+    bool RemoveClassroom(const std::string& strId, bool bLeave = false);
     bool CheckClassroomEngine(const ClassroomPtr& spConnected, const ClassroomPtr& spRequested);
     void StartRejoinClassroomsThread();
     void StopRejoinClassroomsThread();
@@ -151,8 +155,24 @@ private:
     // for another teacher address; forgets pins whose hold is over. Under
     // the state mutex.
     bool CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested);
+    // A change of the list for the application, told now or later at the
+    // pace the reports keep; and the waiting ones whose turn has come.
+    // Under m_stateMutex.
+    void ReportListChange(const std::shared_ptr<IStudentClassroomEvents>& spEvents, const ClassroomPtr& spClassroom,
+                          bool bAvailable);
+    void ReportWaitingListChanges(const std::shared_ptr<IStudentClassroomEvents>& spEvents);
+    // Whether a request from another address than the joined classroom's
+    // pin comes from that classroom's teacher computer (its machine id)
+    // while the link to it is down. Under m_stateMutex.
+    bool IsJoinedTeacherAtNewAddress(const ClassroomPtr& spExisting, const ClassroomPtr& spRequested,
+                                     const ClassroomPtr& spConnected, bool bRequested) const;
     // A later announce from the pinned address: takes over name and open
-    // enrolment and offers or withdraws the classroom.
+    // enrolment and offers or withdraws the classroom. The teacher may
+    // rename its running classroom or turn its open enrolment on or off in
+    // the classroom manager, and its announces carry the change; a student
+    // that kept what it first heard would show the old name, and never
+    // offer a classroom opened later (or go on offering one closed), for as
+    // long as the class runs.
     void UpdateAnnouncedClassroom(const ClassroomPtr& spExisting, const ClassroomPtr& spAnnounced,
                                   const std::shared_ptr<IStudentClassroomEvents>& spEvents);
     // Whether a classroom new to the list may be added: false (and a
@@ -211,6 +231,9 @@ private:
     // Classrooms removed by their own teacher's leaving message, by id, each
     // stamped when it left; touched under the state mutex only.
     std::map<std::string, ClassroomPtr> m_mapLeftClassrooms;
+    // What the application was told of the list, and what waits to be told;
+    // under the state mutex only.
+    CClassroomListReports m_listReports;
     // The joins teachers' connect requests start, per teacher address;
     // used on the discovery queue's thread only.
     CConnectRequestPace m_requestPace;

@@ -166,7 +166,7 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
                 !GetClassroomInfo(spClassroom, nFrom, strIgnored)) {
                 return false;
             }
-            if (nPinned != nFrom) {
+            if (nPinned != nFrom && !IsJoinedTeacherAtNewAddress(spExisting, spClassroom, spConnected, bRequested)) {
                 m_refusalLog.Warning("CStudentController::AddClassroom - dropped " +
                                      std::string(bRequested ? "request" : "announce") + " for classroom " +
                                      spClassroom->GetId() + " from " + orlune::ip_address_to_string(nFrom) +
@@ -194,7 +194,7 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
                 return false;
             }
             if (spClassroom->GetOpenEnrollment()) {
-                spEvents->OnClassroomAvailable(spClassroom);
+                ReportListChange(spEvents, spClassroom, true);
             }
             return true;
         }
@@ -219,10 +219,28 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
             orlune::LogError("CStudentController::AddClassroom - can't add classroom to the manager.");
             return false;
         }
+        m_listReports.Now(spClassroom, true);
         spEvents->OnClassroomAvailable(spClassroom);
         spClassroom->SetOpenEnrollment(false);
         return ConnectClassroom(spClassroom, false);
     });
+}
+
+bool CStudentController::IsJoinedTeacherAtNewAddress(const ClassroomPtr& spExisting, const ClassroomPtr& spRequested,
+                                                     const ClassroomPtr& spConnected, bool bRequested) const {
+    // A teacher computer that came back at another address (a new lease, a
+    // moved cable) asks its members again from there. While the link to the
+    // old address is down, its request reaches the rejoin check, which
+    // leaves the old address so that the next request joins the new one.
+    // While the link stands, the pin holds.
+    if (!bRequested || !spConnected || spConnected->GetId() != spExisting->GetId() || !m_spConnectorManager ||
+        m_spConnectorManager->m_ConnectionState.Get() != orlune::eDisconnected) {
+        return false;
+    }
+    const auto spJoinedInfo = std::dynamic_pointer_cast<IOrluneEntityInfo>(spExisting);
+    const auto spRequestInfo = std::dynamic_pointer_cast<IOrluneEntityInfo>(spRequested);
+    return spJoinedInfo && spRequestInfo && !spJoinedInfo->GetMachineId().empty() &&
+           spJoinedInfo->GetMachineId() == spRequestInfo->GetMachineId();
 }
 
 bool CStudentController::MakeRoomFor(const ClassroomPtr& spClassroom, bool bRequested,
@@ -289,10 +307,22 @@ void CStudentController::UpdateAnnouncedClassroom(const ClassroomPtr& spExisting
         return;
     }
     spExisting->SetOpenEnrollment(bOpen);
-    if (bOpen) {
-        spEvents->OnClassroomAvailable(spExisting);
-    } else {
-        spEvents->OnClassroomUnavailable(spExisting);
+    ReportListChange(spEvents, spExisting, bOpen);
+}
+
+void CStudentController::ReportListChange(const std::shared_ptr<IStudentClassroomEvents>& spEvents,
+                                          const ClassroomPtr& spClassroom, bool bAvailable) {
+    m_listReports.Note(spClassroom, bAvailable);
+    ReportWaitingListChanges(spEvents);
+}
+
+void CStudentController::ReportWaitingListChanges(const std::shared_ptr<IStudentClassroomEvents>& spEvents) {
+    for (const auto& report : m_listReports.Take()) {
+        if (report.bAvailable) {
+            spEvents->OnClassroomAvailable(report.spClassroom);
+        } else {
+            spEvents->OnClassroomUnavailable(report.spClassroom);
+        }
     }
 }
 
@@ -331,7 +361,7 @@ bool CStudentController::CheckClassroomEngine(const ClassroomPtr& spConnected, c
     });
 }
 
-bool CStudentController::RemoveClassroom(const std::string& strId) {
+bool CStudentController::RemoveClassroom(const std::string& strId, bool bLeave) {
     return ORLUNE_GUARDED(false, [&] {
         std::shared_ptr<IStudentClassroomEvents> spEvents;
         if (!GetClassroomEvents(spEvents)) {
@@ -354,7 +384,12 @@ bool CStudentController::RemoveClassroom(const std::string& strId) {
             return true;
         }
         const bool result = spManager->RemoveClassroom(spClassroom);
-        spEvents->OnClassroomUnavailable(spClassroom);
+        if (!bLeave) {
+            ReportListChange(spEvents, spClassroom, false);
+        } else {
+            m_listReports.Now(spClassroom, false);
+            spEvents->OnClassroomUnavailable(spClassroom);
+        }
         return result;
     });
 }
@@ -453,6 +488,11 @@ bool CStudentController::RefreshClassrooms(std::uint64_t nMaxAge) {
                                    orlune::q_string_To_ansi(spClassroom->GetName()) + "\".");
                 result = false;
             }
+        }
+        // Reports that waited for their turn go out now at the latest.
+        {
+            Lock lock(m_stateMutex);
+            ReportWaitingListChanges(spEvents);
         }
         return result;
     });

@@ -44,6 +44,7 @@ bool CStudentController::Connect(const std::string& strClassroomId) {
                 orlune::LogError("CStudentController::Connect - null classroom events handler.");
                 return false;
             }
+            m_listReports.Now(spClassroom, true);
             spEvents->OnClassroomAvailable(spClassroom);
         }
         return ConnectClassroom(spClassroom, false);
@@ -69,6 +70,7 @@ bool CStudentController::ConnectClassroom(const ClassroomPtr& spClassroom, bool 
         if (bNotifyAvailable) {
             std::shared_ptr<IStudentClassroomEvents> spEvents;
             if (GetClassroomEvents(spEvents)) {
+                m_listReports.Now(spClassroom, true);
                 spEvents->OnClassroomAvailable(spClassroom);
             } else {
                 orlune::LogError("CStudentController::ConnectClassroom - null classroom events handler.");
@@ -185,7 +187,7 @@ bool CStudentController::DisconnectClassroom(const ClassroomPtr& spClassroom) {
         bool result = true;
         if (spClassroom) {
             spClassroom->SetConnected(false);
-            result = RemoveClassroom(spClassroom->GetId());
+            result = RemoveClassroom(spClassroom->GetId(), true);
         }
         if (!m_spConnectorManager) {
             orlune::LogError("CStudentController::DisconnectClassroom - invalid connector engine.");

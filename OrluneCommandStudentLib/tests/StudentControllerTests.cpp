@@ -9,7 +9,10 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <iostream>
+#include <limits>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,8 @@
 #include "OrluneTestWait.h"
 #include "RepositoryClassroomTransient.h"
 #include "RepositoryTransientManager.h"
+#include "ClassroomListReports.h"
+#include "ClassroomOfferCap.h"
 #include "ConnectRequestPace.h"
 #include "StudentController.h"
 #include "StudentControllerTestSink.h"
@@ -129,11 +134,11 @@ protected:
         ASSERT_TRUE(m_spController->OnDiscoveryMessageReceived(announce));
     }
     void Request(const std::string& id, const std::string& userId, const std::u16string& userName,
-                 std::uint32_t ip = kTeacherIp) {
+                 std::uint32_t ip = kTeacherIp, const std::string& teacherMachineId = "") {
         auto request = std::make_shared<COrluneMessageTeacherConnectRequest>();
         request->m_strClassroomId = id;
         request->m_strClassroomName = u"Room";
-        request->m_strMachineId = "TEACHER-" + id;
+        request->m_strMachineId = teacherMachineId.empty() ? "TEACHER-" + id : teacherMachineId;
         request->m_strMachineName = u"teacher";
         request->m_strUserMachineId = userId;
         request->m_strUserMachineName = userName;
@@ -152,7 +157,18 @@ protected:
         // Each marker from a host of its own, so that markers never fill a
         // teacher's share of the list.
         Announce(marker, true, HostAddress(200, m_nMarker));
-        EXPECT_TRUE(m_spSink->WaitFor("Available:" + marker));
+        // Past a burst of reports the marker's own waits for its turn, which
+        // a refresh gives it (removing nothing at this age).
+        bool seen = false;
+        for (int tries = 0; tries < 600 && !seen; ++tries) {
+            seen = m_spSink->WaitFor("Available:" + marker, std::chrono::milliseconds(100)) ||
+                   (m_spController->RefreshClassrooms(std::numeric_limits<std::uint64_t>::max()) &&
+                    m_spSink->WaitFor("Available:" + marker, std::chrono::milliseconds(0)));
+        }
+        EXPECT_TRUE(seen);
+        if (!seen) {
+            return m_spSink->Take();
+        }
         Events events = m_spSink->Take();
         events.erase(std::find(events.begin(), events.end(), "Available:" + marker));
         return events;
@@ -224,13 +240,16 @@ TEST_F(StudentControllerTest, ClassroomListTable) {
     Announce("closed", false);
     EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:closed"}));
 
-    // Teacher leaving removes a listed classroom, even one never offered;
-    // an unknown id reports nothing.
+    // Teacher leaving removes a listed classroom; the application hears of
+    // it only where it was offered (the closed one was withdrawn already),
+    // and an unknown id reports nothing.
     Leaving("nobody");
     EXPECT_EQ(DiscoveryDone(), Events{});
     Leaving("open");
     Leaving("closed");
-    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:open", "Unavailable:closed"}));
+    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:open"}));
+    Announce("closed", true);
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:closed"}));
 }
 
 // Only the classroom's own teacher can make it leave the list, and for a
@@ -347,11 +366,15 @@ TEST_F(StudentControllerTest, RequestWhileConnectedElsewhere) {
     Announce("other", false);
     DiscoveryDone();
     JoinedClassroom("mine", false);
-    // Another classroom's teacher asks: that classroom leaves the list.
+    // Another classroom's teacher asks: that classroom leaves the list
+    // (never offered, so the application hears nothing of it).
     Request("other", "STUDENT-ID", u"");
     // A request for an unknown classroom while connected is ignored.
     Request("third", "STUDENT-ID", u"");
-    EXPECT_EQ(DiscoveryDone(), (Events{"Unavailable:other"}));
+    EXPECT_EQ(DiscoveryDone(), Events{});
+    std::vector<std::shared_ptr<IOrluneEntityClassroom>> listed;
+    ASSERT_TRUE(m_spRepository->GetClassrooms(IOrluneClassroomManager::eFilterAll, listed));
+    EXPECT_TRUE(std::none_of(listed.begin(), listed.end(), [](const auto& c) { return c->GetId() == "other"; }));
     // The same classroom while Connected changes nothing.
     Request("mine", "STUDENT-ID", u"");
     EXPECT_EQ(DiscoveryDone(), Events{});
@@ -694,10 +717,39 @@ TEST_F(StudentControllerTest, RejoinPeriodTimesOut) {
     // A second error during the period starts nothing new.
     Classroom(NetworkError(orlune::eClassConnectorEngine));
     ASSERT_TRUE(m_spSink->WaitFor("State:1"));
-    // A request from another address is dropped; the period runs out.
-    Request("mine", "STUDENT-ID", u"", kSpoofIp);
+    // A request from another address by another computer is dropped; the
+    // period runs out.
+    Request("mine", "STUDENT-ID", u"", kSpoofIp, "ANOTHER-COMPUTER");
     ASSERT_TRUE(m_spSink->WaitFor("State:2"));
     EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "Unavailable:mine", "State:2"}));
+}
+
+// The teacher computer of a joined classroom comes back at a new address:
+// its request from there ends the rejoin period at once, and the student
+// joins it at the new address at the request that follows.
+TEST_F(StudentControllerTest, TheJoinedTeacherAtANewAddressIsJoinedThere) {
+    // A period far longer than the case: only the request could end it.
+    m_spData->m_nRejoin = 600;
+    m_spData->m_nNoInternet = 600;
+    const std::uint32_t moved = HostAddress(9, 9);
+    JoinedClassroom("moved", false);
+    Classroom(NetworkError(orlune::eClassConnectorEngine));
+    ASSERT_TRUE(m_spSink->WaitFor("State:1"));
+    Request("moved", "STUDENT-ID", u"", moved);
+    ASSERT_TRUE(m_spSink->WaitFor("State:2", std::chrono::seconds(20)));
+    EXPECT_EQ(m_spSink->Take(), (Events{"State:1", "Unavailable:moved", "State:2"}));
+    // The teacher asks again (at most one request an address a second is
+    // taken): the join starts at the new address.
+    bool joining = false;
+    for (int tries = 0; tries < 120 && !joining; ++tries) {
+        Request("moved", "STUDENT-ID", u"", moved);
+        joining = m_spSink->WaitFor("State:1", std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(joining);
+    const Events events = m_spSink->Take();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "Available:moved");
+    EXPECT_EQ(events[1], "State:1");
 }
 
 // The period lasts the rejoin time and a grace of two seconds when the
@@ -818,7 +870,7 @@ TEST_F(StudentControllerTest, AFrameRequestOutsideAJoinLeavesTheRejoinThreadAlon
 TEST_F(StudentControllerTest, AgeingKeepsTheExactLimitAndTheConnectedClassroom) {
     Announce("fresh", true);
     Announce("limit", true);
-    Announce("stale", false);
+    Announce("stale", true);
     DiscoveryDone();
     JoinedClassroom("joined", false);
     m_spRepository->SetAge("limit", 10000);
@@ -916,14 +968,199 @@ TEST_F(StudentControllerTest, AFullListMakesRoomForANewTeacher) {
     Announce("newcomer", true, HostAddress(3, 0));
     // The marker, from a new host too, takes one more place: by then every
     // host holds seven.
+    // The classroom it takes the place of was never offered: the
+    // application hears nothing of that.
     const Events events = DiscoveryDone();
-    ASSERT_EQ(events.size(), 11u);
+    ASSERT_EQ(events.size(), 10u);
     EXPECT_EQ(events[8], "Unavailable:busy-3");
     EXPECT_EQ(events[9], "Available:newcomer");
-    EXPECT_EQ(events[10].rfind("Unavailable:", 0), 0u) << events[10];
     std::vector<std::shared_ptr<IOrluneEntityClassroom>> listed;
     ASSERT_TRUE(m_spRepository->GetClassrooms(IOrluneClassroomManager::eFilterAll, listed));
     EXPECT_EQ(listed.size(), 256u);
+}
+
+// The choice the list makes for a newcomer, on lists built address by
+// address: eight from one address at most, 256 in all; a full list gives
+// up the least recently heard classroom of the address holding the most,
+// never the joined one, and only when that address holds more than the
+// newcomer's.
+TEST(ClassroomOfferCap, NewcomersAgainstTheListsBounds) {
+    using Verdict = CClassroomOfferCap::Verdict;
+    struct Holder {
+        std::uint32_t address;
+        int count;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Holder> holders;
+        std::uint32_t newcomer;
+        // The listed id (address-index) joined; empty for none.
+        std::string joined;
+        Verdict verdict;
+        std::string evicted;
+    };
+    // Thirty-one addresses with seven and thirty-one with one, 248 in all.
+    std::vector<Holder> rest;
+    for (std::uint32_t host = 0; host < 31; ++host) {
+        rest.push_back({100 + host, 7});
+        rest.push_back({200 + host, 1});
+    }
+    auto with = [&](std::vector<Holder> first) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    // 64 addresses with four each, 256 in all; and one with five, 61 with
+    // four and seven with one, 256 in all.
+    std::vector<Holder> even;
+    std::vector<Holder> uneven{{500, 5}};
+    for (std::uint32_t host = 0; host < 64; ++host) {
+        even.push_back({300 + host, 4});
+        if (host < 61) {
+            uneven.push_back({300 + host, 4});
+        }
+        if (host < 7) {
+            uneven.push_back({600 + host, 1});
+        }
+    }
+    const Case cases[] = {
+        {"seven from the address", {{1, 7}}, 1, "", Verdict::eAdmit, ""},
+        {"eight from the address", {{1, 8}}, 1, "", Verdict::eRefuse, ""},
+        {"255 in all", with({{1, 7}}), 2, "", Verdict::eAdmit, ""},
+        {"256 in all, the busiest holds eight", with({{1, 8}}), 2, "", Verdict::eEvict, "1-0"},
+        {"the busiest's least recently heard is joined", with({{1, 8}}), 2, "1-0", Verdict::eEvict, "1-1"},
+        {"the busiest holds as many as the newcomer's", even, 300, "", Verdict::eRefuse, ""},
+        {"the busiest holds one more than the newcomer's", uneven, 300, "", Verdict::eEvict, "500-0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<CClassroomOfferCap::ClassroomPtr> listed;
+        for (const Holder& holder : c.holders) {
+            for (int n = 0; n < holder.count; ++n) {
+                auto classroom = std::make_shared<CAgedClassroom>();
+                const std::string id = std::to_string(holder.address) + "-" + std::to_string(n);
+                classroom->SetId(id);
+                classroom->SetIPAddress(holder.address);
+                classroom->SetConnected(id == c.joined);
+                // Within an address, the first listed was heard longest ago.
+                classroom->m_nAge = 9000 - n;
+                listed.push_back(classroom);
+            }
+        }
+        CClassroomOfferCap::ClassroomPtr evicted;
+        EXPECT_EQ(CClassroomOfferCap::Decide(listed, c.newcomer, evicted), c.verdict) << c.name;
+        EXPECT_EQ(evicted ? evicted->GetId() : std::string(), c.evicted) << c.name;
+    }
+}
+
+// The application hears of the list's real changes only, 32 at once after
+// a quiet spell and 32 a second beyond them.
+TEST(ClassroomListReports, OnlyRealChangesAtABoundedPace) {
+    using namespace std::chrono_literals;
+    CClassroomListReports reports;
+    const auto start = CClassroomListReports::Clock::time_point{} + 1h;
+    auto classroom = [](const std::string& id) {
+        auto made = std::make_shared<CAgedClassroom>();
+        made->SetId(id);
+        return made;
+    };
+    auto ids = [](const std::vector<CClassroomListReports::Report>& taken) {
+        std::vector<std::string> found;
+        for (const auto& report : taken) {
+            found.push_back((report.bAvailable ? "+" : "-") + report.spClassroom->GetId());
+        }
+        return found;
+    };
+    EXPECT_TRUE(reports.Take(start).empty());
+    // Offered and withdrawn before its turn: never told. Offered, told,
+    // withdrawn and offered again before the withdrawal's turn: nothing
+    // more to tell.
+    for (int n = 0; n < 40; ++n) {
+        reports.Note(classroom("c" + std::to_string(n)), true);
+    }
+    const auto burst = ids(reports.Take(start));
+    ASSERT_EQ(burst.size(), 32u);
+    EXPECT_EQ(burst.front(), "+c0");
+    EXPECT_EQ(burst.back(), "+c31");
+    reports.Note(classroom("c35"), false);  // came and went unheard
+    reports.Note(classroom("c0"), false);
+    reports.Note(classroom("c0"), true);  // told, and back as told
+    reports.Note(classroom("c1"), false);
+    EXPECT_EQ(reports.Waiting(), 8u);
+    // 250 ms: eight reports' worth.
+    EXPECT_EQ(ids(reports.Take(start + 250ms)),
+              (std::vector<std::string>{"+c32", "+c33", "+c34", "+c36", "+c37", "+c38", "+c39", "-c1"}));
+    // A flood of 1000 changes in one second tells 32 of them in that
+    // second, whatever their number.
+    std::size_t told = 0;
+    for (int n = 0; n < 1000; ++n) {
+        reports.Note(classroom("f" + std::to_string(n)), true);
+        told += reports.Take(start + 1s + std::chrono::milliseconds(n)).size();
+    }
+    EXPECT_LE(told, 32u + 32u + 1u);
+    EXPECT_GE(told, 32u);
+    // Changes are never lost: the rest follow at the pace.
+    std::size_t later = 0;
+    for (int second = 3; second < 40 && reports.Waiting() > 0; ++second) {
+        later += reports.Take(start + std::chrono::seconds(second)).size();
+    }
+    EXPECT_EQ(told + later, 1000u);
+    // A join's offer and a leave are told at once, over any pace.
+    reports.Note(classroom("joined"), false);
+    reports.Now(classroom("joined"), true);
+    EXPECT_EQ(reports.Waiting(), 0u);
+}
+
+// Announces with fresh classroom ids from 508 hosts: the application hears
+// of the list at the pace of its reports, and in the end of the list as it
+// is.
+TEST_F(StudentControllerTest, AnAnnounceFloodReachesTheApplicationAtABoundedPace) {
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kHosts = 508;
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int host = 0; host < kHosts; ++host) {
+            Announce("flood-" + std::to_string(round) + "-" + std::to_string(host), true, HostAddress(5, host));
+        }
+    }
+    // A real teacher after the flood.
+    Announce("real", true, HostAddress(6, 0));
+    std::set<std::string> shown;
+    std::size_t reports = 0;
+    auto apply = [&](const Events& events) {
+        for (const auto& event : events) {
+            if (event.rfind("Available:", 0) == 0) {
+                shown.insert(event.substr(10));
+                ++reports;
+            } else if (event.rfind("Unavailable:", 0) == 0) {
+                shown.erase(event.substr(12));
+                ++reports;
+            }
+        }
+    };
+    auto offered = [&] {
+        std::vector<std::shared_ptr<IOrluneEntityClassroom>> listed;
+        EXPECT_TRUE(m_spRepository->GetClassrooms(IOrluneClassroomManager::eFilterAll, listed));
+        std::set<std::string> ids;
+        for (const auto& classroom : listed) {
+            ids.insert(classroom->GetId());
+        }
+        return ids;
+    };
+    // The waiting reports go out at the refreshes (here every 100 ms or
+    // so) until the application holds what is on offer.
+    bool caughtUp = false;
+    for (int tries = 0; tries < 600 && !caughtUp; ++tries) {
+        m_spSink->WaitFor("Available:real", std::chrono::milliseconds(100));
+        EXPECT_TRUE(m_spController->RefreshClassrooms(3600000));
+        apply(m_spSink->Take());
+        caughtUp = shown.contains("real") && shown == offered();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "[ figures  ] " << kHosts * kRounds << " announces: " << reports
+              << " list reports to the application in " << seconds << " s" << std::endl;
+    EXPECT_TRUE(caughtUp);
+    EXPECT_EQ(offered().size(), 256u);
+    // 32 at once, 32 a second.
+    EXPECT_LE(static_cast<double>(reports), 32.0 + 32.0 * seconds + 1.0);
 }
 
 // A host announcing and leaving ever new classrooms leaves behind a bounded
@@ -938,11 +1175,53 @@ TEST_F(StudentControllerTest, PinsOfLeftClassroomsAreBounded) {
         Announce(pin(n), false, from);
         Leaving(pin(n), from);
     }
-    EXPECT_EQ(DiscoveryDone().size(), 264u);
+    // Never offered: the application heard nothing of them.
+    EXPECT_EQ(DiscoveryDone().size(), 0u);
     // The first eight pins went; the last is still held.
     Announce(pin(0), true, kSpoofIp);
     Announce(pin(263), true, kSpoofIp);
     EXPECT_EQ(DiscoveryDone(), (Events{"Available:" + pin(0)}));
+}
+
+// 256 pins are all held; the 257th makes the oldest go, wherever it stands
+// among the ids, and never the youngest.
+TEST_F(StudentControllerTest, TheOldestOfTwoHundredFiftySixPinsGoesForTheNext) {
+    auto pin = [](int n) {
+        std::string id = std::to_string(n);
+        return "pin-" + std::string(3 - id.size(), '0') + id;
+    };
+    constexpr int kOldest = 100;
+    constexpr int kYoungest = 200;
+    std::size_t left = 0;
+    for (int batch = 0; batch < 32; ++batch) {
+        const std::uint32_t from = HostAddress(4, batch);
+        for (int n = batch * 8; n < batch * 8 + 8; ++n) {
+            Announce(pin(n), false, from);
+        }
+        left += DiscoveryDone().size();
+        for (int n = batch * 8; n < batch * 8 + 8; ++n) {
+            // Every pin still held; the oldest and the youngest apart.
+            m_spRepository->SetAge(pin(n), n == kOldest ? 9000 : n == kYoungest ? 10 : 5000 - n);
+            Leaving(pin(n), from);
+        }
+    }
+    left += DiscoveryDone().size();
+    EXPECT_EQ(left, 0u) << "never offered, never reported";
+    // All 256 held: the first, the oldest and the last are refused to
+    // another computer.
+    for (const int n : {0, kOldest, 255}) {
+        Announce(pin(n), true, kSpoofIp);
+    }
+    EXPECT_EQ(DiscoveryDone(), Events{});
+    // The 257th.
+    const std::uint32_t from = HostAddress(4, 32);
+    Announce(pin(256), false, from);
+    Leaving(pin(256), from);
+    EXPECT_EQ(DiscoveryDone().size(), 0u);
+    for (const int n : {kYoungest, 0, 255, 256, kOldest}) {
+        Announce(pin(n), true, kSpoofIp);
+    }
+    EXPECT_EQ(DiscoveryDone(), (Events{"Available:" + pin(kOldest)}));
 }
 
 TEST(ConnectRequestPace, OneJoinPerTeacherAddressASecond) {

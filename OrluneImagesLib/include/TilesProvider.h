@@ -65,6 +65,9 @@ public:
                                                                      std::uint8_t columns);
     // Forgets every cached tile; the next search hands out all of them.
     void Reset();
+    // Whether a picture of width x height can be cut into tiles of that size
+    // (at most 127 of them a side).
+    static bool FitsGrid(std::uint32_t width, std::uint32_t height, std::uint16_t tileWidth, std::uint16_t tileHeight);
     // Geometry of the last grabbed picture.
     DemoFrameSize GetCaptureSize() const;
     // The encoding work (summed over the workers) below which the next

@@ -5,6 +5,7 @@
 
 #include "DisplayCommon.h"
 #include "OrluneGuard.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneTile.h"
@@ -70,6 +71,12 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInImage
     return Search(picture, &picture != &m_picture);
 }
 
+bool CTilesProvider::FitsGrid(std::uint32_t width, std::uint32_t height, std::uint16_t tileWidth,
+                              std::uint16_t tileHeight) {
+    return tileWidth != 0 && tileHeight != 0 && CeilDiv(width, tileWidth) <= kMaxGridCells &&
+           CeilDiv(height, tileHeight) <= kMaxGridCells;
+}
+
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneImage& picture, bool rememberByCopy) {
     using Tiles = std::vector<std::shared_ptr<IOrluneTile>>;
     if (m_nTileWidth == 0 || m_nTileHeight == 0 || picture.GetWidth() == 0 || picture.GetHeight() == 0) {
@@ -77,9 +84,11 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneIma
     }
     const std::uint32_t columns = CeilDiv(picture.GetWidth(), m_nTileWidth);
     const std::uint32_t rows = CeilDiv(picture.GetHeight(), m_nTileHeight);
-    if (columns > kMaxGridCells || rows > kMaxGridCells || picture.GetType() != orlune::eImageRaw ||
-        !picture.HoldsPixels()) {
-        orlune::LogError("CTilesProvider::GetChangedTilesInImage - the picture cannot be cut into tiles.");
+    if (!FitsGrid(picture.GetWidth(), picture.GetHeight(), m_nTileWidth, m_nTileHeight) ||
+        picture.GetType() != orlune::eImageRaw || !picture.HoldsPixels()) {
+        // Asked again at every frame while the screen stays that large.
+        ORLUNE_LOG_LIMITED(orlune::eError,
+                           "CTilesProvider::GetChangedTilesInImage - the picture cannot be cut into tiles.");
         return {};
     }
     m_bSizeChanged = false;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ImageTestSupport.h"
+#include "OrluneLogCapture.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneTile.h"
 #include "SyntheticScreenFixture.h"
@@ -393,6 +394,35 @@ TEST_F(TilesProviderTest, PicturesBeyondTheWireGridAreRefused) {
     EXPECT_EQ(provider.GetChangedTilesInImage(widest).size(), 127u);
     CTilesProvider noTiles(0, 64, 75);
     EXPECT_TRUE(noTiles.GetChangedTilesInImage(widest).empty());
+}
+
+// A screen beyond the grid is searched at every frame for as long as it
+// stays: its refusal writes a few lines, not one a frame; and the bound is
+// known before any capture.
+TEST_F(TilesProviderTest, AScreenBeyondTheGridWritesAFewLinesAndIsKnownUpFront) {
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {8128, 8128, true}, {8129, 64, false}, {64, 8129, false}, {10240, 5120, false}, {1, 1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CTilesProvider::FitsGrid(c.width, c.height, 64, 64), c.fits) << c.width << " x " << c.height;
+    }
+    EXPECT_FALSE(CTilesProvider::FitsGrid(64, 64, 0, 64));
+    COrluneLogCapture log;
+    ASSERT_TRUE(log.IsCapturing());
+    CTilesProvider provider(64, 64, 75);
+    const OrluneImage tooWide = OrluneImage::CreateRawImage(10240, 1, 32, true);
+    for (int frame = 0; frame < 100; ++frame) {
+        EXPECT_TRUE(provider.GetChangedTilesInImage(tooWide).empty());
+    }
+    const std::size_t lines =
+        log.CountContaining("ERROR", "CTilesProvider::GetChangedTilesInImage - the picture cannot be cut into tiles.");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 5u);
 }
 
 // Each tile the joiner places must be exactly what encoding the source tile

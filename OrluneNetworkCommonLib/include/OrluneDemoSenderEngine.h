@@ -23,9 +23,9 @@ class IOrluneTile;
 // It listens on its port; a connection is admitted by its first message, a
 // connect request (94) naming this engine's demo id, and is closed when that
 // first message is anything else or names another demo. A repeated connect
-// request of an admitted receiver is ignored. Every admission sends all
-// admitted receivers an activation (53) and makes the next tick send the
-// whole screen. Once per frame interval (100 ms, SetFPS 1..30) a tick sends
+// request of an admitted receiver is ignored. A newly admitted receiver gets
+// an activation (53) and the whole screen alone at the next tick; the others
+// see nothing of its arrival. Once per frame interval (100 ms, SetFPS 1..30) a tick sends
 // every receiver the changed tiles (56), an activation first when the
 // picture's width or height changed, the cursor (54) relative to the display
 // at m_nCursorDisplayIndex (-30, -30 when it is elsewhere) and a frame end
@@ -68,6 +68,11 @@ public:
     COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
                             const std::shared_ptr<COrluneMessageBase>& demoStartMessage);
     ~COrluneDemoSenderEngine() override;
+
+    // Whether a screen of width x height can be sent as tiles at all; one
+    // beyond the grid's bound is refused up front rather than left to send
+    // nothing.
+    static bool CanSendScreen(std::uint32_t width, std::uint32_t height);
 
     bool Start();
     bool Stop();
@@ -157,4 +162,9 @@ private:
     std::uint32_t m_nGridColumns = 0;
     std::set<std::weak_ptr<COrluneTransportObject>, std::owner_less<std::weak_ptr<COrluneTransportObject>>>
         m_setHeldBack;
+    // Receivers admitted since the last tick: marked by the network threads,
+    // taken by the queue worker. At most the admitted receivers.
+    std::mutex m_newcomersLock;
+    std::set<std::weak_ptr<COrluneTransportObject>, std::owner_less<std::weak_ptr<COrluneTransportObject>>>
+        m_setNewcomers;
 };

@@ -34,7 +34,9 @@ class IOrluneTile;
 // with nothing changed is a 75 alone.
 //
 // Connection errors go to the sinks as network-error events (source
-// eRemoteControlEngine); the failed connection is closed.
+// eRemoteControlEngine); the failed connection is closed. A receive wait
+// that runs out is no error: the teacher never writes on the stream
+// connection and is often idle on the input one, so both stay open.
 //
 // Threads: the owner calls the start and stop operations; the queue worker
 // runs the frame loop (one chain of frame tasks) and never takes the

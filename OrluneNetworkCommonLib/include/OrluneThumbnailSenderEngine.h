@@ -33,7 +33,9 @@ class OrluneImage;
 // worker. One engine serves one classroom connection: when its picture
 // connection fails once it stood, the engine stays Connected, drops the
 // pictures meanwhile, and opens the connection again at the next frame
-// request, which its first thumbnail then answers. The teacher asks often
+// request, which its first thumbnail then answers. A first connect that
+// fails (nothing listening yet) is tried again the same way; the engine
+// stays Connecting until one stands. The teacher asks often
 // enough that no other pace is needed, and one that keeps refusing is
 // tried no more often than it asks.
 //
@@ -107,6 +109,9 @@ private:
     // One picture less in flight (written, or never to be written).
     void ReleasePicture();
     bool QueueLiveViewEvent(std::uint32_t kind, std::uint32_t compression, std::uint32_t maxFps, const char* operation);
+    // Whether a frame request is handled: the connection stands, or was
+    // lost, or its first connect failed.
+    bool TakesRequests() const;
     // On the worker: a new connection in place of the lost one.
     void Reconnect();
     // Writes a picture on the connection, or drops it when there is none.

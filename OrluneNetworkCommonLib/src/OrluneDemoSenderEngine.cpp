@@ -53,6 +53,10 @@ COrluneDemoSenderEngine::~COrluneDemoSenderEngine() {
     StopDemoUpdateThread();
 }
 
+bool COrluneDemoSenderEngine::CanSendScreen(std::uint32_t width, std::uint32_t height) {
+    return CTilesProvider::FitsGrid(width, height, kTileSide, kTileSide);
+}
+
 bool COrluneDemoSenderEngine::Start() {
     return StartEngine(kDemoSenderClassName);
 }
@@ -135,6 +139,10 @@ void COrluneDemoSenderEngine::InternalStop() {
     m_pDemoStartMessage.reset();
     m_vecScreenTiles.clear();
     m_setHeldBack.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_newcomersLock);
+        m_setNewcomers.clear();
+    }
     m_eConnectionState.exchange(orlune::eDisconnected);
 }
 
@@ -236,13 +244,8 @@ void COrluneDemoSenderEngine::ProcessDemoConnectRequest() {
         orlune::LogError("COrluneDemoSenderEngine::ProcessDemoConnectRequest - invalid tiles provider.");
         return;
     }
-    Receivers current;
-    Receivers resync;
-    ClassifyReceivers(current, resync);
-    // A held-back receiver is resynchronised as soon as it has drained.
-    current.insert(current.end(), resync.begin(), resync.end());
-    SendDemoActivate(current);
-    m_pTilesProvider->Reset();
+    // The newcomer gets its activation and the whole screen alone at the
+    // next tick; the others go on with the changes.
     StartDemoUpdateThread();
 }
 
@@ -338,7 +341,15 @@ void COrluneDemoSenderEngine::ClassifyReceivers(Receivers& current, Receivers& r
     const std::uint64_t limit = m_nBacklogLimit.load();
     // Forget receivers that are gone.
     std::erase_if(m_setHeldBack, [](const auto& entry) { return entry.expired(); });
-    for (auto& receiver : GetAdmittedTransportObjects(orlune::eTransportObjectSend)) {
+    auto admitted = GetAdmittedTransportObjects(orlune::eTransportObjectSend);
+    std::lock_guard<std::mutex> newcomersLock(m_newcomersLock);
+    for (auto& receiver : admitted) {
+        // A mark whose receiver is not admitted yet waits for the next tick.
+        if (m_setNewcomers.erase(receiver) != 0) {
+            // Its first whole screen goes to it alone.
+            resync.push_back(std::move(receiver));
+            continue;
+        }
         const std::uint64_t pending = receiver->GetPendingBytes();
         const auto held = m_setHeldBack.find(receiver);
         if (held != m_setHeldBack.end()) {
@@ -506,6 +517,13 @@ void COrluneDemoSenderEngine::OnReceivedEvent(std::uint32_t size, std::span<cons
             return;
         }
         object->SetMCSId(static_cast<std::uint16_t>(request->m_nSourceId & 0xFFFF));
+        {
+            // Marked before it is admitted, so that no tick sends it changes
+            // before its whole screen.
+            std::lock_guard<std::mutex> lock(m_newcomersLock);
+            std::erase_if(m_setNewcomers, [](const auto& entry) { return entry.expired(); });
+            m_setNewcomers.insert(object);
+        }
         AdmitTransportObject(object);
         AddMessage(request);
     });

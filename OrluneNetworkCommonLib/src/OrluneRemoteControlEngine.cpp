@@ -362,6 +362,15 @@ void COrluneRemoteControlEngine::OnErrorEvent(const std::shared_ptr<COrluneMessa
 void COrluneRemoteControlEngine::OnConnectionErrorEvent(const std::shared_ptr<COrluneMessageBase>& event,
                                                         const std::shared_ptr<COrluneTransportObject>& object) {
     ORLUNE_GUARDED_VOID([&] {
+        // The teacher never writes on the stream connection, and writes on
+        // the input connection only while someone types or moves the mouse,
+        // so each idle receive wait runs out: the socket only says so and
+        // goes on waiting. Neither connection ends for it.
+        const auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(event);
+        if (error && error->m_eErrorCategory == orlune::eReceiveTimedOut && object &&
+            object->GetAdmissionState() == orlune::eTransportObjectAdmitted) {
+            return;
+        }
         // A failed socket carries nothing more: it is closed, so the next
         // connection takes its place.
         if (object) {

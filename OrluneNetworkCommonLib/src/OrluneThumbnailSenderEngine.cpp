@@ -70,13 +70,21 @@ bool COrluneThumbnailSenderEngine::Stop() {
 
 bool COrluneThumbnailSenderEngine::RequestUpdate(const std::shared_ptr<COrluneMessageBase>& request) {
     return ORLUNE_GUARDED(false, [&] {
-        if (m_eConnectionState.load() != orlune::eConnected) {
+        if (!TakesRequests()) {
             orlune::LogDebug("COrluneThumbnailSenderEngine::RequestUpdate - drop request because current state is " +
                              to_string());
             return true;
         }
         return AddMessage(request);
     });
+}
+
+bool COrluneThumbnailSenderEngine::TakesRequests() const {
+    // A first connect that failed (the teacher's picture port not open yet)
+    // leaves the engine connecting: it is tried again at the next request,
+    // as a lost connection is.
+    const auto state = m_eConnectionState.load();
+    return state == orlune::eConnected || (state == orlune::eConnecting && m_eLink.load() == eLinkLost);
 }
 
 bool COrluneThumbnailSenderEngine::EnableLiveView(std::uint32_t compression, std::uint32_t maxFps) {
@@ -125,6 +133,7 @@ std::chrono::milliseconds COrluneThumbnailSenderEngine::LiveViewInterval(std::ui
 
 void COrluneThumbnailSenderEngine::InternalStart() {
     m_spThumbnailer = std::make_unique<CScreenThumbnailer>();
+    m_eLink.store(eLinkConnecting);
     if (!StartReceiveDataEngine(m_nTeacherIP, m_nThumbnailPort, false, 0)) {
         m_spThumbnailer.reset();
         FlushTransportObjects(orlune::eTransportObjectReceive);
@@ -202,7 +211,7 @@ void COrluneThumbnailSenderEngine::Reconnect() {
 }
 
 void COrluneThumbnailSenderEngine::ProcessFrameRequest(const std::shared_ptr<COrluneMessageBase>& message) {
-    if (m_eConnectionState.load() != orlune::eConnected) {
+    if (!TakesRequests()) {
         orlune::LogDebug("COrluneThumbnailSenderEngine::ProcessFrameRequest - drop request because current state is " +
                          to_string());
         return;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <iostream>
 #include <mutex>
 #include <thread>
 #include <memory>
@@ -233,18 +234,14 @@ TEST_F(DemoSenderTest, TheFramePeriodFollowsSetFPS) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
 }
 
-TEST_F(DemoSenderTest, AReceiverGetsTheEmptyActivationThenTheWholeScreenCursorAndFrameEnd) {
+TEST_F(DemoSenderTest, AReceiverGetsTheActivationThenTheWholeScreenCursorAndFrameEnd) {
     StartSender();
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
+    // Its first frame: the grabbed size, every tile, cursor, frame end.
     const Messages first = receiver->Until(orlune::eDemoFrameEnd);
-    ASSERT_FALSE(first.empty());
-    // Nothing was grabbed when the request was handled: 0 x 0 first.
-    auto empty = std::dynamic_pointer_cast<COrluneMessageDemoActivate>(first.front());
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->m_nDesktopWidth, 0u);
-    // Then the first tick: the grabbed size, every tile, cursor, frame end.
-    auto sized = std::dynamic_pointer_cast<COrluneMessageDemoActivate>(first.at(1));
+    ASSERT_EQ(first.size(), 1 + kTiles + 2);
+    auto sized = std::dynamic_pointer_cast<COrluneMessageDemoActivate>(first.front());
     ASSERT_TRUE(sized);
     EXPECT_EQ(sized->m_nDesktopWidth, kScreenWidth);
     EXPECT_EQ(sized->m_nDesktopHeight, kScreenHeight);
@@ -252,8 +249,8 @@ TEST_F(DemoSenderTest, AReceiverGetsTheEmptyActivationThenTheWholeScreenCursorAn
     EXPECT_EQ(sized->m_nBitsPerPixel, 32);
     EXPECT_EQ(sized->m_nClippedRectRight, static_cast<std::int16_t>(kScreenWidth));
     EXPECT_EQ(sized->m_nClippedRectBottom, static_cast<std::int16_t>(kScreenHeight));
+    EXPECT_EQ(Count(first, orlune::eDemoActivate), 1u);
     EXPECT_EQ(Count(first, orlune::eDemoTile), kTiles);
-    ASSERT_EQ(first.size(), 2 + kTiles + 2);
     EXPECT_EQ(first[first.size() - 2]->GetMsgType(), orlune::eDemoMoveCursor);
 
     // A still screen: only the cursor and the frame end.
@@ -262,31 +259,46 @@ TEST_F(DemoSenderTest, AReceiverGetsTheEmptyActivationThenTheWholeScreenCursorAn
     EXPECT_EQ(second[0]->GetMsgType(), orlune::eDemoMoveCursor);
 }
 
-TEST_F(DemoSenderTest, ALateJoinerMakesEveryReceiverGetAnActivationAndTheWholeScreen) {
+// Receivers that connect, ask and close again, over and over, cost the
+// receivers already there nothing: each newcomer gets its activation and
+// whole screen alone.
+TEST_F(DemoSenderTest, ALateJoinerAloneGetsAnActivationAndTheWholeScreen) {
     StartSender();
     auto early = Join(1005);
     ASSERT_TRUE(early);
-    ASSERT_FALSE(early->Until(orlune::eDemoFrameEnd).empty());
+    ASSERT_EQ(Count(early->Until(orlune::eDemoFrameEnd), orlune::eDemoTile), kTiles);
     ASSERT_EQ(early->Until(orlune::eDemoFrameEnd).size(), 2u) << "the screen is still";
 
-    auto late = Join(1006);
-    ASSERT_TRUE(late);
-    for (auto* receiver : {early.get(), late.get()}) {
-        Messages seen;
-        // Ticks queued before the join was handled may come first.
-        while (!FirstActivate(seen)) {
-            const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
-            ASSERT_FALSE(frame.empty());
-            seen.insert(seen.end(), frame.begin(), frame.end());
-        }
-        EXPECT_EQ(FirstActivate(seen)->m_nDesktopWidth, kScreenWidth);
-        if (Count(seen, orlune::eDemoTile) == 0) {
-            const Messages full = receiver->Until(orlune::eDemoFrameEnd);
-            EXPECT_EQ(Count(full, orlune::eDemoTile), kTiles);
-        } else {
-            EXPECT_EQ(Count(seen, orlune::eDemoTile), kTiles);
-        }
+    constexpr std::uint16_t kNewcomers = 10;
+    for (std::uint16_t i = 0; i < kNewcomers; ++i) {
+        auto late = Join(static_cast<std::uint16_t>(1100 + i));
+        ASSERT_TRUE(late);
+        const Messages first = late->Until(orlune::eDemoFrameEnd);
+        ASSERT_EQ(first.size(), 1 + kTiles + 2) << "newcomer " << i;
+        ASSERT_TRUE(FirstActivate(first));
+        EXPECT_EQ(FirstActivate(first)->m_nDesktopWidth, kScreenWidth);
+        EXPECT_EQ(Count(first, orlune::eDemoTile), kTiles);
     }
+    // A marker after all the newcomers: one changed tile. Every frame the
+    // early receiver got before it is a still screen's, cursor and frame
+    // end alone; then the marker's frame carries that one tile.
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, 0xFF123456));
+    std::size_t frames = 0;
+    std::size_t activations = 0;
+    std::size_t resent = 0;
+    Messages frame;
+    while (Count(frame, orlune::eDemoTile) == 0) {
+        frame = early->Until(orlune::eDemoFrameEnd);
+        ASSERT_FALSE(frame.empty());
+        ++frames;
+        activations += Count(frame, orlune::eDemoActivate);
+        resent += frame.size() > 2 && Count(frame, orlune::eDemoTile) == 0 ? 1 : 0;
+    }
+    std::cout << "[ figures  ] the early receiver's " << frames << " frames while " << kNewcomers
+              << " receivers joined: " << activations << " activations" << std::endl;
+    EXPECT_EQ(activations, 0u);
+    EXPECT_EQ(resent, 0u);
+    EXPECT_EQ(Count(frame, orlune::eDemoTile), 1u) << "the marker's tile alone, no whole screen";
 }
 
 TEST_F(DemoSenderTest, ChangedTilesAndAWidthChangeReachTheReceiver) {
@@ -326,7 +338,8 @@ TEST_F(DemoSenderTest, GrabbingSourcesChooseTheDisplaysSent) {
     ASSERT_TRUE(receiver);
     Messages frame = receiver->Until(orlune::eDemoFrameEnd);
     ASSERT_FALSE(frame.empty());
-    EXPECT_EQ(std::dynamic_pointer_cast<COrluneMessageDemoActivate>(frame.at(1))->m_nDesktopWidth, kScreenWidth + 320);
+    ASSERT_TRUE(FirstActivate(frame));
+    EXPECT_EQ(FirstActivate(frame)->m_nDesktopWidth, kScreenWidth + 320);
     ASSERT_TRUE(m_spEngine->SetGrabbingSources({2}));
     Messages switched;
     while (!FirstActivate(switched)) {
@@ -569,6 +582,8 @@ TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
     auto stalled = Join(1005);
     auto other = Join(1006);
     ASSERT_TRUE(stalled && other);
+    // Each one's first frame is its whole screen, sent to it alone.
+    ASSERT_EQ(Count(stalled->Until(orlune::eDemoFrameEnd), orlune::eDemoTile), kTiles);
 
     // Every frame changes the whole screen until the stalled one is held
     // (the kernel's buffers take their share first).
@@ -595,8 +610,7 @@ TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
     for (int frames = 0; frames < 3000 && !resynchronised; ++frames) {
         const Messages frame = stalled->Until(orlune::eDemoFrameEnd);
         ASSERT_FALSE(frame.empty());
-        // [activation, every tile, cursor, frame end]; the frames that
-        // follow the join carry a second activation.
+        // [activation, every tile, cursor, frame end].
         resynchronised = frame.size() == kTiles + 3 && frame.front()->GetMsgType() == orlune::eDemoActivate &&
                          Count(frame, orlune::eDemoActivate) == 1 && Count(frame, orlune::eDemoTile) == kTiles;
     }

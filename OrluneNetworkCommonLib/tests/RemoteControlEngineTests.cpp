@@ -82,6 +82,7 @@ protected:
         for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
             auto candidate = std::make_shared<COrluneRemoteControlEngine>(1007);
             candidate->Advise(m_spSink);
+            candidate->SetSocketTimeout(m_nSocketTimeout);
             candidate->SetPeerAddress(htonl(INADDR_LOOPBACK));
             const std::uint16_t port = OrluneFreeTcpPort();
             if (candidate->StartRemoteControlEngineSender(htons(port))) {
@@ -121,6 +122,17 @@ protected:
     std::shared_ptr<CRecordingGlobalSink> m_spSink;
     std::shared_ptr<COrluneRemoteControlEngine> m_spEngine;
     std::uint16_t m_nPort = 0;
+    std::uint32_t m_nSocketTimeout = 0;
+};
+
+// The engine as the student's classroom connector starts it: its sockets
+// time out a receive wait after 10 s.
+class RemoteControlEngineConnectorTimeoutTest : public RemoteControlEngineTest {
+protected:
+    void SetUp() override {
+        m_nSocketTimeout = 10;
+        RemoteControlEngineTest::SetUp();
+    }
 };
 
 TEST(RemoteControlPort, StartMessagePortIsInNetworkOrder) {
@@ -260,6 +272,24 @@ TEST_F(RemoteControlEngineTest, FailedInputConnectionIsReplacedByTheNextOne) {
     ASSERT_TRUE(m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) >= 1; }));
     auto again = ConnectInput(0x21);           // taken as the input: its key comes through
     EXPECT_TRUE(ReadFrame(*stream).complete);  // the stream goes on
+}
+
+TEST_F(RemoteControlEngineConnectorTimeoutTest, BothConnectionsOutlastIdleReceiveWaits) {
+    // Small frames, so that the engine's frame pace alone sets the time.
+    m_spScreen->RemoveDisplay(kControlledScreen);
+    m_spScreen->AddDisplay(kControlledScreen, 0, 0, 64, 64, true);
+    auto input = ConnectInput(0x30);
+    auto stream = ConnectStream();
+    // At most ten frames a second: 130 whole frames on a stream the peer
+    // never writes to take at least 12.9 s, past the first time-out of both
+    // connections (the input one has been silent since its key).
+    for (int i = 0; i < 130; ++i) {
+        ASSERT_TRUE(ReadFrame(*stream).complete) << "frame " << i;
+    }
+    // The input connection, idle all that time, still carries a key.
+    ASSERT_TRUE(input->Write(HookBytes(0x31)));
+    EXPECT_TRUE(m_spSink->WaitFor([](const Messages& m) { return HooksWithScanCode(m, 0x31) == 1; }));
+    EXPECT_EQ(CountOfType(m_spSink->Snapshot(), orlune::eEventNetworkError), 0u);
 }
 
 TEST_F(RemoteControlEngineTest, StopEndsBothConnectionsAfterAWholeFrame) {

@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -300,6 +302,37 @@ TEST_F(ThumbnailSenderTest, StopEndsTheLiveViewAndTheConnection) {
     EXPECT_TRUE(sender->RequestUpdate(Request(100, 100, 50)));  // dropped
 }
 
+// Holds the engine's worker in the dispatch of its first network error
+// until the test lets it go, so that the requests the test queues meanwhile
+// are all waiting when the worker learns of the loss.
+class CErrorHoldingSink : public IOrluneGlobalEvents {
+public:
+    bool OnGlobalEventReceived(const std::shared_ptr<COrluneMessageBase>& message) override {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (message && message->GetMsgType() == orlune::eEventNetworkError && !m_bHeld) {
+            m_bHeld = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_bReleased; });
+        }
+        return true;
+    }
+    bool WaitHeld(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [this] { return m_bHeld; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bReleased = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bHeld = false;
+    bool m_bReleased = false;
+};
+
 // The teacher's end resets the picture connection once. The student learns
 // of it at its next write, opens a new connection at the request after that,
 // and answers on it; the requests meanwhile cost a few log lines, not one
@@ -307,7 +340,7 @@ TEST_F(ThumbnailSenderTest, StopEndsTheLiveViewAndTheConnection) {
 TEST_F(ThumbnailSenderTest, ALostConnectionIsOpenedAgainAtTheNextRequest) {
     COrluneTestTcpPeer teacher;
     auto sender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), teacher.Port());
-    auto sink = std::make_shared<CRecordingGlobalSink>();
+    auto sink = std::make_shared<CErrorHoldingSink>();
     sender->Advise(sink);
     ASSERT_TRUE(sender->Start());
     ASSERT_TRUE(teacher.Accept());
@@ -317,12 +350,14 @@ TEST_F(ThumbnailSenderTest, ALostConnectionIsOpenedAgainAtTheNextRequest) {
     const auto reset = std::chrono::steady_clock::now();
     teacher.Reset();
     ASSERT_TRUE(sender->RequestUpdate(Request(64, 64, 50)));
-    ASSERT_TRUE(
-        sink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) > 0; }, kWatchdog));
+    const bool held = sink->WaitHeld(kWatchdog);
+    // Twenty requests wait behind the loss and follow each other at once.
     constexpr int kRequests = 20;
     for (int i = 0; i < kRequests; ++i) {
-        ASSERT_TRUE(sender->RequestUpdate(Request(64, 64, 50)));
+        EXPECT_TRUE(sender->RequestUpdate(Request(64, 64, 50)));
     }
+    sink->Release();
+    ASSERT_TRUE(held);
     ASSERT_TRUE(teacher.Accept(20s)) << "no new connection";
     const auto answer = ReadMessage(teacher);
     ASSERT_TRUE(answer);
@@ -331,8 +366,50 @@ TEST_F(ThumbnailSenderTest, ALostConnectionIsOpenedAgainAtTheNextRequest) {
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - reset).count()
               << " ms after the teacher's end was reset" << std::endl;
     EXPECT_EQ(sender->GetConnectionState(), orlune::eConnected);
+    // One more request, answered on the same connection, comes after all
+    // twenty on the worker: whatever they connected has reached the
+    // listener by now. Twenty requests made one connection.
+    ASSERT_TRUE(sender->RequestUpdate(Request(64, 64, 50)));
+    const auto after = ReadMessage(teacher);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->GetMsgType(), orlune::eFrameSend);
+    teacher.Close();
+    EXPECT_FALSE(teacher.Accept(1s)) << "more than one connection for the requests after the loss";
     EXPECT_TRUE(sender->Stop());
     EXPECT_LE(log.CountContaining("ERROR", "COrluneThumbnailSenderEngine::OnProcessMessage - cannot send"), 5u);
+}
+
+// The teacher's picture port is not open yet when the student joins: the
+// refused first connect is tried again at a request once it is.
+TEST_F(ThumbnailSenderTest, ARefusedFirstConnectIsTriedAgainAtTheNextRequest) {
+    const std::uint16_t port = OrluneFreeTcpPort();
+    m_spSender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), port);
+    m_spSender->Advise(m_spSink);
+    ASSERT_TRUE(m_spSender->Start());
+    ASSERT_TRUE(
+        m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) > 0; }, kWatchdog));
+    // Asked before anything listens: refused again, and nothing arrives.
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(64, 64, 50)));
+    ASSERT_TRUE(
+        m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) > 1; }, kWatchdog));
+    EXPECT_EQ(m_spSender->GetConnectionState(), orlune::eConnecting);
+    auto late = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, port, 1h);
+    late->Advise(m_spSink);
+    late->SetAdmissionLimits(COrluneTransportEngine::kMaxUnadmittedPerAddress, 600);
+    ASSERT_TRUE(late->Start());
+    ASSERT_TRUE(OrluneWaitUntil([&] { return late->GetConnectionState() == orlune::eConnected; }));
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(64, 64, 50)));
+    const auto first = NextThumbnail(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->m_nMCSId, kStudentId);
+    EXPECT_EQ(m_spSender->GetConnectionState(), orlune::eConnected);
+    // And the connection now serves the requests that follow.
+    ASSERT_TRUE(m_spSender->RequestUpdate(Request(96, 96, 50)));
+    const auto second = NextThumbnail(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(DecodedJpegSize(second->m_spImageBuffer).first, 96);
+    m_spSender->Stop();
+    late->Stop();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "OrluneDismissReason.h"
 #include "OrluneEngineEventFilter.h"
 #include "OrluneEventsConnection.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMCSIndicationEvents.h"
 #include "OrluneMCSResultCodes.h"
 #include "OrluneMessageBase.h"
@@ -210,4 +211,7 @@ private:
     std::mutex m_dispatchLock;
     std::condition_variable m_dispatchEnded;
     unsigned m_nDispatching = 0;
+    // Every network error is noted; a peer that makes links fail at will
+    // gets a few lines through.
+    COrluneLogRateLimit m_networkErrorLog;
 };

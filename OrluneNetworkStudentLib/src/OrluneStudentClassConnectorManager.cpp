@@ -759,10 +759,10 @@ bool COrluneStudentClassConnectorManager::HandleNetworkError(const MessagePtr& m
         orlune::LogError("COrluneStudentClassConnectorManager::HandleNetworkError - message is null.");
         return false;
     }
-    orlune::LogInfo("COrluneStudentClassConnectorManager::HandleNetworkError from " +
-                    error->GetErrorSourceDescription() + " and " + error->GetErrorCategoryDescription() +
-                    " engine state [" + m_ConnectionState.to_string() + "] error [" + error->m_strErrorDescription +
-                    "]");
+    m_networkErrorLog.Info("COrluneStudentClassConnectorManager::HandleNetworkError from " +
+                           error->GetErrorSourceDescription() + " and " + error->GetErrorCategoryDescription() +
+                           " engine state [" + m_ConnectionState.to_string() + "] error [" +
+                           error->m_strErrorDescription + "]");
     if (error->m_eErrorSource != orlune::eMCSConnection) {
         return true;  // a side engine's trouble ends nothing
     }

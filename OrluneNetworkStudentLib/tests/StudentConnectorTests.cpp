@@ -431,6 +431,24 @@ TEST_F(StudentConnectorTest, NetworkErrorsOfTheLinkFollowTheTable) {
     EXPECT_EQ(m_spController->Snapshot().back()->GetMsgType(), orlune::eLockKeyboard);
 }
 
+// A flood of connect requests makes one failed link after another: the
+// line each failure writes comes through a few times, not once a failure.
+TEST_F(StudentConnectorTest, LinkFailuresByTheHundredWriteAFewLines) {
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    constexpr int kFailures = 300;
+    for (int i = 0; i < kFailures; ++i) {
+        ASSERT_TRUE(m_spConnector->OnIndicationEvent(MCSError(orlune::eReceiveCompletion, orlune::eEOF)));
+    }
+    const std::size_t before = m_spController->Snapshot().size();
+    ASSERT_TRUE(m_spConnector->OnIndicationEvent(std::make_shared<COrluneMessageLockKeyboard>()));
+    ASSERT_TRUE(m_spController->WaitFor([&](const Messages& m) { return m.size() > before; }));
+    const std::size_t lines =
+        capture.CountContaining("INFO", "COrluneStudentClassConnectorManager::HandleNetworkError from");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 5u);
+}
+
 // A teacher that stopped reading: the node controller closes the link when
 // a write waits out its time-out, and the connection ends with it.
 TEST_F(StudentConnectorTest, ASendTimeOutOfTheLinkEndsTheConnection) {

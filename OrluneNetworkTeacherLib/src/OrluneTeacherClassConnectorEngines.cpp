@@ -3,6 +3,7 @@
 // showcase receiver, made once the presenter streams and stopped with the
 // showcase.
 
+#include <algorithm>
 #include <string>
 
 #include "DisplayCommon.h"
@@ -62,6 +63,19 @@ bool COrluneTeacherClassConnectorManager::StartDemoEngine(const MessagePtr& mess
                          std::to_string(start->m_nDisplayIndex) + " is not one of the " +
                          std::to_string(displays.size()) + " active displays.");
         return false;
+    }
+    // A screen the tiles cannot cover would give a demo that sends nothing
+    // while the teacher believes it runs: it is refused here instead.
+    const std::vector<Platform::Rect16> frames = Platform::Display::GetAvailableSourcesFrames();
+    if (start->m_nDisplayIndex < frames.size()) {
+        const Platform::Rect16& frame = frames[start->m_nDisplayIndex];
+        const auto width = static_cast<std::uint32_t>(std::max<std::int32_t>(frame.width, 0));
+        const auto height = static_cast<std::uint32_t>(std::max<std::int32_t>(frame.height, 0));
+        if (!COrluneDemoSenderEngine::CanSendScreen(width, height)) {
+            orlune::LogError(std::string(kClass) + "StartDemoEngine - the screen of " + std::to_string(width) + " x " +
+                             std::to_string(height) + " is too large to send as a demo; the demo is refused.");
+            return false;
+        }
     }
     start->m_nSenderId = m_nTeacherUserId;
     start->m_nSenderPort = m_nDemoPort;

@@ -225,6 +225,33 @@ TEST_F(ConnectorPictures, ADisplayIndexBeyondTheActiveDisplaysRefusesTheDemo) {
         [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
 }
 
+// A teacher screen the tiles cannot cover (more than 127 tiles of 64 a
+// side) would stream nothing while the demo looks running: its demo is
+// refused, and the teacher's start fails. The widest that fits still runs.
+TEST_F(ConnectorPictures, AScreenBeyondTheTileGridRefusesTheDemo) {
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Case refused[] = {{10240, 64}, {64, 8129}, {8129, 64}};
+    for (const Case& c : refused) {
+        m_spScreen->AddDisplay(8, 320, 0, c.width, c.height);
+        EXPECT_FALSE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()}), DemoStart(1)))
+            << c.width << " x " << c.height;
+        EXPECT_FALSE(Listens(m_spData->m_nDemoPort));
+        m_spScreen->RemoveDisplay(8);
+    }
+    ASSERT_TRUE(Marked(0));
+    EXPECT_TRUE(Student(0).CommandsOn(kFirstChannel).empty());
+    m_spScreen->AddDisplay(8, 320, 0, 8128, 64);
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()}), DemoStart(1)));
+    ASSERT_TRUE(Student(0).Indications().WaitFor(
+        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
+    ASSERT_TRUE(m_spConnector->StopCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()})));
+}
+
 TEST_F(ConnectorPictures, ADisplayOptionChangeReachesTheViewersAndLateJoinersGetTheStart) {
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(3));

@@ -1,0 +1,83 @@
+#include "ClassroomListReports.h"
+
+#include <algorithm>
+
+void CClassroomListReports::Note(const ClassroomPtr& spClassroom, bool bAvailable) {
+    if (!spClassroom) {
+        return;
+    }
+    const std::string strId = spClassroom->GetId();
+    if (m_setTold.contains(strId) == bAvailable) {
+        // Back to what the application knows (offered, or never offered and
+        // gone): nothing to tell.
+        Settle(strId);
+        return;
+    }
+    const auto found = m_mapWaiting.find(strId);
+    if (found != m_mapWaiting.end()) {
+        found->second.report = Report{spClassroom, bAvailable};
+        return;
+    }
+    const std::uint64_t nOrder = m_nNextOrder++;
+    m_mapWaiting.emplace(strId, WaitingReport{Report{spClassroom, bAvailable}, nOrder});
+    m_mapOrder.emplace(nOrder, strId);
+}
+
+void CClassroomListReports::Now(const ClassroomPtr& spClassroom, bool bAvailable) {
+    if (!spClassroom) {
+        return;
+    }
+    const std::string strId = spClassroom->GetId();
+    Settle(strId);
+    // Told whatever the list said: the application follows a join and a
+    // leave by these reports.
+    if (bAvailable) {
+        m_setTold.insert(strId);
+    } else {
+        m_setTold.erase(strId);
+    }
+}
+
+void CClassroomListReports::Settle(const std::string& strId) {
+    const auto found = m_mapWaiting.find(strId);
+    if (found != m_mapWaiting.end()) {
+        m_mapOrder.erase(found->second.nOrder);
+        m_mapWaiting.erase(found);
+    }
+}
+
+void CClassroomListReports::Refill(Clock::time_point now) {
+    if (!m_bStarted) {
+        m_bStarted = true;
+        m_lastRefill = now;
+        return;
+    }
+    if (now <= m_lastRefill) {
+        return;
+    }
+    const double dSeconds = std::chrono::duration<double>(now - m_lastRefill).count();
+    m_dTokens = std::min(static_cast<double>(kBurst), m_dTokens + dSeconds * static_cast<double>(kPerSecond));
+    m_lastRefill = now;
+}
+
+std::vector<CClassroomListReports::Report> CClassroomListReports::Take(Clock::time_point now) {
+    Refill(now);
+    std::vector<Report> vecReports;
+    while (!m_mapOrder.empty() && m_dTokens >= 1.0) {
+        const auto first = m_mapOrder.begin();
+        const auto found = m_mapWaiting.find(first->second);
+        m_mapOrder.erase(first);
+        if (found == m_mapWaiting.end()) {
+            continue;
+        }
+        if (found->second.report.bAvailable) {
+            m_setTold.insert(found->first);
+        } else {
+            m_setTold.erase(found->first);
+        }
+        vecReports.push_back(std::move(found->second.report));
+        m_mapWaiting.erase(found);
+        m_dTokens -= 1.0;
+    }
+    return vecReports;
+}
