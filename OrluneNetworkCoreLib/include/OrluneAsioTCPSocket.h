@@ -117,6 +117,9 @@ public:
     std::uint64_t GetReadCount() const { return m_nReads.load(std::memory_order_relaxed); }
     // For tests: the bytes the queued and written storages hold.
     std::uint64_t GetQueuedBytes() const;
+    // For tests: sets the system's send buffer of the connection, as it
+    // stays on a slow link, where loopback would grow it to megabytes.
+    bool SetSendBufferForTests(int bytes);
 
 private:
     using Timer = boost::asio::steady_timer;

@@ -612,6 +612,7 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
         }
         auto& batch = state.m_batch;
         auto& entries = batch.m_vecEntries;
+        const std::size_t started = batch.m_nDone;
         const std::size_t finished = batch.Advance(bytes);
         SinkHold hold;
         while (batch.m_nDone < finished) {
@@ -641,6 +642,13 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
                 lock.unlock();
                 OnSendFailed(boost::asio::error::operation_aborted, state);
                 return;
+            }
+            if (batch.m_nDone != started) {
+                // The next storage starts here, with its own time-out: a
+                // batch of a megabyte to a slow reader may take far longer
+                // than any one of its storages.
+                CancelTimer(state.m_spTimer);
+                state.m_spTimer = MakeTimer(entries[batch.m_nDone].m_nTimeout, &COrluneAsioTCPSocket::OnSendTimedOut);
             }
             WriteChunk(std::move(state));
             return;
@@ -756,6 +764,13 @@ std::uint64_t COrluneAsioTCPSocket::GetMaxQueuedBytes() const {
 
 std::uint64_t COrluneAsioTCPSocket::GetQueuedBytes() const {
     return m_sendQueue.GetQueuedBytes();
+}
+
+bool COrluneAsioTCPSocket::SetSendBufferForTests(int bytes) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    boost::system::error_code error;
+    m_socket.set_option(boost::asio::socket_base::send_buffer_size(bytes), error);
+    return !error;
 }
 
 // ---------------------------------------------------------------- helpers
