@@ -103,6 +103,7 @@ public:
     bool WatchPeer(std::uint32_t seconds) override;
     static constexpr std::uint32_t kMaxPeerSeconds = 3600;
     bool LimitQueuedBytes(std::uint64_t bytes) override;
+    bool ShareQueuedBytes(const std::shared_ptr<COrluneQueuedBytesBudget>& budget) override;
 
     // For the listener, before anyone else holds the socket: accepts the next
     // connection of acceptor into this socket. Until OnAccept the socket
@@ -195,9 +196,9 @@ private:
     void ReportSendFailure(const boost::system::error_code& error, WriteState& state, bool report);
     // Lets go of the write's storages and of what they counted.
     void ReleaseWrite(WriteState& state);
-    // A Send passed the bound: the queue is dropped and the failure
-    // reported, unless the connection failed before.
-    void OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused);
+    // A Send passed the bound (or the shared budget): the queue is dropped
+    // and the failure reported, unless the connection failed before.
+    void OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused, bool budget);
     std::uint64_t GetMaxQueuedBytes() const;
     void OnSendTimedOut(const boost::system::error_code& error);
 

@@ -11,6 +11,7 @@
 #include <boost/asio/buffer.hpp>
 
 class COrluneBaseStorage;
+class COrluneQueuedBytesBudget;
 
 // The queued sends of one TCP connection: the storages waiting to be
 // written, first in, first out, the bytes of memory they hold against the
@@ -26,7 +27,10 @@ class COrluneBaseStorage;
 // A storage counts by what it keeps, not what it sends, from its PushBack
 // until the writer releases it (after its OnDataSent). Once the connection
 // failed (a write failed, or a PushBack passed the bound) every later
-// PushBack is refused, until Reset for a new connection.
+// PushBack is refused, until Reset for a new connection. A queue may also
+// count what it holds against a budget that many connections share
+// (ShareBudget): an entry the budget refuses fails the connection as one
+// past the bound does.
 //
 // Thread-safe: the sending threads and the write chain take the queue lock
 // once per PushBack and once per batch; no storage is let go of under it.
@@ -41,6 +45,11 @@ public:
     // channel (the demo's full frame of an 8K screen, each tile at its
     // encoder's worst case, on top of the backlog the demo allows).
     static constexpr std::uint64_t kDefaultMaxQueuedBytes = std::uint64_t{256} << 20;
+    // What an entry costs beside its storage's bytes: the storage object and
+    // its count, the allocator's headers, the entry in the queue and in its
+    // batch. Counted with each entry, so that a flood of tiny messages
+    // cannot hold many times what it is counted for.
+    static constexpr std::uint32_t kEntryBytes = 256;
 
     // The storage to send, the connection's send time-out in seconds when it
     // was queued and the memory the storage holds.
@@ -79,7 +88,7 @@ public:
         bool IsDone() const { return m_nDone == m_vecEntries.size(); }
     };
 
-    enum class PushResult { eQueued, eFailed, eOverLimit };
+    enum class PushResult { eQueued, eFailed, eOverLimit, eOverBudget };
 
     COrluneTCPSendQueue() = default;
     COrluneTCPSendQueue(const COrluneTCPSendQueue&) = delete;
@@ -87,8 +96,9 @@ public:
     ~COrluneTCPSendQueue();
 
     // Queues the entry unless the connection failed or the entry would pass
-    // the bound (queued then tells what was held); startWrite tells whether
-    // no write chain ran (the caller then starts one).
+    // the bound or the shared budget (queued then tells what was held);
+    // startWrite tells whether no write chain ran (the caller then starts
+    // one).
     PushResult PushBack(Entry entry, bool& startWrite, std::uint64_t& queued);
     // Takes the next batch off the front, its small storages coalesced.
     // False, and the write chain ends, when nothing is queued.
@@ -104,6 +114,14 @@ public:
 
     // The bytes a storage holds; false when they cannot be read.
     static bool GetStorageBytes(COrluneBaseStorage& storage, const std::uint8_t*& data, std::uint32_t& size);
+
+    // Counts what the queue holds also against budget, in address's name
+    // (IPv4, network byte order). Only while the queue holds nothing, once;
+    // false otherwise.
+    bool ShareBudget(const std::shared_ptr<COrluneQueuedBytesBudget>& budget, std::uint32_t address);
+    // The shared budget, or null.
+    COrluneQueuedBytesBudget* GetBudget() const { return m_pBudget.load(); }
+    std::uint32_t GetBudgetAddress() const { return m_nBudgetAddress.load(); }
 
     // A new connection: PushBack takes entries again.
     void Reset();
@@ -131,4 +149,9 @@ private:
     bool m_bWriting = false;
     // Set when the connection failed; cleared by Reset.
     std::atomic<bool> m_bFailed{false};
+    // Set once under the lock and kept for the queue's life; releases read
+    // the plain pointer without the lock.
+    std::shared_ptr<COrluneQueuedBytesBudget> m_spBudget;
+    std::atomic<COrluneQueuedBytesBudget*> m_pBudget{nullptr};
+    std::atomic<std::uint32_t> m_nBudgetAddress{0};
 };

@@ -20,6 +20,7 @@
 #include "OrluneGuard.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
+#include "OrluneQueuedBytesBudget.h"
 #include "OrluneSocketEvents.h"
 
 namespace {
@@ -555,12 +556,15 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
         bool startWrite = false;
         std::uint64_t queued = 0;
         // A storage that cannot tell what it keeps counts what it sends.
-        const std::uint32_t held = std::max(storage->GetHeldBytesCount(), size);
+        const std::uint32_t held = std::max(storage->GetHeldBytesCount(), size) + COrluneTCPSendQueue::kEntryBytes;
         switch (Deque_PushBack(SendEntry{storage, GetTimeout(), held}, startWrite, queued)) {
             case QueueResult::eQueued:
                 break;
             case QueueResult::eOverLimit:
-                OnQueueOverLimit(queued, held);
+                OnQueueOverLimit(queued, held, false);
+                return false;
+            case QueueResult::eOverBudget:
+                OnQueueOverLimit(queued, held, true);
                 return false;
             case QueueResult::eFailed:
                 ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - an earlier write failed.");
@@ -690,20 +694,25 @@ void COrluneAsioTCPSocket::ReleaseWrite(WriteState& state) {
     m_sendQueue.Release(state.m_batch);
 }
 
-void COrluneAsioTCPSocket::OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused) {
+void COrluneAsioTCPSocket::OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused, bool budget) {
     if (!Deque_Clear(true)) {
         return;
     }
     // On the strand, where the socket lock may be taken for the addresses:
     // the sending thread may hold a lock that a sink under it needs.
-    boost::asio::post(m_strand, [self = shared_from_this(), queued, refused] {
+    boost::asio::post(m_strand, [self = shared_from_this(), queued, refused, budget] {
         ORLUNE_GUARDED_VOID([&] {
+            const auto* shared = self->m_sendQueue.GetBudget();
+            const std::string bound = budget && shared
+                                          ? "what the sends of every connection may hold (" +
+                                                std::to_string(shared->GetShare()) + " bytes to one address, " +
+                                                std::to_string(shared->GetBudget()) + " in all)"
+                                          : "the bound of " + std::to_string(self->GetMaxQueuedBytes());
             ORLUNE_LOG_LIMITED(orlune::eWarning,
                                "COrluneAsioTCPSocket::Send - " + self->GetSocketInfo() + ": " + std::to_string(queued) +
                                    " bytes of sends wait for a peer that "
                                    "takes them no faster, and " +
-                                   std::to_string(refused) + " more would pass the bound of " +
-                                   std::to_string(self->GetMaxQueuedBytes()) + "; the connection fails.");
+                                   std::to_string(refused) + " more would pass " + bound + "; the connection fails.");
             self->HandleNetworkError(orlune::eSend,
                                      boost::system::error_code(ENOBUFS, boost::system::system_category()));
         });
@@ -756,6 +765,15 @@ bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& s
 bool COrluneAsioTCPSocket::LimitQueuedBytes(std::uint64_t bytes) {
     m_sendQueue.Limit(bytes);
     return true;
+}
+
+bool COrluneAsioTCPSocket::ShareQueuedBytes(const std::shared_ptr<COrluneQueuedBytesBudget>& budget) {
+    std::uint32_t address = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        address = m_nRemoteAddress;
+    }
+    return m_sendQueue.ShareBudget(budget, address);
 }
 
 std::uint64_t COrluneAsioTCPSocket::GetMaxQueuedBytes() const {

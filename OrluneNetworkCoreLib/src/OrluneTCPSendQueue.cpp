@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "OrluneBaseStorage.h"
+#include "OrluneQueuedBytesBudget.h"
 
 COrluneTCPSendQueue::~COrluneTCPSendQueue() = default;
 
@@ -25,6 +26,17 @@ std::uint64_t COrluneTCPSendQueue::GetLimit() const {
     return m_nMaxQueuedBytes;
 }
 
+bool COrluneTCPSendQueue::ShareBudget(const std::shared_ptr<COrluneQueuedBytesBudget>& budget, std::uint32_t address) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!budget || m_spBudget || m_nQueuedBytes.load() != 0) {
+        return false;
+    }
+    m_spBudget = budget;
+    m_nBudgetAddress = address;
+    m_pBudget = budget.get();
+    return true;
+}
+
 void COrluneTCPSendQueue::Reset() {
     m_bFailed = false;
 }
@@ -38,6 +50,9 @@ COrluneTCPSendQueue::PushResult COrluneTCPSendQueue::PushBack(Entry entry, bool&
     queued = m_nQueuedBytes.load();
     if (m_nMaxQueuedBytes != 0 && queued + entry.m_nHeld > m_nMaxQueuedBytes) {
         return PushResult::eOverLimit;
+    }
+    if (m_spBudget && !m_spBudget->Charge(m_nBudgetAddress.load(), entry.m_nHeld)) {
+        return PushResult::eOverBudget;
     }
     m_nQueuedBytes.fetch_add(entry.m_nHeld);
     m_deqEntries.push_back(std::move(entry));
@@ -122,6 +137,9 @@ void COrluneTCPSendQueue::Release(std::uint64_t held) {
     // Each entry's count is given back once: where it is released, its
     // entry forgets it.
     m_nQueuedBytes.fetch_sub(held);
+    if (auto* budget = m_pBudget.load()) {
+        budget->Refund(m_nBudgetAddress.load(), held);
+    }
 }
 
 void COrluneTCPSendQueue::Release(Batch& batch) {
