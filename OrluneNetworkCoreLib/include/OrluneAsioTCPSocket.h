@@ -116,8 +116,10 @@ public:
 
     // For tests: how many reads the socket has started.
     std::uint64_t GetReadCount() const { return m_nReads.load(std::memory_order_relaxed); }
-    // For tests: the bytes the queued and written storages hold.
+    // For tests: the bytes the queued and written storages hold, and what
+    // they held when the queue last refused a send over its bound.
     std::uint64_t GetQueuedBytes() const;
+    std::uint64_t GetHeldAtRefusal() const { return m_sendQueue.GetHeldAtRefusal(); }
     // For tests: sets the system's send buffer of the connection, as it
     // stays on a slow link, where loopback would grow it to megabytes.
     bool SetSendBufferForTests(int bytes);
@@ -196,8 +198,8 @@ private:
     void ReportSendFailure(const boost::system::error_code& error, WriteState& state, bool report);
     // Lets go of the write's storages and of what they counted.
     void ReleaseWrite(WriteState& state);
-    // A Send passed the bound (or the shared budget): the queue is dropped
-    // and the failure reported, unless the connection failed before.
+    // A Send passed the bound (or the shared budget) and so failed the
+    // connection: the queue is dropped and the failure reported.
     void OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused, bool budget);
     std::uint64_t GetMaxQueuedBytes() const;
     void OnSendTimedOut(const boost::system::error_code& error);

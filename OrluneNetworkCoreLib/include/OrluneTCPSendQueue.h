@@ -95,10 +95,10 @@ public:
     COrluneTCPSendQueue& operator=(const COrluneTCPSendQueue&) = delete;
     ~COrluneTCPSendQueue();
 
-    // Queues the entry unless the connection failed or the entry would pass
-    // the bound or the shared budget (queued then tells what was held);
-    // startWrite tells whether no write chain ran (the caller then starts
-    // one).
+    // Queues the entry unless the connection failed (eFailed) or the entry
+    // would pass the bound or the shared budget: that refusal fails the
+    // connection, and queued tells what was held. startWrite tells whether
+    // no write chain ran (the caller then starts one).
     PushResult PushBack(Entry entry, bool& startWrite, std::uint64_t& queued);
     // Takes the next batch off the front, its small storages coalesced.
     // False, and the write chain ends, when nothing is queued.
@@ -132,6 +132,9 @@ public:
     std::uint64_t GetLimit() const;
     // The bytes the queued and written storages hold.
     std::uint64_t GetQueuedBytes() const { return m_nQueuedBytes.load(); }
+    // What the queue held when it last refused an entry over the bound or
+    // the budget; 0 before.
+    std::uint64_t GetHeldAtRefusal() const { return m_nHeldAtRefusal.load(); }
 
 private:
     // Copies the batch's small storages into its own buffer.
@@ -154,4 +157,5 @@ private:
     std::shared_ptr<COrluneQueuedBytesBudget> m_spBudget;
     std::atomic<COrluneQueuedBytesBudget*> m_pBudget{nullptr};
     std::atomic<std::uint32_t> m_nBudgetAddress{0};
+    std::atomic<std::uint64_t> m_nHeldAtRefusal{0};
 };

@@ -543,10 +543,6 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
             ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - socket is closed.");
             return false;
         }
-        if (m_sendQueue.HasFailed()) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - an earlier write failed.");
-            return false;
-        }
         const std::uint8_t* data = nullptr;
         std::uint32_t size = 0;
         if (!storage || !COrluneTCPSendQueue::GetStorageBytes(*storage, data, size)) {
@@ -695,9 +691,8 @@ void COrluneAsioTCPSocket::ReleaseWrite(WriteState& state) {
 }
 
 void COrluneAsioTCPSocket::OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused, bool budget) {
-    if (!Deque_Clear(true)) {
-        return;
-    }
+    // The refusal failed the connection: this is its only report.
+    Deque_Clear(true);
     // On the strand, where the socket lock may be taken for the addresses:
     // the sending thread may hold a lock that a sink under it needs.
     boost::asio::post(m_strand, [self = shared_from_this(), queued, refused, budget] {

@@ -48,10 +48,17 @@ COrluneTCPSendQueue::PushResult COrluneTCPSendQueue::PushBack(Entry entry, bool&
     }
     // Only this lock adds; a release meanwhile only lowers the count.
     queued = m_nQueuedBytes.load();
+    // The refusal fails the connection under the same lock, so that of
+    // senders refused at once only one hears it first; the others, and
+    // every later one, find it failed.
     if (m_nMaxQueuedBytes != 0 && queued + entry.m_nHeld > m_nMaxQueuedBytes) {
+        m_nHeldAtRefusal = queued;
+        m_bFailed = true;
         return PushResult::eOverLimit;
     }
     if (m_spBudget && !m_spBudget->Charge(m_nBudgetAddress.load(), entry.m_nHeld)) {
+        m_nHeldAtRefusal = queued;
+        m_bFailed = true;
         return PushResult::eOverBudget;
     }
     m_nQueuedBytes.fetch_add(entry.m_nHeld);

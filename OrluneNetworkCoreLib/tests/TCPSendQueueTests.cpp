@@ -87,7 +87,7 @@ TEST(TcpSendQueue, SmallStoragesAreCopiedSideBySideAndWrittenAsOneBuffer) {
     queue.Release(batch);
 }
 
-TEST(TcpSendQueue, AnEntryThatWouldPassTheBoundIsRefusedAndTheRestStays) {
+TEST(TcpSendQueue, AnEntryThatWouldPassTheBoundIsRefusedAndFailsTheQueue) {
     Queue queue;
     queue.Limit(10000);
     bool startWrite = false;
@@ -100,8 +100,11 @@ TEST(TcpSendQueue, AnEntryThatWouldPassTheBoundIsRefusedAndTheRestStays) {
     EXPECT_EQ(queued, 10000u);
     EXPECT_EQ(queue.GetQueuedBytes(), 10000u);
 
-    EXPECT_TRUE(queue.Clear(true));
-    EXPECT_FALSE(queue.Clear(true)) << "failed once";
+    EXPECT_EQ(queue.GetHeldAtRefusal(), 10000u);
+    // The refusal failed the queue: of senders refused at once only that
+    // one hears it first, every later one finds it failed.
+    EXPECT_EQ(queue.PushBack(MakeEntry(1), startWrite, queued), Queue::PushResult::eFailed);
+    EXPECT_FALSE(queue.Clear(true)) << "failed once, by the refusal";
     EXPECT_EQ(queue.GetQueuedBytes(), 0u);
     EXPECT_EQ(Push(queue, MakeEntry(1)), Queue::PushResult::eFailed);
     queue.Reset();

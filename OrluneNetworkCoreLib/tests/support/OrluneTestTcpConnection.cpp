@@ -11,3 +11,8 @@ bool OrluneSetSocketSendBuffer(const COrluneTestTcpConnection& connection, int b
     auto socket = std::dynamic_pointer_cast<COrluneAsioTCPSocket>(connection.m_spSocket);
     return socket && socket->SetSendBufferForTests(bytes);
 }
+
+std::uint64_t OrluneSocketHeldAtRefusal(const COrluneTestTcpConnection& connection) {
+    auto socket = std::dynamic_pointer_cast<COrluneAsioTCPSocket>(connection.m_spSocket);
+    return socket ? socket->GetHeldAtRefusal() : 0;
+}
