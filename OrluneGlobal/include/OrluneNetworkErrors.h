@@ -17,6 +17,25 @@ enum NetworkErrorCategory : std::uint8_t {
     eSendTimedOut = 9,
 };
 
+// Whether a failure of this kind ends the link it happened on, whatever else
+// is known: the stream can no longer carry messages (a write or read
+// failed, the read ran into a frame it cannot cut, the connect failed), or
+// the peer has not taken a write for the link's whole time-out and so has
+// stopped reading, while its queue would grow for as long as we send. A
+// receive time-out only says the peer was quiet.
+constexpr bool IsLinkBroken(NetworkErrorCategory category) {
+    switch (category) {
+        case eSend:
+        case eReceive:
+        case eReceiveCompletion:
+        case eConnect:
+        case eSendTimedOut:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Portable error codes; the order of 1..44 follows boost.asio's error header.
 enum ErrorCode : std::int32_t {
     eUnknown = -1,

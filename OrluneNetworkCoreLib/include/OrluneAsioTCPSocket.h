@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +18,7 @@
 
 #include "OrluneAsioReadBuffer.h"
 #include "OrluneBaseSocket.h"
+#include "OrluneTCPSendQueue.h"
 
 // One IPv4 TCP connection on the I/O layer, outgoing (Connect) or accepted by
 // the TCP listener (OnAccept).
@@ -50,13 +50,9 @@
 // message starts. A sink let go of by its owner alone is seen at the next
 // completion.
 //
-// Sends are queued and written first in, first out, one write in flight.
-// Consecutive storages go out together in one gathered write (at most
-// kMaxGather storages and kMaxGatherBytes, a larger storage alone); storages
-// of up to kCoalesceBytes are copied side by side into one buffer of the
-// write, so that a burst of small messages costs a system call per batch
-// rather than one per few dozen messages. Each storage is followed by its
-// OnDataSent, in order. After a failed write the queue is
+// Sends are queued (COrluneTCPSendQueue, which gathers and coalesces them
+// into batches) and written first in, first out, one write in flight. Each
+// storage is followed by its OnDataSent, in order. After a failed write the queue is
 // dropped and Send answers false; the failure reaches the sink only after
 // every storage of an earlier Send has been let go.
 //
@@ -78,15 +74,11 @@ public:
     static constexpr std::size_t kMaxReadAhead = 0x40000;
     // How many messages like the last large one the read-ahead grows for.
     static constexpr std::size_t kLargeReadsAhead = 4;
-    static constexpr std::size_t kMaxGather = 1024;
-    static constexpr std::uint32_t kCoalesceBytes = 2048;
-    // Writes of a megabyte move large messages at about the rate of the
-    // plain loopback; a quarter of that left a fifth of it unused.
-    static constexpr std::size_t kMaxGatherBytes = 0x100000;
-    // Until the owner sets its own: room for the largest burst of a side
-    // channel (the demo's full frame of an 8K screen, each tile at its
-    // encoder's worst case, on top of the backlog the demo allows).
-    static constexpr std::uint64_t kDefaultMaxQueuedBytes = std::uint64_t{256} << 20;
+    // The send queue's batches and bound, as the queue has them.
+    static constexpr std::size_t kMaxGather = COrluneTCPSendQueue::kMaxGather;
+    static constexpr std::uint32_t kCoalesceBytes = COrluneTCPSendQueue::kCoalesceBytes;
+    static constexpr std::size_t kMaxGatherBytes = COrluneTCPSendQueue::kMaxGatherBytes;
+    static constexpr std::uint64_t kDefaultMaxQueuedBytes = COrluneTCPSendQueue::kDefaultMaxQueuedBytes;
 
     using AcceptHandler = std::function<void(const boost::system::error_code&)>;
 
@@ -111,6 +103,7 @@ public:
     bool WatchPeer(std::uint32_t seconds) override;
     static constexpr std::uint32_t kMaxPeerSeconds = 3600;
     bool LimitQueuedBytes(std::uint64_t bytes) override;
+    bool ShareQueuedBytes(const std::shared_ptr<COrluneQueuedBytesBudget>& budget) override;
 
     // For the listener, before anyone else holds the socket: accepts the next
     // connection of acceptor into this socket. Until OnAccept the socket
@@ -123,19 +116,18 @@ public:
 
     // For tests: how many reads the socket has started.
     std::uint64_t GetReadCount() const { return m_nReads.load(std::memory_order_relaxed); }
-    // For tests: the bytes the queued and written storages hold.
+    // For tests: the bytes the queued and written storages hold, and what
+    // they held when the queue last refused a send over its bound.
     std::uint64_t GetQueuedBytes() const;
+    std::uint64_t GetHeldAtRefusal() const { return m_sendQueue.GetHeldAtRefusal(); }
+    // For tests: sets the system's send buffer of the connection, as it
+    // stays on a slow link, where loopback would grow it to megabytes.
+    bool SetSendBufferForTests(int bytes);
 
 private:
     using Timer = boost::asio::steady_timer;
-    // The storage to send, the socket's time-out when Send was called and
-    // the memory the storage holds.
-    struct SendEntry {
-        std::shared_ptr<COrluneBaseStorage> m_spStorage;
-        std::uint32_t m_nTimeout = 0;
-        std::uint32_t m_nHeld = 0;
-    };
-    enum class QueueResult { eQueued, eFailed, eOverLimit };
+    using SendEntry = COrluneTCPSendQueue::Entry;
+    using QueueResult = COrluneTCPSendQueue::PushResult;
 
     // The message being framed; only the reading chain touches it.
     struct ReadState {
@@ -162,24 +154,10 @@ private:
         std::uint64_t m_nVersion = kNoSinkVersion;
     };
 
-    // One queued storage of the write in flight.
-    struct WriteEntry {
-        std::shared_ptr<COrluneBaseStorage> m_spStorage;
-        const std::uint8_t* m_pData = nullptr;
-        std::uint32_t m_nSize = 0;
-        std::uint32_t m_nWritten = 0;
-        std::uint32_t m_nHeld = 0;
-    };
-
     // The write in flight; it travels with the write's completion.
     struct WriteState {
-        std::vector<WriteEntry> m_vecEntries;
-        std::size_t m_nDone = 0;
+        COrluneTCPSendQueue::Batch m_batch;
         std::shared_ptr<Timer> m_spTimer;
-        std::vector<boost::asio::const_buffer> m_vecGather;
-        // The small storages' bytes, copied side by side; their entries
-        // point in here. Its heap block moves with the state.
-        std::vector<std::uint8_t> m_vecCoalesced;
     };
 
     void OnConnect(const boost::system::error_code& error);
@@ -212,8 +190,6 @@ private:
     // Writing. Write runs on the strand or after the previous write; it and
     // WriteChunk take the socket lock; the completions run without it.
     void Write();
-    // Copies the batch's small storages into the state's own buffer.
-    static void Coalesce(WriteState& state);
     void WriteChunk(WriteState state);
     void OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes);
     void OnSendFailed(const boost::system::error_code& error, WriteState& state);
@@ -222,28 +198,21 @@ private:
     void ReportSendFailure(const boost::system::error_code& error, WriteState& state, bool report);
     // Lets go of the write's storages and of what they counted.
     void ReleaseWrite(WriteState& state);
-    // A Send passed the bound: the queue is dropped and the failure
-    // reported, unless the connection failed before.
-    void OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused);
+    // A Send passed the bound (or the shared budget) and so failed the
+    // connection: the queue is dropped and the failure reported.
+    void OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused, bool budget);
     std::uint64_t GetMaxQueuedBytes() const;
     void OnSendTimedOut(const boost::system::error_code& error);
 
     void OnClose();
 
-    // The send queue, each under the queue lock, which the sending threads
-    // and the write chain take once per Send and once per batch. PushBack
-    // refuses the entry once a write failed or when it would pass the
-    // bound (queued then tells what was held); startWrite tells whether no
-    // write was in flight (the caller then starts one).
-    QueueResult Deque_PushBack(SendEntry entry, bool& startWrite, std::uint64_t& queued);
-    // Takes the next batch to write off the front; its time-out in seconds.
-    // False, and the write chain ends, when nothing is queued.
-    bool Deque_GetBatch(std::vector<WriteEntry>& batch, std::uint32_t& timeout);
-    // Drops every entry and ends the write chain; with failed set, later
-    // Sends are refused. True when this call failed the connection first.
-    bool Deque_Clear(bool failed);
-    // Gives back what released storages counted.
-    void Deque_Release(std::uint64_t held);
+    // The send queue's functions, as m_sendQueue has them (see there).
+    QueueResult Deque_PushBack(SendEntry entry, bool& startWrite, std::uint64_t& queued) {
+        return m_sendQueue.PushBack(std::move(entry), startWrite, queued);
+    }
+    bool Deque_GetBatch(COrluneTCPSendQueue::Batch& batch) { return m_sendQueue.GetBatch(batch); }
+    bool Deque_Clear(bool failed) { return m_sendQueue.Clear(failed); }
+    void Deque_Release(std::uint64_t held) { m_sendQueue.Release(held); }
 
     // A one-shot timer due in seconds whose expiry or cancellation runs
     // handler; empty for 0 seconds.
@@ -265,22 +234,11 @@ private:
     ReadState m_read;
     std::atomic<std::uint64_t> m_nReads{0};
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
-    std::deque<SendEntry> m_deqSendQueue;
-    // What the storages of the queue and of the write in flight hold: added
-    // under the queue lock, given back without it. Its bound (0: none),
-    // under the queue lock.
-    std::atomic<std::uint64_t> m_nQueuedBytes{0};
-    std::uint64_t m_nMaxQueuedBytes = kDefaultMaxQueuedBytes;
-    // Whether a write chain runs (it takes up what is queued); under the
-    // queue lock.
-    bool m_bWriting = false;
-    mutable std::mutex m_queueLock;
+    COrluneTCPSendQueue m_sendQueue;
     // Mirrors whether m_socket holds a descriptor, for IsOpen without the lock.
     std::atomic<bool> m_bDescriptorOpen{false};
     // The connection's addresses in network byte order, 0 while unknown;
     // under the socket lock.
     std::uint32_t m_nRemoteAddress = 0;
     std::uint32_t m_nLocalAddress = 0;
-    // Set when a queued write failed; cleared by a new connection.
-    std::atomic<bool> m_bWriteFailed{false};
 };

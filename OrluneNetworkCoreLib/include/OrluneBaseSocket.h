@@ -9,6 +9,7 @@
 #include "OrluneNetworkErrors.h"
 
 class COrluneBaseStorage;
+class COrluneQueuedBytesBudget;
 class IOrluneSocketEvents;
 
 namespace orlune {
@@ -65,6 +66,11 @@ public:
     // that stops reading cannot grow this process. 0 lifts the bound.
     // False where the socket cannot do it.
     virtual bool LimitQueuedBytes(std::uint64_t bytes);
+    // Counts what the queued sends hold also against a budget that many
+    // connections share, in the name of the peer's address: a Send the
+    // budget refuses fails the connection as one past the bound does.
+    // Before the first Send, once; false where the socket cannot do it.
+    virtual bool ShareQueuedBytes(const std::shared_ptr<COrluneQueuedBytesBudget>& budget);
 
     // Replaces the event sink; the socket holds it weakly.
     bool AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink);

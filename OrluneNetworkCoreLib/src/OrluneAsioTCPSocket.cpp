@@ -20,6 +20,7 @@
 #include "OrluneGuard.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
+#include "OrluneQueuedBytesBudget.h"
 #include "OrluneSocketEvents.h"
 
 namespace {
@@ -59,16 +60,6 @@ private:
 // Keep-alive probes per watch period: the last one goes out as the user
 // time-out ends, so both ways of giving up agree.
 constexpr int kPeerProbes = 5;
-
-// The bytes a storage holds; false when they cannot be read.
-bool GetStorageBytes(COrluneBaseStorage& storage, const std::uint8_t*& data, std::uint32_t& size) {
-    size = 0;
-    if (!storage.GetWrittenBytesCount(size)) {
-        return false;
-    }
-    data = storage.GetAsMemoryBuffer();
-    return data != nullptr || size == 0;
-}
 
 // The completion of one chunk. As a continuation of the handler that
 // started it, asio completes it on the same worker thread when it can,
@@ -134,7 +125,7 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
         m_nLocalAddress = 0;
         m_socket.set_option(boost::asio::socket_base::keep_alive(true));
         DisableSendDelay();
-        m_bWriteFailed = false;
+        m_sendQueue.Reset();
         const boost::asio::ip::tcp::endpoint endpoint(orlune::MakeAddressV4(ip), port);
         m_socket.async_connect(endpoint, [self = shared_from_this()](const boost::system::error_code& result) {
             self->OnConnect(result);
@@ -195,7 +186,7 @@ bool COrluneAsioTCPSocket::OnAccept() {
     return ORLUNE_GUARDED(false, [&] {
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
-            m_bWriteFailed = false;
+            m_sendQueue.Reset();
             // A Close that came between the accept and now (the acceptor sink
             // refusing the connection) stays in force.
             if (!m_socket.is_open() || !ChangeSocketState(eClosed, eConnected)) {
@@ -552,25 +543,24 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
             ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - socket is closed.");
             return false;
         }
-        if (m_bWriteFailed) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - an earlier write failed.");
-            return false;
-        }
         const std::uint8_t* data = nullptr;
         std::uint32_t size = 0;
-        if (!storage || !GetStorageBytes(*storage, data, size)) {
+        if (!storage || !COrluneTCPSendQueue::GetStorageBytes(*storage, data, size)) {
             orlune::LogWarning("COrluneAsioTCPSocket::Send - invalid storage.");
             return false;
         }
         bool startWrite = false;
         std::uint64_t queued = 0;
         // A storage that cannot tell what it keeps counts what it sends.
-        const std::uint32_t held = std::max(storage->GetHeldBytesCount(), size);
+        const std::uint32_t held = std::max(storage->GetHeldBytesCount(), size) + COrluneTCPSendQueue::kEntryBytes;
         switch (Deque_PushBack(SendEntry{storage, GetTimeout(), held}, startWrite, queued)) {
             case QueueResult::eQueued:
                 break;
             case QueueResult::eOverLimit:
-                OnQueueOverLimit(queued, held);
+                OnQueueOverLimit(queued, held, false);
+                return false;
+            case QueueResult::eOverBudget:
+                OnQueueOverLimit(queued, held, true);
                 return false;
             case QueueResult::eFailed:
                 ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - an earlier write failed.");
@@ -594,63 +584,19 @@ void COrluneAsioTCPSocket::Write() {
         return;
     }
     WriteState state;
-    std::uint32_t timeout = 0;
-    if (!Deque_GetBatch(state.m_vecEntries, timeout)) {
+    if (!Deque_GetBatch(state.m_batch)) {
         return;
     }
-    Coalesce(state);
-    state.m_spTimer = MakeTimer(timeout, &COrluneAsioTCPSocket::OnSendTimedOut);
+    state.m_spTimer = MakeTimer(state.m_batch.m_vecEntries.front().m_nTimeout, &COrluneAsioTCPSocket::OnSendTimedOut);
     WriteChunk(std::move(state));
-}
-
-void COrluneAsioTCPSocket::Coalesce(WriteState& state) {
-    std::size_t small = 0;
-    std::size_t count = 0;
-    for (const WriteEntry& entry : state.m_vecEntries) {
-        if (entry.m_nSize <= kCoalesceBytes) {
-            small += entry.m_nSize;
-            ++count;
-        }
-    }
-    // A lone small storage is written from where it lies.
-    if (count < 2) {
-        return;
-    }
-    // Reserved whole first, so that the pointers taken below stay valid.
-    state.m_vecCoalesced.reserve(small);
-    for (WriteEntry& entry : state.m_vecEntries) {
-        if (entry.m_nSize <= kCoalesceBytes && entry.m_nSize > 0) {
-            const std::size_t offset = state.m_vecCoalesced.size();
-            state.m_vecCoalesced.insert(state.m_vecCoalesced.end(), entry.m_pData, entry.m_pData + entry.m_nSize);
-            entry.m_pData = state.m_vecCoalesced.data() + offset;
-        }
-    }
 }
 
 void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    state.m_vecGather.clear();
-    for (std::size_t i = state.m_nDone; i < state.m_vecEntries.size(); ++i) {
-        const WriteEntry& entry = state.m_vecEntries[i];
-        const std::uint8_t* data = entry.m_pData + entry.m_nWritten;
-        const std::size_t size = entry.m_nSize - entry.m_nWritten;
-        if (size == 0) {
-            continue;
-        }
-        // Storages copied side by side are one buffer; asio writes at most
-        // a few dozen buffers a call.
-        if (!state.m_vecGather.empty()) {
-            boost::asio::const_buffer& last = state.m_vecGather.back();
-            if (static_cast<const std::uint8_t*>(last.data()) + last.size() == data) {
-                last = boost::asio::const_buffer(last.data(), last.size() + size);
-                continue;
-            }
-        }
-        state.m_vecGather.emplace_back(data, size);
-    }
-    // The sequence points into the state's own vector, whose storage moves
+    state.m_batch.Gather();
+    // The sequence points into the batch's own vector, whose storage moves
     // along with the state into the completion.
-    const std::span<const boost::asio::const_buffer> buffers(state.m_vecGather);
+    const std::span<const boost::asio::const_buffer> buffers(state.m_batch.m_vecGather);
     m_socket.async_write_some(
         buffers, MakeChunkCompletion([self = shared_from_this(), state = std::move(state)](
                                          const boost::system::error_code& error, std::size_t written) mutable {
@@ -664,31 +610,22 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
             OnSendFailed(error, state);
             return;
         }
-        auto& entries = state.m_vecEntries;
-        std::size_t finished = state.m_nDone;
-        while (finished < entries.size()) {
-            WriteEntry& entry = entries[finished];
-            const std::size_t rest = entry.m_nSize - entry.m_nWritten;
-            if (bytes < rest) {
-                entry.m_nWritten += static_cast<std::uint32_t>(bytes);
-                break;
-            }
-            bytes -= rest;
-            entry.m_nWritten = entry.m_nSize;
-            ++finished;
-        }
+        auto& batch = state.m_batch;
+        auto& entries = batch.m_vecEntries;
+        const std::size_t started = batch.m_nDone;
+        const std::size_t finished = batch.Advance(bytes);
         SinkHold hold;
-        while (state.m_nDone < finished) {
+        while (batch.m_nDone < finished) {
             if (!IsOpen()) {
                 CancelTimer(state.m_spTimer);
                 // Already reported when the connection failed before.
-                const bool report = !m_bWriteFailed;
+                const bool report = !m_sendQueue.HasFailed();
                 Deque_Clear(false);
                 ReportSendFailure(boost::system::error_code(), state, report);
                 return;
             }
-            WriteEntry& entry = entries[state.m_nDone++];
-            if (state.m_nDone == entries.size()) {
+            auto& entry = entries[batch.m_nDone++];
+            if (batch.IsDone()) {
                 CancelTimer(state.m_spTimer);
             }
             // A storage counts until its OnDataSent, so that a sink may send
@@ -699,12 +636,19 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
             }
             entry.m_spStorage.reset();
         }
-        if (state.m_nDone < entries.size()) {
+        if (!batch.IsDone()) {
             std::unique_lock<std::recursive_mutex> lock(m_lock);
             if (!IsOpen()) {
                 lock.unlock();
                 OnSendFailed(boost::asio::error::operation_aborted, state);
                 return;
+            }
+            if (batch.m_nDone != started) {
+                // The next storage starts here, with its own time-out: a
+                // batch of a megabyte to a slow reader may take far longer
+                // than any one of its storages.
+                CancelTimer(state.m_spTimer);
+                state.m_spTimer = MakeTimer(entries[batch.m_nDone].m_nTimeout, &COrluneAsioTCPSocket::OnSendTimedOut);
             }
             WriteChunk(std::move(state));
             return;
@@ -742,28 +686,28 @@ void COrluneAsioTCPSocket::ReportSendFailure(const boost::system::error_code& er
 }
 
 void COrluneAsioTCPSocket::ReleaseWrite(WriteState& state) {
-    std::uint64_t held = 0;
-    for (const WriteEntry& entry : state.m_vecEntries) {
-        held += entry.m_nHeld;
-    }
-    { const WriteState finished = std::move(state); }
-    Deque_Release(held);
+    { const auto timer = std::move(state.m_spTimer); }
+    m_sendQueue.Release(state.m_batch);
 }
 
-void COrluneAsioTCPSocket::OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused) {
-    if (!Deque_Clear(true)) {
-        return;
-    }
+void COrluneAsioTCPSocket::OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused, bool budget) {
+    // The refusal failed the connection: this is its only report.
+    Deque_Clear(true);
     // On the strand, where the socket lock may be taken for the addresses:
     // the sending thread may hold a lock that a sink under it needs.
-    boost::asio::post(m_strand, [self = shared_from_this(), queued, refused] {
+    boost::asio::post(m_strand, [self = shared_from_this(), queued, refused, budget] {
         ORLUNE_GUARDED_VOID([&] {
+            const auto* shared = self->m_sendQueue.GetBudget();
+            const std::string bound = budget && shared
+                                          ? "what the sends of every connection may hold (" +
+                                                std::to_string(shared->GetShare()) + " bytes to one address, " +
+                                                std::to_string(shared->GetBudget()) + " in all)"
+                                          : "the bound of " + std::to_string(self->GetMaxQueuedBytes());
             ORLUNE_LOG_LIMITED(orlune::eWarning,
                                "COrluneAsioTCPSocket::Send - " + self->GetSocketInfo() + ": " + std::to_string(queued) +
                                    " bytes of sends wait for a peer that "
                                    "takes them no faster, and " +
-                                   std::to_string(refused) + " more would pass the bound of " +
-                                   std::to_string(self->GetMaxQueuedBytes()) + "; the connection fails.");
+                                   std::to_string(refused) + " more would pass " + bound + "; the connection fails.");
             self->HandleNetworkError(orlune::eSend,
                                      boost::system::error_code(ENOBUFS, boost::system::system_category()));
         });
@@ -790,7 +734,7 @@ bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& s
         }
         const std::uint8_t* data = nullptr;
         std::uint32_t size = 0;
-        if (!storage || !GetStorageBytes(*storage, data, size)) {
+        if (!storage || !COrluneTCPSendQueue::GetStorageBytes(*storage, data, size)) {
             orlune::LogWarning("COrluneAsioTCPSocket::SendSync - invalid storage.");
             return false;
         }
@@ -814,86 +758,32 @@ bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& s
 // ---------------------------------------------------------------- queue
 
 bool COrluneAsioTCPSocket::LimitQueuedBytes(std::uint64_t bytes) {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    m_nMaxQueuedBytes = bytes;
+    m_sendQueue.Limit(bytes);
     return true;
+}
+
+bool COrluneAsioTCPSocket::ShareQueuedBytes(const std::shared_ptr<COrluneQueuedBytesBudget>& budget) {
+    std::uint32_t address = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        address = m_nRemoteAddress;
+    }
+    return m_sendQueue.ShareBudget(budget, address);
 }
 
 std::uint64_t COrluneAsioTCPSocket::GetMaxQueuedBytes() const {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    return m_nMaxQueuedBytes;
+    return m_sendQueue.GetLimit();
 }
 
 std::uint64_t COrluneAsioTCPSocket::GetQueuedBytes() const {
-    return m_nQueuedBytes.load();
+    return m_sendQueue.GetQueuedBytes();
 }
 
-COrluneAsioTCPSocket::QueueResult COrluneAsioTCPSocket::Deque_PushBack(SendEntry entry, bool& startWrite,
-                                                                       std::uint64_t& queued) {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    if (m_bWriteFailed) {
-        return QueueResult::eFailed;
-    }
-    // Only this lock adds; a release meanwhile only lowers the count.
-    queued = m_nQueuedBytes.load();
-    if (m_nMaxQueuedBytes != 0 && queued + entry.m_nHeld > m_nMaxQueuedBytes) {
-        return QueueResult::eOverLimit;
-    }
-    m_nQueuedBytes.fetch_add(entry.m_nHeld);
-    m_deqSendQueue.push_back(std::move(entry));
-    startWrite = !m_bWriting;
-    m_bWriting = true;
-    return QueueResult::eQueued;
-}
-
-bool COrluneAsioTCPSocket::Deque_GetBatch(std::vector<WriteEntry>& batch, std::uint32_t& timeout) {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    if (m_deqSendQueue.empty()) {
-        m_bWriting = false;
-        return false;
-    }
-    timeout = m_deqSendQueue.front().m_nTimeout;
-    std::size_t total = 0;
-    while (!m_deqSendQueue.empty()) {
-        SendEntry& queued = m_deqSendQueue.front();
-        const std::uint8_t* data = nullptr;
-        std::uint32_t size = 0;
-        if (!GetStorageBytes(*queued.m_spStorage, data, size)) {
-            size = 0;
-        }
-        // A large storage goes alone, so that small ones behind it are not
-        // held back until it is through.
-        if (!batch.empty() && (batch.size() == kMaxGather || total + size > kMaxGatherBytes)) {
-            break;
-        }
-        total += size;
-        // The write owns the storage from here: it is let go of with the
-        // write, never under this lock.
-        batch.push_back(WriteEntry{std::move(queued.m_spStorage), data, size, 0, queued.m_nHeld});
-        m_deqSendQueue.pop_front();
-    }
-    return true;
-}
-
-bool COrluneAsioTCPSocket::Deque_Clear(bool failed) {
-    // Released once the lock is, so that no storage dies under it.
-    std::deque<SendEntry> dropped;
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    const bool first = failed && !m_bWriteFailed.exchange(true);
-    dropped.swap(m_deqSendQueue);
-    std::uint64_t held = 0;
-    for (const SendEntry& entry : dropped) {
-        held += entry.m_nHeld;
-    }
-    Deque_Release(held);
-    m_bWriting = false;
-    return first;
-}
-
-void COrluneAsioTCPSocket::Deque_Release(std::uint64_t held) {
-    // Each entry's count is given back once: where it is released, its
-    // entry forgets it.
-    m_nQueuedBytes.fetch_sub(held);
+bool COrluneAsioTCPSocket::SetSendBufferForTests(int bytes) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    boost::system::error_code error;
+    m_socket.set_option(boost::asio::socket_base::send_buffer_size(bytes), error);
+    return !error;
 }
 
 // ---------------------------------------------------------------- helpers

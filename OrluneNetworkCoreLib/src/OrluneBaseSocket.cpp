@@ -114,6 +114,10 @@ bool COrluneBaseSocket::LimitQueuedBytes(std::uint64_t) {
     return false;
 }
 
+bool COrluneBaseSocket::ShareQueuedBytes(const std::shared_ptr<COrluneQueuedBytesBudget>&) {
+    return false;
+}
+
 bool COrluneBaseSocket::AdviseListener(const std::shared_ptr<IOrluneSocketEvents>& sink) {
     std::lock_guard<std::mutex> lock(m_sinkLock);
     m_spEvents = sink;

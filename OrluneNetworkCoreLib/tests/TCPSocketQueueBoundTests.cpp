@@ -2,6 +2,7 @@
 // reading fails the connection before it pins more memory than the owner
 // allowed, while a slow peer that keeps up never does.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,7 @@ std::shared_ptr<COrluneBaseStorage> MakeQueuedStorage(const QueuedStorage& flood
 }
 
 class TcpQueueBound : public COrluneTcpSocketTest, public ::testing::WithParamInterface<QueuedStorage> {};
+using TcpQueueBoundSenders = COrluneTcpSocketTest;
 
 // A peer that never reads, with a small receive buffer, as a host that
 // joined and stopped reading: the socket takes storages until the next one
@@ -58,22 +60,19 @@ TEST_P(TcpQueueBound, ASilentPeerFailsTheConnectionBeforeItPinsMoreThanTheBound)
     // send.
     const std::uint64_t most = 64 * kQueueBound / flood.m_nHeld + (8u << 20) / flood.m_nWritten;
     std::uint64_t accepted = 0;
-    std::uint64_t pinned = 0;
     bool refused = false;
     for (std::uint64_t i = 0; i < most && !refused; ++i) {
-        if (connection.m_spSocket->Send(MakeQueuedStorage(flood, static_cast<std::uint8_t>(i)))) {
-            ++accepted;
-            continue;
-        }
-        refused = true;
-        // What the socket still held as it refused: every storage it took
-        // and has not reported sent (the sink keeps those it was handed).
-        pinned = (accepted - connection.m_spSink->Count(Kind::eSent)) * flood.m_nHeld;
+        refused = !connection.m_spSocket->Send(MakeQueuedStorage(flood, static_cast<std::uint8_t>(i)));
+        accepted += refused ? 0 : 1;
     }
     ASSERT_TRUE(refused) << accepted << " storages taken";
-    EXPECT_LE(pinned, kQueueBound);
-    // Taking up the bound, not stopping early.
-    EXPECT_GT(pinned, kQueueBound / 2);
+    // What the socket held as it refused, as it counted it (each storage by
+    // the memory it keeps, and a few hundred bytes of its own): within the
+    // bound, and so close to it that one more storage would pass it, however
+    // fast the peer's system took what was written meanwhile.
+    const std::uint64_t held = OrluneSocketHeldAtRefusal(connection);
+    EXPECT_LE(held, kQueueBound);
+    EXPECT_GT(held + flood.m_nHeld + 1024, kQueueBound);
     EXPECT_FALSE(connection.m_spSocket->Send(OrluneTestStorage({1})));
 
     ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountErrorsLocked(orlune::eSend) >= 1; }));
@@ -82,6 +81,43 @@ TEST_P(TcpQueueBound, ASilentPeerFailsTheConnectionBeforeItPinsMoreThanTheBound)
     EXPECT_EQ(errors.front().m_eCategory, orlune::eSend);
     EXPECT_EQ(errors.front().m_eCode, orlune::eNoBufferSpace);
     // The owner's close ends the stopped write without a second report.
+    ASSERT_TRUE(OrluneCloseAndSettle(connection));
+    EXPECT_EQ(connection.m_spSink->CountErrors(orlune::eSend), 1u);
+    EXPECT_EQ(log.CountContaining("WARNING", "the connection fails."), 1u);
+}
+
+// Several threads sending at once into a peer that never reads: however
+// many of them find the bound passed, and however often they try again
+// after, the connection fails once, with one report and one line.
+TEST_F(TcpQueueBoundSenders, ManySendersRefusedAtOnceAndAgainReportTheFailureOnce) {
+    COrluneLogCapture log;
+    auto& connection = Add();
+    ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection, 0, kPeerReceiveBuffer));
+    ASSERT_TRUE(connection.m_spSocket->LimitQueuedBytes(kQueueBound));
+    constexpr int kSenders = 4;
+    // After its first refusal each sender tries this many more times.
+    constexpr int kRetries = 50;
+    const QueuedStorage piece{4096, 33};
+    std::atomic<int> refusals{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kSenders; ++t) {
+        senders.emplace_back([&] {
+            int refused = 0;
+            // A bounded number of sends: far more than the bound and the
+            // system's buffers take.
+            for (int i = 0; i < 40000 && refused <= kRetries; ++i) {
+                if (!connection.m_spSocket->Send(MakeQueuedStorage(piece, 1))) {
+                    ++refused;
+                }
+            }
+            refusals += refused;
+        });
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    ASSERT_EQ(refusals.load(), kSenders * (kRetries + 1));
+    ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountErrorsLocked(orlune::eSend) >= 1; }));
     ASSERT_TRUE(OrluneCloseAndSettle(connection));
     EXPECT_EQ(connection.m_spSink->CountErrors(orlune::eSend), 1u);
     EXPECT_EQ(log.CountContaining("WARNING", "the connection fails."), 1u);

@@ -1,6 +1,7 @@
 // Queued and synchronous sends, time-outs, connecting and addresses of the
 // TCP socket.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -166,6 +167,45 @@ TEST_F(TcpSend, ASendTimeOutIsReportedOnceAndTheWriteGoesOn) {
         EXPECT_TRUE(error.m_eCategory == orlune::eSendTimedOut || error.m_eCategory == orlune::eReceiveTimedOut);
         EXPECT_EQ(error.m_eCode, orlune::eSuccess);
     }
+}
+
+// A student that reads steadily but slowly (a weak wireless link) while a
+// backlog of large messages drains: each message goes out well inside the
+// send time-out, so none is reported late, however long a gathered write of
+// a megabyte takes as a whole. Scaled by ten from the connector's 10 s and
+// a reader of 40 KB/s, so that the run takes seconds rather than minutes: a
+// time-out of 1 s, a reader taking 40 KiB every 100 ms (about 400 KB/s),
+// messages of 128 KiB, each about 0.33 s on the wire, eight of them in one
+// gathered write about 2.6 s. The system's send buffer is held at what it
+// stays on such a link (a few dozen kilobytes, where loopback would grow it
+// to megabytes that it frees a third at a time), so that the socket sees
+// each message go out as the reader takes it.
+TEST_F(TcpSend, ASlowSteadyReaderSeesNoSendTimeOutWhileEachMessageGoesOutInItsOwn) {
+    constexpr std::uint32_t kTimeoutSeconds = 1;
+    constexpr std::size_t kMessage = 128 * 1024;
+    constexpr std::size_t kMessages = 24;
+    constexpr std::size_t kTotal = kMessage * kMessages;
+    constexpr std::size_t kStep = 40 * 1024;
+    constexpr auto kPace = 100ms;
+    auto& connection = Add();
+    ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection, kTimeoutSeconds, kSmallReceiveBuffer));
+    ASSERT_TRUE(OrluneSetSocketSendBuffer(connection, 32 * 1024));
+    for (std::size_t i = 0; i < kMessages; ++i) {
+        ASSERT_TRUE(connection.m_spSocket->Send(OrluneTestStorage(Filled(kMessage, static_cast<std::uint8_t>(i)))));
+    }
+    std::size_t received = 0;
+    // The reader keeps its pace by a schedule of its own, whatever the
+    // socket does: waiting here paces it and synchronises nothing.
+    auto due = std::chrono::steady_clock::now();
+    while (received < kTotal) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(connection.m_upPeer->Read(std::min(kStep, kTotal - received), bytes)) << received;
+        received += bytes.size();
+        due += kPace;
+        std::this_thread::sleep_until(due);
+    }
+    ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eSent) == kMessages; }));
+    EXPECT_EQ(connection.m_spSink->CountErrors(orlune::eSendTimedOut), 0u);
 }
 
 TEST_F(TcpSend, AReceiveTimeOutIsReportedOncePerMessageAndTheReadGoesOn) {

@@ -14,6 +14,7 @@
 class COrluneBaseSocket;
 class COrluneBaseStorage;
 class COrluneMessageBase;
+class COrluneQueuedBytesBudget;
 class IOrluneMCSConnectionEvents;
 
 // One MCS link: the TCP socket to one peer node and the link's MCS address.
@@ -28,6 +29,20 @@ public:
     // 2 MiB a reader frames, and a lesson queues a few kilobytes to each
     // node at a time; a peer that stops reading is cut off here.
     static constexpr std::uint64_t kMaxQueuedBytes = std::uint64_t{16} << 20;
+    // What the top's links hold queued together, and what those to one
+    // address may hold of it, so that no number of links or addresses
+    // grows the teacher by more than a few tens of megabytes (each link
+    // alone could hold its bound: 64 links from one address were a
+    // gigabyte). A lesson queues a few kilobytes to each of a hundred
+    // students; one address's share is one link's bound, so that a single
+    // link, or a school's thirty students behind one address, meets no
+    // new limit; two addresses' shares are the budget, and a third address
+    // that holds no more than its even part still goes on for one share
+    // more (see COrluneQueuedBytesBudget).
+    static constexpr std::uint64_t kLinksQueuedBytes = std::uint64_t{32} << 20;
+    static constexpr std::uint64_t kAddressQueuedBytes = kMaxQueuedBytes;
+    // The budget every link of the top shares in this process.
+    static const std::shared_ptr<COrluneQueuedBytesBudget>& GetLinksBudget();
 
     COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConnectionEvents>& events,
                          const std::shared_ptr<COrluneBaseSocket>& socket, bool topProvider);

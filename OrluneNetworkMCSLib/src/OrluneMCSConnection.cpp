@@ -12,6 +12,7 @@
 #include "OrluneMCSMessageRoles.h"
 #include "OrluneMCSUtils.h"
 #include "OrluneMessageFactory.h"
+#include "OrluneQueuedBytesBudget.h"
 #include "OrluneReadOnlyMemStorage.h"
 
 namespace {
@@ -26,7 +27,16 @@ COrluneMCSConnection::COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConne
     : m_bTopProvider(topProvider), m_wpEvents(events), m_spSocket(socket) {
     if (socket) {
         socket->LimitQueuedBytes(kMaxQueuedBytes);
+        // The top holds links of many hosts; a lower node holds its one.
+        if (topProvider) {
+            socket->ShareQueuedBytes(GetLinksBudget());
+        }
     }
+}
+
+const std::shared_ptr<COrluneQueuedBytesBudget>& COrluneMCSConnection::GetLinksBudget() {
+    static const auto budget = std::make_shared<COrluneQueuedBytesBudget>(kLinksQueuedBytes, kAddressQueuedBytes);
+    return budget;
 }
 
 COrluneMCSConnection::~COrluneMCSConnection() = default;

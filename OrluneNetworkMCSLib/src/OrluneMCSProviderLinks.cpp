@@ -19,6 +19,7 @@
 #include "OrluneMemStorage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMessageBase.h"
+#include "OrluneNetworkErrors.h"
 
 namespace {
 
@@ -32,19 +33,7 @@ bool IsTimeOut(orlune::NetworkErrorCategory category) {
 }  // namespace
 
 bool COrluneMCSProvider::IsFatal(orlune::NetworkErrorCategory category) {
-    switch (category) {
-        case orlune::eSend:
-        case orlune::eReceive:
-        case orlune::eReceiveCompletion:
-        case orlune::eConnect:
-        // A write the peer has not taken for the link's whole time-out: a
-        // node that stopped reading, whose queue would grow for as long as
-        // the domain sends to it.
-        case orlune::eSendTimedOut:
-            return true;
-        default:
-            return false;
-    }
+    return orlune::IsLinkBroken(category);
 }
 
 COrluneMCSDomain::Handler COrluneMCSProvider::GetHandler(orlune::MessageType type) {

@@ -1,5 +1,7 @@
 #include "OrluneMCSUtils.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "OrluneBaseSocket.h"
@@ -109,6 +111,15 @@ std::shared_ptr<COrluneBaseStorage> COrluneMCSUtils::MakeFrame(const std::shared
             orlune::LogError("COrluneMCSUtils::SendPacket - message too large (" + std::to_string(written) +
                              " bytes).");
             return nullptr;
+        }
+        // A short message would keep a whole step while it waits in a queue
+        // (4 KiB for an answer of 33 bytes): it goes in a copy of its size.
+        if (written != 0 && storage->GetHeldBytesCount() > 2 * written) {
+            auto* copy = static_cast<std::uint8_t*>(std::malloc(written));
+            if (copy != nullptr) {
+                std::memcpy(copy, storage->GetAsMemoryBuffer(), written);
+                return std::make_shared<COrluneMemStorage>(copy, written, COrluneMemStorage::kMinimumStep);
+            }
         }
         return storage;
     });

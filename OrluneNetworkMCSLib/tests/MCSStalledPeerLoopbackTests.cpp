@@ -15,6 +15,7 @@
 #include "MCSProviderFixture.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneLogCapture.h"
+#include "OrluneMCSConnection.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMessageChannelJoinRequest.h"
 #include "OrluneMessageDataContainer.h"
@@ -22,6 +23,7 @@
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageUserIdRequest.h"
 #include "OrluneMessageUserIdResponse.h"
+#include "OrluneQueuedBytesBudget.h"
 #include "OrluneTestFrames.h"
 #include "OrluneTestTcpPeer.h"
 #include "OrluneTestUdp.h"
@@ -97,14 +99,16 @@ public:
 // on reads nothing, its receive buffer small.
 class CStalledNode {
 public:
-    bool Join(std::uint16_t port) {
-        if (!m_peer.ConnectTo(port) || !m_peer.Write(FrameOf(*DomainConnectRequest(kStalledNode))) ||
+    // From the loopback address from, when one is given, as node.
+    bool Join(std::uint16_t port, const char* from = nullptr, std::int64_t node = kStalledNode) {
+        if (!m_peer.ConnectTo(port, from) || !m_peer.Write(FrameOf(*DomainConnectRequest(node))) ||
             !std::dynamic_pointer_cast<COrluneMessageDomainConnectResponse>(Next())) {
             return false;
         }
         COrluneMessageUserIdRequest request;
         request.m_domain = kDomainId;
-        request.m_requestingNode = kStalledNode;
+        request.m_requestingNode = node;
+        m_nNode = node;
         const auto response =
             m_peer.Write(FrameOf(request)) ? std::dynamic_pointer_cast<COrluneMessageUserIdResponse>(Next()) : nullptr;
         m_nUser = response ? response->m_userId : 0;
@@ -116,8 +120,9 @@ public:
 
     COrluneTestTcpPeer m_peer{kStalledReceiveBuffer};
     std::uint16_t m_nUser = 0;
+    std::int64_t m_nNode = 0;
 
-private:
+    // The next message from the top, or null.
     MessagePtr Next() {
         std::vector<std::uint8_t> frame;
         if (!m_peer.Read(11, frame, seconds(10))) {
@@ -125,7 +130,7 @@ private:
         }
         const std::uint32_t size =
             frame[4] | (frame[5] << 8) | (frame[6] << 16) | (static_cast<std::uint32_t>(frame[7]) << 24);
-        if (size < 11 || size > 65536 || (size > 11 && !m_peer.Read(size - 11, frame, seconds(10)))) {
+        if (size < 11 || size > kLargeData + 4096 || (size > 11 && !m_peer.Read(size - 11, frame, seconds(10)))) {
             return nullptr;
         }
         return COrluneMessageFactory::CreateMessage(frame, static_cast<std::uint32_t>(frame.size()));
@@ -145,7 +150,7 @@ bool Reported(const Indications& indications, orlune::NetworkErrorCategory categ
 }
 
 // The attack: join, stop reading, and ask to join a channel again and
-// again, every answer a frame of 4 KiB that the top keeps for it. Here the
+// again, every answer a frame that the top keeps for it. Here the
 // top has sent the node 12 MiB of data first, most of which waits for it,
 // so that a few thousand answers pass the bound: the top closes the link
 // then, long before any time-out, and forgets the node.
@@ -167,11 +172,12 @@ TEST(MCSStalledPeer, ATopClosesAJoinedNodeThatStopsReadingAtTheBound) {
     join.m_nUserId = node.m_nUser;
     join.m_nChannelId = node.m_nUser;
     std::vector<std::uint8_t> requests;
-    // 4 MiB more of answers is 1,024 of them, after the system's buffers
-    // took what they hold of the data; counted by the bytes the answers
-    // send (about 30 each), or with a bound ten times as high, these would
-    // never reach it.
-    for (int i = 0; i < 24000; ++i) {
+    // 4 MiB more of answers is about 15,000 of them (each counted as what
+    // it keeps: its few dozen bytes and the entry around them), after the
+    // system's buffers took what they hold of the data; counted by the
+    // bytes the answers send (about 30 each), or with a bound ten times as
+    // high, these would never reach it.
+    for (int i = 0; i < 48000; ++i) {
         Append(requests, FrameOf(join));
     }
     ASSERT_FALSE(node.WriteFails(requests));
@@ -187,6 +193,88 @@ TEST(MCSStalledPeer, ATopClosesAJoinedNodeThatStopsReadingAtTheBound) {
     EXPECT_TRUE(OrluneWaitUntil([&] { return node.WriteFails(one); }, seconds(30))) << "the top closed the link";
     EXPECT_TRUE(ErrorsOf(top.m_spSink->Snapshot(), orlune::eSendTimedOut).empty());
 }
+
+// Join requests, each answered with a frame the top keeps for the node.
+std::vector<std::uint8_t> JoinRequests(const CStalledNode& node, int count) {
+    COrluneMessageChannelJoinRequest join;
+    join.m_nDomain = kDomainId;
+    join.m_nNodeId = node.m_nNode;
+    join.m_nUserId = node.m_nUser;
+    join.m_nChannelId = node.m_nUser;
+    std::vector<std::uint8_t> requests;
+    for (int i = 0; i < count; ++i) {
+        Append(requests, FrameOf(join));
+    }
+    return requests;
+}
+
+// The attack from several links of one or two addresses: each joins, the
+// top sends it data it never reads, and it floods join requests. However
+// many links an address brings, what the top holds for all of them stays
+// within one address's share of 16 MiB (each link alone may hold that
+// much: four links of one address were 64 MiB), two addresses within
+// 32 MiB; a student at another address meanwhile gets what the top sends
+// it; and once the links are closed the top holds nothing for them.
+class MCSStalledAddresses : public ::testing::TestWithParam<int> {};
+
+TEST_P(MCSStalledAddresses, HoldNoMoreThanTheirSharesTogetherAndGiveItBackWhenClosed) {
+    constexpr std::uint64_t kShare = 16u << 20;
+    constexpr int kLinksPerAddress = 4;
+    const int addresses = GetParam();
+    CListeningTop top(kLongTimeout);
+    ASSERT_TRUE(top.m_bStarted);
+    const auto& budget = COrluneMCSConnection::GetLinksBudget();
+    ASSERT_TRUE(OrluneWaitUntil([&] { return budget->GetHeld() == 0; }));
+    budget->ResetPeak();
+    const auto data = LargeData();
+    const std::int64_t topNode = top.m_spController->m_nNodeId;
+
+    std::vector<std::unique_ptr<CStalledNode>> nodes;
+    for (int a = 0; a < addresses; ++a) {
+        const std::string from = "127.0.0." + std::to_string(2 + a);
+        for (int i = 0; i < kLinksPerAddress; ++i) {
+            nodes.push_back(std::make_unique<CStalledNode>());
+            ASSERT_TRUE(nodes.back()->Join(top.m_nPort, from.c_str(), kStalledNode + 1 + a * 100 + i));
+        }
+    }
+    CStalledNode student;
+    ASSERT_TRUE(student.Join(top.m_nPort, "127.0.0.9", kStalledNode + 999));
+
+    int refused = 0;
+    for (const auto& node : nodes) {
+        bool taken = true;
+        for (int i = 0; i < kLargeSends && taken; ++i) {
+            taken = top.m_spController->SendDataRequest(kDomainId, {0, node->m_nUser}, topNode, kTopUser, node->m_nUser,
+                                                        data);
+        }
+        if (!taken) {
+            // The top failed the link and closes it.
+            ++refused;
+            continue;
+        }
+        // The top may fail the link while these arrive.
+        node->WriteFails(JoinRequests(*node, 20000));
+    }
+    // Each address's links fail at its share, long before their own bound.
+    EXPECT_GE(refused, addresses);
+    EXPECT_LE(budget->GetPeak(), addresses * kShare);
+    EXPECT_GT(budget->GetPeak(), addresses * kShare / 2);
+
+    // The student elsewhere still gets what the top sends it.
+    ASSERT_TRUE(
+        top.m_spController->SendDataRequest(kDomainId, {0, student.m_nUser}, topNode, kTopUser, student.m_nUser, data));
+    EXPECT_TRUE(student.Next()) << "the student's data arrived";
+
+    nodes.clear();
+    // The student read all it was sent.
+    EXPECT_TRUE(OrluneWaitUntil([&] { return budget->GetHeld() == 0; }, seconds(30)))
+        << budget->GetHeld() << " bytes still held";
+    EXPECT_EQ(budget->GetAddressCount(), 0u);
+    RecordProperty("peak_queued_bytes", std::to_string(budget->GetPeak()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flood, MCSStalledAddresses, ::testing::Values(1, 2),
+                         [](const auto& info) { return std::to_string(info.param) + "Addresses"; });
 
 // A joined node that reads nothing while the top sends it data: the write
 // that waits out the link's time-out closes the link, below the bound.

@@ -162,6 +162,24 @@ TEST_F(MCSUtilsSend, QueuesTheSerialisedMessage) {
     EXPECT_EQ(frames[0], FrameOf(*request));
 }
 
+// What a frame keeps while it waits in a link's queue is about what it
+// sends: an answer of a few dozen bytes does not hold a page, and a large
+// frame no more than one page beyond its bytes.
+TEST_F(MCSUtilsSend, AFrameHoldsAboutWhatItSends) {
+    struct Case {
+        std::uint32_t m_nSize;
+        std::uint32_t m_nMostHeld;
+    };
+    for (const Case& c : {Case{33, 64}, Case{1000, 1024}, Case{3000, 4096}, Case{100000, 104096}}) {
+        const auto frame = COrluneMCSUtils::MakeFrame(ChannelSendOfSize(c.m_nSize));
+        ASSERT_TRUE(frame);
+        std::uint32_t written = 0;
+        ASSERT_TRUE(frame->GetWrittenBytesCount(written));
+        EXPECT_EQ(written, c.m_nSize);
+        EXPECT_LE(frame->GetHeldBytesCount(), c.m_nMostHeld) << c.m_nSize;
+    }
+}
+
 TEST_F(MCSUtilsSend, RefusesAnEmptyMessage) {
     COrluneLogCapture log;
     EXPECT_FALSE(COrluneMCSUtils::SendPacket(m_spSocket, nullptr));

@@ -24,6 +24,7 @@
 #include "OrluneMessageShowcaseStart.h"
 #include "OrluneMessageStudentData.h"
 #include "OrluneMessageUserIdResponse.h"
+#include "OrluneNetworkErrors.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneNetworkHelpers.h"
 
@@ -766,12 +767,10 @@ bool COrluneStudentClassConnectorManager::HandleNetworkError(const MessagePtr& m
     if (error->m_eErrorSource != orlune::eMCSConnection) {
         return true;  // a side engine's trouble ends nothing
     }
-    const auto category = static_cast<std::uint32_t>(error->m_eErrorCategory);
     // A teacher that has not taken a write for the link's whole time-out
     // has stopped reading: the link is closed under us as a broken one.
-    const bool broken = IsAnyOf(category, {orlune::eSend, orlune::eReceive, orlune::eReceiveCompletion,
-                                           orlune::eConnect, orlune::eSendTimedOut});
-    const bool timedOut = IsAnyOf(category, {orlune::eReceiveTimedOut});
+    const bool broken = orlune::IsLinkBroken(error->m_eErrorCategory);
+    const bool timedOut = error->m_eErrorCategory == orlune::eReceiveTimedOut;
     if (!broken && !timedOut) {
         return true;
     }

@@ -23,30 +23,13 @@
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageShowcaseStart.h"
 #include "OrluneMessageStudentData.h"
+#include "OrluneNetworkErrors.h"
 #include "OrluneTeacherClassConnectorManager.h"
 #include "OrluneUserCommand.h"
 #include "OrluneUserCommandManager.h"
 
 using orlune::connector::kClass;
 using orlune::connector::LogRefusal;
-
-namespace {
-
-// Categories after which the connection is gone whatever else is known.
-bool IsBroken(orlune::NetworkErrorCategory category) {
-    switch (category) {
-        case orlune::eSend:
-        case orlune::eReceive:
-        case orlune::eReceiveCompletion:
-        case orlune::eConnect:
-        case orlune::eSendTimedOut:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
 
 bool COrluneTeacherClassConnectorManager::OnIndicationEvent(const MessagePtr& message) {
     return Locked([&] {
@@ -211,8 +194,8 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
         // the student stays, that student no longer shows the demo (it
         // could not, or its connection failed), and the controller names it.
         // The sender's own connections carry the MCS id their receiver gave.
-        if (user != 0 && user != m_nTeacherUserId && IsBroken(error->m_eErrorCategory) && m_spNodeController &&
-            IsStudentLinkOpen(user)) {
+        if (user != 0 && user != m_nTeacherUserId && orlune::IsLinkBroken(error->m_eErrorCategory) &&
+            m_spNodeController && IsStudentLinkOpen(user)) {
             out = message;
         }
         return true;
@@ -230,7 +213,7 @@ bool COrluneTeacherClassConnectorManager::HandleNetworkError(const MessagePtr& m
         if (source == orlune::eMCSConnection && m_spNodeController && IsStudentLinkOpen(user)) {
             return true;
         }
-    } else if (!IsBroken(category)) {
+    } else if (!orlune::IsLinkBroken(category)) {
         return true;
     }
     if (source == orlune::eThumbnailsEngine && m_spNodeController && IsStudentLinkOpen(user)) {

@@ -40,6 +40,12 @@ inline void OrluneOpenTcpConnection(COrluneTestTcpConnection& connection, std::u
 // How many reads the socket's asio implementation has made; 0 for another
 // kind of socket.
 std::uint64_t OrluneSocketReadCount(const COrluneTestTcpConnection& connection);
+// Sets the system's send buffer of the socket's connection; false for
+// another kind of socket.
+bool OrluneSetSocketSendBuffer(const COrluneTestTcpConnection& connection, int bytes);
+// What the socket's queue held when it last refused a send over its bound;
+// 0 for another kind of socket.
+std::uint64_t OrluneSocketHeldAtRefusal(const COrluneTestTcpConnection& connection);
 
 inline bool OrluneWaitSocketState(const std::shared_ptr<COrluneBaseSocket>& socket,
                                   COrluneBaseSocket::SocketState state,
