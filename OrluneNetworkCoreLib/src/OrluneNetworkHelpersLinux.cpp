@@ -1,16 +1,20 @@
 #include "OrluneNetworkHelpersLinux.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "OrluneNetlinkRoute.h"
 
 namespace {
 
@@ -88,6 +92,39 @@ bool GetMACAddress_linux(std::uint32_t ip, std::uint64_t& mac) {
         }
         return false;
     });
+}
+
+std::uint32_t DirectedBroadcast(std::uint32_t local, std::uint32_t broadcast, unsigned prefixLength) {
+    if (broadcast != 0 && broadcast != local) {
+        return broadcast;
+    }
+    if (prefixLength == 0 || prefixLength > 30) {
+        return 0;
+    }
+    return local | htonl(0xFFFFFFFFu >> prefixLength);
+}
+
+std::vector<std::uint32_t> GetBroadcastAddresses_linux(COrluneNetlinkRoute& route) {
+    std::vector<std::uint32_t> result;
+    std::vector<COrluneNetlinkRoute::Link> links;
+    std::vector<COrluneNetlinkRoute::Address> addresses;
+    if (!route.ReadLinks(links) || !route.ReadAddresses(addresses)) {
+        return result;
+    }
+    // A link without carrier would take the datagram and drop it.
+    constexpr std::uint32_t kWanted = IFF_UP | IFF_RUNNING | IFF_BROADCAST;
+    for (const auto& address : addresses) {
+        const auto link = std::find_if(links.begin(), links.end(),
+                                       [&](const auto& candidate) { return candidate.m_nIndex == address.m_nIndex; });
+        if (link == links.end() || (link->m_nFlags & kWanted) != kWanted || (link->m_nFlags & IFF_LOOPBACK) != 0) {
+            continue;
+        }
+        const std::uint32_t target = DirectedBroadcast(address.m_nLocal, address.m_nBroadcast, address.m_nPrefixLength);
+        if (target != 0 && std::find(result.begin(), result.end(), target) == result.end()) {
+            result.push_back(target);
+        }
+    }
+    return result;
 }
 
 bool GetBestInterfaceIP_linux(std::uint32_t& ip) {

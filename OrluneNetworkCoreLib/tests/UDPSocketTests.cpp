@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "OrluneMemStorage.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageTeacherAnnounce.h"
+#include "OrluneNetnsLab.h"
 #include "OrluneSocketFactory.h"
+#include "OrluneTestDatagramPort.h"
 #include "OrluneTestStorage.h"
 #include "OrluneLogCapture.h"
 #include "OrluneTestNetns.h"
@@ -168,27 +171,70 @@ TEST_F(UdpSocket, LongDatagramIsCutTo1024BytesAndAnEmptyOneArrivesEmpty) {
     EXPECT_TRUE(receiver.m_spSink->m_vecDatagrams[1].m_vecBytes.empty());
 }
 
-TEST_F(UdpSocket, BroadcastReachesEverySocketOnThePort) {
-    ORLUNE_REQUIRE_PRIVATE_NETNS();
-    const std::uint16_t port = OrluneFreeUdpPort();
-    auto first = Make();
-    auto second = Make();
-    ASSERT_TRUE(first.m_spSocket->Listen(port));
-    ASSERT_TRUE(second.m_spSocket->Listen(port));
+// Broadcasts with the routing table a school's computer has: no gateway on
+// the classroom's network at all, or the default route on another link (a
+// teacher's uplink). The socket is opened in host 0; its sends come from
+// this thread, as the I/O threads' would.
+class UdpBroadcast : public UdpSocket, public testing::WithParamInterface<bool> {};
 
+TEST_P(UdpBroadcast, ReachesTheClassroomNetworkWithAStockRoutingTable) {
+    ORLUNE_REQUIRE_PRIVATE_NETNS();
+    COrluneNetnsLab lab(2);
+    if (!lab.IsReady()) {
+        GTEST_SKIP() << lab.GetReason();
+    }
+    if (GetParam()) {
+        ASSERT_TRUE(lab.AddUplink(0));
+    }
+    constexpr std::uint16_t kPort = 47411;  // inside the lab only
+    COrluneTestDatagramPort listener;
+    ASSERT_TRUE(lab.RunIn(1, [&] { return listener.Bind(kPort); }));
     // A send-only socket, as for Wake-on-LAN: the address given is not used.
     auto sender = Make();
-    ASSERT_TRUE(sender.m_spSocket->Connect(0x04030201, port));
-    EXPECT_EQ(sender.m_spSocket->GetIPAddress(false), 0u);
+    ASSERT_TRUE(lab.RunIn(0, [&] { return sender.m_spSocket->Connect(0x04030201, kPort); }));
+
     const auto bytes = Pattern(102);
     ASSERT_TRUE(sender.m_spSocket->Send(OrluneTestStorage(bytes)));
-
-    for (const auto* endpoint : {&first, &second}) {
-        ASSERT_TRUE(endpoint->m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
-        EXPECT_EQ(endpoint->m_spSink->m_vecDatagrams[0].m_vecBytes, bytes);
-        EXPECT_EQ(endpoint->m_spSink->m_vecDatagrams[0].m_nSender, OrluneLoopbackIp());
-    }
+    auto datagram = listener.Receive(5s);
+    ASSERT_TRUE(datagram) << "the broadcast never reached the classroom's network";
+    EXPECT_EQ(datagram->bytes, bytes);
+    EXPECT_EQ(datagram->nSender, COrluneNetnsLab::GetAddress(0));
     ASSERT_TRUE(sender.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecSentBytes.size() == 1; }));
+    EXPECT_EQ(sender.m_spSink->m_vecSentBytes[0], 102u);
+    EXPECT_EQ(sender.m_spSink->ErrorCount(), 0u);
+
+    const auto later = Pattern(7);
+    EXPECT_TRUE(sender.m_spSocket->SendSync(OrluneTestStorage(later)));
+    datagram = listener.Receive(5s);
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->bytes, later);
+}
+
+INSTANTIATE_TEST_SUITE_P(StockRouting, UdpBroadcast, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DefaultRouteOnAnotherLink" : "NoGateway");
+                         });
+
+TEST_F(UdpSocket, ABroadcastWithNoLinkThatCanCarryItFailsAndSaysSoOnce) {
+    ORLUNE_REQUIRE_PRIVATE_NETNS();
+    COrluneNetnsLab lab(2);
+    if (!lab.IsReady()) {
+        GTEST_SKIP() << lab.GetReason();
+    }
+    const std::uint16_t port = OrluneFreeUdpPort();
+    // Loopback alone (this namespace), and a host whose cable is out.
+    ASSERT_TRUE(lab.SetCable(0, false));
+    for (const bool inHost : {false, true}) {
+        auto sender = Make();
+        ASSERT_TRUE(inHost ? lab.RunIn(0, [&] { return sender.m_spSocket->Connect(0, port); })
+                           : sender.m_spSocket->Connect(0, port));
+        EXPECT_FALSE(sender.m_spSocket->SendSync(OrluneTestStorage(Pattern(5)))) << "in host " << inHost;
+        ASSERT_TRUE(sender.m_spSocket->Send(OrluneTestStorage(Pattern(5))));
+        ASSERT_TRUE(sender.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecErrors.size() == 1; }));
+        EXPECT_EQ(sender.m_spSink->m_vecErrors[0].m_eCategory, orlune::eSend);
+        EXPECT_EQ(sender.m_spSink->m_vecErrors[0].m_eCode, orlune::eNetworkUnreachable);
+        EXPECT_EQ(sender.m_spSink->SentCount(), 0u);
+    }
 }
 
 TEST_F(UdpSocket, SendsOnAClosedSocketFailSilently) {
