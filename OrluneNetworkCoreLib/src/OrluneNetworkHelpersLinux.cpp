@@ -6,7 +6,7 @@
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
-#include <net/if.h>
+#include <linux/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -111,8 +111,11 @@ std::vector<std::uint32_t> GetBroadcastAddresses_linux(COrluneNetlinkRoute& rout
     if (!route.ReadLinks(links) || !route.ReadAddresses(addresses)) {
         return result;
     }
-    // A link without carrier would take the datagram and drop it.
-    constexpr std::uint32_t kWanted = IFF_UP | IFF_RUNNING | IFF_BROADCAST;
+    // A link without carrier would take the datagram and drop it. The
+    // carrier flag follows the link at once; IFF_RUNNING can lag it by a
+    // second.
+    constexpr std::uint32_t kWanted =
+        std::uint32_t{IFF_UP} | std::uint32_t{IFF_LOWER_UP} | std::uint32_t{IFF_BROADCAST};
     for (const auto& address : addresses) {
         const auto link = std::find_if(links.begin(), links.end(),
                                        [&](const auto& candidate) { return candidate.m_nIndex == address.m_nIndex; });

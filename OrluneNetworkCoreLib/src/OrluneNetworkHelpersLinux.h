@@ -14,7 +14,7 @@ bool GetMACAddress_linux(std::uint32_t ip, std::uint64_t& mac);
 bool GetBestInterfaceIP_linux(std::uint32_t& ip);
 
 // The directed broadcast address (network byte order) of every IPv4 address
-// on an interface that is up, has its link and can broadcast, each once, as
+// on an interface that is up, has carrier and can broadcast, each once, as
 // the route's namespace sees them. Loopback and point-to-point links have
 // none. Empty when there is none or the tables cannot be read.
 std::vector<std::uint32_t> GetBroadcastAddresses_linux(COrluneNetlinkRoute& route);
