@@ -81,6 +81,8 @@ private:
     // the bind fails.
     bool bindSocket(std::optional<PendingReport>& report);
     void closeSocket();
+    // Shuts and closes the descriptor, if open; the state is left as it is.
+    void closeDescriptor();
     bool sendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip);
     // Sends the bytes to every directed broadcast address at once; true when
     // at least one took them whole, else error says why the last one failed

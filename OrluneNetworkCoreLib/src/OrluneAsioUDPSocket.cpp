@@ -81,6 +81,11 @@ bool COrluneAsioUDPSocket::Open(const char* operation, std::uint16_t port, bool 
 bool COrluneAsioUDPSocket::bindSocket(std::optional<PendingReport>& report) {
     boost::system::error_code error;
     m_socket.bind(Endpoint(boost::asio::ip::address_v4::any(), m_nPort), error);
+    if (error == boost::system::errc::address_in_use) {
+        ORLUNE_LOG_LIMITED(orlune::eError, "COrluneAsioUDPSocket::Listen - UDP port " + std::to_string(m_nPort) +
+                                               " is already taken by another program on this computer; nothing "
+                                               "is received on it until that program ends.");
+    }
     if (error) {
         report = PendingReport{orlune::eBind, error, GetSocketInfo(std::nullopt)};
         closeSocket();
@@ -98,6 +103,10 @@ bool COrluneAsioUDPSocket::Close() {
             // A tick whose wait already expired can no longer be cancelled;
             // the new generation keeps it from the sink after Close.
             StopTimer();
+            // The port is given back at once, so that a socket opened next
+            // (the same engine started again) can bind it: it is bound
+            // without address reuse. Sends still queued end aborted.
+            closeDescriptor();
             boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
         }
         return true;
@@ -228,7 +237,9 @@ bool COrluneAsioUDPSocket::openSocket(std::optional<PendingReport>& report) {
         return false;
     }
     try {
-        m_socket.set_option(boost::asio::socket_base::reuse_address(true));
+        // No address reuse: on Linux it would let any later socket with the
+        // same option bind our port and take every unicast sent to it. A
+        // datagram port is free again as soon as its socket closes.
         m_socket.set_option(boost::asio::socket_base::broadcast(true));
     } catch (...) {
         // Without the options the descriptor is useless; closing it lets a
@@ -246,6 +257,13 @@ bool COrluneAsioUDPSocket::openSocket(std::optional<PendingReport>& report) {
 
 void COrluneAsioUDPSocket::closeSocket() {
     SetSocketState(eClosed);
+    closeDescriptor();
+}
+
+void COrluneAsioUDPSocket::closeDescriptor() {
+    if (!m_socket.is_open()) {
+        return;
+    }
     boost::system::error_code error;
     m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
     // An unconnected datagram socket always answers ENOTCONN.

@@ -3,9 +3,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "OrluneAsioUDPSocket.h"
 #include "OrluneMemStorage.h"
@@ -291,6 +295,51 @@ TEST_F(UdpSocket, ListenWhileTheCloseIsPendingFailsAndSucceedsAfterIt) {
     EXPECT_TRUE(socket.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
 }
 
+// A program beside the product (a pupil's script) that binds the product's
+// port after it, asking for sharing in each way Linux offers.
+bool BindsAfterTheProduct(std::uint16_t port, bool reuseAddress, bool reusePort) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "no socket";
+        return false;
+    }
+    const int on = 1;
+    if (reuseAddress) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    }
+    if (reusePort) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on));
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+TEST_F(UdpSocket, NoLaterSocketSharesAListeningPortAndARestartBindsItAtOnce) {
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto product = Make();
+    ASSERT_TRUE(product.m_spSocket->Listen(port));
+    for (const auto& [reuseAddress, reusePort] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        EXPECT_FALSE(BindsAfterTheProduct(port, reuseAddress, reusePort))
+            << "SO_REUSEADDR " << reuseAddress << ", SO_REUSEPORT " << reusePort;
+    }
+    // Unicasts still reach the product.
+    auto sender = Make();
+    ASSERT_TRUE(sender.m_spSocket->Connect(0, port));
+    ASSERT_TRUE(sender.m_spSocket->SendTo(OrluneTestStorage({9}), OrluneLoopbackIp()));
+    ASSERT_TRUE(product.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
+
+    // The product started again right after it stopped gets its port back.
+    ASSERT_TRUE(product.m_spSocket->Close());
+    auto again = Make();
+    EXPECT_TRUE(again.m_spSocket->Listen(port));
+}
+
 TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
     // A socket bound without address reuse keeps the port from us.
     boost::asio::io_context io;
@@ -313,6 +362,10 @@ TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
                                   "COrluneBaseSocket::HandleNetworkError on UDP socket[local address "
                                   "0.0.0.0:0] socket state [eClosed] for NetworkErrorCategory::eBind and "
                                   "ErrorCode::eAddressInUse ["),
+              1u);
+    EXPECT_EQ(log.Count("ERROR", "COrluneAsioUDPSocket::Listen - UDP port " + std::to_string(taken) +
+                                     " is already taken by another program on this computer; nothing is "
+                                     "received on it until that program ends."),
               1u);
 
     // The descriptor was closed again: another port works.
