@@ -446,6 +446,7 @@ TEST_F(AvahiDaemons, FindAStudentComputerOnAStockSystemAndLoseItWhenItsDaemonEnd
 
     COrluneLogCapture log;
     COrluneDiscoveryManager manager;
+    EXPECT_EQ(manager.GetAnnouncedHostName(), "") << "no browsing runs yet";
     auto sink = std::make_shared<CRecordingDiscoverySink>();
     if (!manager.StartService(orlune::eDiscoveryServiceBrowsing, sink)) {
         std::string errors;
@@ -454,6 +455,9 @@ TEST_F(AvahiDaemons, FindAStudentComputerOnAStockSystemAndLoseItWhenItsDaemonEnd
         }
         FAIL() << "browsing did not start:\n" << errors;
     }
+    // The name the teacher's computer is listed by elsewhere, which its own
+    // browser leaves out.
+    EXPECT_EQ(manager.GetAnnouncedHostName(), "orlune-teacher");
     ASSERT_TRUE(sink->WaitFor(1));
     EXPECT_EQ(sink->Events()[0], "Resolved:orlune-lab-pc@" + COrluneNetnsLab::GetAddressText(1));
 
