@@ -48,8 +48,8 @@ check "orlune-teacher recommends the Avahi daemon for its network browser" \
   relation_holds "$teacher_deb" Recommends avahi-daemon
 check "orlune-student recommends the Avahi daemon, which announces it to the teachers' network browsers" \
   relation_holds "$student_deb" Recommends avahi-daemon
-check "orlune-student ships its own workstation record in Avahi's services folder" \
-  sh -c 'dpkg-deb -c "$1" | grep -q " \./etc/avahi/services/orlune-student\.service$"' - "$student_deb"
+check "orlune-student links its own workstation record into Avahi's services folder" \
+  sh -c 'dpkg-deb -c "$1" | grep -q " \./etc/avahi/services/orlune-student\.service -> /usr/share/orlune/avahi/orlune-student\.service$"' - "$student_deb"
 
 # debhelper runs the build with a HOME of its own: the rules name the
 # compiler cache from the builder's.
