@@ -22,6 +22,12 @@ install(FILES
 # The daemon starts the student application in the user's own service manager.
 install(FILES OrluneStudentDaemon/data/orlune-student.service
   DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
+# Announces a student computer to the teachers' network browsers through
+# the Avahi daemon, whose own workstation record Debian ships turned off.
+# The package links it into /etc/avahi/services (debian/orlune-student.links),
+# so that the computer stops announcing itself once the package is removed.
+install(FILES OrluneStudent/data/avahi/orlune-student.service
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/orlune/avahi)
 install(FILES OrluneStudentHelper/data/com.zelto.orlune.studenthelper.policy
   DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 install(FILES OrluneTeacher/data/70-orlune-teacher-keypad.rules

@@ -62,4 +62,8 @@ public:
     virtual bool Resolve(const COrluneDnsSdInstance& instance, std::chrono::milliseconds timeout,
                          ResolveCallback callback, Handle& hResolve, int& nError) = 0;
     virtual void CancelResolve(Handle hResolve) = 0;
+
+    // The host name the daemon announces this computer under; empty when it
+    // does not say. Not from inside a callback's caller's lock, as above.
+    virtual std::string GetHostName() { return {}; }
 };

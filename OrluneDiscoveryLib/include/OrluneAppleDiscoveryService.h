@@ -48,6 +48,9 @@ public:
     // True when at least one type is browsed, or already started.
     bool Start() override;
     bool Stop() override;
+    // Asked of the running backend, without the service's lock (the
+    // backend's callbacks take it).
+    std::string GetAnnouncedHostName() override;
 
     // Cuts a workstation suffix " [" + 17 bytes + "]" off a NUL-terminated
     // name in place; any other name stays whole.

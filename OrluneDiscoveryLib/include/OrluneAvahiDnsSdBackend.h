@@ -31,6 +31,7 @@ public:
     bool Resolve(const COrluneDnsSdInstance& instance, std::chrono::milliseconds timeout, ResolveCallback callback,
                  Handle& hResolve, int& nError) override;
     void CancelResolve(Handle hResolve) override;
+    std::string GetHostName() override;
 
     struct CBrowse;
     struct CResolve;

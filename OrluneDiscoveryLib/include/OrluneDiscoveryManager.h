@@ -32,6 +32,7 @@ public:
     bool StartService(orlune::OrluneDiscoveryServices eType,
                       const std::shared_ptr<IOrluneDiscoveryEvents>& spEvents) override;
     bool StopService(orlune::OrluneDiscoveryServices eType) override;
+    std::string GetAnnouncedHostName() override;
 
 private:
     bool AddService(orlune::OrluneDiscoveryServices eType, const std::shared_ptr<IOrluneDiscoveryEvents>& spEvents);

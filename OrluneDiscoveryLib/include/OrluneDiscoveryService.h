@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "IOrluneDiscoveryEvents.h"
 #include "OrluneTypes.h"
@@ -19,6 +20,9 @@ public:
 
     virtual bool Start();
     virtual bool Stop();
+    // The name the service daemon announces this computer under; empty
+    // here.
+    virtual std::string GetAnnouncedHostName();
 
     // Dropped with an ERROR line when the sink has gone.
     void NotifyServiceResolved(const orlune::q_string& strName, std::uint32_t nIPv4);

@@ -125,6 +125,17 @@ bool COrluneAppleDiscoveryService::Start() {
     return started;
 }
 
+std::string COrluneAppleDiscoveryService::GetAnnouncedHostName() {
+    return ORLUNE_GUARDED(std::string(), [&] {
+        std::shared_ptr<IOrluneDnsSdBackend> spBackend;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            spBackend = m_spBackend;
+        }
+        return spBackend ? spBackend->GetHostName() : std::string();
+    });
+}
+
 bool COrluneAppleDiscoveryService::Stop() {
     return ORLUNE_GUARDED(false, [&] {
         CClosed closed;

@@ -187,6 +187,17 @@ void COrluneAvahiDnsSdBackend::Locked(Body&& body) {
     avahi_threaded_poll_unlock(m_pPoll);
 }
 
+std::string COrluneAvahiDnsSdBackend::GetHostName() {
+    std::string strName;
+    Locked([&] {
+        const char* pName = avahi_client_get_host_name(m_pClient);
+        if (pName != nullptr) {
+            strName = pName;
+        }
+    });
+    return strName;
+}
+
 bool COrluneAvahiDnsSdBackend::Browse(const std::string& strType, const std::string& strDomain, BrowseCallback callback,
                                       Handle& hBrowse, int& nError) {
     bool started = false;

@@ -56,6 +56,20 @@ bool COrluneDiscoveryManager::StopService(orlune::OrluneDiscoveryServices eType)
     });
 }
 
+std::string COrluneDiscoveryManager::GetAnnouncedHostName() {
+    return ORLUNE_GUARDED(std::string(), [&] {
+        std::shared_ptr<COrluneDiscoveryService> spService;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto found = m_mapServices.find(orlune::eDiscoveryServiceBrowsing);
+            if (found != m_mapServices.end()) {
+                spService = found->second;
+            }
+        }
+        return spService ? spService->GetAnnouncedHostName() : std::string();
+    });
+}
+
 bool COrluneDiscoveryManager::AddService(orlune::OrluneDiscoveryServices eType,
                                          const std::shared_ptr<IOrluneDiscoveryEvents>& spEvents) {
     if (m_mapServices.count(eType) != 0) {

@@ -16,6 +16,10 @@ bool COrluneDiscoveryService::Stop() {
     return false;
 }
 
+std::string COrluneDiscoveryService::GetAnnouncedHostName() {
+    return {};
+}
+
 void COrluneDiscoveryService::NotifyServiceResolved(const orlune::q_string& strName, std::uint32_t nIPv4) {
     ORLUNE_GUARDED_VOID([&] {
         const auto spEvents = m_wpEvents.lock();

@@ -3,13 +3,16 @@
 // Test helpers: real Avahi daemons on the computers of a namespace lab, and a
 // private system bus for the one this process talks to.
 //
-// A daemon runs inside its host's network namespace and in a mount namespace
-// of its own with an empty /run, so that its pid file and socket never meet
-// those of another daemon (or of the machine's own). It reads a configuration
-// written for it: IPv4 only, on the host's eth0 alone, no wide-area lookups.
-// The bus is a dbus-daemon of the system type on a socket of this process's
-// own; this process and the daemons it starts find it through
-// DBUS_SYSTEM_BUS_ADDRESS, so the machine's system bus is never touched.
+// A daemon runs inside its host's network namespace, with a host name of its
+// own (a UTS namespace) and in a mount namespace of its own with an empty
+// /run, so that its pid file and socket never meet those of another daemon
+// (or of the machine's own). It reads the configuration Debian ships,
+// /etc/avahi/avahi-daemon.conf, as it is on this machine, and the service
+// files of a folder the test gives, mounted over /etc/avahi/services.
+// Each daemon serves clients on a bus of its own: a dbus-daemon of the
+// system type on a socket of this process's own. This process finds its
+// daemon's bus through DBUS_SYSTEM_BUS_ADDRESS, so the machine's system bus
+// is never touched.
 
 #include <signal.h>
 #include <unistd.h>
@@ -19,12 +22,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "OrluneChildProcess.h"
 
 namespace orlune::test {
 
 constexpr const char* kAvahiDaemonProgram = "/usr/sbin/avahi-daemon";
+constexpr const char* kStockAvahiConfig = "/etc/avahi/avahi-daemon.conf";
 constexpr const char* kDBusDaemonProgram = "/usr/bin/dbus-daemon";
 // Runs a program that is killed when the test process ends, however it ends:
 // a daemon left behind would hold the test runner's output open.
@@ -38,11 +43,17 @@ inline std::string AvahiLabMissing() {
             return std::string(program) + " is not installed (scripts/deps.sh lists its package)";
         }
     }
+    if (::access(kStockAvahiConfig, R_OK) != 0) {
+        return std::string(kStockAvahiConfig) + " is missing (the avahi-daemon package ships it)";
+    }
     return {};
 }
 
 class CPrivateSystemBus {
 public:
+    // name "": the bus this process uses; any other: a further bus for a
+    // daemon of another computer, which this process never points at.
+    explicit CPrivateSystemBus(std::string name = {}) : m_strName(std::move(name)) {}
     ~CPrivateSystemBus() {
         m_daemon.Kill();
         std::error_code error;
@@ -55,7 +66,7 @@ public:
     // this), whether or not a bus listens there yet: the machine's own bus
     // is then never reached, and every bus this process starts listens at
     // that one address, which names no server id.
-    static bool PointThisProcessAtIt() { return ::setenv("DBUS_SYSTEM_BUS_ADDRESS", Address().c_str(), 1) == 0; }
+    static bool PointThisProcessAtIt() { return ::setenv("DBUS_SYSTEM_BUS_ADDRESS", AddressOf({}).c_str(), 1) == 0; }
 
     // Starts the bus at the address; true once it listens.
     bool Start() {
@@ -86,15 +97,22 @@ public:
         }
         // Printed once it listens.
         const auto printed = m_daemon.ReadLine();
-        return printed && !printed->empty() && PointThisProcessAtIt();
+        return printed && !printed->empty() && (!m_strName.empty() || PointThisProcessAtIt());
     }
+
+    std::string Address() const { return AddressOf(m_strName); }
 
 private:
-    static std::filesystem::path Folder() {
-        return std::filesystem::temp_directory_path() / ("orlune-system-bus-" + std::to_string(::getpid()));
+    static std::filesystem::path FolderOf(const std::string& name) {
+        return std::filesystem::temp_directory_path() /
+               ("orlune-system-bus-" + std::to_string(::getpid()) + (name.empty() ? "" : "-" + name));
     }
-    static std::string Address() { return "unix:path=" + (Folder() / "socket").string(); }
+    static std::string AddressOf(const std::string& name) {
+        return "unix:path=" + (FolderOf(name) / "socket").string();
+    }
+    std::filesystem::path Folder() const { return FolderOf(m_strName); }
 
+    std::string m_strName;
     CChildProcess m_daemon;
 };
 
@@ -103,33 +121,19 @@ public:
     ~CAvahiDaemon() { m_daemon.Kill(); }
 
     // Starts a daemon in the network namespace held by namespaceFd (a
-    // descriptor of this process) as hostName; withBus: it serves clients on
-    // the private system bus (only one daemon may). Waits until it has
-    // started.
-    bool Start(const std::filesystem::path& folder, int namespaceFd, const std::string& hostName, bool withBus,
-               bool publishWorkstation) {
-        const auto config = folder / (hostName + ".conf");
-        std::ofstream(config) << "[server]\n"
-                                 "host-name="
-                              << hostName
-                              << "\n"
-                                 "use-ipv4=yes\n"
-                                 "use-ipv6=no\n"
-                                 "allow-interfaces=eth0\n"
-                                 "enable-dbus="
-                              << (withBus ? "yes" : "no")
-                              << "\n"
-                                 "[wide-area]\n"
-                                 "enable-wide-area=no\n"
-                                 "[publish]\n"
-                                 "publish-workstation="
-                              << (publishWorkstation ? "yes" : "no") << "\n";
+    // descriptor of this process) on a computer named hostName, with the
+    // stock configuration, the service files of services, serving clients on
+    // the bus at busAddress. Waits until it has started.
+    bool Start(int namespaceFd, const std::string& hostName, const std::filesystem::path& services,
+               const std::string& busAddress) {
         const std::string network = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(namespaceFd);
-        const std::string command = std::string("mount -t tmpfs tmpfs /run && mkdir /run/avahi-daemon && exec ") +
-                                    kAvahiDaemonProgram + " -f " + config.string() +
+        const std::string command = std::string("mount -t tmpfs tmpfs /run && mkdir /run/avahi-daemon && ") +
+                                    "mount --bind '" + services.string() + "' /etc/avahi/services && hostname '" +
+                                    hostName + "' && DBUS_SYSTEM_BUS_ADDRESS='" + busAddress + "' exec " +
+                                    kAvahiDaemonProgram + " -f " + kStockAvahiConfig +
                                     " --no-drop-root --no-chroot --no-rlimits --no-proc-title 2>&1";
         if (!m_daemon.Start({kSetprivProgram, "--pdeathsig", "KILL", "--", "/usr/bin/nsenter", "--net=" + network, "--",
-                             "/usr/bin/unshare", "--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                             "/usr/bin/unshare", "--mount", "--uts", "--propagation", "private", "--", "/bin/sh", "-c",
                              command})) {
             return false;
         }

@@ -406,29 +406,47 @@ TEST(AvahiBackend, WithoutADaemonItFailsCleanly) {
 
 class AvahiDaemons : public COrluneTempFolderTest {};
 
-// Another computer on the network publishes its workstation service through
-// its own daemon. The production browser, talking to the daemon of the
-// computer it runs on, finds it under its trimmed name with its address, and
-// hears it go once that daemon shuts down and says goodbye.
-TEST_F(AvahiDaemons, FindAComputerItsDaemonPublishesAndLoseItWhenThatDaemonEnds) {
+// Three computers with Debian's avahi-daemon configuration as shipped (no
+// workstation record of the daemon's own): the teacher's, a student
+// computer with the student package's service file, and one without it.
+// The production browser, talking to the daemon of the teacher's computer,
+// finds the student computer under its host name with its address, never
+// the other one, and hears the student computer go once its daemon shuts
+// down and says goodbye.
+TEST_F(AvahiDaemons, FindAStudentComputerOnAStockSystemAndLoseItWhenItsDaemonEnds) {
     ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS();
     if (const std::string missing = orlune::test::AvahiLabMissing(); !missing.empty()) {
         GTEST_SKIP() << missing;
     }
-    COrluneNetnsLab lab(2);
+    COrluneNetnsLab lab(3);
     if (!lab.IsReady()) {
         GTEST_SKIP() << lab.GetReason();
     }
     ASSERT_TRUE(g_bPrivateSystemBus);
     orlune::test::CPrivateSystemBus bus;
     ASSERT_TRUE(bus.Start());
+    orlune::test::CPrivateSystemBus studentBus("student");
+    ASSERT_TRUE(studentBus.Start());
+    orlune::test::CPrivateSystemBus otherBus("other");
+    ASSERT_TRUE(otherBus.Start());
+    const std::filesystem::path folder(m_folder.string());
+    const auto none = folder / "no-services";
+    const auto package = folder / "student-package-services";
+    ASSERT_TRUE(std::filesystem::create_directory(none));
+    ASSERT_TRUE(std::filesystem::create_directory(package));
+    std::filesystem::copy_file(ORLUNE_STUDENT_AVAHI_SERVICE, package / "orlune-student.service");
+
     orlune::test::CAvahiDaemon local;
-    ASSERT_TRUE(local.Start(m_folder.string(), lab.GetNamespaceFd(0), "orlune-teacher", true, false)) << local.Output();
+    ASSERT_TRUE(local.Start(lab.GetNamespaceFd(0), "orlune-teacher", none, bus.Address())) << local.Output();
+    orlune::test::CAvahiDaemon student;
+    ASSERT_TRUE(student.Start(lab.GetNamespaceFd(1), "orlune-lab-pc", package, studentBus.Address()))
+        << student.Output();
     orlune::test::CAvahiDaemon other;
-    ASSERT_TRUE(other.Start(m_folder.string(), lab.GetNamespaceFd(1), "orlune-lab-pc", false, true)) << other.Output();
+    ASSERT_TRUE(other.Start(lab.GetNamespaceFd(2), "orlune-other-pc", none, otherBus.Address())) << other.Output();
 
     COrluneLogCapture log;
     COrluneDiscoveryManager manager;
+    EXPECT_EQ(manager.GetAnnouncedHostName(), "") << "no browsing runs yet";
     auto sink = std::make_shared<CRecordingDiscoverySink>();
     if (!manager.StartService(orlune::eDiscoveryServiceBrowsing, sink)) {
         std::string errors;
@@ -437,14 +455,17 @@ TEST_F(AvahiDaemons, FindAComputerItsDaemonPublishesAndLoseItWhenThatDaemonEnds)
         }
         FAIL() << "browsing did not start:\n" << errors;
     }
+    // The name the teacher's computer is listed by elsewhere, which its own
+    // browser leaves out.
+    EXPECT_EQ(manager.GetAnnouncedHostName(), "orlune-teacher");
     ASSERT_TRUE(sink->WaitFor(1));
     EXPECT_EQ(sink->Events()[0], "Resolved:orlune-lab-pc@" + COrluneNetnsLab::GetAddressText(1));
 
-    ASSERT_TRUE(other.Stop());
+    ASSERT_TRUE(student.Stop());
     ASSERT_TRUE(sink->WaitFor(2));
     EXPECT_EQ(sink->Events()[1], "Removed:orlune-lab-pc");
     EXPECT_TRUE(manager.StopService(orlune::eDiscoveryServiceBrowsing));
-    EXPECT_EQ(sink->Events().size(), 2u);
+    EXPECT_EQ(sink->Events().size(), 2u) << "the computer without the package was found";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "OrluneFakeDataRequest.h"
 #include "OrluneLogCapture.h"
 #include "OrluneMessageTeacherAnnounce.h"
+#include "OrluneMessageTeacherLeaving.h"
 #include "OrluneNetnsLab.h"
 #include "OrlunePacketParser.h"
 #include "OrluneSocketFactory.h"
@@ -84,7 +85,8 @@ protected:
     std::vector<std::uint16_t> TypesBeforeMarker() {
         const std::vector<std::uint8_t> marker = {'m', 'a', 'r', 'k'};
         COrluneTestDatagramPort sender;
-        EXPECT_TRUE(m_spLab->RunIn(kTeacherHost, [&] { return sender.SendTo(marker, 0xFFFFFFFFu, kPort); }));
+        EXPECT_TRUE(m_spLab->RunIn(
+            kTeacherHost, [&] { return sender.SendTo(marker, COrluneNetnsLab::GetBroadcastAddress(), kPort); }));
         std::vector<std::uint16_t> types;
         const auto deadline = Clock::now() + kWatchdog;
         while (Clock::now() < deadline) {
@@ -100,11 +102,13 @@ protected:
         return types;
     }
 
-    std::optional<COrluneTestDatagramPort::Datagram> NextAnnounce() {
+    std::optional<COrluneTestDatagramPort::Datagram> NextAnnounce() { return NextOfType(1); }
+
+    std::optional<COrluneTestDatagramPort::Datagram> NextOfType(std::uint16_t type) {
         const auto deadline = Clock::now() + kWatchdog;
         while (Clock::now() < deadline) {
             auto datagram = m_observer.Receive(500ms);
-            if (datagram && TypeOf(datagram->bytes) == 1) {
+            if (datagram && TypeOf(datagram->bytes) == type) {
                 return datagram;
             }
         }
@@ -178,6 +182,31 @@ TEST_F(TeacherDiscoveryEngine, ASecondStartIsRefusedAndTheRunningOneKeepsAnnounc
     ASSERT_TRUE(COrlunePacketParser::ParsePacket(parsed, 0, static_cast<std::uint32_t>(announce->bytes.size()),
                                                  announce->bytes));
     EXPECT_EQ(static_cast<COrluneMessageTeacherAnnounce&>(*parsed).m_strClassroomId, m_spClassroom->GetId());
+}
+
+// The routing tables of a school: no gateway on the classroom's network,
+// then the default route on a second link of the teacher's computer.
+TEST_F(TeacherDiscoveryEngine, AnnouncesAndTheLeavingReachTheClassroomWithoutAGatewayAndWithOneElsewhere) {
+    ORLUNE_NEED_LAB();
+    for (const bool uplink : {false, true}) {
+        if (uplink) {
+            ASSERT_TRUE(m_spLab->AddUplink(kTeacherHost));
+        }
+        ASSERT_TRUE(StartInLab(m_spClassroom)) << "uplink " << uplink;
+        for (int i = 0; i < 2; ++i) {
+            const auto announce = NextAnnounce();
+            ASSERT_TRUE(announce) << "uplink " << uplink << ", announce " << i;
+            EXPECT_EQ(announce->nSender, COrluneNetnsLab::GetAddress(kTeacherHost));
+        }
+        EXPECT_TRUE(m_spEngine->Stop(false));
+        const auto leaving = NextOfType(3);
+        ASSERT_TRUE(leaving) << "uplink " << uplink;
+        std::shared_ptr<COrluneMessageBase> parsed;
+        ASSERT_TRUE(COrlunePacketParser::ParsePacket(parsed, 0, static_cast<std::uint32_t>(leaving->bytes.size()),
+                                                     leaving->bytes));
+        EXPECT_EQ(static_cast<COrluneMessageTeacherLeaving&>(*parsed).m_strClassroomId, m_spClassroom->GetId());
+        EXPECT_TRUE(WaitClosed());
+    }
 }
 
 TEST_F(TeacherDiscoveryEngine, APortTakenFailsTheStartWithoutTimerAndALaterStartWorks) {

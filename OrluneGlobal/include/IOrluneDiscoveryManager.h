@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "IOrluneDiscoveryEvents.h"
 
@@ -27,4 +28,8 @@ public:
     virtual bool StartService(orlune::OrluneDiscoveryServices eType,
                               const std::shared_ptr<IOrluneDiscoveryEvents>& spEvents) = 0;
     virtual bool StopService(orlune::OrluneDiscoveryServices eType) = 0;
+    // The host name the service daemon announces this computer under, the
+    // name other computers' browsers list it by; empty while no browsing
+    // runs or the daemon does not say.
+    virtual std::string GetAnnouncedHostName() { return {}; }
 };

@@ -15,13 +15,22 @@
 #include "OrluneGuard.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
+#include "OrluneNetlinkRoute.h"
+#include "OrluneNetworkHelpersLinux.h"
 #include "OrluneSocketEvents.h"
 
 namespace {
 
-constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
-
 using orlune::AsioErrorDetails;
+
+// The bytes a storage holds; false for a storage that holds none readable.
+bool GetBytes(const std::shared_ptr<COrluneBaseStorage>& storage, const std::uint8_t*& data, std::uint32_t& count) {
+    if (!storage || !storage->GetWrittenBytesCount(count)) {
+        return false;
+    }
+    data = storage->GetAsMemoryBuffer();
+    return data != nullptr || count == 0;
+}
 
 bool IsAborted(const boost::system::error_code& error) {
     return error.category() == boost::system::system_category() && error.value() == ECANCELED;
@@ -35,6 +44,7 @@ COrluneAsioUDPSocket::COrluneAsioUDPSocket(boost::asio::io_context& ioService)
       m_senderEndpoint(boost::asio::ip::udp::v4(), 0),
       m_spLayerHold(COrluneAsioLayer::GetInstance().Hold()),
       m_socket(ioService),
+      m_spRoute(std::make_unique<COrluneNetlinkRoute>()),
       m_timer(ioService),
       m_strand(boost::asio::make_strand(ioService)) {}
 
@@ -71,6 +81,11 @@ bool COrluneAsioUDPSocket::Open(const char* operation, std::uint16_t port, bool 
 bool COrluneAsioUDPSocket::bindSocket(std::optional<PendingReport>& report) {
     boost::system::error_code error;
     m_socket.bind(Endpoint(boost::asio::ip::address_v4::any(), m_nPort), error);
+    if (error == boost::system::errc::address_in_use) {
+        ORLUNE_LOG_LIMITED(orlune::eError, "COrluneAsioUDPSocket::Listen - UDP port " + std::to_string(m_nPort) +
+                                               " is already taken by another program on this computer; nothing "
+                                               "is received on it until that program ends.");
+    }
     if (error) {
         report = PendingReport{orlune::eBind, error, GetSocketInfo(std::nullopt)};
         closeSocket();
@@ -88,6 +103,10 @@ bool COrluneAsioUDPSocket::Close() {
             // A tick whose wait already expired can no longer be cancelled;
             // the new generation keeps it from the sink after Close.
             StopTimer();
+            // The port is given back at once, so that a socket opened next
+            // (the same engine started again) can bind it: it is bound
+            // without address reuse. Sends still queued end aborted.
+            closeDescriptor();
             boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
         }
         return true;
@@ -104,8 +123,62 @@ bool COrluneAsioUDPSocket::IsOpen() const {
 bool COrluneAsioUDPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
-        return sendTo(storage, kLimitedBroadcast);
+        const std::uint8_t* data = nullptr;
+        std::uint32_t count = 0;
+        if (!IsOpenLocked() || !GetBytes(storage, data, count)) {
+            return false;
+        }
+        boost::system::error_code error;
+        const bool sent = broadcast(data, count, error);
+        // Reported from the strand, as a queued send would be: the caller
+        // may hold a lock that its sink takes.
+        boost::asio::post(m_strand, [self = shared_from_this(), storage, count, sent, error] {
+            self->OnBroadcast(count, storage, sent ? boost::system::error_code() : error);
+        });
+        return true;
     });
+}
+
+bool COrluneAsioUDPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& storage) {
+    return ORLUNE_GUARDED(false, [&] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const std::uint8_t* data = nullptr;
+        std::uint32_t count = 0;
+        if (!IsOpenLocked() || !GetBytes(storage, data, count)) {
+            return false;
+        }
+        boost::system::error_code error;
+        if (broadcast(data, count, error)) {
+            return true;
+        }
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           "COrluneAsioUDPSocket::SendSync - broadcast sent nowhere: " + AsioErrorDetails(error));
+        return false;
+    });
+}
+
+bool COrluneAsioUDPSocket::broadcast(const std::uint8_t* data, std::uint32_t count, boost::system::error_code& error) {
+    const std::vector<std::uint32_t> addresses = orlune::GetBroadcastAddresses_linux(*m_spRoute);
+    if (addresses.empty()) {
+        error = boost::system::error_code(ENETUNREACH, boost::system::system_category());
+        ORLUNE_LOG_LIMITED(orlune::eWarning,
+                           "COrluneAsioUDPSocket::broadcast - no interface that can broadcast is up.");
+        return false;
+    }
+    bool sent = false;
+    for (const std::uint32_t address : addresses) {
+        const Endpoint destination(orlune::MakeAddressV4(address), m_nPort);
+        boost::system::error_code failure;
+        const std::size_t bytes = m_socket.send_to(boost::asio::buffer(data, count), destination, 0, failure);
+        if (!failure && bytes == count) {
+            sent = true;
+            continue;
+        }
+        error = failure ? failure : boost::system::error_code(EMSGSIZE, boost::system::system_category());
+        ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioUDPSocket::broadcast - " + GetSocketInfo(destination) +
+                                                 " failed with: " + AsioErrorDetails(error));
+    }
+    return sent;
 }
 
 bool COrluneAsioUDPSocket::SendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip) {
@@ -164,7 +237,9 @@ bool COrluneAsioUDPSocket::openSocket(std::optional<PendingReport>& report) {
         return false;
     }
     try {
-        m_socket.set_option(boost::asio::socket_base::reuse_address(true));
+        // No address reuse: on Linux it would let any later socket with the
+        // same option bind our port and take every unicast sent to it. A
+        // datagram port is free again as soon as its socket closes.
         m_socket.set_option(boost::asio::socket_base::broadcast(true));
     } catch (...) {
         // Without the options the descriptor is useless; closing it lets a
@@ -173,12 +248,22 @@ bool COrluneAsioUDPSocket::openSocket(std::optional<PendingReport>& report) {
         m_socket.close(ignored);
         throw;
     }
+    // A socket that cannot read the interfaces still sends unicasts; its
+    // broadcasts then fail and say so.
+    m_spRoute->Open();
     SetSocketState(eOpen);
     return true;
 }
 
 void COrluneAsioUDPSocket::closeSocket() {
     SetSocketState(eClosed);
+    closeDescriptor();
+}
+
+void COrluneAsioUDPSocket::closeDescriptor() {
+    if (!m_socket.is_open()) {
+        return;
+    }
     boost::system::error_code error;
     m_socket.shutdown(boost::asio::socket_base::shutdown_both, error);
     // An unconnected datagram socket always answers ENOTCONN.
@@ -186,6 +271,7 @@ void COrluneAsioUDPSocket::closeSocket() {
         orlune::LogError("COrluneAsioUDPSocket::closeSocket - socket shutdown failed with: " + AsioErrorDetails(error));
     }
     error.clear();
+    m_spRoute->Close();
     m_socket.close(error);
     if (error) {
         orlune::LogError("COrluneAsioUDPSocket::closeSocket - socket close failed with: " + AsioErrorDetails(error));
@@ -193,15 +279,9 @@ void COrluneAsioUDPSocket::closeSocket() {
 }
 
 bool COrluneAsioUDPSocket::sendTo(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t ip) {
-    if (!IsOpenLocked() || !storage) {
-        return false;
-    }
+    const std::uint8_t* data = nullptr;
     std::uint32_t count = 0;
-    if (!storage->GetWrittenBytesCount(count)) {
-        return false;
-    }
-    const std::uint8_t* data = storage->GetAsMemoryBuffer();
-    if (data == nullptr && count != 0) {
+    if (!IsOpenLocked() || !GetBytes(storage, data, count)) {
         return false;
     }
     const Endpoint destination(orlune::MakeAddressV4(ip), m_nPort);
@@ -268,6 +348,24 @@ void COrluneAsioUDPSocket::OnSend(const boost::system::error_code& error, std::s
         }
         if (auto sink = GetSocketNotify()) {
             sink->OnDataSent(static_cast<std::uint32_t>(bytes), storage);
+        }
+    });
+}
+
+void COrluneAsioUDPSocket::OnBroadcast(std::uint32_t bytes, const std::shared_ptr<COrluneBaseStorage>& storage,
+                                       const boost::system::error_code& error) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (error) {
+            std::optional<PendingReport> report;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                report = PendingReport{orlune::eSend, error, GetSocketInfo(std::nullopt) + " - broadcast"};
+            }
+            HandleNetworkError(*report);
+            return;
+        }
+        if (auto sink = GetSocketNotify()) {
+            sink->OnDataSent(bytes, storage);
         }
     });
 }

@@ -1,37 +1,24 @@
 #include "OrluneNetworkHelpersLinux.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
+#include <linux/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "OrluneNetlinkRoute.h"
 
 namespace {
-
-struct IfAddrsDeleter {
-    void operator()(ifaddrs* list) const { freeifaddrs(list); }
-};
 
 struct AddrInfoDeleter {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
-
-// An alias address ("eth0:1") belongs to the device before the colon, which
-// is the name its link-layer entry carries.
-std::string DeviceName(const char* interfaceName) {
-    std::string name(interfaceName != nullptr ? interfaceName : "");
-    const auto colon = name.find(':');
-    if (colon != std::string::npos) {
-        name.erase(colon);
-    }
-    return name;
-}
 
 }  // namespace
 
@@ -48,46 +35,66 @@ std::uint64_t MakeMACValue(const std::uint8_t* octets, std::size_t length) {
 
 bool GetMACAddress_linux(std::uint32_t ip, std::uint64_t& mac) {
     return ORLUNE_GUARDED(false, [&] {
-        ifaddrs* raw = nullptr;
-        if (getifaddrs(&raw) != 0) {
+        // The address is matched to its interface by index: its label may be
+        // any text ("eth0", "eth0:1", or "zzz"), not always a device's name.
+        COrluneNetlinkRoute route;
+        std::vector<COrluneNetlinkRoute::Address> addresses;
+        std::vector<COrluneNetlinkRoute::Link> links;
+        if (!route.Open() || !route.ReadAddresses(addresses) || !route.ReadLinks(links)) {
             LogError("GetMACAddress_linux - get interface addresses failed");
             return false;
         }
-        const std::unique_ptr<ifaddrs, IfAddrsDeleter> list(raw);
-
-        std::string device;
-        bool found = false;
-        for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
-            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
-                continue;
-            }
-            sockaddr_in address;
-            std::memcpy(&address, entry->ifa_addr, sizeof(address));
-            if (address.sin_addr.s_addr == ip) {
-                device = DeviceName(entry->ifa_name);
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        const auto address = std::find_if(addresses.begin(), addresses.end(),
+                                          [&](const auto& candidate) { return candidate.m_nLocal == ip; });
+        if (address == addresses.end()) {
             return false;
         }
-
-        for (const ifaddrs* entry = list.get(); entry != nullptr; entry = entry->ifa_next) {
-            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET || entry->ifa_name == nullptr ||
-                device != entry->ifa_name) {
-                continue;
-            }
-            sockaddr_ll link;
-            std::memcpy(&link, entry->ifa_addr, sizeof(link));
-            // sll_addr holds at most eight octets; a longer hardware address
-            // (InfiniBand) is cut to what the 64-bit value can carry.
-            const std::size_t length = link.sll_halen < sizeof(link.sll_addr) ? link.sll_halen : sizeof(link.sll_addr);
-            mac = MakeMACValue(link.sll_addr, length);
-            return true;
+        const auto link = std::find_if(links.begin(), links.end(),
+                                       [&](const auto& candidate) { return candidate.m_nIndex == address->m_nIndex; });
+        if (link == links.end()) {
+            return false;
         }
-        return false;
+        // A hardware address longer than eight octets (InfiniBand) is cut
+        // to what the 64-bit value can carry.
+        mac = MakeMACValue(link->m_vecHardware.data(), link->m_vecHardware.size());
+        return true;
     });
+}
+
+std::uint32_t DirectedBroadcast(std::uint32_t local, std::uint32_t broadcast, unsigned prefixLength) {
+    if (broadcast != 0 && broadcast != local) {
+        return broadcast;
+    }
+    if (prefixLength == 0 || prefixLength > 30) {
+        return 0;
+    }
+    return local | htonl(0xFFFFFFFFu >> prefixLength);
+}
+
+std::vector<std::uint32_t> GetBroadcastAddresses_linux(COrluneNetlinkRoute& route) {
+    std::vector<std::uint32_t> result;
+    std::vector<COrluneNetlinkRoute::Link> links;
+    std::vector<COrluneNetlinkRoute::Address> addresses;
+    if (!route.ReadLinks(links) || !route.ReadAddresses(addresses)) {
+        return result;
+    }
+    // A link without carrier would take the datagram and drop it. The
+    // carrier flag follows the link at once; IFF_RUNNING can lag it by a
+    // second.
+    constexpr std::uint32_t kWanted =
+        std::uint32_t{IFF_UP} | std::uint32_t{IFF_LOWER_UP} | std::uint32_t{IFF_BROADCAST};
+    for (const auto& address : addresses) {
+        const auto link = std::find_if(links.begin(), links.end(),
+                                       [&](const auto& candidate) { return candidate.m_nIndex == address.m_nIndex; });
+        if (link == links.end() || (link->m_nFlags & kWanted) != kWanted || (link->m_nFlags & IFF_LOOPBACK) != 0) {
+            continue;
+        }
+        const std::uint32_t target = DirectedBroadcast(address.m_nLocal, address.m_nBroadcast, address.m_nPrefixLength);
+        if (target != 0 && std::find(result.begin(), result.end(), target) == result.end()) {
+            result.push_back(target);
+        }
+    }
+    return result;
 }
 
 bool GetBestInterfaceIP_linux(std::uint32_t& ip) {

@@ -13,9 +13,9 @@
 // (scripts/netns-run), never in the machine's own: the lab refuses to build
 // anything unless ORLUNE_TEST_NETNS is "1". They carry no address there, so
 // other tests sharing that namespace still see loopback alone. Host i has
-// the address 10.77.0.(i+1)/24 on "eth0", loopback up, and a route that
-// sends the limited broadcast 255.255.255.255 out of eth0 with that address
-// as source.
+// the address 10.77.0.(i+1)/24 (broadcast 10.77.0.255) on "eth0", loopback
+// up, and the routing table the kernel makes of that alone: no gateway.
+// AddUplink gives a host a second link that holds its default route.
 //
 // A socket belongs to the namespace of the thread that opened it, so code
 // that opens sockets runs through RunIn, which runs it on a new thread
@@ -117,6 +117,36 @@ public:
     // The host's address in network byte order, and as text.
     static std::uint32_t GetAddress(unsigned host) { return ::inet_addr(GetAddressText(host).c_str()); }
     static std::string GetAddressText(unsigned host) { return "10.77.0." + std::to_string(host + 1); }
+    // The bridge's directed broadcast address in network byte order.
+    static std::uint32_t GetBroadcastAddress() { return ::inet_addr("10.77.0.255"); }
+
+    // Gives the host a second link, "eth1" with 10.78.0.(host+1)/24, that
+    // holds its default route (through 10.78.0.254, which nobody answers),
+    // as a teacher's uplink beside the classroom's network. The link's far
+    // end stays in the test command's namespace, up and without address, so
+    // that what leaves there goes nowhere.
+    bool AddUplink(unsigned host) {
+        if (host >= m_vecNamespaces.size()) {
+            return false;
+        }
+        const std::string tag = std::to_string(::getpid());
+        const std::string port = "olu" + tag + "p" + std::to_string(host);
+        const std::string peer = "olu" + tag + "h" + std::to_string(host);
+        const std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(m_vecNamespaces[host]);
+        if (!Run("ip link add " + port + " type veth peer name " + peer)) {
+            return false;
+        }
+        m_vecPorts.push_back(port);
+        if (!Run("ip link set " + port + " addrgenmode none") || !Run("ip link set " + port + " up") ||
+            !Run("ip link set " + peer + " netns " + path)) {
+            return false;
+        }
+        const std::string address = "10.78.0." + std::to_string(host + 1);
+        return RunIn(host, [&] {
+            return Run("ip link set " + peer + " name eth1") && Run("ip addr add " + address + "/24 brd + dev eth1") &&
+                   Run("ip link set eth1 up") && Run("ip route add default via 10.78.0.254 dev eth1");
+        });
+    }
 
     // The descriptor that holds the host's namespace (for a child process to
     // enter with setns before it execs), or -1 for no such host.
@@ -205,8 +235,7 @@ private:
         const std::string address = GetAddressText(host);
         const bool configured = RunIn(host, [&] {
             return Run("ip link set lo up") && Run("ip link set " + peer + " name eth0") &&
-                   Run("ip addr add " + address + "/24 dev eth0") && Run("ip link set eth0 up") &&
-                   Run("ip route add broadcast 255.255.255.255 dev eth0 table local src " + address);
+                   Run("ip addr add " + address + "/24 brd + dev eth0") && Run("ip link set eth0 up");
         });
         if (!configured) {
             m_strReason = "cannot configure the host namespace";

@@ -70,8 +70,10 @@ TEST(NetworkHelpers, MacValuePutsTheFirstOctetLowest) {
     EXPECT_EQ(orlune::MakeMACValue(longer, sizeof(longer)), 0x0807060504030201u);
 }
 
-// A real interface with a known hardware address, inside the namespace.
-TEST(NetworkHelpers, MacOfAnInterfaceAndOfItsAliasAddress) {
+// A real interface with a known hardware address, inside the namespace: its
+// plain address, an alias ("<dev>:7") and one whose label is no device's
+// name at all ("zzz"), which the kernel accepts.
+TEST(NetworkHelpers, MacOfAnInterfaceWhateverItsAddressesAreLabelled) {
     ORLUNE_REQUIRE_PRIVATE_NETNS();
     // Unique per process: several test processes share the namespace.
     const unsigned pid = static_cast<unsigned>(getpid());
@@ -80,14 +82,16 @@ TEST(NetworkHelpers, MacOfAnInterfaceAndOfItsAliasAddress) {
     const std::string peer = "orlp" + std::to_string(pid);
     char mac[32];
     std::snprintf(mac, sizeof(mac), "02:00:00:%02x:%02x:%02x", a, b, c);
-    // pids stay below 2^22, so a is at most 64 and the alias, 128 higher,
-    // is never another process's plain address.
+    // pids stay below 2^22, so a is below 64 and the alias, 128 higher, and
+    // the odd label's address, 192 higher, are never another process's.
     const std::string tail = "." + std::to_string(b) + "." + std::to_string(c);
     const std::string plain = "10." + std::to_string(a) + tail;
     const std::string alias = "10." + std::to_string(128 + a) + tail;
+    const std::string odd = "10." + std::to_string(192 + a) + tail;
     const std::string setup = "ip link add " + device + " address " + mac + " type veth peer name " + peer +
                               " && ip addr add " + plain + "/32 dev " + device + " && ip addr add " + alias +
-                              "/32 label " + device + ":7 dev " + device;
+                              "/32 label " + device + ":7 dev " + device + " && ip addr add " + odd +
+                              "/32 label zzz dev " + device;
     ASSERT_EQ(std::system(setup.c_str()), 0) << setup;
 
     const std::uint64_t expected = 0x02u | (static_cast<std::uint64_t>(a) << 24) |
@@ -95,9 +99,11 @@ TEST(NetworkHelpers, MacOfAnInterfaceAndOfItsAliasAddress) {
     std::uint64_t value = 0;
     EXPECT_TRUE(orlune::GetMACAddress(Ip(plain.c_str()), value));
     EXPECT_EQ(value, expected);
-    value = 0;
-    EXPECT_TRUE(orlune::GetMACAddress(Ip(alias.c_str()), value));
-    EXPECT_EQ(value, expected);
+    for (const std::string& address : {alias, odd}) {
+        value = 0;
+        EXPECT_TRUE(orlune::GetMACAddress(Ip(address.c_str()), value)) << address;
+        EXPECT_EQ(value, expected) << address;
+    }
 
     EXPECT_EQ(std::system(("ip link del " + device).c_str()), 0);
 }

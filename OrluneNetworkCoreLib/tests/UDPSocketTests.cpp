@@ -1,16 +1,23 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "OrluneAsioUDPSocket.h"
 #include "OrluneMemStorage.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageTeacherAnnounce.h"
+#include "OrluneNetnsLab.h"
 #include "OrluneSocketFactory.h"
+#include "OrluneTestDatagramPort.h"
 #include "OrluneTestStorage.h"
 #include "OrluneLogCapture.h"
 #include "OrluneTestNetns.h"
@@ -168,27 +175,70 @@ TEST_F(UdpSocket, LongDatagramIsCutTo1024BytesAndAnEmptyOneArrivesEmpty) {
     EXPECT_TRUE(receiver.m_spSink->m_vecDatagrams[1].m_vecBytes.empty());
 }
 
-TEST_F(UdpSocket, BroadcastReachesEverySocketOnThePort) {
-    ORLUNE_REQUIRE_PRIVATE_NETNS();
-    const std::uint16_t port = OrluneFreeUdpPort();
-    auto first = Make();
-    auto second = Make();
-    ASSERT_TRUE(first.m_spSocket->Listen(port));
-    ASSERT_TRUE(second.m_spSocket->Listen(port));
+// Broadcasts with the routing table a school's computer has: no gateway on
+// the classroom's network at all, or the default route on another link (a
+// teacher's uplink). The socket is opened in host 0; its sends come from
+// this thread, as the I/O threads' would.
+class UdpBroadcast : public UdpSocket, public testing::WithParamInterface<bool> {};
 
+TEST_P(UdpBroadcast, ReachesTheClassroomNetworkWithAStockRoutingTable) {
+    ORLUNE_REQUIRE_PRIVATE_NETNS();
+    COrluneNetnsLab lab(2);
+    if (!lab.IsReady()) {
+        GTEST_SKIP() << lab.GetReason();
+    }
+    if (GetParam()) {
+        ASSERT_TRUE(lab.AddUplink(0));
+    }
+    constexpr std::uint16_t kPort = 47411;  // inside the lab only
+    COrluneTestDatagramPort listener;
+    ASSERT_TRUE(lab.RunIn(1, [&] { return listener.Bind(kPort); }));
     // A send-only socket, as for Wake-on-LAN: the address given is not used.
     auto sender = Make();
-    ASSERT_TRUE(sender.m_spSocket->Connect(0x04030201, port));
-    EXPECT_EQ(sender.m_spSocket->GetIPAddress(false), 0u);
+    ASSERT_TRUE(lab.RunIn(0, [&] { return sender.m_spSocket->Connect(0x04030201, kPort); }));
+
     const auto bytes = Pattern(102);
     ASSERT_TRUE(sender.m_spSocket->Send(OrluneTestStorage(bytes)));
-
-    for (const auto* endpoint : {&first, &second}) {
-        ASSERT_TRUE(endpoint->m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
-        EXPECT_EQ(endpoint->m_spSink->m_vecDatagrams[0].m_vecBytes, bytes);
-        EXPECT_EQ(endpoint->m_spSink->m_vecDatagrams[0].m_nSender, OrluneLoopbackIp());
-    }
+    auto datagram = listener.Receive(5s);
+    ASSERT_TRUE(datagram) << "the broadcast never reached the classroom's network";
+    EXPECT_EQ(datagram->bytes, bytes);
+    EXPECT_EQ(datagram->nSender, COrluneNetnsLab::GetAddress(0));
     ASSERT_TRUE(sender.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecSentBytes.size() == 1; }));
+    EXPECT_EQ(sender.m_spSink->m_vecSentBytes[0], 102u);
+    EXPECT_EQ(sender.m_spSink->ErrorCount(), 0u);
+
+    const auto later = Pattern(7);
+    EXPECT_TRUE(sender.m_spSocket->SendSync(OrluneTestStorage(later)));
+    datagram = listener.Receive(5s);
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->bytes, later);
+}
+
+INSTANTIATE_TEST_SUITE_P(StockRouting, UdpBroadcast, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DefaultRouteOnAnotherLink" : "NoGateway");
+                         });
+
+TEST_F(UdpSocket, ABroadcastWithNoLinkThatCanCarryItFailsAndSaysSoOnce) {
+    ORLUNE_REQUIRE_PRIVATE_NETNS();
+    COrluneNetnsLab lab(2);
+    if (!lab.IsReady()) {
+        GTEST_SKIP() << lab.GetReason();
+    }
+    const std::uint16_t port = OrluneFreeUdpPort();
+    // Loopback alone (this namespace), and a host whose cable is out.
+    ASSERT_TRUE(lab.SetCable(0, false));
+    for (const bool inHost : {false, true}) {
+        auto sender = Make();
+        ASSERT_TRUE(inHost ? lab.RunIn(0, [&] { return sender.m_spSocket->Connect(0, port); })
+                           : sender.m_spSocket->Connect(0, port));
+        EXPECT_FALSE(sender.m_spSocket->SendSync(OrluneTestStorage(Pattern(5)))) << "in host " << inHost;
+        ASSERT_TRUE(sender.m_spSocket->Send(OrluneTestStorage(Pattern(5))));
+        ASSERT_TRUE(sender.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecErrors.size() == 1; }));
+        EXPECT_EQ(sender.m_spSink->m_vecErrors[0].m_eCategory, orlune::eSend);
+        EXPECT_EQ(sender.m_spSink->m_vecErrors[0].m_eCode, orlune::eNetworkUnreachable);
+        EXPECT_EQ(sender.m_spSink->SentCount(), 0u);
+    }
 }
 
 TEST_F(UdpSocket, SendsOnAClosedSocketFailSilently) {
@@ -245,6 +295,51 @@ TEST_F(UdpSocket, ListenWhileTheCloseIsPendingFailsAndSucceedsAfterIt) {
     EXPECT_TRUE(socket.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
 }
 
+// A program beside the product (a pupil's script) that binds the product's
+// port after it, asking for sharing in each way Linux offers.
+bool BindsAfterTheProduct(std::uint16_t port, bool reuseAddress, bool reusePort) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        ADD_FAILURE() << "no socket";
+        return false;
+    }
+    const int on = 1;
+    if (reuseAddress) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    }
+    if (reusePort) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on));
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+TEST_F(UdpSocket, NoLaterSocketSharesAListeningPortAndARestartBindsItAtOnce) {
+    const std::uint16_t port = OrluneFreeUdpPort();
+    auto product = Make();
+    ASSERT_TRUE(product.m_spSocket->Listen(port));
+    for (const auto& [reuseAddress, reusePort] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        EXPECT_FALSE(BindsAfterTheProduct(port, reuseAddress, reusePort))
+            << "SO_REUSEADDR " << reuseAddress << ", SO_REUSEPORT " << reusePort;
+    }
+    // Unicasts still reach the product.
+    auto sender = Make();
+    ASSERT_TRUE(sender.m_spSocket->Connect(0, port));
+    ASSERT_TRUE(sender.m_spSocket->SendTo(OrluneTestStorage({9}), OrluneLoopbackIp()));
+    ASSERT_TRUE(product.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecDatagrams.size() == 1; }));
+
+    // The product started again right after it stopped gets its port back.
+    ASSERT_TRUE(product.m_spSocket->Close());
+    auto again = Make();
+    EXPECT_TRUE(again.m_spSocket->Listen(port));
+}
+
 TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
     // A socket bound without address reuse keeps the port from us.
     boost::asio::io_context io;
@@ -267,6 +362,10 @@ TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
                                   "COrluneBaseSocket::HandleNetworkError on UDP socket[local address "
                                   "0.0.0.0:0] socket state [eClosed] for NetworkErrorCategory::eBind and "
                                   "ErrorCode::eAddressInUse ["),
+              1u);
+    EXPECT_EQ(log.Count("ERROR", "COrluneAsioUDPSocket::Listen - UDP port " + std::to_string(taken) +
+                                     " is already taken by another program on this computer; nothing is "
+                                     "received on it until that program ends."),
               1u);
 
     // The descriptor was closed again: another port works.

@@ -131,8 +131,9 @@ protected:
     std::vector<std::uint16_t> TypesBeforeMarker() {
         const std::vector<std::uint8_t> marker = {'m', 'a', 'r', 'k'};
         COrluneTestDatagramPort sender;
-        EXPECT_TRUE(
-            m_spLab->RunIn(kTeacherHost, [&] { return sender.SendTo(marker, 0xFFFFFFFFu, kLabDiscoveryPort); }));
+        EXPECT_TRUE(m_spLab->RunIn(kTeacherHost, [&] {
+            return sender.SendTo(marker, COrluneNetnsLab::GetBroadcastAddress(), kLabDiscoveryPort);
+        }));
         std::vector<std::uint16_t> types;
         const auto deadline = Clock::now() + kWatchdog;
         while (Clock::now() < deadline) {

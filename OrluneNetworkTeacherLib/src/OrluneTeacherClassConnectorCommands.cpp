@@ -80,7 +80,10 @@ bool COrluneTeacherClassConnectorManager::HandleStartWakeOnLANCommand(const User
         orlune::LogWarning(std::string(kClass) + "HandleStartWakeOnLANCommand - failed to initialize socket.");
         return false;
     }
-    bool handedOver = true;
+    // Each packet is sent before the answer is given, so that the answer
+    // says whether it left on at least one network, not whether it was
+    // queued.
+    bool sent = true;
     for (const auto& user : users) {
         const auto info = std::dynamic_pointer_cast<IOrluneEntityInfo>(user);
         if (!info) {
@@ -90,13 +93,12 @@ bool COrluneTeacherClassConnectorManager::HandleStartWakeOnLANCommand(const User
         const std::vector<std::uint8_t> packet = MakeWakeOnLANPacket(info->GetMACAddress());
         auto storage = std::make_shared<COrluneMemStorage>();
         if (!storage->WriteBytes(packet.data(), static_cast<std::uint32_t>(packet.size())) ||
-            !m_spWakeOnLANSocket->Send(storage)) {
+            !m_spWakeOnLANSocket->SendSync(storage)) {
             orlune::LogWarning(std::string(kClass) + "HandleStartWakeOnLANCommand - packet not sent.");
-            handedOver = false;
+            sent = false;
         }
     }
-    // The close is posted behind the sends, which go out first.
-    return m_spWakeOnLANSocket->Close() && handedOver;
+    return m_spWakeOnLANSocket->Close() && sent;
 }
 
 bool COrluneTeacherClassConnectorManager::HandleStartCommand(orlune::FeatureType type, const Users& users,

@@ -1,17 +1,19 @@
 // Wake-on-LAN: the magic packet's bytes, and the datagrams a command sends
-// to the limited broadcast on port 9, caught on loopback inside the test
-// command's private network namespace.
+// to port 9, caught by a computer on the teacher's network in a namespace lab
+// with a stock routing table.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ConnectorTestSupport.h"
 #include "IOrluneEntityUser.h"
 #include "OrluneFakeDataRequest.h"
+#include "OrluneNetnsLab.h"
 #include "OrluneTeacherClassConnectorManager.h"
 #include "OrluneTestDatagramPort.h"
 #include "OrluneTestNetns.h"
@@ -70,30 +72,56 @@ TEST(WakeOnLANPacket, SixFFsThenTheAddressSixteenTimesInItsUsualOrder) {
               Expected({0x01, 0, 0, 0, 0, 0}));
 }
 
-TEST(WakeOnLANCommand, OnePacketPerStudentWithMachineFactsTwiceInARow) {
+// With no gateway on the classroom's network, and with the default route on
+// another link (the teacher's uplink).
+class WakeOnLANCommand : public testing::TestWithParam<bool> {};
+
+TEST_P(WakeOnLANCommand, OnePacketPerStudentWithMachineFactsReachesTheClassroomTwiceInARow) {
     ORLUNE_REQUIRE_PRIVATE_NETNS();
+    COrluneNetnsLab lab(2);
+    if (!lab.IsReady()) {
+        GTEST_SKIP() << lab.GetReason();
+    }
+    if (GetParam()) {
+        ASSERT_TRUE(lab.AddUplink(0));
+    }
     COrluneTestDatagramPort port9;
-    ASSERT_TRUE(port9.Bind(9));
+    ASSERT_TRUE(lab.RunIn(1, [&] { return port9.Bind(9); }));
     // No classroom needs to run for Wake-on-LAN.
     auto connector = std::make_shared<COrluneTeacherClassConnectorManager>(std::make_shared<COrluneFakeTeacherData>());
     const COrluneTeacherClassConnectorManager::Users users{MakeUserWithMac(kMac), std::make_shared<CUserWithoutInfo>(),
                                                            MakeUserWithMac(0)};
     COrluneTestDatagramPort marker;
     for (int run = 0; run < 2; ++run) {
-        ASSERT_TRUE(connector->StartCommand(orlune::eFeatureWakeOnLAN, users, nullptr)) << "run " << run;
+        ASSERT_TRUE(lab.RunIn(0, [&] { return connector->StartCommand(orlune::eFeatureWakeOnLAN, users, nullptr); }))
+            << "run " << run;
         const auto first = port9.Receive(std::chrono::seconds(10));
         const auto second = port9.Receive(std::chrono::seconds(10));
         ASSERT_TRUE(first && second) << "run " << run;
         EXPECT_EQ(first->bytes, Expected({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E})) << "run " << run;
         EXPECT_EQ(second->bytes, Expected({0, 0, 0, 0, 0, 0})) << "run " << run;
-        ASSERT_TRUE(marker.SendTo({'M'}, OrluneLoopbackIp(), 9));
+        EXPECT_EQ(first->nSender, COrluneNetnsLab::GetAddress(0));
+        ASSERT_TRUE(lab.RunIn(0, [&] { return marker.SendTo({'M'}, COrluneNetnsLab::GetAddress(1), 9); }));
         const auto next = port9.Receive(std::chrono::seconds(10));
         ASSERT_TRUE(next);
         EXPECT_EQ(next->bytes, Packet{'M'}) << "run " << run;
     }
     // An empty list opens and closes a socket and sends nothing.
-    EXPECT_TRUE(connector->StartCommand(orlune::eFeatureWakeOnLAN, {}, nullptr));
+    EXPECT_TRUE(lab.RunIn(0, [&] { return connector->StartCommand(orlune::eFeatureWakeOnLAN, {}, nullptr); }));
     EXPECT_TRUE(connector->StopCommand(orlune::eFeatureWakeOnLAN, users));
+}
+
+INSTANTIATE_TEST_SUITE_P(StockRouting, WakeOnLANCommand, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DefaultRouteOnAnotherLink" : "NoGateway");
+                         });
+
+// The answer says whether a packet left, not whether it was queued: with
+// loopback alone (this namespace) nothing can carry it.
+TEST(WakeOnLANAnswer, FalseWhenNoNetworkCanCarryThePacket) {
+    ORLUNE_REQUIRE_PRIVATE_NETNS();
+    auto connector = std::make_shared<COrluneTeacherClassConnectorManager>(std::make_shared<COrluneFakeTeacherData>());
+    EXPECT_FALSE(connector->StartCommand(orlune::eFeatureWakeOnLAN, {MakeUserWithMac(kMac)}, nullptr));
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ build_list_complete() {
 }
 check "the README's package list holds build-essential and every build dependency" build_list_complete
 
-# What each package cannot work without is a dependency; the teacher's
-# network browser, which it can do without, is recommended.
+# What each package cannot work without is a dependency; the Avahi daemon
+# (the teacher's network browser, the student computer found by it), which
+# each can do without, is recommended.
 names_in() {  # <deb> <field>: the package names of a relation field, one a line
   dpkg-deb -f "$1" "$2" | tr ',|' '\n\n' | sed -e 's/(.*//' -e 's/[[:space:]]//g' -e '/^$/d'
 }
@@ -45,6 +46,10 @@ check "orlune-student depends on the system bus, logind, a user session bus and 
   relation_holds "$student_deb" Depends dbus-system-bus libpam-systemd dbus-user-session polkitd
 check "orlune-teacher recommends the Avahi daemon for its network browser" \
   relation_holds "$teacher_deb" Recommends avahi-daemon
+check "orlune-student recommends the Avahi daemon, which announces it to the teachers' network browsers" \
+  relation_holds "$student_deb" Recommends avahi-daemon
+check "orlune-student links its own workstation record into Avahi's services folder" \
+  sh -c 'dpkg-deb -c "$1" | grep -q " \./etc/avahi/services/orlune-student\.service -> /usr/share/orlune/avahi/orlune-student\.service$"' - "$student_deb"
 
 # debhelper runs the build with a HOME of its own: the rules name the
 # compiler cache from the builder's.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 // True inside the private network namespace of scripts/netns-run, where
-// only loopback exists and a limited broadcast is delivered on it.
+// only loopback exists (with no broadcast: see COrluneNetnsLab).
 inline bool OrluneInPrivateNetns() {
     const char* value = std::getenv("ORLUNE_TEST_NETNS");
     return value != nullptr && std::strcmp(value, "1") == 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -27,7 +28,7 @@ public:
         Socket socket(m_io, Protocol::v4());
         // Chosen without address reuse, the port is one no other socket has
         // bound, not even with reuse. Reuse is set afterwards: the
-        // component's own bind (always with reuse) then succeeds.
+        // component's own bind (with reuse) then succeeds.
         socket.bind(any);
         socket.set_option(asio::socket_base::reuse_address(true));
         prepare(socket);
@@ -61,11 +62,15 @@ std::uint16_t OrluneFreeTcpPort() {
 }
 
 std::uint16_t OrluneFreeUdpPort() {
-    static CReservations<asio::ip::udp::socket> reservations(Io());
-    return reservations.Reserve<asio::ip::udp>({asio::ip::address_v4::any(), 0}, [](asio::ip::udp::socket& socket) {
-        // Connected, it takes only datagrams from the discard port of
-        // loopback, which nothing sends from: every datagram sent to the
-        // port reaches the component.
-        socket.connect({asio::ip::address_v4::loopback(), 9});
-    });
+    static std::mutex lock;
+    static std::set<std::uint16_t> handedOut;
+    std::lock_guard<std::mutex> guard(lock);
+    for (;;) {
+        asio::ip::udp::socket socket(Io(), asio::ip::udp::v4());
+        socket.bind({asio::ip::address_v4::any(), 0});
+        const std::uint16_t port = socket.local_endpoint().port();
+        if (handedOut.insert(port).second) {
+            return port;
+        }
+    }
 }

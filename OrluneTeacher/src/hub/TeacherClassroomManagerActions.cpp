@@ -15,6 +15,7 @@
 #include "hub/TeacherDiscoveryEventsImpl.h"
 #include "app/TeacherLocalizedText.h"
 #include "hub/TeacherNotifications.h"
+#include "machine/DesktopIdentity.h"
 
 // The hub's feature switches, students, thumbnails, discovery, analytics and
 // the teacher side of the demo display.
@@ -308,11 +309,12 @@ void TeacherClassroomManager::stopNetworkDiscovery() {
 }
 
 QString TeacherClassroomManager::getTeacherMachineName() {
-    if (!m_spTeacherData) {
-        LogError("TeacherClassroomManager::getTeacherMachineName - null teacher data");
-        return {};
-    }
-    return orlune_utils::NSStringFromU16String(m_spTeacherData->GetMachineName());
+    // The browser lists computers by the name their service daemon announces:
+    // the system host name (or the daemon's own choice after a clash), never
+    // the pretty name the teacher's data carries.
+    auto spDiscovery = GetDiscoveryManager();
+    const std::string strAnnounced = spDiscovery ? spDiscovery->GetAnnouncedHostName() : std::string();
+    return QString::fromStdString(strAnnounced.empty() ? CDesktopIdentity::HostName() : strAnnounced);
 }
 
 bool TeacherClassroomManager::addStudentToClassroom(const QString& strClassroomId, QVariantMap& mapStudent) {

@@ -169,9 +169,12 @@ public:
         m_spJournal->Add("StopService " + std::to_string(eType));
         return true;
     }
+    std::string GetAnnouncedHostName() override { return strAnnouncedHostName; }
     std::shared_ptr<IOrluneDiscoveryEvents> m_spEvents;
     // As a computer without a service daemon answers.
     bool bRefuseStart = false;
+    // What the service daemon calls this computer ("" as with no daemon).
+    std::string strAnnouncedHostName;
 
 private:
     std::shared_ptr<CJournal> m_spJournal;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +21,7 @@
 #include "OrluneTempFolderTest.h"
 #include "hub/TeacherClassroomManager.h"
 #include "hub/TeacherNotifications.h"
+#include "machine/MacMachineInfo.h"
 
 using orlune::TeacherClassroomManager;
 namespace tn = orlune::teacher_notifications;
@@ -519,6 +524,27 @@ TEST_F(TeacherHubTest, DiscoveryHitsAndMachineName) {
     m_spHub->recordHitEvent("Cat", "Act", "Lab", 7);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"StartService 0 sink", "StopService 0", "Hit Cat/Act/Lab/7"}));
     EXPECT_FALSE(m_spHub->getTeacherMachineName().isNull());
+}
+
+// The browser leaves out the teacher's own computer by the name its service
+// daemon announces, which is the system host name, even when the computer
+// has a pretty name of its own.
+TEST_F(TeacherHubTest, TheTeacherComputerIsNamedAsItsServiceDaemonAnnouncesIt) {
+    const std::string strOldRoot = orlune::MacMachineInfo::GetRootFolder();
+    boost::filesystem::create_directories(m_folder / "root/etc");
+    std::ofstream(PathOf("root/etc/machine-info")) << "PRETTY_HOSTNAME=\"Room 12 Teacher\"\n";
+    orlune::MacMachineInfo::SetRootFolder(PathOf("root"));
+    MakeHub();
+    orlune::MacMachineInfo::SetRootFolder(strOldRoot);
+
+    m_core.spDiscovery->strAnnouncedHostName = "room12-teacher";
+    EXPECT_EQ(m_spHub->getTeacherMachineName(), QString("room12-teacher"));
+    // With no daemon to ask, the system host name, which the daemon would
+    // take.
+    m_core.spDiscovery->strAnnouncedHostName.clear();
+    char hostName[256] = {};
+    ASSERT_EQ(::gethostname(hostName, sizeof(hostName) - 1), 0);
+    EXPECT_EQ(m_spHub->getTeacherMachineName(), QString::fromUtf8(hostName));
 }
 
 TEST_F(TeacherHubTest, DiscoveryTellsWhetherNetworkBrowsingRuns) {
