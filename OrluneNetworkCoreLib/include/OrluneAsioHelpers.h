@@ -20,4 +20,9 @@ std::string GetStringAddress(const boost::asio::ip::address& address, std::uint1
 // address's bytes unchanged.
 boost::asio::ip::address_v4 MakeAddressV4(std::uint32_t ip);
 
+// Marks a descriptor close-on-exec. The sockets are opened without it, and a
+// program the application starts (a help browser, a helper) would otherwise
+// hold a classroom's port open, and a later start could not listen on it.
+void KeepFromChildPrograms(int descriptor);
+
 }  // namespace orlune

@@ -1,5 +1,8 @@
 #include "OrluneAsioHelpers.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -37,6 +40,14 @@ boost::asio::ip::address_v4 MakeAddressV4(std::uint32_t ip) {
     static_assert(sizeof(ip) == sizeof(bytes));
     std::memcpy(bytes.data(), &ip, sizeof(ip));
     return boost::asio::ip::address_v4(bytes);
+}
+
+void KeepFromChildPrograms(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC) < 0) {
+        LogWarning("orlune::KeepFromChildPrograms - cannot mark descriptor " + std::to_string(descriptor) +
+                   " close-on-exec: " + std::strerror(errno) + ".");
+    }
 }
 
 }  // namespace orlune

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "OrluneAsioHelpers.h"
 #include "OrluneAsioLayer.h"
 #include "OrluneAsioTCPSocket.h"
 #include "OrluneGuard.h"
@@ -80,6 +81,7 @@ bool COrluneAsioTCPListener::Listen() {
             boost::system::error_code error;
             acceptor->open(tcp::v4(), error);
             if (!error) {
+                orlune::KeepFromChildPrograms(acceptor->native_handle());
                 acceptor->set_option(tcp::acceptor::reuse_address(true), error);
             }
             if (!error) {

@@ -121,6 +121,7 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
             return false;
         }
         m_bDescriptorOpen = true;
+        orlune::KeepFromChildPrograms(m_socket.native_handle());
         m_nRemoteAddress = 0;
         m_nLocalAddress = 0;
         m_socket.set_option(boost::asio::socket_base::keep_alive(true));
@@ -175,6 +176,9 @@ void COrluneAsioTCPSocket::AsyncAccept(boost::asio::ip::tcp::acceptor& acceptor,
                 // From here a Close by the acceptor sink has a descriptor to close.
                 std::lock_guard<std::recursive_mutex> accepted(self->m_lock);
                 self->m_bDescriptorOpen = self->m_socket.is_open();
+                if (self->m_bDescriptorOpen) {
+                    orlune::KeepFromChildPrograms(self->m_socket.native_handle());
+                }
                 self->RememberAddresses();
                 self->DisableSendDelay();
             }

@@ -236,6 +236,7 @@ bool COrluneAsioUDPSocket::openSocket(std::optional<PendingReport>& report) {
         report = PendingReport{orlune::eOpen, error, GetSocketInfo(std::nullopt)};
         return false;
     }
+    orlune::KeepFromChildPrograms(m_socket.native_handle());
     try {
         // No address reuse: on Linux it would let any later socket with the
         // same option bind our port and take every unicast sent to it. A

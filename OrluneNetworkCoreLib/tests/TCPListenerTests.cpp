@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -209,6 +212,35 @@ TEST_F(TcpListener, APortAlreadyInUseFailsAndIsFreeAgainAfterStop) {
     EXPECT_FALSE(second->StopListening()) << "no acceptor was made";
     EXPECT_TRUE(first->StopListening());
     EXPECT_TRUE(third->Start(port));
+}
+
+// A program the application starts while it listens (a help browser, say)
+// holds none of its sockets: once the application stops listening the port
+// is free for its next classroom, and the connection it closed has ended.
+TEST_F(TcpListener, AProgramStartedMeanwhileHoldsNoneOfItsSockets) {
+    const std::uint16_t port = OrluneFreeTcpPort();
+    auto first = Make();
+    ASSERT_TRUE(first->Start(port));
+    COrluneTestTcpPeer client;
+    ASSERT_TRUE(client.ConnectTo(port));
+    ASSERT_TRUE(first->WaitAccepted(1));
+    char program[] = "sleep";
+    char seconds[] = "120";
+    char* arguments[] = {program, seconds, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawnp(&child, program, nullptr, nullptr, arguments, environ), 0);
+    struct CEnd {
+        pid_t pid;
+        ~CEnd() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } end{child};
+    EXPECT_TRUE(first->StopListening());
+    std::vector<std::uint8_t> rest;
+    EXPECT_TRUE(client.ReadToEnd(rest, 20s)) << "the accepted connection lives on in the program";
+    auto second = Make();
+    EXPECT_TRUE(second->Start(port)) << "the program holds the port";
 }
 
 TEST_F(TcpListener, StopListeningWithoutAListenerSucceeds) {
