@@ -25,7 +25,7 @@ class OrluneImage;
 // side above 30000 is refused. Quality above 100 counts as 100. A live view
 // waits at least kMinLiveViewInterval between frames and captures nothing
 // while kMaxPicturesInFlight pictures are still unwritten, so a slow teacher
-// never makes frames pile up.
+// never makes frames pile up, nor while no connection stands.
 //
 // Lifecycle: Start (from Disconnected) connects on the queue worker; the
 // engine is Connected once the connection stands. Stop (from Connecting or
@@ -63,7 +63,8 @@ public:
     bool Stop();
     // Queues a frame request (40) while Connected; drops it (true) otherwise.
     bool RequestUpdate(const std::shared_ptr<COrluneMessageBase>& request);
-    // Queues a live-view start while Connected; true without effect otherwise.
+    // Queues a live-view start while Connecting or Connected (its frames
+    // flow while the connection stands); true without effect otherwise.
     bool EnableLiveView(std::uint32_t compression, std::uint32_t maxFps);
     void DisableLiveView();
 
@@ -101,6 +102,8 @@ private:
     bool SendThumbnail(std::uint32_t width, std::uint32_t height, std::uint32_t quality);
     void ProcessFrameRequest(const std::shared_ptr<COrluneMessageBase>& message);
     void ProcessMemoryStorage(const std::shared_ptr<COrluneMessageBase>& message);
+    // Whether a live view may start: the engine is started and not stopping.
+    bool AcceptsLiveView() const;
     void StartLiveViewThread(std::uint8_t quality, std::chrono::milliseconds interval);
     void StopLiveViewThread();
     void DoLiveViewThread(std::uint16_t mcsId, std::uint8_t quality, std::chrono::milliseconds interval);

@@ -89,12 +89,20 @@ bool COrluneThumbnailSenderEngine::TakesRequests() const {
 
 bool COrluneThumbnailSenderEngine::EnableLiveView(std::uint32_t compression, std::uint32_t maxFps) {
     return ORLUNE_GUARDED(false, [&] {
-        if (m_eConnectionState.load() != orlune::eConnected) {
+        // The teacher may ask before the picture connection stands: the
+        // student joined, but its connect is still under way. The start is
+        // kept, and its frames flow once the connection stands.
+        if (!AcceptsLiveView()) {
             orlune::LogDebug("COrluneThumbnailSenderEngine::EnableLiveView - current state is " + to_string());
             return true;
         }
         return QueueLiveViewEvent(eLiveViewOn, compression, maxFps, "EnableLiveView");
     });
+}
+
+bool COrluneThumbnailSenderEngine::AcceptsLiveView() const {
+    const auto state = m_eConnectionState.load();
+    return state == orlune::eConnecting || state == orlune::eConnected;
 }
 
 void COrluneThumbnailSenderEngine::DisableLiveView() {
@@ -287,6 +295,13 @@ void COrluneThumbnailSenderEngine::ProcessMemoryStorage(const std::shared_ptr<CO
         return;
     }
     if (event->m_nType == eLiveViewOn) {
+        if (!AcceptsLiveView()) {
+            // Its start failed, or a stop is under way: there is nothing to
+            // send the frames on.
+            orlune::LogDebug("COrluneThumbnailSenderEngine::ProcessMemoryStorage - LiveView not started; state is " +
+                             to_string());
+            return;
+        }
         if (m_bLiveViewStarted.load()) {
             orlune::LogDebug("COrluneThumbnailSenderEngine::ProcessMemoryStorage - LiveView already started.");
             return;
@@ -334,8 +349,9 @@ void COrluneThumbnailSenderEngine::DoLiveViewThread(std::uint16_t mcsId, std::ui
         CScreenThumbnailer thumbnailer;
         bool tooLargeLogged = false;
         while (m_bLiveViewStarted.load()) {
-            // A teacher that reads slowly gets fewer frames, not a backlog.
-            if (m_nPicturesInFlight.load() < kMaxPicturesInFlight) {
+            // A teacher that reads slowly gets fewer frames, not a backlog;
+            // without a connection, none at all.
+            if (m_eLink.load() == eLinkUp && m_nPicturesInFlight.load() < kMaxPicturesInFlight) {
                 if (!thumbnailer.Capture(0, 0)) {
                     orlune::LogError("COrluneThumbnailSenderEngine::DoLiveViewThread - unable to capture the screen.");
                     break;

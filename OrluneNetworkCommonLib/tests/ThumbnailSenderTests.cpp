@@ -3,6 +3,10 @@
 // decode, and have the sizes the requests ask for.
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +19,7 @@
 
 #include "OrluneLogCapture.h"
 #include "OrluneMemoryBuffer.h"
+#include "OrluneMessageFactory.h"
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMessageFrameSend.h"
 #include "OrluneMessageLiveViewFrameSend.h"
@@ -185,6 +190,134 @@ TEST_F(ThumbnailSenderTest, RequestsBeforeTheConnectionStandsAreDropped) {
     EXPECT_TRUE(sender->RequestUpdate(Request(100, 100, 50)));
     EXPECT_TRUE(sender->EnableLiveView(3, 25));
     EXPECT_EQ(sender->GetConnectionState(), orlune::eDisconnected);
+}
+
+// A teacher's picture port whose accept queue is full, as on a teacher too
+// busy to accept: the kernel drops a newcomer's connect, which stays under
+// way, until Release makes room and the connect's next try gets through.
+class CFullPicturePort {
+public:
+    CFullPicturePort() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        m_nPort = ntohs(address.sin_port);
+        // A backlog of 0 holds one connection: this one.
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_bReady = m_filler >= 0 && ::connect(m_filler, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    }
+    ~CFullPicturePort() {
+        for (const int fd : {m_accepted, m_filler, m_listener}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    CFullPicturePort(const CFullPicturePort&) = delete;
+    CFullPicturePort& operator=(const CFullPicturePort&) = delete;
+
+    bool IsReady() const { return m_bReady; }
+    std::uint16_t Port() const { return m_nPort; }
+
+    // Takes the filler off the queue.
+    bool Release() {
+        const int filler = AcceptOne(std::chrono::seconds(20));
+        if (filler < 0) {
+            return false;
+        }
+        ::close(filler);
+        return true;
+    }
+    // Accepts the student's connection.
+    bool Accept(std::chrono::milliseconds timeout) {
+        m_accepted = AcceptOne(timeout);
+        return m_accepted >= 0;
+    }
+    // The next whole message on the accepted connection, rebuilt.
+    std::shared_ptr<COrluneMessageBase> ReadMessage(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::vector<std::uint8_t> bytes;
+        if (!Read(COrluneMessageBase::GetSize(), bytes, deadline)) {
+            return nullptr;
+        }
+        const std::uint32_t size =
+            COrluneMessageFactory::GetMessageSize(bytes, static_cast<std::uint32_t>(bytes.size()));
+        if (size < COrluneMessageBase::GetSize() || !Read(size, bytes, deadline)) {
+            return nullptr;
+        }
+        return COrluneMessageFactory::CreateMessage(bytes, size);
+    }
+
+private:
+    static bool WaitFor(int fd, std::chrono::steady_clock::time_point deadline) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd entry{fd, POLLIN, 0};
+        return left.count() > 0 && ::poll(&entry, 1, static_cast<int>(left.count())) == 1;
+    }
+    int AcceptOne(std::chrono::milliseconds timeout) {
+        if (!WaitFor(m_listener, std::chrono::steady_clock::now() + timeout)) {
+            return -1;
+        }
+        return ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    // Until bytes holds count bytes.
+    bool Read(std::size_t count, std::vector<std::uint8_t>& bytes, std::chrono::steady_clock::time_point deadline) {
+        while (bytes.size() < count) {
+            if (!WaitFor(m_accepted, deadline)) {
+                return false;
+            }
+            std::uint8_t chunk[65536];
+            const ssize_t got = ::recv(m_accepted, chunk, std::min(sizeof chunk, count - bytes.size()), 0);
+            if (got <= 0) {
+                return false;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        return true;
+    }
+
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_accepted = -1;
+    std::uint16_t m_nPort = 0;
+    bool m_bReady = false;
+};
+
+// A student that joined is asked for its live view at once, and on a busy
+// machine its picture connection may still be under way: the live view runs
+// all the same, and its frames come once the connection stands.
+TEST_F(ThumbnailSenderTest, ALiveViewAskedForWhileTheConnectionIsUnderWayComesOnceItStands) {
+    CFullPicturePort teacher;
+    ASSERT_TRUE(teacher.IsReady());
+    auto sender = std::make_shared<COrluneThumbnailSenderEngine>(kStudentId, htonl(INADDR_LOOPBACK), teacher.Port());
+    ASSERT_TRUE(sender->Start());
+    ASSERT_EQ(sender->GetConnectionState(), orlune::eConnecting);
+    ASSERT_TRUE(sender->EnableLiveView(3, 25));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return sender->IsLiveViewRunning(); }, 60s));
+    EXPECT_EQ(sender->GetConnectionState(), orlune::eConnecting);
+    ASSERT_TRUE(teacher.Release());
+    ASSERT_TRUE(teacher.Accept(60s));
+    // The first thumbnail, and live-view frames beside it.
+    std::shared_ptr<COrluneMessageLiveViewFrameSend> frame;
+    for (int i = 0; i < 10 && !frame; ++i) {
+        const auto message = teacher.ReadMessage(kWatchdog);
+        ASSERT_TRUE(message) << "no live-view frame after " << i << " messages";
+        frame = std::dynamic_pointer_cast<COrluneMessageLiveViewFrameSend>(message);
+    }
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->m_nMCSId, kStudentId);
+    EXPECT_EQ(frame->m_nWidth, 1920u);
+    EXPECT_EQ(frame->m_nHeight, 1080u);
+    EXPECT_EQ(sender->GetConnectionState(), orlune::eConnected);
+    EXPECT_TRUE(sender->Stop());
 }
 
 TEST(ThumbnailSenderMapping, LiveViewRequestsMapToQualityAndPause) {
