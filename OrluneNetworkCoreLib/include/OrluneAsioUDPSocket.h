@@ -88,6 +88,11 @@ private:
     // at least one took them whole, else error says why the last one failed
     // (ENETUNREACH when no interface can broadcast).
     bool broadcast(const std::uint8_t* data, std::uint32_t count, boost::system::error_code& error);
+    // Send and SendSync: broadcasts the storage's bytes (count of them).
+    // nullopt, nothing sent, when the socket is not open or the storage holds
+    // no bytes; else what broadcast returned.
+    std::optional<bool> broadcastStorage(const std::shared_ptr<COrluneBaseStorage>& storage, std::uint32_t& count,
+                                         boost::system::error_code& error);
     void StartReceive();
     void ArmTimer(std::uint64_t generation);
     bool StopTimer();

@@ -123,16 +123,15 @@ bool COrluneAsioUDPSocket::IsOpen() const {
 bool COrluneAsioUDPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
-        const std::uint8_t* data = nullptr;
         std::uint32_t count = 0;
-        if (!IsOpenLocked() || !GetBytes(storage, data, count)) {
+        boost::system::error_code error;
+        const std::optional<bool> tried = broadcastStorage(storage, count, error);
+        if (!tried) {
             return false;
         }
-        boost::system::error_code error;
-        const bool sent = broadcast(data, count, error);
         // Reported from the strand, as a queued send would be: the caller
         // may hold a lock that its sink takes.
-        boost::asio::post(m_strand, [self = shared_from_this(), storage, count, sent, error] {
+        boost::asio::post(m_strand, [self = shared_from_this(), storage, count, sent = *tried, error] {
             self->OnBroadcast(count, storage, sent ? boost::system::error_code() : error);
         });
         return true;
@@ -142,19 +141,28 @@ bool COrluneAsioUDPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
 bool COrluneAsioUDPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& storage) {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
-        const std::uint8_t* data = nullptr;
         std::uint32_t count = 0;
-        if (!IsOpenLocked() || !GetBytes(storage, data, count)) {
+        boost::system::error_code error;
+        const std::optional<bool> tried = broadcastStorage(storage, count, error);
+        if (!tried) {
             return false;
         }
-        boost::system::error_code error;
-        if (broadcast(data, count, error)) {
+        if (*tried) {
             return true;
         }
         ORLUNE_LOG_LIMITED(orlune::eWarning,
                            "COrluneAsioUDPSocket::SendSync - broadcast sent nowhere: " + AsioErrorDetails(error));
         return false;
     });
+}
+
+std::optional<bool> COrluneAsioUDPSocket::broadcastStorage(const std::shared_ptr<COrluneBaseStorage>& storage,
+                                                           std::uint32_t& count, boost::system::error_code& error) {
+    const std::uint8_t* data = nullptr;
+    if (!IsOpenLocked() || !GetBytes(storage, data, count)) {
+        return std::nullopt;
+    }
+    return broadcast(data, count, error);
 }
 
 bool COrluneAsioUDPSocket::broadcast(const std::uint8_t* data, std::uint32_t count, boost::system::error_code& error) {

@@ -26,6 +26,7 @@
 #include "TestProcess.h"
 #include "X11Connection.h"
 #include "XvfbQtPlatform.h"
+#include "ManagedDisplayTestMain.h"
 
 namespace orlune {
 
@@ -303,16 +304,6 @@ TEST_F(AttentionX11Test, PictureModeWithATransparentPictureShowsTheScreenCapture
 }  // namespace orlune
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    using namespace orlune;
-    g_pDisplay = std::make_unique<test::XvfbQtPlatform>();
-    test::StartManagedDisplay(*g_pDisplay, {"1024x768x24", "800x600x24"}, g_pManager);
-    g_strSkip = g_pDisplay->Why();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    g_pManager.reset();
-    return result;
+    return orlune::test::RunManagedDisplayTests(argc, argv, {"1024x768x24", "800x600x24"}, orlune::g_pDisplay,
+                                                orlune::g_pManager, orlune::g_strSkip);
 }

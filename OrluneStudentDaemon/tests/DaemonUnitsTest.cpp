@@ -85,36 +85,59 @@ TEST(DaemonUnitsTest, ServiceStartsAnswersThroughItsSocketAndStopsCleanly) {
     std::filesystem::remove_all(folder, ec);
 }
 
+// The application's user unit under a user service manager of the test's
+// own, its program a shell script (the stand-in) in a temporary folder.
+class DaemonAppUnitTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::getuid() != 0) {
+            GTEST_SKIP() << "needs root";
+        }
+        m_folder = orlune::test::MakeTempFolder("orlune-app-unit-");
+        ASSERT_FALSE(m_folder.empty());
+        if (!m_manager.Start(m_folder)) {
+            GTEST_SKIP() << m_manager.Why();
+        }
+    }
+
+    void TearDown() override {
+        if (!m_folder.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_folder, ec);
+        }
+    }
+
+    // Installs the unit with the stand-in running body as its program, and
+    // starts it.
+    void StartWithStandIn(const std::string& body) {
+        const std::string strStandIn = (m_folder / "orlune-student").string();
+        {
+            std::ofstream script(strStandIn);
+            script << "#!/bin/sh\n" << body;
+        }
+        ::chmod(strStandIn.c_str(), 0755);
+        ASSERT_TRUE(m_manager.InstallUnit(std::filesystem::path(ORLUNE_DAEMON_DATA) / "orlune-student.service",
+                                          {{"ExecStart=/usr/bin/orlune-student", "ExecStart=" + strStandIn}}));
+        ASSERT_EQ(m_manager.Systemctl({"start", "orlune-student.service"}), 0);
+    }
+
+    std::filesystem::path m_folder;
+    orlune::test::COrluneSystemdUserManager m_manager;
+};
+
 // The application's user unit, started before the session's display reached
 // the user's service manager: the program exits 2 ("No X display"; here a
 // stand-in does so until the display's mark exists). The unit tries again by
 // itself, without another start from the daemon, once the display is there.
-TEST(DaemonUnitsTest, TheApplicationsUnitTriesAgainByItselfWhileThereIsNoDisplay) {
-    if (::getuid() != 0) {
-        GTEST_SKIP() << "needs root";
-    }
-    const std::filesystem::path folder = orlune::test::MakeTempFolder("orlune-app-unit-");
-    ASSERT_FALSE(folder.empty());
-    orlune::test::COrluneSystemdUserManager manager;
-    if (!manager.Start(folder)) {
-        GTEST_SKIP() << manager.Why();
-    }
-    const std::filesystem::path display = folder / "display";
-    const std::filesystem::path started = folder / "started";
-    const std::string strStandIn = (folder / "orlune-student").string();
-    {
-        std::ofstream script(strStandIn);
-        script << "#!/bin/sh\n[ -e '" << display.string() << "' ] || exit 2\n: > '" << started.string()
-               << "'\nexec sleep 600\n";
-    }
-    ::chmod(strStandIn.c_str(), 0755);
-    ASSERT_TRUE(manager.InstallUnit(std::filesystem::path(ORLUNE_DAEMON_DATA) / "orlune-student.service",
-                                    {{"ExecStart=/usr/bin/orlune-student", "ExecStart=" + strStandIn}}));
-    ASSERT_EQ(manager.Systemctl({"start", "orlune-student.service"}), 0);
+TEST_F(DaemonAppUnitTest, TheApplicationsUnitTriesAgainByItselfWhileThereIsNoDisplay) {
+    const std::filesystem::path display = m_folder / "display";
+    const std::filesystem::path started = m_folder / "started";
+    ASSERT_NO_FATAL_FAILURE(StartWithStandIn("[ -e '" + display.string() + "' ] || exit 2\n: > '" + started.string() +
+                                             "'\nexec sleep 600\n"));
     // It ended for want of a display and was started again, by the unit alone.
     ASSERT_TRUE(RunMainLoopUntil(
         [&] {
-            const std::string strRestarts = manager.Property("orlune-student.service", "NRestarts");
+            const std::string strRestarts = m_manager.Property("orlune-student.service", "NRestarts");
             return !strRestarts.empty() && strRestarts != "0";
         },
         30s));
@@ -126,37 +149,18 @@ TEST(DaemonUnitsTest, TheApplicationsUnitTriesAgainByItselfWhileThereIsNoDisplay
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - displayed)
                         .count()));
-    EXPECT_EQ(manager.Property("orlune-student.service", "ActiveState"), "active");
-    ASSERT_EQ(manager.Systemctl({"stop", "orlune-student.service"}), 0);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    EXPECT_EQ(m_manager.Property("orlune-student.service", "ActiveState"), "active");
+    ASSERT_EQ(m_manager.Systemctl({"stop", "orlune-student.service"}), 0);
 }
 
 // A session whose display never comes: the unit runs the program four times
 // a second apart (a display that comes within those seconds is served at
 // once, above), then stops trying until it is started again.
-TEST(DaemonUnitsTest, TheApplicationsUnitStopsTryingAfterFourStartsWithoutADisplay) {
-    if (::getuid() != 0) {
-        GTEST_SKIP() << "needs root";
-    }
-    const std::filesystem::path folder = orlune::test::MakeTempFolder("orlune-app-unit-");
-    ASSERT_FALSE(folder.empty());
-    orlune::test::COrluneSystemdUserManager manager;
-    if (!manager.Start(folder)) {
-        GTEST_SKIP() << manager.Why();
-    }
-    const std::filesystem::path runs = folder / "runs";
-    const std::string strStandIn = (folder / "orlune-student").string();
-    {
-        std::ofstream script(strStandIn);
-        script << "#!/bin/sh\necho run >> '" << runs.string() << "'\nexit 2\n";
-    }
-    ::chmod(strStandIn.c_str(), 0755);
-    ASSERT_TRUE(manager.InstallUnit(std::filesystem::path(ORLUNE_DAEMON_DATA) / "orlune-student.service",
-                                    {{"ExecStart=/usr/bin/orlune-student", "ExecStart=" + strStandIn}}));
-    ASSERT_EQ(manager.Systemctl({"start", "orlune-student.service"}), 0);
+TEST_F(DaemonAppUnitTest, TheApplicationsUnitStopsTryingAfterFourStartsWithoutADisplay) {
+    const std::filesystem::path runs = m_folder / "runs";
+    ASSERT_NO_FATAL_FAILURE(StartWithStandIn("echo run >> '" + runs.string() + "'\nexit 2\n"));
     ASSERT_TRUE(
-        RunMainLoopUntil([&] { return manager.Property("orlune-student.service", "ActiveState") == "failed"; }, 30s));
+        RunMainLoopUntil([&] { return m_manager.Property("orlune-student.service", "ActiveState") == "failed"; }, 30s));
     const auto countRuns = [&] {
         std::ifstream file(runs);
         std::size_t nRuns = 0;
@@ -166,6 +170,4 @@ TEST(DaemonUnitsTest, TheApplicationsUnitStopsTryingAfterFourStartsWithoutADispl
         return nRuns;
     };
     EXPECT_EQ(countRuns(), 4u);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }

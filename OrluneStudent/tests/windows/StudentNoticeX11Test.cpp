@@ -32,7 +32,7 @@
 #include "TestProcess.h"
 #include "X11Connection.h"
 #include "XvfbQtPlatform.h"
-#include "OrluneQtTestMain.h"
+#include "ManagedDisplayTestMain.h"
 
 namespace orlune {
 
@@ -227,19 +227,6 @@ TEST_F(StudentNoticeX11Test, ThePreferencesOpenCentredOverTheMainWindowOrOnTheSc
 }  // namespace orlune
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (OnlyListingTests()) {
-        return RUN_ALL_TESTS();
-    }
-    using namespace orlune;
-    g_pDisplay = std::make_unique<test::XvfbQtPlatform>();
-    test::StartManagedDisplay(*g_pDisplay, {"1280x800x24"}, g_pManager);
-    g_strSkip = g_pDisplay->Why();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    g_pManager.reset();
-    return result;
+    return orlune::test::RunManagedDisplayTests(argc, argv, {"1280x800x24"}, orlune::g_pDisplay, orlune::g_pManager,
+                                                orlune::g_strSkip);
 }

@@ -18,9 +18,9 @@
 #include "OrluneQtTestLoop.h"
 #include "TestProcess.h"
 #include "XvfbQtPlatform.h"
+#include "ManagedDisplayTestMain.h"
 #include "mainwindow/FakeMainWindowNeighbours.h"
 #include "mainwindow/TeacherMainWindowController.h"
-#include "OrluneQtTestMain.h"
 
 namespace orlune {
 
@@ -61,19 +61,6 @@ TEST(TeacherSmallScreenX11Test, TheFramedWindowFitsTheScreenAtItsFirstShow) {
 }  // namespace orlune
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (OnlyListingTests()) {
-        return RUN_ALL_TESTS();
-    }
-    using namespace orlune;
-    g_pDisplay = std::make_unique<test::XvfbQtPlatform>();
-    test::StartManagedDisplay(*g_pDisplay, {"1280x720x24"}, g_pManager);
-    g_strSkip = g_pDisplay->Why();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    g_pManager.reset();
-    return result;
+    return orlune::test::RunManagedDisplayTests(argc, argv, {"1280x720x24"}, orlune::g_pDisplay, orlune::g_pManager,
+                                                orlune::g_strSkip);
 }
