@@ -3,11 +3,13 @@
 // with a stock routing table.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConnectorTestSupport.h"
@@ -117,11 +119,22 @@ INSTANTIATE_TEST_SUITE_P(StockRouting, WakeOnLANCommand, testing::Values(false, 
                          });
 
 // The answer says whether a packet left, not whether it was queued: with
-// loopback alone (this namespace) nothing can carry it.
+// loopback alone nothing can carry it. The command runs in a namespace of
+// its own, since tests beside it add links that can broadcast to the
+// suite's namespace.
 TEST(WakeOnLANAnswer, FalseWhenNoNetworkCanCarryThePacket) {
     ORLUNE_REQUIRE_PRIVATE_NETNS();
     auto connector = std::make_shared<COrluneTeacherClassConnectorManager>(std::make_shared<COrluneFakeTeacherData>());
-    EXPECT_FALSE(connector->StartCommand(orlune::eFeatureWakeOnLAN, {MakeUserWithMac(kMac)}, nullptr));
+    bool alone = false;
+    bool answer = true;
+    std::thread([&] {
+        alone = ::unshare(CLONE_NEWNET) == 0;
+        if (alone) {
+            answer = connector->StartCommand(orlune::eFeatureWakeOnLAN, {MakeUserWithMac(kMac)}, nullptr);
+        }
+    }).join();
+    ASSERT_TRUE(alone) << "no network namespace of its own";
+    EXPECT_FALSE(answer);
 }
 
 }  // namespace
