@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -226,12 +228,18 @@ TEST_F(UdpSocket, ABroadcastWithNoLinkThatCanCarryItFailsAndSaysSoOnce) {
         GTEST_SKIP() << lab.GetReason();
     }
     const std::uint16_t port = OrluneFreeUdpPort();
-    // Loopback alone (this namespace), and a host whose cable is out.
+    // Loopback alone (a namespace of its own: tests beside this one add links
+    // that can broadcast to the suite's), and a host whose cable is out.
+    const auto inNewNamespace = [](const std::function<bool()>& open) {
+        bool opened = false;
+        std::thread([&] { opened = ::unshare(CLONE_NEWNET) == 0 && open(); }).join();
+        return opened;
+    };
     ASSERT_TRUE(lab.SetCable(0, false));
     for (const bool inHost : {false, true}) {
         auto sender = Make();
         ASSERT_TRUE(inHost ? lab.RunIn(0, [&] { return sender.m_spSocket->Connect(0, port); })
-                           : sender.m_spSocket->Connect(0, port));
+                           : inNewNamespace([&] { return sender.m_spSocket->Connect(0, port); }));
         EXPECT_FALSE(sender.m_spSocket->SendSync(OrluneTestStorage(Pattern(5)))) << "in host " << inHost;
         ASSERT_TRUE(sender.m_spSocket->Send(OrluneTestStorage(Pattern(5))));
         ASSERT_TRUE(sender.m_spSink->WaitFor([](const DatagramSink& s) { return s.m_vecErrors.size() == 1; }));
