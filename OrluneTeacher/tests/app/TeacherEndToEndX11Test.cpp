@@ -435,6 +435,7 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     from[nOther - 1] = Student(nOther).LineCount();
     ASSERT_TRUE(Student(nOther).Do("leave"));
     EXPECT_TRUE(StudentSays(nOther, "state Disconnected", from[nOther - 1]));
+    const std::size_t nLeft = Student(nOther).LineCount();
     EXPECT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 1; }, kWatchdog))
         << Grid()->model()->rowCount();
     EXPECT_TRUE(RunMainLoopUntil([&] { return spLiveView->windowCount() == 0; }, kWatchdog))
@@ -479,7 +480,10 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
 
     // The student comes back: its first thumbnail arrives as it joins, and
     // its cell shows its screen, without an error.
+    // As a pupil would, it joins once the classroom is on its list again
+    // (the teacher's next announce, after the leave took it off).
     nLogFrom = TeacherLogLines();
+    EXPECT_TRUE(StudentSays(nOther, "available id=" + m_strClassroomId.toStdString(), nLeft));
     from[nOther - 1] = Student(nOther).LineCount();
     ASSERT_TRUE(Student(nOther).Do("join " + m_strClassroomId.toStdString()));
     EXPECT_TRUE(StudentSays(nOther, "state Connected", from[nOther - 1]));
