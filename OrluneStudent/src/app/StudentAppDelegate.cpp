@@ -14,8 +14,6 @@
 
 #include "FontDatabaseLoad.h"
 #include "OrluneGuard.h"
-#include "X11DisplayLoss.h"
-#include "queue/OrluneMainQueue.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
 #include "processes/OrluneInstalledPaths.h"
@@ -74,7 +72,6 @@ void CStudentAppDelegate::ConfigureProcess() {
 
 void CStudentAppDelegate::PrepareDisplay() {
     LoadFontDatabase();
-    Platform::X11DisplayLoss::Install([] { COrluneMainQueue::BeginShutdown(); });
 }
 
 CStudentAppDelegate::CStudentAppDelegate(CStudentAppSetup setup) : m_setup(std::move(setup)) {
