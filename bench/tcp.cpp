@@ -26,6 +26,7 @@
 
 #include "BenchSummary.h"
 #include "BenchSupport.h"
+#include "PairedRounds.h"
 #include "OrluneAcceptorEvents.h"
 #include "OrluneBaseListenerEngine.h"
 #include "OrluneBaseSocket.h"
@@ -307,14 +308,6 @@ private:
     bool m_bEnd = false;
 };
 
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_FramedOverRaw(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const auto size = static_cast<std::uint32_t>(state.range(0));
@@ -354,29 +347,19 @@ void BM_FramedOverRaw(benchmark::State& state) {
     };
     const auto rawRound = [&] { return std::chrono::duration<double>(raw.Move(perIteration * size)).count(); };
     const double bytes = static_cast<double>(perIteration * size);
-    std::vector<double> framedRates;
-    std::vector<double> rawRates;
-    std::vector<double> ratios;
-    bool framedFirst = true;
+    CPairedRounds rounds;
     for (auto _ : state) {
-        double framedTime = 0;
-        double rawTime = 0;
-        if (framedFirst) {
-            framedTime = framedRound();
-            rawTime = rawRound();
-        } else {
-            rawTime = rawRound();
-            framedTime = framedRound();
-        }
-        framedFirst = !framedFirst;
-        framedRates.push_back(bytes / framedTime);
-        rawRates.push_back(bytes / rawTime);
-        ratios.push_back(rawTime / framedTime);
+        rounds.Round(framedRound, rawRound);
     }
-    const double framedRate = Median(framedRates);
-    const double rawRate = Median(rawRates);
-    const double rawSlowest = rawRates.empty() ? 0 : *std::min_element(rawRates.begin(), rawRates.end());
-    const double ratio = Median(ratios);
+    // Byte rates: the median round's time is the median rate's.
+    const double framedTime = CPairedRounds::Median(rounds.ProductTimes());
+    const double rawTime = CPairedRounds::Median(rounds.BaselineTimes());
+    const auto& rawTimes = rounds.BaselineTimes();
+    const double rawLongest = rawTimes.empty() ? 0 : *std::max_element(rawTimes.begin(), rawTimes.end());
+    const double framedRate = framedTime > 0 ? bytes / framedTime : 0;
+    const double rawRate = rawTime > 0 ? bytes / rawTime : 0;
+    const double rawSlowest = rawLongest > 0 ? bytes / rawLongest : 0;
+    const double ratio = rounds.Ratio();
     state.counters["framed_MBps"] = framedRate / 1e6;
     state.counters["raw_MBps"] = rawRate / 1e6;
     state.counters["raw_spread"] = rawRate > 0 ? rawSlowest / rawRate : 0;
@@ -386,7 +369,7 @@ void BM_FramedOverRaw(benchmark::State& state) {
     const double aim = size == 100 ? 0.10 : size == 1024 ? 0.40 : 0;
     CBenchSummary::Get().RecordRatio(
         "framed_over_raw_" + std::to_string(size),
-        "framed " + std::to_string(size) + " B messages, median of " + std::to_string(ratios.size()) +
+        "framed " + std::to_string(size) + " B messages, median of " + std::to_string(rounds.Count()) +
             " rounds: " + CBenchSummary::Value(framedRate / 1e6, "MB/s"),
         "the same bytes streamed plainly on the same loopback in writes of up to 1 MiB, round for round, the "
         "order swapped each round, median of the rounds' ratios; median plain round: " +

@@ -39,6 +39,7 @@
 #include "OrluneImage.h"
 #include "OrluneMemoryBuffer.h"
 #include "OrluneTile.h"
+#include "PairedRounds.h"
 #include "PlainBaselines.h"
 #include "PlatformBackends.h"
 #include "SystemCommon.h"
@@ -235,56 +236,32 @@ void Joiner(benchmark::State& state) {
         }
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    // Whole frames, the two in turn and the order swapped every round, so
-    // that neither always runs with the other's data warm in the caches; a
-    // round's ratio compares the two frames timed side by side.
-    std::vector<double> joinedFrames;
-    std::vector<double> rawFrames;
-    std::vector<double> roundRatios;
-    bool joinerFirst = true;
+    // Whole frames, the two in turn and the order swapped every round.
+    CPairedRounds rounds;
     for (auto _ : state) {
-        double joined = 0;
-        double raw = 0;
-        if (joinerFirst) {
-            joined = timeFrame(true);
-            raw = timeFrame(false);
-        } else {
-            raw = timeFrame(false);
-            joined = timeFrame(true);
-        }
-        joinerFirst = !joinerFirst;
-        joinedFrames.push_back(joined);
-        rawFrames.push_back(raw);
-        roundRatios.push_back(joined > 0 ? raw / joined : 0);
+        rounds.Round([&] { return timeFrame(true); }, [&] { return timeFrame(false); });
     }
-    const auto median = [](std::vector<double> values) {
-        if (values.empty()) {
-            return 0.0;
-        }
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    const auto medianAndSpread = [&](const std::vector<double>& frames) {
-        const double middle = median(frames);
+    const auto medianAndSpread = [](const std::vector<double>& frames) {
+        const double middle = CPairedRounds::Median(frames);
         const double fastest = frames.empty() ? 0 : *std::min_element(frames.begin(), frames.end());
         return std::pair{middle, fastest > 0 ? middle / fastest : 0};
     };
-    const auto [perFrame, joinedSpread] = medianAndSpread(joinedFrames);
-    const auto [rawFrame, rawSpread] = medianAndSpread(rawFrames);
-    const double ratio = median(roundRatios);
+    const auto [perFrame, joinedSpread] = medianAndSpread(rounds.ProductTimes());
+    const auto [rawFrame, rawSpread] = medianAndSpread(rounds.BaselineTimes());
+    const double ratio = rounds.Ratio();
     state.counters["frame_ms"] = perFrame * 1e3;
     state.counters["raw_decode_ms"] = rawFrame * 1e3;
     state.counters["ratio_to_bound"] = ratio;  // goal >= 0.8
     state.counters["spread"] = joinedSpread;
     state.counters["raw_spread"] = rawSpread;
-    state.counters["frames"] = static_cast<double>(joinedFrames.size());
+    state.counters["frames"] = static_cast<double>(rounds.Count());
     state.counters["load_1min"] = orlune::bench::LoadAverage();
     const std::string size =
         std::to_string(kResolutions[resolution].width) + "x" + std::to_string(kResolutions[resolution].height);
     const auto spreadText = [](double spread) { return "median over fastest " + CBenchSummary::Decimal(spread); };
     CBenchSummary::Get().RecordRatio(
         "joiner_" + size,
-        "joining a " + size + " frame of tiles, median of " + std::to_string(joinedFrames.size()) +
+        "joining a " + size + " frame of tiles, median of " + std::to_string(rounds.Count()) +
             " frames: " + CBenchSummary::Value(perFrame * 1e3, "ms") + " (" + spreadText(joinedSpread) + ")",
         "its tiles decoded alone into their places in a frame (edge tiles decoded aside and copied), frames in turn "
         "with the joiner's, order swapped each round, median of the rounds' ratios; median frame: " +
