@@ -506,8 +506,10 @@ TEST_F(ThumbnailSenderTest, ALostConnectionIsOpenedAgainAtTheNextRequest) {
     const auto after = ReadMessage(teacher);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->GetMsgType(), orlune::eFrameSend);
-    teacher.Close();
+    // Looked at while the new connection stands: closing it first would let
+    // a request still on its way connect again, as it should.
     EXPECT_FALSE(teacher.Accept(1s)) << "more than one connection for the requests after the loss";
+    teacher.Close();
     EXPECT_TRUE(sender->Stop());
     EXPECT_LE(log.CountContaining("ERROR", "COrluneThumbnailSenderEngine::OnProcessMessage - cannot send"), 5u);
 }
