@@ -136,10 +136,11 @@ void BM_BlankScreenForAClass(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     auto data = std::make_shared<CTeacherData>();
     auto controller = std::make_shared<CController>();
-    auto connector = std::make_shared<COrluneTeacherClassConnectorManager>(data);
     // Every student here comes from 127.0.0.1; a classroom has one address
     // per student.
-    connector->SetMaxMembersPerAddress(kNodes);
+    auto limits = COrluneTeacherClassConnectorManager::DefaultLimits();
+    limits.m_nMembersPerAddress = kNodes;
+    auto connector = std::make_shared<COrluneTeacherClassConnectorManager>(data, limits);
     connector->Advise(controller);
     if (!connector->Connect()) {
         state.SkipWithError("the connector does not connect");

@@ -82,25 +82,32 @@ public:
 // The teacher's side: listening, the domain, its own user 1001.
 class CTop {
 public:
-    CTop() {
-        // Every node here comes from 127.0.0.1, where a classroom has one
-        // address per student: with the usual per-address bound, a top that
-        // falls behind on a loaded machine closes the links beyond it, and
-        // a node here never connects again.
-        m_spController->SetUnjoinedLimits(COrluneMCSProvider::kMaxUnjoinedLinks, kJoiningNodes);
-        // Nor may they all be members with the usual bound per address.
-        m_spController->SetMaxMembersPerAddress(kJoiningNodes);
+    explicit CTop(std::size_t unjoined = orlune::limits::kUnjoinedLinks, std::size_t unjoinedPerAddress = kJoiningNodes)
+        : m_spController(std::make_shared<CTopController>(m_spSink, true, BenchLimits(unjoined, unjoinedPerAddress))) {
         m_nPort = FreePort();
         m_bStarted = m_spController->Initialize(m_nPort, kTimeout) && m_spController->CreateDomain(kDomainId) &&
                      m_spController->AttachUser(kDomainId, m_nUserId);
     }
+    // Every node here comes from 127.0.0.1, where a classroom has one
+    // address per student: with the usual per-address bound, a top that
+    // falls behind on a loaded machine closes the links beyond it, and a
+    // node here never connects again. Nor may they all be members with the
+    // usual bound per address.
+    static COrluneMCSNodeController::Limits BenchLimits(std::size_t unjoined, std::size_t unjoinedPerAddress) {
+        COrluneMCSNodeController::Limits limits;
+        limits.m_unjoined.m_nTotal = unjoined;
+        limits.m_unjoined.m_nPerAddress = unjoinedPerAddress;
+        limits.m_nMembersPerAddress = kJoiningNodes;
+        return limits;
+    }
+
     ~CTop() {
         m_spController->DeleteDomain(kDomainId);
         m_spController->Uninitialize();
     }
 
     std::shared_ptr<CSink> m_spSink = std::make_shared<CSink>();
-    std::shared_ptr<CTopController> m_spController = std::make_shared<CTopController>(m_spSink, true);
+    std::shared_ptr<CTopController> m_spController;
     std::uint16_t m_nPort = 0;
     std::uint16_t m_nUserId = 0;
     bool m_bStarted = false;
@@ -501,9 +508,8 @@ double ResidentMiB() {
 void BM_UnjoinedConnectionsMemory(benchmark::State& state) {
     const int connections = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        CTop top;
         const auto limit = static_cast<std::size_t>(connections) * 2;
-        top.m_spController->SetUnjoinedLimits(limit, limit);
+        CTop top(limit, limit);
         if (!top.m_bStarted) {
             state.SkipWithError("the top does not start");
             return;

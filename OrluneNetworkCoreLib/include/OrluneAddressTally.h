@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 
+#include "OrluneNetworkCoreLimits.h"
+
 // Connections that a listening component has not admitted yet, counted per
 // remote IPv4 address, so that it can turn away a host that holds too many
 // of them before that host crowds out the others. Each connection is known
@@ -25,9 +27,9 @@ public:
 
     // How long an address's arrivals count as recent: each weighs 1/e of
     // its first weight after this long.
-    static constexpr std::chrono::seconds kRecentWindow{30};
+    static constexpr std::chrono::seconds kRecentWindow = orlune::limits::kTallyRecentWindow;
     // How many addresses that hold nothing are remembered at most.
-    static constexpr std::size_t kMaxRemembered = 4096;
+    static constexpr std::size_t kMaxRemembered = orlune::limits::kTallyRememberedAddresses;
 
     // Counts key as a connection from address that arrived at now; false
     // when it is counted already. Its arrival is MakeRoom's to remember.

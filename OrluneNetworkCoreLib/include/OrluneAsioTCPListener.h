@@ -10,6 +10,7 @@
 
 #include "OrluneBaseListener.h"
 #include "OrluneDescriptorReserve.h"
+#include "OrluneNetworkCoreLimits.h"
 
 // Accepts TCP connections on 0.0.0.0:port on the I/O layer, one accept
 // outstanding at a time. Every accepted socket gets the listener's time-out,
@@ -29,7 +30,7 @@
 // free up.
 class COrluneAsioTCPListener : public COrluneBaseListener, public std::enable_shared_from_this<COrluneAsioTCPListener> {
 public:
-    static constexpr std::chrono::milliseconds kAcceptRetryDelay{500};
+    static constexpr std::chrono::milliseconds kAcceptRetryDelay = orlune::limits::kAcceptRetryDelay;
 
     COrluneAsioTCPListener();
     ~COrluneAsioTCPListener() override;

@@ -18,6 +18,7 @@
 
 #include "OrluneAsioReadBuffer.h"
 #include "OrluneBaseSocket.h"
+#include "OrluneNetworkCoreLimits.h"
 #include "OrluneTCPSendQueue.h"
 
 // One IPv4 TCP connection on the I/O layer, outgoing (Connect) or accepted by
@@ -69,11 +70,11 @@
 class COrluneAsioTCPSocket : public COrluneBaseSocket, public std::enable_shared_from_this<COrluneAsioTCPSocket> {
 public:
     // The largest message the socket frames.
-    static constexpr std::uint32_t kReadBufferSize = 0x200000;
-    static constexpr std::size_t kInitialReadAhead = 0x10000;
-    static constexpr std::size_t kMaxReadAhead = 0x40000;
+    static constexpr std::uint32_t kReadBufferSize = orlune::limits::kTcpMessageBytes;
+    static constexpr std::size_t kInitialReadAhead = orlune::limits::kTcpReadAheadBytes;
+    static constexpr std::size_t kMaxReadAhead = orlune::limits::kTcpMaxReadAheadBytes;
     // How many messages like the last large one the read-ahead grows for.
-    static constexpr std::size_t kLargeReadsAhead = 4;
+    static constexpr std::size_t kLargeReadsAhead = orlune::limits::kTcpLargeReadsAhead;
     // The send queue's batches and bound, as the queue has them.
     static constexpr std::size_t kMaxGather = COrluneTCPSendQueue::kMaxGather;
     static constexpr std::uint32_t kCoalesceBytes = COrluneTCPSendQueue::kCoalesceBytes;
@@ -101,7 +102,7 @@ public:
     // data the peer never acknowledges. Seconds above kMaxPeerSeconds count
     // as that.
     bool WatchPeer(std::uint32_t seconds) override;
-    static constexpr std::uint32_t kMaxPeerSeconds = 3600;
+    static constexpr std::uint32_t kMaxPeerSeconds = orlune::limits::kPeerWatchMost.count();
     bool LimitQueuedBytes(std::uint64_t bytes) override;
     bool ShareQueuedBytes(const std::shared_ptr<COrluneQueuedBytesBudget>& budget) override;
 

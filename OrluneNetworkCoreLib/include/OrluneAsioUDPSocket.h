@@ -13,6 +13,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "OrluneBaseSocket.h"
+#include "OrluneNetworkCoreLimits.h"
 
 class COrluneNetlinkRoute;
 
@@ -35,7 +36,7 @@ class COrluneNetlinkRoute;
 // call the socket back from any event.
 class COrluneAsioUDPSocket : public COrluneBaseSocket, public std::enable_shared_from_this<COrluneAsioUDPSocket> {
 public:
-    static constexpr std::size_t kReceiveBufferSize = 1024;
+    static constexpr std::size_t kReceiveBufferSize = orlune::limits::kDatagramBytes;
 
     explicit COrluneAsioUDPSocket(boost::asio::io_context& ioService);
     ~COrluneAsioUDPSocket() override;

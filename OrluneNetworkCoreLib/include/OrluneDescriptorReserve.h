@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "OrluneNetworkCoreLimits.h"
+
 // A few descriptors held back for the rest of the process. A listener holds
 // them while it accepts and lets them go the moment an accept finds no
 // descriptor left, so that the process can still open a file, a pipe or a
@@ -10,7 +12,7 @@
 // it accepts anew. Not locked: the owner guards it.
 class COrluneDescriptorReserve {
 public:
-    static constexpr std::size_t kDescriptors = 4;
+    static constexpr std::size_t kDescriptors = orlune::limits::kSpareDescriptors;
 
     COrluneDescriptorReserve() = default;
     COrluneDescriptorReserve(const COrluneDescriptorReserve&) = delete;

@@ -10,6 +10,8 @@
 
 #include <boost/asio/buffer.hpp>
 
+#include "OrluneNetworkCoreLimits.h"
+
 class COrluneBaseStorage;
 class COrluneQueuedBytesBudget;
 
@@ -44,12 +46,12 @@ public:
     // Until the owner sets its own: room for the largest burst of a side
     // channel (the demo's full frame of an 8K screen, each tile at its
     // encoder's worst case, on top of the backlog the demo allows).
-    static constexpr std::uint64_t kDefaultMaxQueuedBytes = std::uint64_t{256} << 20;
+    static constexpr std::uint64_t kDefaultMaxQueuedBytes = orlune::limits::kTcpQueuedBytes;
     // What an entry costs beside its storage's bytes: the storage object and
     // its count, the allocator's headers, the entry in the queue and in its
     // batch. Counted with each entry, so that a flood of tiny messages
     // cannot hold many times what it is counted for.
-    static constexpr std::uint32_t kEntryBytes = 256;
+    static constexpr std::uint32_t kEntryBytes = orlune::limits::kTcpQueuedEntryBytes;
 
     // The storage to send, the connection's send time-out in seconds when it
     // was queued and the memory the storage holds.

@@ -59,7 +59,8 @@ private:
 
 // Keep-alive probes per watch period: the last one goes out as the user
 // time-out ends, so both ways of giving up agree.
-constexpr int kPeerProbes = 5;
+constexpr int kPeerProbes = orlune::limits::kPeerProbes;
+constexpr int kUnacknowledgedPeriods = orlune::limits::kPeerUnacknowledgedPeriods;
 
 // The completion of one chunk. As a continuation of the handler that
 // started it, asio completes it on the same worker thread when it can,
@@ -300,7 +301,8 @@ bool COrluneAsioTCPSocket::WatchPeer(std::uint32_t seconds) {
         if (!error) {
             // Milliseconds; without it unacknowledged data is retried for
             // a quarter of an hour before the connection gives up.
-            m_socket.set_option(CIntegerOption<IPPROTO_TCP, TCP_USER_TIMEOUT>(2 * idle * 1000), error);
+            m_socket.set_option(CIntegerOption<IPPROTO_TCP, TCP_USER_TIMEOUT>(kUnacknowledgedPeriods * idle * 1000),
+                                error);
         }
         if (error) {
             ORLUNE_LOG_LIMITED(orlune::eWarning,

@@ -11,13 +11,14 @@
 #include <unistd.h>
 
 #include "OrluneLogRateLimit.h"
+#include "OrluneNetworkCoreLimits.h"
 
 namespace {
 
 // A machine with thousands of interfaces is not a classroom computer: a
 // table larger than this is refused rather than held.
-constexpr std::size_t kMaxEntries = 4096;
-constexpr std::size_t kReceiveBufferSize = 32768;
+constexpr std::size_t kMaxEntries = orlune::limits::kRouteEntries;
+constexpr std::size_t kReceiveBufferSize = orlune::limits::kRouteAnswerBytes;
 
 std::uint32_t Align(std::uint32_t size) {
     return (size + NLMSG_ALIGNTO - 1) & ~static_cast<std::uint32_t>(NLMSG_ALIGNTO - 1);

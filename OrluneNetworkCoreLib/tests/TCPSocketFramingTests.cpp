@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 using Kind = COrluneTestFramingSink::Kind;
 using Sink = COrluneTestFramingSink;
 
-constexpr std::uint32_t kBufferSize = COrluneAsioTCPSocket::kReadBufferSize;
+// The largest message a connection frames.
+constexpr std::uint32_t kBufferSize = 2 * 1024 * 1024;
 const char* const kReadingStops =
     "COrluneAsioTCPSocket::Receive - no bytes requested for the next message; reading stops.";
 

@@ -154,7 +154,7 @@ TEST_F(TcpPeerWatch, ALivePeerThatStaysSilentAndReadsNothingIsKept) {
 
 TEST_F(TcpPeerWatch, WatchingNeedsAnOpenDescriptorAndZeroChangesNothing) {
     EXPECT_TRUE(m_spSocket->WatchPeer(0));
-    EXPECT_TRUE(m_spSocket->WatchPeer(COrluneAsioTCPSocket::kMaxPeerSeconds + 1));
+    EXPECT_TRUE(m_spSocket->WatchPeer(3600 + 1));
     COrluneLogCapture log;
     const auto unopened = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
     EXPECT_FALSE(unopened->WatchPeer(kWatchSeconds));

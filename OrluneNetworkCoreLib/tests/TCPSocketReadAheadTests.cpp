@@ -63,7 +63,7 @@ TEST_F(TcpReadAhead, ALimitSizedMessageArrivesWholeBetweenSmallOnes) {
     auto& connection = Add();
     ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
     const auto before = OrluneFramedMessage(30, 1);
-    const auto big = OrluneFramedMessage(COrluneAsioTCPSocket::kReadBufferSize, 2);
+    const auto big = OrluneFramedMessage(2 * 1024 * 1024, 2);
     const auto after = OrluneFramedMessage(40, 3);
     // The small message first, so that the big one needs the read-ahead
     // space to grow while it arrives.

@@ -63,7 +63,7 @@ TEST_F(TcpViews, MessagesCutAnywhereArriveWhole) {
     auto& connection = Open();
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::vector<std::uint8_t>> sent;
-    const std::uint32_t sizes[] = {100,  30000, 11,     65536, 200000, 40, COrluneAsioTCPSocket::kReadBufferSize,
+    const std::uint32_t sizes[] = {100,  30000, 11,     65536, 200000, 40, 2 * 1024 * 1024,
                                    5000, 70000, 300000, 11,    65536,  12, 1000000};
     std::uint8_t seed = 1;
     for (const std::uint32_t size : sizes) {
@@ -97,8 +97,7 @@ TEST_F(TcpViews, AStatedSizeBeyondTheLimitStopsReadingWithAMessageSizeError) {
     auto& connection = Open();
     ASSERT_FALSE(HasFatalFailure());
     const auto first = OrluneFramedMessage(50, 1);
-    ASSERT_TRUE(connection.m_upPeer->Write(
-        OrluneConcat({first, OrluneMessageStating(COrluneAsioTCPSocket::kReadBufferSize + 1, 100)})));
+    ASSERT_TRUE(connection.m_upPeer->Write(OrluneConcat({first, OrluneMessageStating(2 * 1024 * 1024 + 1, 100)})));
     auto& sink = *connection.m_spSink;
     ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountLocked(Kind::eError) == 1; }));
     ASSERT_TRUE(OrluneCloseAndSettle(connection));

@@ -24,24 +24,19 @@ class IOrluneMCSConnectionEvents;
 // socket's AdviseListener.
 class COrluneMCSConnection : public IOrluneSocketEvents, public std::enable_shared_from_this<COrluneMCSConnection> {
 public:
-    // What the link's queued sends may hold in memory before the link fails
-    // (eSend), set on its socket. No message of a link is larger than the
-    // 2 MiB a reader frames, and a lesson queues a few kilobytes to each
-    // node at a time; a peer that stops reading is cut off here.
-    static constexpr std::uint64_t kMaxQueuedBytes = std::uint64_t{16} << 20;
-    // What the top's links hold queued together, and what those to one
-    // address may hold of it, so that no number of links or addresses
-    // grows the teacher by more than a few tens of megabytes (each link
-    // alone could hold its bound: 64 links from one address were a
-    // gigabyte). A lesson queues a few kilobytes to each of a hundred
-    // students; one address's share is one link's bound, so that a single
-    // link, or a school's thirty students behind one address, meets no
-    // new limit; two addresses' shares are the budget, and a third address
-    // that holds no more than its even part still goes on for one share
-    // more (see COrluneQueuedBytesBudget).
-    static constexpr std::uint64_t kLinksQueuedBytes = std::uint64_t{32} << 20;
-    static constexpr std::uint64_t kAddressQueuedBytes = kMaxQueuedBytes;
-    // The budget every link of the top shares in this process.
+    // Each link's socket holds at most limits::kMcsLinkQueuedBytes of
+    // queued sends before the link fails (eSend): no message of a link is
+    // larger than the 2 MiB a reader frames, and a lesson queues a few
+    // kilobytes to each node at a time.
+    //
+    // The budget every link of the top shares in this process, so that no
+    // number of links or addresses grows the teacher by more than a few tens
+    // of megabytes (each link alone could hold its bound: 64 links from one
+    // address were a gigabyte). One address's share is one link's bound, so
+    // that a single link, or a school's thirty students behind one address,
+    // meets no new limit; two addresses' shares are the budget, and a third
+    // address that holds no more than its even part still goes on for one
+    // share more (see COrluneQueuedBytesBudget).
     static const std::shared_ptr<COrluneQueuedBytesBudget>& GetLinksBudget();
 
     COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConnectionEvents>& events,

@@ -11,6 +11,7 @@
 
 #include "OrluneMCSProvider.h"
 #include "OrluneMCSResultCodes.h"
+#include "OrluneNetworkMCSLimits.h"
 
 class COrluneMCSConnection;
 class COrluneMessageBase;
@@ -25,7 +26,7 @@ class IOrluneMCSIndicationEvents;
 // to no domain yet, for a domain it holds, from a node id other than 0 and
 // while the domain holds fewer than the member bound of links whose peer has
 // the link's address; any other request closes the link unanswered. When
-// the owner sets an identity deadline, a node that joined must be marked
+// the owner gives an identity deadline, a node that joined must be marked
 // identified by the owner within it, or its link is closed and removed: a
 // host that joins and never says who it is would otherwise hold its link
 // for good, past every bound on links that have not joined.
@@ -43,7 +44,24 @@ class IOrluneMCSIndicationEvents;
 // since closing a link drops what is still queued on it.
 class COrluneMCSNodeController : public COrluneMCSProvider {
 public:
+    // The node's bounds and graces, fixed for its life.
+    struct Limits {
+        // How long the top keeps a disconnected link open after its
+        // DomainDisconnect was written.
+        std::chrono::milliseconds m_dismissGrace = orlune::limits::kDismissGrace;
+        // Members of one domain whose peer has one address, at most.
+        std::size_t m_nMembersPerAddress = orlune::limits::kMembersPerAddress;
+        // How long a node that joined may take to be marked identified; 0
+        // for no deadline.
+        std::chrono::milliseconds m_identityDeadline{0};
+        // Links that have not joined yet.
+        COrluneAdmissionGate::Limits m_unjoined = COrluneMCSProvider::UnjoinedLimits();
+    };
+
+    // With the default limits.
     COrluneMCSNodeController(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink, bool topProvider);
+    COrluneMCSNodeController(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink, bool topProvider,
+                             const Limits& limits);
     ~COrluneMCSNodeController() override;
 
     // Makes a new node id, then listens on the port when top provider.
@@ -58,20 +76,10 @@ public:
     // Sends a DomainDisconnect with the reason on the link of the user.
     bool DisconnectProvider(std::uint32_t domainId, std::uint16_t userId, orlune::q_mcs_Result_Codes reason);
 
-    // How long the top keeps a disconnected link open after its
-    // DomainDisconnect was written (kDismissGrace unless set).
-    static constexpr std::chrono::milliseconds kDismissGrace{2000};
-    void SetDismissGrace(std::chrono::milliseconds grace);
     // Waits until every DomainDisconnect the top sent has been written or its
     // link has closed; false when timeout passed first.
     bool WaitForDisconnectsWritten(std::chrono::milliseconds timeout);
 
-    // Members of one domain whose peer has one address, at most. Several
-    // students share an address only behind a NAT, far fewer than this.
-    static constexpr std::size_t kMaxMembersPerAddress = 64;
-    void SetMaxMembersPerAddress(std::size_t members);
-    // None unless set (0 again turns it off); applies to later joins.
-    void SetIdentityDeadline(std::chrono::milliseconds deadline);
     // The owner knows who the user of the domain is: its link is kept past
     // the identity deadline. False when there is no such user.
     bool MarkIdentified(std::uint32_t domainId, std::uint16_t userId);
@@ -119,9 +127,7 @@ private:
     // when that link was not waiting.
     bool ForgetAwaitedIdentity(const COrluneMCSConnection* key, const std::weak_ptr<COrluneMCSConnection>& connection);
 
-    std::atomic<std::int64_t> m_nDismissGraceMs{kDismissGrace.count()};
-    std::atomic<std::size_t> m_nMaxMembersPerAddress{kMaxMembersPerAddress};
-    std::atomic<std::int64_t> m_nIdentityDeadlineMs{0};
+    const Limits m_limits;
     // Held over the count of an address's members and the registration of a
     // join, so that joins at once from one address keep to the bound.
     std::mutex m_joinLock;

@@ -47,7 +47,9 @@ class COrluneMCSProvider : public IOrluneAcceptorEvents,
                            public COrluneBaseListenerEngine,
                            public std::enable_shared_from_this<COrluneMCSProvider> {
 public:
-    explicit COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink);
+    // unjoined bounds the links that have not joined (see UnjoinedLimits).
+    COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink,
+                       const COrluneAdmissionGate::Limits& unjoined);
     // Closes nothing itself; the domains close their links as they go.
     ~COrluneMCSProvider() override;
 
@@ -112,21 +114,20 @@ public:
 
     // Links that have not completed domain connect are bounded, in total
     // and per remote address. An accepted connection from an address that
-    // holds its bound of links older than kUnjoinedGrace is closed at once
+    // holds its bound of links older than the grace is closed at once
     // (younger ones do not count yet: many students behind one NAT or on a
     // terminal server connect together, each asking to join a moment
     // later); one that finds the total reached takes the place of another
-    // link (COrluneAdmissionGate): one older than kUnjoinedGrace first, else
+    // link (COrluneAdmissionGate): one older than the grace first, else
     // one of the host that came most often lately, so that a student whose
     // first frame is slow over the network is not closed by hosts that
     // reconnect over and over. Either with a WARNING.
-    static constexpr std::size_t kMaxUnjoinedLinks = 256;
-    static constexpr std::size_t kMaxUnjoinedLinksPerAddress = 16;
-    static constexpr std::chrono::milliseconds kUnjoinedGrace{5000};
-    void SetUnjoinedLimits(std::size_t total, std::size_t perAddress);
-    // An empty tally of links that have not joined, as the provider keeps it.
+    //
+    // An empty tally of links that have not joined, as the provider keeps it
+    // by default.
     static COrluneAddressTally MakeUnjoinedTally();
-    // The bounds of links that have not joined, as the provider starts.
+    // The default bounds of links that have not joined
+    // (limits::kUnjoinedLinks, kUnjoinedLinksPerAddress, kUnjoinedGrace).
     static COrluneAdmissionGate::Limits UnjoinedLimits();
 
     void OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrluneMessageType.h"
+#include "OrluneNetworkMCSLimits.h"
 
 class COrluneBaseSocket;
 class COrluneBaseStorage;
@@ -19,7 +20,7 @@ public:
     COrluneMCSUtils() = delete;
 
     // The largest frame: a peer's receive buffer holds no more.
-    static constexpr std::uint32_t kMaximumFrameSize = 2097152;
+    static constexpr std::uint32_t kMaximumFrameSize = orlune::limits::kMcsFrameBytes;
 
     // The bytes the current frame still needs after `received` have arrived;
     // 0 when it is complete. A header that can never be a frame (wrong magic,

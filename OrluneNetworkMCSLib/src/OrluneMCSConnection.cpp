@@ -12,6 +12,7 @@
 #include "OrluneMCSMessageRoles.h"
 #include "OrluneMCSUtils.h"
 #include "OrluneMessageFactory.h"
+#include "OrluneNetworkMCSLimits.h"
 #include "OrluneQueuedBytesBudget.h"
 #include "OrluneReadOnlyMemStorage.h"
 
@@ -26,7 +27,7 @@ COrluneMCSConnection::COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConne
                                            const std::shared_ptr<COrluneBaseSocket>& socket, bool topProvider)
     : m_bTopProvider(topProvider), m_wpEvents(events), m_spSocket(socket) {
     if (socket) {
-        socket->LimitQueuedBytes(kMaxQueuedBytes);
+        socket->LimitQueuedBytes(orlune::limits::kMcsLinkQueuedBytes);
         // The top holds links of many hosts; a lower node holds its one.
         if (topProvider) {
             socket->ShareQueuedBytes(GetLinksBudget());
@@ -35,7 +36,8 @@ COrluneMCSConnection::COrluneMCSConnection(const std::shared_ptr<IOrluneMCSConne
 }
 
 const std::shared_ptr<COrluneQueuedBytesBudget>& COrluneMCSConnection::GetLinksBudget() {
-    static const auto budget = std::make_shared<COrluneQueuedBytesBudget>(kLinksQueuedBytes, kAddressQueuedBytes);
+    static const auto budget = std::make_shared<COrluneQueuedBytesBudget>(orlune::limits::kMcsLinksQueuedBytes,
+                                                                          orlune::limits::kMcsAddressQueuedBytes);
     return budget;
 }
 

@@ -44,7 +44,11 @@ std::shared_ptr<T> Make(orlune::MessageType type) {
 
 COrluneMCSNodeController::COrluneMCSNodeController(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink,
                                                    bool topProvider)
-    : COrluneMCSProvider(sink) {
+    : COrluneMCSNodeController(sink, topProvider, Limits()) {}
+
+COrluneMCSNodeController::COrluneMCSNodeController(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink,
+                                                   bool topProvider, const Limits& limits)
+    : COrluneMCSProvider(sink, limits.m_unjoined), m_limits(limits) {
     SetTopProvider(topProvider);
 }
 
@@ -127,10 +131,6 @@ bool COrluneMCSNodeController::DisconnectProvider(std::uint32_t domainId, std::u
     });
 }
 
-void COrluneMCSNodeController::SetDismissGrace(std::chrono::milliseconds grace) {
-    m_nDismissGraceMs = grace.count();
-}
-
 bool COrluneMCSNodeController::WaitForDisconnectsWritten(std::chrono::milliseconds timeout) {
     return ORLUNE_GUARDED(false, [&] {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -185,7 +185,7 @@ void COrluneMCSNodeController::OnDisconnectWritten(const std::shared_ptr<COrlune
 
 void COrluneMCSNodeController::CloseAfterGrace(const std::shared_ptr<COrluneMCSConnection>& connection) {
     auto timer = std::make_shared<boost::asio::steady_timer>(COrluneAsioLayer::GetInstance().GetIOService());
-    timer->expires_after(std::chrono::milliseconds(m_nDismissGraceMs.load()));
+    timer->expires_after(m_limits.m_dismissGrace);
     std::weak_ptr<COrluneMCSProvider> weakSelf = shared_from_this();
     std::weak_ptr<COrluneMCSConnection> weakLink = connection;
     timer->async_wait([timer, weakSelf, weakLink](const boost::system::error_code& error) {
@@ -201,14 +201,6 @@ void COrluneMCSNodeController::CloseAfterGrace(const std::shared_ptr<COrluneMCSC
             self->DropConnection(link);
         });
     });
-}
-
-void COrluneMCSNodeController::SetMaxMembersPerAddress(std::size_t members) {
-    m_nMaxMembersPerAddress = members;
-}
-
-void COrluneMCSNodeController::SetIdentityDeadline(std::chrono::milliseconds deadline) {
-    m_nIdentityDeadlineMs = deadline.count();
 }
 
 bool COrluneMCSNodeController::MarkIdentified(std::uint32_t domainId, std::uint16_t userId) {
@@ -236,8 +228,8 @@ bool COrluneMCSNodeController::ForgetAwaitedIdentity(const COrluneMCSConnection*
 }
 
 void COrluneMCSNodeController::AwaitIdentity(const std::shared_ptr<COrluneMCSConnection>& connection) {
-    const std::int64_t deadline = m_nIdentityDeadlineMs.load();
-    if (deadline <= 0 || !connection) {
+    const std::chrono::milliseconds deadline = m_limits.m_identityDeadline;
+    if (deadline <= std::chrono::milliseconds::zero() || !connection) {
         return;
     }
     {
@@ -246,7 +238,7 @@ void COrluneMCSNodeController::AwaitIdentity(const std::shared_ptr<COrluneMCSCon
         m_mapAwaitingIdentity[connection.get()] = connection;
     }
     auto timer = std::make_shared<boost::asio::steady_timer>(COrluneAsioLayer::GetInstance().GetIOService());
-    timer->expires_after(std::chrono::milliseconds(deadline));
+    timer->expires_after(deadline);
     std::weak_ptr<COrluneMCSProvider> weakSelf = shared_from_this();
     std::weak_ptr<COrluneMCSConnection> weakLink = connection;
     timer->async_wait(
@@ -260,11 +252,11 @@ void COrluneMCSNodeController::AwaitIdentity(const std::shared_ptr<COrluneMCSCon
                 if (error || !link || !link->IsOpen()) {
                     return;
                 }
-                ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSNodeController::AwaitIdentity - node " +
-                                                         std::to_string(link->m_nNodeId) + " from " +
-                                                         orlune::MakeAddressV4(link->GetIPAddress(true)).to_string() +
-                                                         " did not say who it is within " + std::to_string(deadline) +
-                                                         " ms of joining, connection closed.");
+                ORLUNE_LOG_LIMITED(orlune::eWarning,
+                                   "COrluneMCSNodeController::AwaitIdentity - node " + std::to_string(link->m_nNodeId) +
+                                       " from " + orlune::MakeAddressV4(link->GetIPAddress(true)).to_string() +
+                                       " did not say who it is within " + std::to_string(deadline.count()) +
+                                       " ms of joining, connection closed.");
                 self->DropConnection(link);
             });
         });
@@ -392,7 +384,7 @@ bool COrluneMCSNodeController::OnDomainConnectRequest(const std::shared_ptr<COrl
             const std::uint32_t from = connection->GetIPAddress(true);
             // A node that comes back replaces its own link: that one is not counted.
             const std::size_t members = domain->CountConnectionsFrom(from, request->m_calling_node);
-            if (members >= m_nMaxMembersPerAddress.load()) {
+            if (members >= m_limits.m_nMembersPerAddress) {
                 refusal =
                     std::to_string(members) + " members from " + orlune::MakeAddressV4(from).to_string() + " already";
             } else if (!CreateConnection(request->m_calling_domain, request->m_calling_node, connection)) {

@@ -10,6 +10,7 @@
 #include "OrluneLogger.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSIndicationEvents.h"
+#include "OrluneNetworkMCSLimits.h"
 
 namespace {
 
@@ -19,11 +20,13 @@ void LogRefusal(const char* text) {
 
 }  // namespace
 
-COrluneMCSProvider::COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink)
-    : m_wpIndicationEvents(sink), m_unjoined(UnjoinedLimits()) {}
+COrluneMCSProvider::COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink,
+                                       const COrluneAdmissionGate::Limits& unjoined)
+    : m_wpIndicationEvents(sink), m_unjoined(unjoined) {}
 
 COrluneAdmissionGate::Limits COrluneMCSProvider::UnjoinedLimits() {
-    return {kMaxUnjoinedLinks, kMaxUnjoinedLinksPerAddress, kUnjoinedGrace, true};
+    return {orlune::limits::kUnjoinedLinks, orlune::limits::kUnjoinedLinksPerAddress, orlune::limits::kUnjoinedGrace,
+            true};
 }
 
 COrluneAddressTally COrluneMCSProvider::MakeUnjoinedTally() {

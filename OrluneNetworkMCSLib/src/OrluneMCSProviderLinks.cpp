@@ -20,6 +20,7 @@
 #include "OrluneMemoryBuffer.h"
 #include "OrluneMessageBase.h"
 #include "OrluneNetworkErrors.h"
+#include "OrluneNetworkMCSLimits.h"
 
 namespace {
 
@@ -67,13 +68,6 @@ COrluneMCSDomain::Handler COrluneMCSProvider::GetHandler(orlune::MessageType typ
     }
 }
 
-void COrluneMCSProvider::SetUnjoinedLimits(std::size_t total, std::size_t perAddress) {
-    COrluneAdmissionGate::Limits limits = UnjoinedLimits();
-    limits.m_nTotal = total;
-    limits.m_nPerAddress = perAddress;
-    m_unjoined.SetLimits(limits);
-}
-
 void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& socket) {
     ORLUNE_GUARDED_VOID([&] {
         const std::uint32_t address = socket ? socket->GetIPAddress(true) : 0;
@@ -88,7 +82,7 @@ void COrluneMCSProvider::OnAccept(const std::shared_ptr<COrluneBaseSocket>& sock
             // system would retry what we send it for a quarter of an hour:
             // the link must fail within a bound of its own, or the node
             // stays a member of the domain that nobody hears from.
-            socket->WatchPeer(socket->GetTimeout());
+            socket->WatchPeer(static_cast<std::uint32_t>(socket->GetTimeout() * orlune::limits::kPeerSilenceTimeouts));
         }
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!CreateNotAssignedConnection(socket, connection)) {

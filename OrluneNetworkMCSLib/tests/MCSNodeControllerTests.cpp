@@ -369,10 +369,11 @@ INSTANTIATE_TEST_SUITE_P(Orders, MCSLowerNodeEndTest, ::testing::ValuesIn(kLinkE
 // A socket may report a write before Send returns: a DisconnectProvider
 // whose disconnect was written that early leaves nothing to wait for.
 TEST_F(MCSProviderTest, TheTopWaitsOnlyForDisconnectsNotYetWritten) {
-    auto top = MakeController(true);
+    COrluneMCSNodeController::Limits limits;
+    limits.m_dismissGrace = std::chrono::hours(1);
+    auto top = MakeController(true, limits);
     auto early = JoinTop(*top, kCallingStudentNode);
     auto late = JoinTop(*top, kCallingStudentNode + 1);
-    top->SetDismissGrace(std::chrono::hours(1));
     early.m_spSocket->SetReportWrites(true);
 
     ASSERT_TRUE(top->DisconnectProvider(kDomainId, kCallingStudentUser, orlune::eMCSResultDismissedReserved));

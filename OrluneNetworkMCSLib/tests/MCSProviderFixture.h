@@ -38,8 +38,9 @@ class MCSProviderTest : public ::testing::Test {
 protected:
     // A top provider (not listening) with the domain and its own user 1001,
     // or a lower node with the domain.
-    std::shared_ptr<COrluneTestNodeController> MakeController(bool top) {
-        auto controller = std::make_shared<COrluneTestNodeController>(m_spSink, top);
+    std::shared_ptr<COrluneTestNodeController> MakeController(
+        bool top, const COrluneMCSNodeController::Limits& limits = COrluneMCSNodeController::Limits()) {
+        auto controller = std::make_shared<COrluneTestNodeController>(m_spSink, top, limits);
         controller->m_nNodeId = top ? kTopNode : kLowerNode;
         EXPECT_TRUE(controller->CreateDomain(kDomainId));
         if (top) {

@@ -98,12 +98,13 @@ bool Eventually(const std::function<bool()>& condition, milliseconds timeout = s
 // I/O thread after this object is gone, so it holds its state itself.
 class CTopNode {
 public:
-    explicit CTopNode(std::uint32_t timeout = kTimeout) {
-        m_spController = std::make_shared<COrluneTestNodeController>(m_spSink, true);
+    explicit CTopNode(std::uint32_t timeout = kTimeout,
+                      COrluneMCSNodeController::Limits limits = COrluneMCSNodeController::Limits()) {
         // A dismissed student's own answer is what these tests check; on a
         // busy machine it may come after the top's grace for dismissed
         // links, which would then close the link first.
-        m_spController->SetDismissGrace(std::chrono::hours(1));
+        limits.m_dismissGrace = std::chrono::hours(1);
+        m_spController = std::make_shared<COrluneTestNodeController>(m_spSink, true, limits);
         std::weak_ptr<COrluneTestNodeController> weak = m_spController;
         m_spSink->SetOnIndication([weak, commanded = m_spCommanded](const MessagePtr& message) {
             const auto data = As<COrluneEventMCSSendData>(message);
@@ -675,6 +676,14 @@ TEST(MCSProviderLoopback, ADepartedStudentsSeatDoesNotPassToTheNextHolderOfItsUs
 // top keeps nothing of it.
 class MCSProviderStrangerTest : public ::testing::Test {
 protected:
+    // The top's own figures but these bounds on links that have not joined.
+    static COrluneMCSNodeController::Limits UnjoinedBounds(std::size_t total, std::size_t perAddress) {
+        COrluneMCSNodeController::Limits limits;
+        limits.m_unjoined.m_nTotal = total;
+        limits.m_unjoined.m_nPerAddress = perAddress;
+        return limits;
+    }
+
     static bool ClosedByTheTop(COrluneTestTcpPeer& peer, milliseconds within) {
         std::vector<std::uint8_t> bytes;
         return peer.ReadToEnd(bytes, within) && bytes.empty();
@@ -720,9 +729,8 @@ TEST_F(MCSProviderStrangerTest, GarbageIsClosedAtOnce) {
 // link of the address that came most often. A bound frees up as links go.
 TEST_F(MCSProviderStrangerTest, BeyondTheUnjoinedBoundsTheNewcomerOrTheBusiestHostsOldestIsClosed) {
     COrluneLogCapture log;
-    CTopNode top;
+    CTopNode top(kTimeout, UnjoinedBounds(4, 2));
     ASSERT_TRUE(top.m_bStarted);
-    top.m_spController->SetUnjoinedLimits(4, 2);
     auto connect = [&](const char* from) {
         auto peer = std::make_unique<COrluneTestTcpPeer>();
         EXPECT_TRUE(peer->ConnectTo(top.m_nPort, from)) << from;
@@ -846,9 +854,8 @@ TEST_F(MCSProviderStrangerTest, ASlowStudentJoinsWhileHostsChurnThroughEveryPlac
     constexpr std::size_t kPlaces = 8;
     constexpr std::size_t kHosts = 24;
     constexpr int kJoins = 3;
-    CTopNode top;
+    CTopNode top(kTimeout, UnjoinedBounds(kPlaces, 16));
     ASSERT_TRUE(top.m_bStarted);
-    top.m_spController->SetUnjoinedLimits(kPlaces, 16);
     COrluneTestFlood flood(top.m_nPort, "127.0.5.", kHosts, 1);
     ASSERT_TRUE(flood.Start(false));
     ASSERT_TRUE(flood.WaitFirstRound(seconds(30)));
@@ -882,9 +889,10 @@ TEST_F(MCSProviderStrangerTest, ASlowStudentJoinsWhileHostsChurnThroughEveryPlac
 // frees its place.
 TEST_F(MCSProviderStrangerTest, MembersFromOneAddressAreBounded) {
     constexpr std::size_t kBound = 3;
-    CTopNode top;
+    COrluneMCSNodeController::Limits limits;
+    limits.m_nMembersPerAddress = kBound;
+    CTopNode top(kTimeout, limits);
     ASSERT_TRUE(top.m_bStarted);
-    top.m_spController->SetMaxMembersPerAddress(kBound);
     std::vector<std::unique_ptr<CRawStudent>> members;
     const auto join = [&](const char* from, std::int64_t node) {
         members.push_back(std::make_unique<CRawStudent>());
@@ -910,9 +918,10 @@ TEST_F(MCSProviderStrangerTest, MembersFromOneAddressAreBounded) {
 // A node that joins and never says who it is is closed at the deadline; one
 // that the owner marked as identified stays.
 TEST_F(MCSProviderStrangerTest, AJoinedNodeThatNeverSaysWhoItIsIsClosed) {
-    CTopNode top;
+    COrluneMCSNodeController::Limits limits;
+    limits.m_identityDeadline = milliseconds(300);
+    CTopNode top(kTimeout, limits);
     ASSERT_TRUE(top.m_bStarted);
-    top.m_spController->SetIdentityDeadline(milliseconds(300));
     CRawStudent identified;
     identified.m_nNode = 0x0000004400000001LL;
     ASSERT_TRUE(identified.Join(top.m_nPort));

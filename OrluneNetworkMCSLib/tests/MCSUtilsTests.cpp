@@ -196,13 +196,15 @@ TEST_F(MCSUtilsSend, AClosedOrMissingSocketFailsSilently) {
 }
 
 TEST_F(MCSUtilsSend, SendsUpToTheLargestFrameAndRefusesMore) {
-    const auto largest = ChannelSendOfSize(COrluneMCSUtils::kMaximumFrameSize);
+    // 2 MiB: what a peer's reader frames.
+    constexpr std::uint32_t kLargestFrame = 2 * 1024 * 1024;
+    const auto largest = ChannelSendOfSize(kLargestFrame);
     EXPECT_TRUE(COrluneMCSUtils::SendPacket(m_spSocket, largest));
     ASSERT_EQ(m_spSocket->SentFrames().size(), 1u);
-    EXPECT_EQ(m_spSocket->SentFrames()[0].size(), COrluneMCSUtils::kMaximumFrameSize);
+    EXPECT_EQ(m_spSocket->SentFrames()[0].size(), kLargestFrame);
 
     COrluneLogCapture log;
-    EXPECT_FALSE(COrluneMCSUtils::SendPacket(m_spSocket, ChannelSendOfSize(COrluneMCSUtils::kMaximumFrameSize + 1)));
+    EXPECT_FALSE(COrluneMCSUtils::SendPacket(m_spSocket, ChannelSendOfSize(kLargestFrame + 1)));
     EXPECT_EQ(log.Count("ERROR", "COrluneMCSUtils::SendPacket - message too large (2097153 bytes)."), 1u);
     EXPECT_EQ(m_spSocket->SentFrames().size(), 1u);
 }

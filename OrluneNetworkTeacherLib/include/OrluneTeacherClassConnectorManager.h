@@ -16,12 +16,13 @@
 #include "OrluneDismissReason.h"
 #include "OrluneFeatureType.h"
 #include "OrluneMCSIndicationEvents.h"
+#include "OrluneMCSNodeController.h"
 #include "OrluneMCSResultCodes.h"
+#include "OrluneNetworkTeacherLimits.h"
 
 class COrluneBaseSocket;
 class COrluneDemoReceiverEngine;
 class COrluneDemoSenderEngine;
-class COrluneMCSNodeController;
 class COrluneMessageBase;
 class COrluneThumbnailReceiverEngine;
 class COrluneUserCommandManager;
@@ -60,16 +61,12 @@ public:
     using MessagePtr = std::shared_ptr<COrluneMessageBase>;
 
     static constexpr std::uint32_t kDomainId = 0x5250454D;
-    static constexpr std::uint32_t kSocketTimeout = 10;
     static constexpr std::uint16_t kWakeOnLANPort = 9;
-    // How long Disconnect lets DomainDisconnects still queued go out.
-    static constexpr std::chrono::milliseconds kDisconnectDrain{1000};
-    // How long a node that joined the domain may take to send its identity
-    // (a student sends it as soon as it has its user id) before its link is
-    // closed.
-    static constexpr std::chrono::milliseconds kIdentityDeadline{30000};
 
-    explicit COrluneTeacherClassConnectorManager(const std::shared_ptr<ITeacherDataRequest>& provider);
+    // limits are the classroom node's, given to its node controller at each
+    // Connect (DefaultLimits unless given).
+    explicit COrluneTeacherClassConnectorManager(const std::shared_ptr<ITeacherDataRequest>& provider,
+                                                 const COrluneMCSNodeController::Limits& limits = DefaultLimits());
     // Releases everything; Disconnect is the controller's to call first.
     ~COrluneTeacherClassConnectorManager() override;
 
@@ -113,18 +110,12 @@ public:
     // least significant byte.
     static std::vector<std::uint8_t> MakeWakeOnLANPacket(std::uint64_t mac);
 
-    // How long a dismissed student's link stays open after its disconnect
-    // was written (the MCS layer's default unless set); applies from the
-    // next Connect.
-    void SetDismissGrace(std::chrono::milliseconds grace);
-    // How long a joined node may take to send its identity (kIdentityDeadline
-    // unless set); applies from the next Connect.
-    void SetIdentityDeadline(std::chrono::milliseconds deadline);
-    // The identity deadline the next Connect gives.
-    std::chrono::milliseconds GetIdentityDeadline() const;
-    // How many students may share one address (the MCS layer's bound unless
-    // set); applies from the next Connect.
-    void SetMaxMembersPerAddress(std::size_t members);
+    // The MCS layer's limits, with the classroom's identity deadline
+    // (limits::kIdentityDeadline): a student sends its identity as soon as
+    // it has its user id.
+    static COrluneMCSNodeController::Limits DefaultLimits();
+    // The identity deadline each Connect gives.
+    std::chrono::milliseconds GetIdentityDeadline() const { return m_limits.m_identityDeadline; }
     // The MCS node id while connected, else 0.
     std::int64_t GetNodeId() const;
 
@@ -203,8 +194,5 @@ private:
     std::vector<std::function<bool()>> m_vecPendingStops;
     // SetThumbnailSize reads the engine without the recursive mutex.
     std::mutex m_thumbnailLock;
-    std::atomic<std::int64_t> m_nDismissGraceMs{-1};
-    std::atomic<std::int64_t> m_nIdentityDeadlineMs{kIdentityDeadline.count()};
-    // 0: the MCS layer's own bound.
-    std::atomic<std::size_t> m_nMaxMembersPerAddress{0};
+    const COrluneMCSNodeController::Limits m_limits;
 };

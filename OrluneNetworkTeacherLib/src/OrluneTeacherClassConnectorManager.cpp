@@ -35,9 +35,10 @@ std::shared_ptr<COrluneMessageBase> ConnectionState(orlune::ConnectionState stat
 }  // namespace
 
 COrluneTeacherClassConnectorManager::COrluneTeacherClassConnectorManager(
-    const std::shared_ptr<ITeacherDataRequest>& provider)
+    const std::shared_ptr<ITeacherDataRequest>& provider, const COrluneMCSNodeController::Limits& limits)
     : m_wpTeacherData(provider),
-      m_spWakeOnLANSocket(COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eUDPConnection)) {}
+      m_spWakeOnLANSocket(COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eUDPConnection)),
+      m_limits(limits) {}
 
 COrluneTeacherClassConnectorManager::~COrluneTeacherClassConnectorManager() = default;
 
@@ -54,20 +55,10 @@ orlune::q_mcs_Result_Codes COrluneTeacherClassConnectorManager::GetDismissCode(o
     }
 }
 
-void COrluneTeacherClassConnectorManager::SetDismissGrace(std::chrono::milliseconds grace) {
-    m_nDismissGraceMs = grace.count();
-}
-
-void COrluneTeacherClassConnectorManager::SetIdentityDeadline(std::chrono::milliseconds deadline) {
-    m_nIdentityDeadlineMs = deadline.count();
-}
-
-std::chrono::milliseconds COrluneTeacherClassConnectorManager::GetIdentityDeadline() const {
-    return std::chrono::milliseconds(m_nIdentityDeadlineMs.load());
-}
-
-void COrluneTeacherClassConnectorManager::SetMaxMembersPerAddress(std::size_t members) {
-    m_nMaxMembersPerAddress = members;
+COrluneMCSNodeController::Limits COrluneTeacherClassConnectorManager::DefaultLimits() {
+    COrluneMCSNodeController::Limits limits;
+    limits.m_identityDeadline = orlune::limits::kIdentityDeadline;
+    return limits;
 }
 
 std::int64_t COrluneTeacherClassConnectorManager::GetNodeId() const {
@@ -132,7 +123,7 @@ bool COrluneTeacherClassConnectorManager::Initialize() {
     m_nConnectorPort = data->GetConnectorPort();
     m_nThumbnailPort = data->GetThumbnailPort();
     m_nDemoPort = data->GetDemoPort();
-    m_nSocketTimeout = kSocketTimeout;
+    m_nSocketTimeout = static_cast<std::uint32_t>(orlune::limits::kClassroomLinkTimeout.count());
     return true;
 }
 
@@ -142,14 +133,7 @@ bool COrluneTeacherClassConnectorManager::InitializeMCSProtocol() {
         return true;
     }
     m_spNodeController = std::make_shared<COrluneMCSNodeController>(
-        std::static_pointer_cast<IOrluneMCSIndicationEvents>(shared_from_this()), true);
-    if (m_nDismissGraceMs.load() >= 0) {
-        m_spNodeController->SetDismissGrace(std::chrono::milliseconds(m_nDismissGraceMs.load()));
-    }
-    m_spNodeController->SetIdentityDeadline(std::chrono::milliseconds(m_nIdentityDeadlineMs.load()));
-    if (m_nMaxMembersPerAddress.load() != 0) {
-        m_spNodeController->SetMaxMembersPerAddress(m_nMaxMembersPerAddress.load());
-    }
+        std::static_pointer_cast<IOrluneMCSIndicationEvents>(shared_from_this()), true, m_limits);
     if (!m_spNodeController->Initialize(m_nConnectorPort, m_nSocketTimeout)) {
         LogRefusal("InitializeMCSProtocol", "can't initialize MCS node controller.");
         // Whatever listener it made must not outlive it.
@@ -238,7 +222,7 @@ bool COrluneTeacherClassConnectorManager::Disconnect(bool silently) {
         std::lock_guard<std::recursive_mutex> lock(m_recursiveMutex);
         controller = m_spNodeController;
     }
-    if (controller && !controller->WaitForDisconnectsWritten(kDisconnectDrain)) {
+    if (controller && !controller->WaitForDisconnectsWritten(orlune::limits::kDisconnectDrain)) {
         orlune::LogWarning(std::string(kClass) + "Disconnect - disconnects still unwritten, links closed anyway.");
     }
     return Locked([&] {

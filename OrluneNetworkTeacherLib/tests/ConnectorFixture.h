@@ -29,7 +29,13 @@ protected:
     void SetUp() override {
         m_spData->m_nConnectorPort = OrluneFreeTcpPort();
         m_spData->m_nThumbnailPort = OrluneFreeTcpPort();
-        m_spConnector = std::make_shared<COrluneTeacherClassConnectorManager>(m_spData);
+        MakeConnector(COrluneTeacherClassConnectorManager::DefaultLimits());
+    }
+
+    // A new connector, not connected yet, with these limits in place of the
+    // one SetUp made.
+    void MakeConnector(const COrluneMCSNodeController::Limits& limits) {
+        m_spConnector = std::make_shared<COrluneTeacherClassConnectorManager>(m_spData, limits);
         m_spConnector->Advise(m_spController);
     }
 

@@ -339,7 +339,9 @@ TEST_F(ConnectorStudents, AStudentThatLeavesLeavesItsCommandsSilently) {
 }
 
 TEST_F(ConnectorStudents, ADismissedStudentThatStaysIsClosedAfterTheGrace) {
-    m_spConnector->SetDismissGrace(std::chrono::milliseconds(100));
+    auto limits = COrluneTeacherClassConnectorManager::DefaultLimits();
+    limits.m_dismissGrace = std::chrono::milliseconds(100);
+    MakeConnector(limits);
     ASSERT_TRUE(Connect());
     CScriptedStudent::Options stubborn;
     stubborn.m_bLeaveOnDisconnect = false;
@@ -412,7 +414,9 @@ private:
 // sent its identity, and joined before it, stays.
 TEST_F(ConnectorStudents, ANodeThatNeverSaysWhoItIsIsClosedAStudentStays) {
     // Far beyond what a student's identity takes over loopback.
-    m_spConnector->SetIdentityDeadline(std::chrono::milliseconds(1000));
+    auto limits = COrluneTeacherClassConnectorManager::DefaultLimits();
+    limits.m_identityDeadline = std::chrono::milliseconds(1000);
+    MakeConnector(limits);
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     // A node of the domain that says nothing more: joined, then closed.
@@ -433,7 +437,9 @@ TEST_F(ConnectorStudents, ANodeThatNeverSaysWhoItIsIsClosedAStudentStays) {
 // place is closed at the deadline like a silent node; the one that said who
 // it is stays.
 TEST_F(ConnectorStudents, OnlyAStudentsIdentityKeepsItsLinkPastTheDeadline) {
-    m_spConnector->SetIdentityDeadline(std::chrono::milliseconds(1000));
+    auto limits = COrluneTeacherClassConnectorManager::DefaultLimits();
+    limits.m_identityDeadline = std::chrono::milliseconds(1000);
+    MakeConnector(limits);
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     CScriptedStudent::Options anonymous;
