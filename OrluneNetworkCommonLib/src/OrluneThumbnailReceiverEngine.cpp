@@ -50,8 +50,10 @@ COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine(std::uint16_t own
                                      AtLeast(std::chrono::seconds(intervalSeconds), std::chrono::seconds(1))) {}
 
 COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port,
-                                                               std::chrono::milliseconds interval)
-    : COrluneTransportEngine(ownMcsId), m_nPort(port), m_interval(AtLeast(interval, std::chrono::milliseconds(1))) {}
+                                                               std::chrono::milliseconds interval, const Limits& limits)
+    : COrluneTransportEngine(ownMcsId, limits),
+      m_nPort(port),
+      m_interval(AtLeast(interval, std::chrono::milliseconds(1))) {}
 
 COrluneThumbnailReceiverEngine::~COrluneThumbnailReceiverEngine() {
     ShutdownQueue();
@@ -256,7 +258,9 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
 }
 
 std::chrono::milliseconds COrluneThumbnailReceiverEngine::GetPictureWatch() const {
-    return m_interval * kWatchedRequests;
+    // A student answers every request: one that missed them all this long
+    // has lost its connection, though this side may not have seen it fail.
+    return m_interval * static_cast<std::chrono::milliseconds::rep>(orlune::limits::kPictureWatchRequests);
 }
 
 bool COrluneThumbnailReceiverEngine::IsLost(const COrluneTransportObject& held) const {
