@@ -19,8 +19,8 @@ class COrluneMemoryBuffer;
 // each is checked before it sizes or places anything: the frame is 32 bits
 // per pixel, at most limits::kJoinedFrameSide on a side and
 // limits::kJoinedFrameBytes in all; a tile is at most limits::kJoinedTileSide
-// on a side, decodes to exactly its recorded
-// size, and starts inside the frame (clipped at the right and bottom edges).
+// on a side, decodes to exactly its recorded size, and starts inside the
+// frame (clipped at the right and bottom edges).
 // Refusals are reported by the result only. A tile wholly inside the frame is
 // decoded straight into its place, so a stream that breaks off after a valid
 // header leaves part of its cell drawn until the next tile for that cell.

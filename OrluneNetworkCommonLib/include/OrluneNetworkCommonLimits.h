@@ -48,6 +48,8 @@ inline constexpr std::size_t kDemoMaxFramesPerSecond = 30;
 inline constexpr std::chrono::milliseconds kRemoteControlFrameInterval{100};
 
 // ---- Thumbnail receiver (COrluneThumbnailReceiverEngine)
+// The shortest pause between two frame requests the owner may set, so the pacing never spins.
+inline constexpr std::chrono::seconds kThumbnailRequestMinInterval{1};
 // Request intervals a bound connection may stay without a whole picture before it counts as lost.
 inline constexpr std::size_t kPictureWatchRequests = 2;
 

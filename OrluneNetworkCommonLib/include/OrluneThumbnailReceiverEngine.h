@@ -31,8 +31,8 @@
 // classroom link then takes the id over. A connection that fails is dropped
 // at once; one that stays silent past the watch (GetPictureWatch: no whole
 // frame for limits::kPictureWatchRequests request intervals, though a
-// student answers each request) counts as lost too. Every picture handed on carries the remote address of
-// its connection. A connection whose socket fails is closed and dropped, and
+// student answers each request) counts as lost too. Every picture handed on
+// carries the remote address of its connection. A connection whose socket fails is closed and dropped, and
 // the failure is handed on (source eThumbnailsEngine, generator = the
 // connection's MCS id, remote address = the connection's).
 //
@@ -53,7 +53,7 @@ public:
     using ClaimCheck = std::function<bool(std::uint16_t mcsId, std::uint32_t address)>;
 
     // intervalSeconds is the pause between two frame requests; 0 is taken
-    // as 1, so the pacing never spins.
+    // as 1 (limits::kThumbnailRequestMinInterval), so the pacing never spins.
     COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint8_t intervalSeconds);
     // The same with a pause of any length (at least 1 ms) and other bounds
     // on connections not admitted yet, for tests.

@@ -24,8 +24,8 @@ class OrluneImage;
 // 30000 x 30000) gives the native picture, a side of 0 means native, and a
 // side above 30000 is refused. Quality above 100 counts as 100. A live view
 // waits at least limits::kLiveViewMinInterval between frames and captures
-// nothing while limits::kPicturesInFlight pictures are still unwritten, so a slow teacher
-// never makes frames pile up, nor while no connection stands.
+// nothing while limits::kPicturesInFlight pictures are still unwritten, so a
+// slow teacher never makes frames pile up, nor while no connection stands.
 //
 // Lifecycle: Start (from Disconnected) connects on the queue worker; the
 // engine is Connected once the connection stands. Stop (from Connecting or

@@ -46,8 +46,9 @@ std::chrono::milliseconds AtLeast(std::chrono::milliseconds interval, std::chron
 
 COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port,
                                                                std::uint8_t intervalSeconds)
-    : COrluneThumbnailReceiverEngine(ownMcsId, port,
-                                     AtLeast(std::chrono::seconds(intervalSeconds), std::chrono::seconds(1))) {}
+    : COrluneThumbnailReceiverEngine(
+          ownMcsId, port,
+          AtLeast(std::chrono::seconds(intervalSeconds), orlune::limits::kThumbnailRequestMinInterval)) {}
 
 COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port,
                                                                std::chrono::milliseconds interval, const Limits& limits)

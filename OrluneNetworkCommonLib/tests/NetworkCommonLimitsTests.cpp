@@ -42,6 +42,7 @@ TEST(NetworkCommonLimits, EachFigureIsTheOneTheBehaviourNeeds) {
         {"demo send backlog", sender.m_nBacklogBytes, 4u * 1024 * 1024},
         {"demo frame interval", Ms(orlune::limits::kDemoFrameInterval), Ms(100ms)},
         {"remote-control frame interval", Ms(orlune::limits::kRemoteControlFrameInterval), Ms(100ms)},
+        {"shortest thumbnail request interval", Ms(orlune::limits::kThumbnailRequestMinInterval), Ms(1s)},
         {"live-view pictures in flight", orlune::limits::kPicturesInFlight, 3},
     };
     for (const Row& row : rows) {
