@@ -19,7 +19,7 @@ inline constexpr std::uint64_t kSideChannelFrameBytes = 2 * 1024 * 1024;
 inline constexpr std::size_t kUnadmittedPerAddress = 8;
 // Accepted connections waiting for admission in all, so an admitted one always finds a descriptor.
 inline constexpr std::size_t kUnadmittedTotal = 128;
-// ... and never more than one in this many of the process's descriptors.
+// Connections waiting for admission hold at most one in this many of the process's descriptors.
 inline constexpr std::size_t kUnadmittedDescriptorShare = 4;
 // Time a connection gets to be admitted (its first frame's time-out), so silent hosts hold nothing for long.
 inline constexpr std::chrono::seconds kAdmissionDeadline{10};
@@ -39,8 +39,9 @@ inline constexpr std::uint64_t kDemoShownFrameBytes = 192 * 1024 * 1024;
 inline constexpr std::uint64_t kDemoSendBacklogBytes = 4 * 1024 * 1024;
 // The pace of the frames until the owner sets another.
 inline constexpr std::chrono::milliseconds kDemoFrameInterval{100};
-// The frame rates the owner may set, so a tick never spins nor stalls.
+// The lowest frame rate the owner may set, so a receiver never waits long for a frame.
 inline constexpr std::size_t kDemoMinFramesPerSecond = 1;
+// The highest frame rate the owner may set, so the ticks never crowd out the encoding.
 inline constexpr std::size_t kDemoMaxFramesPerSecond = 30;
 
 // ---- Remote-control engine (COrluneRemoteControlEngine)
