@@ -7,6 +7,7 @@
 #include <turbojpeg.h>
 
 #include "IOrluneImage.h"
+#include "OrluneImagesLimits.h"
 
 // The one implementation of IOrluneImage (see there for the contract of each
 // operation). Every pixel operation checks that the buffers really hold the
@@ -16,10 +17,6 @@
 // platform layer's resampler.
 class OrluneImage : public virtual IOrluneImage {
 public:
-    // Largest picture a JPEG stream may decode into: pictures come from peers,
-    // and their headers must not make us allocate without bound.
-    static constexpr std::uint32_t kMaxDecodedBytes = 256u << 20;
-
     // 0 x 0 pixels, 32 bits per pixel, a new empty buffer.
     explicit OrluneImage(orlune::ImageDataType type);
     // Stores the four values; a raw image gets a buffer of the raw size
@@ -71,7 +68,7 @@ public:
     bool GetAsJpeg(tjhandle compressor, std::uint8_t quality, IOrluneImage& imgJpeg) const;
     // Decodes a JPEG image (accurate DCT) into a 32-bit raw image. The stream's
     // size must be the recorded one, the recorded depth 32, and the picture
-    // no larger than kMaxDecodedBytes.
+    // no larger than limits::kDecodedPictureBytes.
     bool GetRawFromJpeg(tjhandle decompressor, IOrluneImage& imgRaw) const;
 
     // width x height x (depth / 8); 0 when that does not fit in 32 bits.

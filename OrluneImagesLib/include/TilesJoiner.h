@@ -7,6 +7,7 @@
 
 #include "IOrluneTile.h"
 #include "OrluneImage.h"
+#include "OrluneImagesLimits.h"
 #include "OrluneJpegHandle.h"
 #include "OrluneTilesTypes.h"
 
@@ -16,19 +17,16 @@ class COrluneMemoryBuffer;
 // decodes each received JPEG tile into its grid place and hands out copies of
 // the frame cut to the visible rectangle. Every value comes from a peer, so
 // each is checked before it sizes or places anything: the frame is 32 bits
-// per pixel, at most kMaxFrameSide on a side and kMaxFrameBytes in all; a
-// tile is at most kMaxTileSide on a side, decodes to exactly its recorded
-// size, and starts inside the frame (clipped at the right and bottom edges).
+// per pixel, at most limits::kJoinedFrameSide on a side and
+// limits::kJoinedFrameBytes in all; a tile is at most limits::kJoinedTileSide
+// on a side, decodes to exactly its recorded size, and starts inside the
+// frame (clipped at the right and bottom edges).
 // Refusals are reported by the result only. A tile wholly inside the frame is
 // decoded straight into its place, so a stream that breaks off after a valid
 // header leaves part of its cell drawn until the next tile for that cell.
 // Used by one thread at a time.
 class CTilesJoiner {
 public:
-    static constexpr std::uint32_t kMaxFrameSide = 16384;
-    static constexpr std::uint32_t kMaxFrameBytes = 256u << 20;
-    static constexpr std::uint32_t kMaxTileSide = 1024;
-
     CTilesJoiner();
     ~CTilesJoiner();
     CTilesJoiner(const CTilesJoiner&) = delete;

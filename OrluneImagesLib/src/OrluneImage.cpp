@@ -435,7 +435,7 @@ bool OrluneImage::GetRawFromJpeg(tjhandle decompressor, IOrluneImage& imgRaw) co
         return false;
     }
     const std::uint64_t size = std::uint64_t{4} * m_nWidth * m_nHeight;
-    if (size == 0 || size > kMaxDecodedBytes) {
+    if (size == 0 || size > orlune::limits::kDecodedPictureBytes) {
         return false;
     }
     if (imgRaw.GetPixelData() == m_spPixelData) {

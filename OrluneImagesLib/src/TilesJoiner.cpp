@@ -63,8 +63,10 @@ bool CTilesJoiner::Init(std::uint32_t width, std::uint32_t height, std::uint32_t
         bitsPerPixel == m_frame.GetPixelDepth() && originX == m_nOriginX && originY == m_nOriginY && clip == m_clip) {
         return true;
     }
-    if (width == 0 || height == 0 || bitsPerPixel != 32 || width > kMaxFrameSide || height > kMaxFrameSide ||
-        std::uint64_t{width} * height * 4 > kMaxFrameBytes || clip.right < clip.left || clip.bottom < clip.top) {
+    if (width == 0 || height == 0 || bitsPerPixel != 32 || width > orlune::limits::kJoinedFrameSide ||
+        height > orlune::limits::kJoinedFrameSide ||
+        std::uint64_t{width} * height * 4 > orlune::limits::kJoinedFrameBytes || clip.right < clip.left ||
+        clip.bottom < clip.top) {
         return false;
     }
     m_clip = clip;
@@ -81,8 +83,8 @@ bool CTilesJoiner::UpdateTile(const std::shared_ptr<IOrluneTile>& tile) {
     }
     const std::uint32_t width = tile->GetWidth();
     const std::uint32_t height = tile->GetHeight();
-    if (tile->GetGridRow() < 0 || tile->GetGridCol() < 0 || width == 0 || height == 0 || width > kMaxTileSide ||
-        height > kMaxTileSide) {
+    if (tile->GetGridRow() < 0 || tile->GetGridCol() < 0 || width == 0 || height == 0 ||
+        width > orlune::limits::kJoinedTileSide || height > orlune::limits::kJoinedTileSide) {
         return false;
     }
     const std::uint32_t x = width * static_cast<std::uint32_t>(tile->GetGridCol());

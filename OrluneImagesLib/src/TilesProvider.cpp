@@ -5,6 +5,7 @@
 
 #include "DisplayCommon.h"
 #include "OrluneGuard.h"
+#include "OrluneImagesLimits.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
 #include "OrluneMemoryBuffer.h"
@@ -12,9 +13,6 @@
 #include "SystemCommon.h"
 
 namespace {
-
-// Tile positions travel as signed 8-bit grid values.
-constexpr std::uint32_t kMaxGridCells = 127;
 
 // How long the team looks out for the encode round after copying a frame:
 // between the two the caller only lists the changed cells.
@@ -73,8 +71,8 @@ std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::GetChangedTilesInImage
 
 bool CTilesProvider::FitsGrid(std::uint32_t width, std::uint32_t height, std::uint16_t tileWidth,
                               std::uint16_t tileHeight) {
-    return tileWidth != 0 && tileHeight != 0 && CeilDiv(width, tileWidth) <= kMaxGridCells &&
-           CeilDiv(height, tileHeight) <= kMaxGridCells;
+    return tileWidth != 0 && tileHeight != 0 && CeilDiv(width, tileWidth) <= orlune::limits::kTileGridCells &&
+           CeilDiv(height, tileHeight) <= orlune::limits::kTileGridCells;
 }
 
 std::vector<std::shared_ptr<IOrluneTile>> CTilesProvider::Search(const OrluneImage& picture, bool rememberByCopy) {

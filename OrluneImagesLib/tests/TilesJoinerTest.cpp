@@ -145,9 +145,9 @@ TEST(TilesJoinerTest, TheSameGeometryKeepsThePixelsAndARefusedOneKeepsTheFrame) 
 TEST(TilesJoinerTest, ATileLargerThanTheSideLimitIsRefusedEvenWhenItsStreamMatches) {
     CTilesJoiner joiner;
     ASSERT_TRUE(joiner.Init(1000, 1000, 0, 0, 32, orlune::Rect{}));
-    EXPECT_TRUE(joiner.UpdateTile(MakeTile(0, 0, CTilesJoiner::kMaxTileSide)));
+    EXPECT_TRUE(joiner.UpdateTile(MakeTile(0, 0, 1024)));
     const std::vector<std::uint8_t> before = UsedBytes(*joiner.GetFrameCopy());
-    EXPECT_FALSE(joiner.UpdateTile(MakeTile(0, 0, CTilesJoiner::kMaxTileSide + 1, 3)));
+    EXPECT_FALSE(joiner.UpdateTile(MakeTile(0, 0, 1024 + 1, 3)));
     EXPECT_EQ(UsedBytes(*joiner.GetFrameCopy()), before);
 }
 

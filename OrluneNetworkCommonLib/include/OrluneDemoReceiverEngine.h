@@ -25,7 +25,7 @@ class CTilesJoiner;
 // other type are dropped: nothing a sender says reaches the sinks unchecked.
 //
 // Received messages wait for the queue worker; when more than the backlog
-// limit (kDefaultBacklogLimit bytes) waits, the sender outruns this side's
+// limit (Limits::m_nBacklogBytes) waits, the sender outruns this side's
 // decoding beyond catching up: the connection is closed and the sinks get a
 // network error (eReceive, eNoBufferSpace) instead of memory growing
 // without bound.
@@ -54,11 +54,33 @@ class CTilesJoiner;
 class COrluneDemoReceiverEngine : public COrluneTransportEngine,
                                   public std::enable_shared_from_this<COrluneDemoReceiverEngine> {
 public:
-    static constexpr std::uint64_t kDefaultBacklogLimit = 64u << 20;
+    // The engine's bounds; tests give their own.
+    struct Limits {
+        // Received bytes that may wait for the queue worker.
+        std::uint64_t m_nBacklogBytes = orlune::limits::kDemoReceiveBacklogBytes;
+        // The largest sender geometry taken: width x height on the sides (0
+        // x 0 sets no side bound) and pixels in all (0 sets none); what is
+        // left unbound only the tile joiner's own limits hold.
+        //
+        // A demo is shown scaled to fit the receiver's screens, however
+        // small they are, so a sender's geometry is bounded only by what a
+        // real screen can be: its sides as the wire carries them (16 bits;
+        // the tile joiner holds each to its own side limit), and a joined
+        // frame of limits::kDemoShownFrameBytes at four bytes a pixel. Each
+        // frame held costs that several times over (the joiner's frame, the
+        // copy on its way, the one on screen). 7680 x 4320, the largest
+        // single screen in use, takes 127 MiB; the budget leaves room for a
+        // row of screens side by side (six of 3840 x 2160).
+        std::size_t m_nShownWidth = orlune::limits::kDemoShownSide;
+        std::size_t m_nShownHeight = orlune::limits::kDemoShownSide;
+        std::uint64_t m_nShownPixels = orlune::limits::kDemoShownFrameBytes / 4;
+    };
 
     // senderIp in network byte order, senderPort in host order.
     COrluneDemoReceiverEngine(std::uint16_t ownMcsId, std::uint32_t senderIp, std::uint16_t senderPort,
                               std::uint32_t demoId);
+    COrluneDemoReceiverEngine(std::uint16_t ownMcsId, std::uint32_t senderIp, std::uint16_t senderPort,
+                              std::uint32_t demoId, const Limits& limits);
     ~COrluneDemoReceiverEngine() override;
 
     bool Start();
@@ -68,27 +90,6 @@ public:
     bool SetDisplayOption(IDemoData::eDisplayOption option);
 
     std::uint32_t GetDemoId() const { return m_nDemoId; }
-    void SetBacklogLimit(std::uint64_t bytes) { m_nBacklogLimit.store(bytes); }
-    // The largest sender geometry taken: width x height on the sides (0 x 0
-    // sets no side bound) and area pixels in all (0 sets none); what is left
-    // unbound only the tile joiner's own limits hold. Set before Start; until
-    // then the bound is that of any real screen (below).
-    void SetShownFrameLimit(std::uint32_t width, std::uint32_t height, std::uint64_t area = 0) {
-        m_nShownWidthLimit.store(width);
-        m_nShownHeightLimit.store(height);
-        m_nShownAreaLimit.store(area);
-    }
-    // A demo is shown scaled to fit the receiver's screens, however small
-    // they are, so a sender's geometry is bounded only by what a real screen
-    // can be: its sides as the wire carries them (16 bits; the tile joiner
-    // holds each to its own side limit), and kMaxShownFrameBytes for the
-    // joined frame at four bytes a pixel. Each frame held costs that several
-    // times over (the joiner's frame, the copy on its way, the one on
-    // screen). 7680 x 4320, the largest single screen in use, takes 127 MiB;
-    // the budget leaves room for a row of screens side by side (six of
-    // 3840 x 2160).
-    static constexpr std::uint32_t kMaxShownSide = 0xFFFF;
-    static constexpr std::uint64_t kMaxShownFrameBytes = std::uint64_t{192} << 20;
     // The code of the global event (no message attached) by which the
     // engine tells its sinks, once, that it cannot show the sender's screen:
     // the geometry was refused, so nothing would ever be drawn.
@@ -144,10 +145,7 @@ private:
     // has ended).
     std::unique_ptr<CTilesJoiner> m_pTilesJoiner;
 
-    std::atomic<std::uint64_t> m_nBacklogLimit{kDefaultBacklogLimit};
-    std::atomic<std::uint32_t> m_nShownWidthLimit{kMaxShownSide};
-    std::atomic<std::uint32_t> m_nShownHeightLimit{kMaxShownSide};
-    std::atomic<std::uint64_t> m_nShownAreaLimit{kMaxShownFrameBytes / 4};
+    const Limits m_limits;
     std::atomic<bool> m_bCannotShow{false};
     std::atomic<std::uint64_t> m_nHeldFrameBytes{0};
     // What a sender provokes at will.

@@ -56,17 +56,22 @@ class COrluneDemoSenderEngine : public COrluneTransportEngine,
 public:
     static constexpr std::uint16_t kTileSide = 64;
     static constexpr std::uint8_t kJpegQuality = 75;
-    static constexpr std::uint16_t kDefaultFrameInterval = 100;
-    static constexpr std::uint8_t kMinFPS = 1;
-    static constexpr std::uint8_t kMaxFPS = 30;
-    static constexpr std::uint64_t kDefaultBacklogLimit = 4u << 20;
     // The cursor position sent while the cursor is not on the demoed display.
     static constexpr std::int16_t kCursorElsewhere = -30;
     // The code of the update tick among the engine's local events.
     static constexpr std::uint32_t kUpdateTick = 1;
 
+    // The engine's bounds; tests give their own.
+    struct Limits {
+        // Queued bytes beyond which a receiver is held back and later
+        // resynchronised.
+        std::uint64_t m_nBacklogBytes = orlune::limits::kDemoSendBacklogBytes;
+    };
+
     COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
                             const std::shared_ptr<COrluneMessageBase>& demoStartMessage);
+    COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
+                            const std::shared_ptr<COrluneMessageBase>& demoStartMessage, const Limits& limits);
     ~COrluneDemoSenderEngine() override;
 
     // Whether a screen of width x height can be sent as tiles at all; one
@@ -86,9 +91,6 @@ public:
     // The displays to send, side by side, from the next tick; must follow
     // Start (handled in queue order). False when it could not be queued.
     bool SetGrabbingSources(const std::vector<std::uint32_t>& displayIds);
-    // Queued bytes beyond which a receiver is held back and later
-    // resynchronised.
-    void SetBacklogLimit(std::uint64_t bytes) { m_nBacklogLimit.store(bytes); }
 
     std::uint16_t GetPort() const { return m_nListenPort; }
     std::uint32_t GetDemoId() const { return m_nDemoId; }
@@ -146,7 +148,7 @@ private:
     // Used on the queue worker only (or by Stop's fallback once the worker
     // has ended).
     std::unique_ptr<CTilesProvider> m_pTilesProvider;
-    std::atomic<std::uint16_t> m_nFrameInterval{kDefaultFrameInterval};
+    std::atomic<std::uint16_t> m_nFrameInterval{static_cast<std::uint16_t>(orlune::limits::kDemoFrameInterval.count())};
     std::thread m_updateThread;
     std::mutex m_updateLock;
     std::condition_variable m_updateCondition;
@@ -155,7 +157,7 @@ private:
 
     // Set while a tick waits in the queue.
     std::atomic<bool> m_bTickPending{false};
-    std::atomic<std::uint64_t> m_nBacklogLimit{kDefaultBacklogLimit};
+    const std::uint64_t m_nBacklogLimit;
     // The queue worker's own: the last tile sent for every cell of the grid
     // (row by row), and the receivers held back.
     std::vector<std::shared_ptr<IOrluneTile>> m_vecScreenTiles;

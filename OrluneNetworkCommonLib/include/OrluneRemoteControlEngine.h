@@ -49,7 +49,6 @@ class COrluneRemoteControlEngine : public COrluneTransportEngine,
 public:
     static constexpr std::uint16_t kTileSize = 64;
     static constexpr std::uint8_t kTileQuality = 75;
-    static constexpr std::chrono::milliseconds kFrameInterval{100};
 
     explicit COrluneRemoteControlEngine(std::uint16_t ownMcsId);
     ~COrluneRemoteControlEngine() override;

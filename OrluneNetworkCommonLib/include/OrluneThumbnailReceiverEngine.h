@@ -30,9 +30,9 @@
 // holds the id is lost: a connection from the computer of the id's
 // classroom link then takes the id over. A connection that fails is dropped
 // at once; one that stays silent past the watch (GetPictureWatch: no whole
-// frame for kWatchedRequests request intervals, though a student answers
-// each request) counts as lost too. Every picture handed on carries the remote address of
-// its connection. A connection whose socket fails is closed and dropped, and
+// frame for limits::kPictureWatchRequests request intervals, though a
+// student answers each request) counts as lost too. Every picture handed on
+// carries the remote address of its connection. A connection whose socket fails is closed and dropped, and
 // the failure is handed on (source eThumbnailsEngine, generator = the
 // connection's MCS id, remote address = the connection's).
 //
@@ -46,11 +46,6 @@ public:
     static constexpr std::uint32_t kDefaultWidth = 300;
     static constexpr std::uint32_t kDefaultHeight = 170;
     static constexpr std::uint16_t kRequestQuality = 70;
-    // How many request intervals a bound connection may stay without a
-    // whole frame before another connection from its computer may take its
-    // id: a student answers every request, and one that missed two in a row
-    // has lost its connection, though this side may not have seen it fail.
-    static constexpr int kWatchedRequests = 2;
 
     // Whether a connection from address (IPv4, network byte order) may speak
     // for mcsId. Called on the network threads, never under the engine's
@@ -58,10 +53,12 @@ public:
     using ClaimCheck = std::function<bool(std::uint16_t mcsId, std::uint32_t address)>;
 
     // intervalSeconds is the pause between two frame requests; 0 is taken
-    // as 1, so the pacing never spins.
+    // as 1 (limits::kThumbnailRequestMinInterval), so the pacing never spins.
     COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint8_t intervalSeconds);
-    // The same with a pause of any length (at least 1 ms), for tests.
-    COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port, std::chrono::milliseconds interval);
+    // The same with a pause of any length (at least 1 ms) and other bounds
+    // on connections not admitted yet, for tests.
+    COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port, std::chrono::milliseconds interval,
+                                   const Limits& limits = {});
     ~COrluneThumbnailReceiverEngine() override;
 
     bool Start();

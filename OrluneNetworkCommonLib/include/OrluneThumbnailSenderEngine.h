@@ -23,9 +23,9 @@ class OrluneImage;
 // Pictures never exceed the main display's native size: a larger box (up to
 // 30000 x 30000) gives the native picture, a side of 0 means native, and a
 // side above 30000 is refused. Quality above 100 counts as 100. A live view
-// waits at least kMinLiveViewInterval between frames and captures nothing
-// while kMaxPicturesInFlight pictures are still unwritten, so a slow teacher
-// never makes frames pile up, nor while no connection stands.
+// waits at least limits::kLiveViewMinInterval between frames and captures
+// nothing while limits::kPicturesInFlight pictures are still unwritten, so a
+// slow teacher never makes frames pile up, nor while no connection stands.
 //
 // Lifecycle: Start (from Disconnected) connects on the queue worker; the
 // engine is Connected once the connection stands. Stop (from Connecting or
@@ -51,9 +51,6 @@ public:
     static constexpr std::uint32_t kFirstWidth = 300;
     static constexpr std::uint32_t kFirstHeight = 170;
     static constexpr std::uint16_t kFirstQuality = 70;
-    static constexpr std::uint32_t kMaxSide = 30000;
-    static constexpr std::chrono::milliseconds kMinLiveViewInterval{10};
-    static constexpr std::uint32_t kMaxPicturesInFlight = 3;
 
     // ip in network byte order, port in host order.
     COrluneThumbnailSenderEngine(std::uint16_t ownMcsId, std::uint32_t teacherIp, std::uint16_t port);
@@ -71,7 +68,7 @@ public:
     // How a live-view request maps to JPEG quality and the wait between
     // frames: compression 0-5 in steps of 20, above that the quality itself
     // (at most 100); 1000 / fps ms, 100 ms for fps 0, never below
-    // kMinLiveViewInterval.
+    // limits::kLiveViewMinInterval.
     static std::uint8_t LiveViewQuality(std::uint32_t compression);
     static std::chrono::milliseconds LiveViewInterval(std::uint32_t maxFps);
 

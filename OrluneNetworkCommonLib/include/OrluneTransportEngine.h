@@ -21,6 +21,7 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneLogRateLimit.h"
 #include "OrluneMessageBase.h"
+#include "OrluneNetworkCommonLimits.h"
 
 class COrluneBaseSocket;
 class COrluneTransportObject;
@@ -54,16 +55,16 @@ enum eTransportObjectType : std::int32_t {
 // connection.
 //
 // Admission of accepted connections: a connection the engine accepted waits
-// for its admission (AdmitTransportObject), and until then it is bounded. At
-// most kMaxUnadmittedPerAddress such connections from one address are kept
-// (a further one is closed at once), and at most GetUnadmittedBound in all,
-// well below the descriptor limit so that a connection about to be admitted
-// always finds a descriptor: one that finds them all taken takes the place
-// of another (COrluneAdmissionGate: one older than kAdmissionGrace
-// first, else one of the host that came most often lately), so that hosts
-// that never join cannot keep a student out, however slow its first picture.
-// Each must be admitted within the admission time-out (the time-out of its
-// socket's first frame), and it may
+// for its admission (AdmitTransportObject), and until then it is bounded
+// (Limits). At most m_nUnadmittedPerAddress such connections from one
+// address are kept (a further one is closed at once), and at most
+// GetUnadmittedBound in all, well below the descriptor limit so that a
+// connection about to be admitted always finds a descriptor: one that finds
+// them all taken takes the place of another (COrluneAdmissionGate: one older
+// than the grace first, else one of the host that came most often lately),
+// so that hosts that never join cannot keep a student out, however slow its
+// first picture. Each must be admitted within the admission deadline (the
+// time-out of its socket's first frame), and it may
 // send no more than admission needs: one frame, read whole when it is no
 // larger than GetAdmissionBytes of its header, and otherwise only up to that
 // many bytes, which AdmitOnPrefix must find good enough to admit the
@@ -89,26 +90,29 @@ class COrluneTransportEngine : public IOrluneTransportEvents,
                                public COrluneBaseQueue<COrluneMessageBase> {
 public:
     // The largest frame accepted on a side channel, header included.
-    static constexpr std::uint32_t kMaxFrameSize = 0x200000;
+    static constexpr auto kMaxFrameSize = static_cast<std::uint32_t>(orlune::limits::kSideChannelFrameBytes);
+
     // Bounds on connections that are not admitted yet (see above). A
     // student makes one connection per engine. Its first picture is made
-    // after it connected, and on a slow computer that takes a while: the
-    // admission's time-out is the time-out the teacher gives its sockets.
-    static constexpr std::size_t kMaxUnadmittedPerAddress = 8;
-    // In all, unless a quarter of the descriptor limit is less.
-    static constexpr std::size_t kMaxUnadmitted = 128;
-    static constexpr std::uint32_t kAdmissionSeconds = 10;
-    // A connection this young is only closed for a newcomer once the older
-    // ones are gone and no host that comes more often holds a place: its
-    // first picture may take a while on a slow computer or network.
-    static constexpr std::chrono::milliseconds kAdmissionGrace{5000};
+    // after it connected, and on a slow computer that takes a while.
+    struct Limits {
+        std::size_t m_nUnadmittedPerAddress = orlune::limits::kUnadmittedPerAddress;
+        // In all; 0 for the bound under the descriptor limit in force.
+        std::size_t m_nUnadmittedTotal = 0;
+        std::chrono::seconds m_admissionDeadline = orlune::limits::kAdmissionDeadline;
+        // A connection this young is only closed for a newcomer once the
+        // older ones are gone and no host that comes more often holds a
+        // place.
+        std::chrono::milliseconds m_admissionGrace = orlune::limits::kAdmissionGrace;
+    };
     // An empty tally of connections not admitted yet, as the engine keeps it.
     static COrluneAddressTally MakeUnadmittedTally();
-    // The bounds of connections not admitted yet, as the engine starts (the
-    // total in force is GetUnadmittedBound's).
-    static COrluneAdmissionGate::Limits UnadmittedLimits();
+    // The gate's bounds of connections not admitted yet under limits (the
+    // total in force is GetUnadmittedBound's unless limits name one).
+    static COrluneAdmissionGate::Limits UnadmittedLimits(const Limits& limits);
 
     explicit COrluneTransportEngine(std::uint16_t ownMcsId);
+    COrluneTransportEngine(std::uint16_t ownMcsId, const Limits& limits);
     ~COrluneTransportEngine() override;
 
     void Advise(const std::shared_ptr<IOrluneGlobalEvents>& sink);
@@ -160,11 +164,6 @@ public:
     bool SendHandShakeMessage(const std::shared_ptr<COrluneTransportObject>& object);
 
     std::uint16_t GetOwnMCSId() const { return m_nOwnMCSId; }
-    // For tests: other bounds on connections not admitted yet.
-    void SetAdmissionLimits(std::size_t perAddress, std::uint32_t seconds);
-    // For tests: another bound in all on connections not admitted yet; 0
-    // for the one under the descriptor limit in force.
-    void SetUnadmittedTotal(std::size_t total);
     // The bound in all under a descriptor limit (0 when it is unknown).
     static std::size_t GetUnadmittedBound(std::uint64_t descriptorLimit);
     // Accepted connections not admitted yet.
@@ -271,10 +270,9 @@ private:
     // Connections waiting for admission and the bounds on them; the gate's
     // lock is taken last and never held while anything else is called.
     COrluneAdmissionGate m_unadmitted;
-    // The bound in all set for tests; 0 for the one under the descriptor
-    // limit in force.
-    std::atomic<std::size_t> m_nMaxUnadmitted{0};
-    std::atomic<std::uint32_t> m_nAdmissionSeconds{kAdmissionSeconds};
+    // The bound in all; 0 for the one under the descriptor limit in force.
+    const std::size_t m_nUnadmittedTotal;
+    const std::chrono::seconds m_admissionDeadline;
     // The rate limit of the WARNING lines any host can provoke at will about
     // admission (locks itself).
     COrluneLogRateLimit m_admissionLog;

@@ -35,7 +35,16 @@ bool IsDemoChannelMessage(orlune::MessageType type) {
 
 COrluneDemoReceiverEngine::COrluneDemoReceiverEngine(std::uint16_t ownMcsId, std::uint32_t senderIp,
                                                      std::uint16_t senderPort, std::uint32_t demoId)
-    : COrluneTransportEngine(ownMcsId), m_nSenderIPAddress(senderIp), m_nSenderPort(senderPort), m_nDemoId(demoId) {}
+    : COrluneDemoReceiverEngine(ownMcsId, senderIp, senderPort, demoId, Limits{}) {}
+
+COrluneDemoReceiverEngine::COrluneDemoReceiverEngine(std::uint16_t ownMcsId, std::uint32_t senderIp,
+                                                     std::uint16_t senderPort, std::uint32_t demoId,
+                                                     const Limits& limits)
+    : COrluneTransportEngine(ownMcsId),
+      m_nSenderIPAddress(senderIp),
+      m_nSenderPort(senderPort),
+      m_nDemoId(demoId),
+      m_limits(limits) {}
 
 COrluneDemoReceiverEngine::~COrluneDemoReceiverEngine() {
     ShutdownQueue();
@@ -181,7 +190,7 @@ bool COrluneDemoReceiverEngine::QueueReceived(const std::shared_ptr<COrluneMessa
     if (m_bOverrun) {
         return true;
     }
-    if (m_nBacklogBytes + size > m_nBacklogLimit.load()) {
+    if (m_nBacklogBytes + size > m_limits.m_nBacklogBytes) {
         m_bOverrun = true;
         return false;
     }
@@ -195,7 +204,7 @@ bool COrluneDemoReceiverEngine::QueueReceived(const std::shared_ptr<COrluneMessa
 
 void COrluneDemoReceiverEngine::DropOverrunConnection() {
     ORLUNE_LOG_LIMITED(orlune::eError, "COrluneDemoReceiverEngine::OnReceivedEvent - more than " +
-                                           std::to_string(m_nBacklogLimit.load()) +
+                                           std::to_string(m_limits.m_nBacklogBytes) +
                                            " received bytes wait to be handled; the connection is closed.");
     // Reported before the close, which may report errors of its own.
     auto error = std::dynamic_pointer_cast<COrluneEventNetworkError>(
@@ -322,9 +331,9 @@ void COrluneDemoReceiverEngine::ProcessDemoActivated(const std::shared_ptr<COrlu
     // The joiner takes the low 16 bits of each side.
     const std::uint32_t width = activate->m_nDesktopWidth & 0xFFFF;
     const std::uint32_t height = activate->m_nDesktopHeight & 0xFFFF;
-    const std::uint32_t widthLimit = m_nShownWidthLimit.load();
-    const std::uint32_t heightLimit = m_nShownHeightLimit.load();
-    const std::uint64_t areaLimit = m_nShownAreaLimit.load();
+    const std::size_t widthLimit = m_limits.m_nShownWidth;
+    const std::size_t heightLimit = m_limits.m_nShownHeight;
+    const std::uint64_t areaLimit = m_limits.m_nShownPixels;
     const bool beyondSides = widthLimit != 0 && heightLimit != 0 && (width > widthLimit || height > heightLimit);
     const bool beyondArea = areaLimit != 0 && std::uint64_t{width} * height > areaLimit;
     if (beyondSides || beyondArea) {

@@ -46,7 +46,16 @@ std::shared_ptr<COrluneMemStorage> Serialise(const COrluneMessageBase& message) 
 
 COrluneDemoSenderEngine::COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
                                                  const std::shared_ptr<COrluneMessageBase>& demoStartMessage)
-    : COrluneTransportEngine(ownMcsId), m_nListenPort(port), m_nDemoId(demoId), m_pDemoStartMessage(demoStartMessage) {}
+    : COrluneDemoSenderEngine(ownMcsId, port, demoId, demoStartMessage, Limits{}) {}
+
+COrluneDemoSenderEngine::COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
+                                                 const std::shared_ptr<COrluneMessageBase>& demoStartMessage,
+                                                 const Limits& limits)
+    : COrluneTransportEngine(ownMcsId),
+      m_nListenPort(port),
+      m_nDemoId(demoId),
+      m_pDemoStartMessage(demoStartMessage),
+      m_nBacklogLimit(limits.m_nBacklogBytes) {}
 
 COrluneDemoSenderEngine::~COrluneDemoSenderEngine() {
     ShutdownQueue();
@@ -70,7 +79,8 @@ bool COrluneDemoSenderEngine::Stop(std::uint16_t mcsId) {
 }
 
 void COrluneDemoSenderEngine::SetFPS(std::uint8_t fps) {
-    const auto clamped = std::clamp(fps, kMinFPS, kMaxFPS);
+    const auto clamped =
+        std::clamp<std::size_t>(fps, orlune::limits::kDemoMinFramesPerSecond, orlune::limits::kDemoMaxFramesPerSecond);
     m_nFrameInterval.store(static_cast<std::uint16_t>(1000 / clamped));
 }
 
@@ -338,7 +348,7 @@ void COrluneDemoSenderEngine::RememberTiles(const std::vector<std::shared_ptr<IO
 }
 
 void COrluneDemoSenderEngine::ClassifyReceivers(Receivers& current, Receivers& resync) {
-    const std::uint64_t limit = m_nBacklogLimit.load();
+    const std::uint64_t limit = m_nBacklogLimit;
     // Forget receivers that are gone.
     std::erase_if(m_setHeldBack, [](const auto& entry) { return entry.expired(); });
     auto admitted = GetAdmittedTransportObjects(orlune::eTransportObjectSend);

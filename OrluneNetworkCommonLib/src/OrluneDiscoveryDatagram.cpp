@@ -26,7 +26,7 @@ bool COrluneDiscoveryDatagram::FitNames(const COrluneMessageBase& message,
     if (!message.GetSerializationSize(size)) {
         return false;
     }
-    while (size > kMaxSize) {
+    while (size > orlune::limits::kDiscoveryDatagramBytes) {
         orlune::q_string* longest = nullptr;
         for (orlune::q_string* name : names) {
             if (name != nullptr && (longest == nullptr || name->size() > longest->size())) {
@@ -52,7 +52,7 @@ bool COrluneDiscoveryDatagram::FitNames(const COrluneMessageBase& message,
         }
         // Two bytes per unit; the length prefix may shrink as well, which
         // only helps.
-        const std::size_t excessUnits = (size - kMaxSize + 1) / 2;
+        const std::size_t excessUnits = (size - orlune::limits::kDiscoveryDatagramBytes + 1) / 2;
         std::size_t length = longest->size() > excessUnits ? longest->size() - excessUnits : 0;
         if (tied > 1) {
             const std::size_t share = (excessUnits + tied - 1) / tied;

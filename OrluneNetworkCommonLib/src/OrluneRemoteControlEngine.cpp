@@ -239,7 +239,8 @@ bool COrluneRemoteControlEngine::ExecuteTask() {
 
 void COrluneRemoteControlEngine::PauseAfterFrame(std::chrono::steady_clock::time_point frameStart) {
     std::unique_lock<std::mutex> lock(m_pauseLock);
-    m_pauseSignal.wait_until(lock, frameStart + kFrameInterval, [this] { return m_bStopping; });
+    m_pauseSignal.wait_until(lock, frameStart + orlune::limits::kRemoteControlFrameInterval,
+                             [this] { return m_bStopping; });
 }
 
 bool COrluneRemoteControlEngine::SendActivate(const std::shared_ptr<COrluneTransportObject>& stream,

@@ -46,12 +46,15 @@ std::chrono::milliseconds AtLeast(std::chrono::milliseconds interval, std::chron
 
 COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port,
                                                                std::uint8_t intervalSeconds)
-    : COrluneThumbnailReceiverEngine(ownMcsId, port,
-                                     AtLeast(std::chrono::seconds(intervalSeconds), std::chrono::seconds(1))) {}
+    : COrluneThumbnailReceiverEngine(
+          ownMcsId, port,
+          AtLeast(std::chrono::seconds(intervalSeconds), orlune::limits::kThumbnailRequestMinInterval)) {}
 
 COrluneThumbnailReceiverEngine::COrluneThumbnailReceiverEngine(std::uint16_t ownMcsId, std::uint16_t port,
-                                                               std::chrono::milliseconds interval)
-    : COrluneTransportEngine(ownMcsId), m_nPort(port), m_interval(AtLeast(interval, std::chrono::milliseconds(1))) {}
+                                                               std::chrono::milliseconds interval, const Limits& limits)
+    : COrluneTransportEngine(ownMcsId, limits),
+      m_nPort(port),
+      m_interval(AtLeast(interval, std::chrono::milliseconds(1))) {}
 
 COrluneThumbnailReceiverEngine::~COrluneThumbnailReceiverEngine() {
     ShutdownQueue();
@@ -256,7 +259,9 @@ bool COrluneThumbnailReceiverEngine::BindPicture(std::uint16_t mcsId,
 }
 
 std::chrono::milliseconds COrluneThumbnailReceiverEngine::GetPictureWatch() const {
-    return m_interval * kWatchedRequests;
+    // A student answers every request: one that missed them all this long
+    // has lost its connection, though this side may not have seen it fail.
+    return m_interval * static_cast<std::chrono::milliseconds::rep>(orlune::limits::kPictureWatchRequests);
 }
 
 bool COrluneThumbnailReceiverEngine::IsLost(const COrluneTransportObject& held) const {

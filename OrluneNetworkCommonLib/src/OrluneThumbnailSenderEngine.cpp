@@ -133,8 +133,9 @@ std::uint8_t COrluneThumbnailSenderEngine::LiveViewQuality(std::uint32_t compres
 }
 
 std::chrono::milliseconds COrluneThumbnailSenderEngine::LiveViewInterval(std::uint32_t maxFps) {
-    const std::uint32_t fps = maxFps == 0 ? 10 : maxFps;
-    return std::max(std::chrono::milliseconds(1000 / fps), kMinLiveViewInterval);
+    const std::chrono::milliseconds interval =
+        maxFps == 0 ? orlune::limits::kLiveViewDefaultInterval : std::chrono::milliseconds(1000 / maxFps);
+    return std::max(interval, orlune::limits::kLiveViewMinInterval);
 }
 
 // ---------------------------------------------------------------- worker
@@ -239,7 +240,7 @@ void COrluneThumbnailSenderEngine::ProcessFrameRequest(const std::shared_ptr<COr
 
 bool COrluneThumbnailSenderEngine::SendThumbnail(std::uint32_t width, std::uint32_t height, std::uint32_t quality) {
     return ORLUNE_GUARDED(false, [&] {
-        if (width > kMaxSide || height > kMaxSide) {
+        if (width > orlune::limits::kThumbnailRequestSide || height > orlune::limits::kThumbnailRequestSide) {
             orlune::LogError("COrluneThumbnailSenderEngine::SendThumbnail - invalid dimensions Width: " +
                              std::to_string(width) + ", Height: " + std::to_string(height));
             return false;
@@ -351,7 +352,7 @@ void COrluneThumbnailSenderEngine::DoLiveViewThread(std::uint16_t mcsId, std::ui
         while (m_bLiveViewStarted.load()) {
             // A teacher that reads slowly gets fewer frames, not a backlog;
             // without a connection, none at all.
-            if (m_eLink.load() == eLinkUp && m_nPicturesInFlight.load() < kMaxPicturesInFlight) {
+            if (m_eLink.load() == eLinkUp && m_nPicturesInFlight.load() < orlune::limits::kPicturesInFlight) {
                 if (!thumbnailer.Capture(0, 0)) {
                     orlune::LogError("COrluneThumbnailSenderEngine::DoLiveViewThread - unable to capture the screen.");
                     break;

@@ -15,18 +15,26 @@
 #include "OrluneSocketFactory.h"
 #include "OrluneTransportObject.h"
 
-COrluneTransportEngine::COrluneTransportEngine(std::uint16_t ownMcsId)
+COrluneTransportEngine::COrluneTransportEngine(std::uint16_t ownMcsId) : COrluneTransportEngine(ownMcsId, Limits{}) {}
+
+COrluneTransportEngine::COrluneTransportEngine(std::uint16_t ownMcsId, const Limits& limits)
     : COrluneBaseQueue<COrluneMessageBase>(
           [this](const std::shared_ptr<COrluneMessageBase>& message) { ProcessMessage(message); }),
       m_nOwnMCSId(ownMcsId),
-      m_unadmitted(UnadmittedLimits()) {}
+      m_unadmitted(UnadmittedLimits(limits)),
+      m_nUnadmittedTotal(limits.m_nUnadmittedTotal),
+      m_admissionDeadline(limits.m_admissionDeadline) {}
 
-COrluneAdmissionGate::Limits COrluneTransportEngine::UnadmittedLimits() {
-    return {kMaxUnadmitted, kMaxUnadmittedPerAddress, kAdmissionGrace};
+COrluneAdmissionGate::Limits COrluneTransportEngine::UnadmittedLimits(const Limits& limits) {
+    COrluneAdmissionGate::Limits gate;
+    gate.m_nTotal = limits.m_nUnadmittedTotal != 0 ? limits.m_nUnadmittedTotal : orlune::limits::kUnadmittedTotal;
+    gate.m_nPerAddress = limits.m_nUnadmittedPerAddress;
+    gate.m_grace = limits.m_admissionGrace;
+    return gate;
 }
 
 COrluneAddressTally COrluneTransportEngine::MakeUnadmittedTally() {
-    return COrluneAdmissionGate::MakeTally(UnadmittedLimits());
+    return COrluneAdmissionGate::MakeTally(UnadmittedLimits(Limits{}));
 }
 
 COrluneTransportEngine::~COrluneTransportEngine() {
@@ -310,7 +318,7 @@ void COrluneTransportEngine::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
         }
         // The engine's own time-out when that is shorter.
         std::uint32_t seconds = GetSocketTimeout();
-        const std::uint32_t admissionSeconds = m_nAdmissionSeconds.load();
+        const auto admissionSeconds = static_cast<std::uint32_t>(m_admissionDeadline.count());
         if (seconds == 0 || admissionSeconds < seconds) {
             seconds = admissionSeconds;
         }
@@ -325,23 +333,13 @@ void COrluneTransportEngine::OnAccept(const std::shared_ptr<COrluneBaseSocket>& 
 
 // ---------------------------------------------------------------- admission
 
-void COrluneTransportEngine::SetAdmissionLimits(std::size_t perAddress, std::uint32_t seconds) {
-    COrluneAdmissionGate::Limits limits = m_unadmitted.GetLimits();
-    limits.m_nPerAddress = perAddress;
-    m_unadmitted.SetLimits(limits);
-    m_nAdmissionSeconds = seconds;
-}
-
-void COrluneTransportEngine::SetUnadmittedTotal(std::size_t total) {
-    m_nMaxUnadmitted = total;
-}
-
 std::size_t COrluneTransportEngine::GetUnadmittedBound(std::uint64_t descriptorLimit) {
     // The rest is for the admitted connections, the other listeners' hosts
     // and the process itself.
-    constexpr std::uint64_t kShare = 4;
-    if (descriptorLimit == 0 || descriptorLimit / kShare >= kMaxUnadmitted) {
-        return kMaxUnadmitted;
+    constexpr std::uint64_t kShare = orlune::limits::kUnadmittedDescriptorShare;
+    constexpr std::size_t kTotal = orlune::limits::kUnadmittedTotal;
+    if (descriptorLimit == 0 || descriptorLimit / kShare >= kTotal) {
+        return kTotal;
     }
     return std::max<std::size_t>(1, static_cast<std::size_t>(descriptorLimit / kShare));
 }
@@ -352,8 +350,7 @@ std::size_t COrluneTransportEngine::GetUnadmittedCount() {
 
 bool COrluneTransportEngine::CountUnadmitted(const std::shared_ptr<COrluneTransportObject>& object,
                                              std::uint32_t address) {
-    const std::size_t set = m_nMaxUnadmitted.load();
-    const std::size_t total = set != 0 ? set : GetUnadmittedBound(orlune::GetFileLimit());
+    const std::size_t total = m_nUnadmittedTotal != 0 ? m_nUnadmittedTotal : GetUnadmittedBound(orlune::GetFileLimit());
     const COrluneAdmissionGate::Verdict verdict = m_unadmitted.Enter(address, object.get(), total);
     if (verdict.m_bKept) {
         if (verdict.m_pEvicted) {

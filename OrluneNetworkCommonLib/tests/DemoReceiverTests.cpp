@@ -147,11 +147,16 @@ protected:
 
     bool StartReceiver(std::uint16_t mcsId, std::uint16_t port, const std::shared_ptr<IOrluneGlobalEvents>& sink,
                        std::uint32_t demoId = kReceivedDemoId, std::uint32_t widthLimit = 0,
-                       std::uint32_t heightLimit = 0, std::uint64_t areaLimit = 0) {
-        auto receiver = std::make_shared<COrluneDemoReceiverEngine>(mcsId, kLoopback, port, demoId);
+                       std::uint32_t heightLimit = 0, std::uint64_t areaLimit = 0,
+                       std::uint64_t backlogLimit = 64u * 1024 * 1024) {
+        COrluneDemoReceiverEngine::Limits limits;
+        limits.m_nBacklogBytes = backlogLimit;
+        limits.m_nShownWidth = widthLimit;
+        limits.m_nShownHeight = heightLimit;
+        limits.m_nShownPixels = areaLimit;
+        auto receiver = std::make_shared<COrluneDemoReceiverEngine>(mcsId, kLoopback, port, demoId, limits);
         receiver->Advise(sink);
         receiver->SetSocketTimeout(10);
-        receiver->SetShownFrameLimit(widthLimit, heightLimit, areaLimit);
         if (!receiver->Start()) {
             return false;
         }
@@ -796,10 +801,9 @@ TEST_F(DemoReceiverTest, WhatWaitsInTheQueueWhenAStopIsAskedForIsNotWorkedOn) {
 
 TEST_F(DemoReceiverTest, ASenderThatOutrunsTheBacklogLimitIsCutOffAndReported) {
     FakeSender sender;
-    auto sink = StartReceiver(1005, sender.peer.Port());
-    ASSERT_TRUE(sink);
+    auto sink = std::make_shared<CRecordingGlobalSink>();
+    ASSERT_TRUE(StartReceiver(1005, sender.peer.Port(), sink, kReceivedDemoId, 0, 0, 0, 1000));
     auto& receiver = m_vecReceivers.back();
-    receiver->SetBacklogLimit(1000);
     ASSERT_TRUE(sender.peer.Accept());
     ASSERT_TRUE(OrluneWaitUntil([&] { return receiver->GetConnectionState() == orlune::eConnected; }));
     COrluneMessageDemoTile tile;

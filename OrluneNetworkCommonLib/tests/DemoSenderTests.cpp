@@ -70,12 +70,14 @@ protected:
     }
 
     // A started sender on a free loopback port at fps frames a second, with
-    // that socket time-out in seconds (0: none).
+    // that socket time-out in seconds (0: none) and that backlog limit.
     void StartSender(const std::shared_ptr<COrluneMessageBase>& startMessage = nullptr, std::uint32_t timeout = 0,
-                     std::uint8_t fps = 30) {
+                     std::uint8_t fps = 30, std::uint64_t backlogLimit = 4u * 1024 * 1024) {
+        COrluneDemoSenderEngine::Limits limits;
+        limits.m_nBacklogBytes = backlogLimit;
         for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
             auto candidate = std::make_shared<COrluneDemoSenderEngine>(kTestTeacherId, OrluneFreeTcpPort(), kSentDemoId,
-                                                                       startMessage);
+                                                                       startMessage, limits);
             candidate->Advise(m_spSink);
             candidate->SetFPS(fps);
             candidate->SetSocketTimeout(timeout);
@@ -443,7 +445,7 @@ TEST_F(DemoSenderTest, AHeaderStatingMoreThanAConnectRequestIsClosedBeforeItsBod
     request[6] = 0x10;  // 1 MiB more than it is
     const std::vector<std::vector<std::uint8_t>> headers = {
         request,
-        OrluneMessageStating(COrluneTransportEngine::kMaxFrameSize, 0),
+        OrluneMessageStating(2u * 1024 * 1024, 0),
     };
     for (const auto& header : headers) {
         CDemoTestPeer peer;
@@ -577,8 +579,7 @@ TEST_F(DemoSenderTest, AKilledReceiverIsDroppedAndReportedWhileTheOthersGoOn) {
 // frame; once it reads again it gets an activation and the whole current
 // screen before the next frame end.
 TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
-    StartSender();
-    m_spEngine->SetBacklogLimit(64 * 1024);
+    StartSender(nullptr, 0, 30, 64 * 1024);
     auto stalled = Join(1005);
     auto other = Join(1006);
     ASSERT_TRUE(stalled && other);

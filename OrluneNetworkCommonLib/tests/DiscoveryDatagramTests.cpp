@@ -49,9 +49,9 @@ TEST(DiscoveryDatagram, ATwoThousandCharacterNameIsShortenedUntilTheDatagramPars
     EXPECT_EQ(announce.m_strClassroomName, u"Room 12");
 
     std::vector<std::uint8_t> bytes = Saved(announce);
-    EXPECT_LE(bytes.size(), COrluneDiscoveryDatagram::kMaxSize);
+    EXPECT_LE(bytes.size(), 1024u);
     // Only just: no more was cut than needed.
-    EXPECT_GT(bytes.size(), COrluneDiscoveryDatagram::kMaxSize - 4);
+    EXPECT_GT(bytes.size(), 1024u - 4);
 
     std::shared_ptr<COrluneMessageBase> parsed;
     ASSERT_TRUE(COrlunePacketParser::ParsePacket(parsed, 0x0100007F, static_cast<std::uint32_t>(bytes.size()), bytes));
@@ -75,7 +75,7 @@ TEST(DiscoveryDatagram, TheLongestNameGivesWayAndASurrogatePairIsNeverSplit) {
     ASSERT_FALSE(announce.m_strClassroomName.empty());
     EXPECT_EQ(announce.m_strClassroomName.size() % 2, 0u);
     EXPECT_EQ(announce.m_strClassroomName, pairs.substr(0, announce.m_strClassroomName.size()));
-    EXPECT_LE(Saved(announce).size(), COrluneDiscoveryDatagram::kMaxSize);
+    EXPECT_LE(Saved(announce).size(), 1024u);
 }
 
 TEST(DiscoveryDatagram, FailsWhenTheFixedFieldsAloneDoNotFit) {

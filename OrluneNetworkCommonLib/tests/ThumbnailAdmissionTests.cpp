@@ -46,15 +46,20 @@ bool StudentOnly(std::uint16_t mcsId, std::uint32_t address) {
     return mcsId == kStudentId && address == kOwnAddress;
 }
 
-// A started engine on a free loopback port with no time-out of its own.
+// A started engine on a free loopback port with no time-out of its own; a
+// total of 0 is the bound under the descriptor limit in force.
 struct AdmissionEngine {
-    AdmissionEngine(std::size_t perAddress, std::uint32_t admissionSeconds) {
+    AdmissionEngine(std::size_t perAddress, std::uint32_t admissionSeconds, std::size_t total = 0) {
         sink = std::make_shared<CRecordingGlobalSink>();
+        COrluneTransportEngine::Limits limits;
+        limits.m_nUnadmittedPerAddress = perAddress;
+        limits.m_nUnadmittedTotal = total;
+        limits.m_admissionDeadline = std::chrono::seconds(admissionSeconds);
         for (int attempt = 0; attempt < 5 && !engine; ++attempt) {
-            auto candidate = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), 1h);
+            auto candidate =
+                std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), 1h, limits);
             candidate->Advise(sink);
             candidate->SetClaimCheck(StudentOnly);
-            candidate->SetAdmissionLimits(perAddress, admissionSeconds);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
                 candidate->GetConnectionState() == orlune::eConnected) {
@@ -178,7 +183,7 @@ TEST(ThumbnailReceiverAdmission, AFrameThatCannotAdmitIsClosedBeforeItsBody) {
         const char* name;
         std::vector<std::uint8_t> bytes;
     };
-    constexpr std::uint32_t kLarge = COrluneTransportEngine::kMaxFrameSize;
+    constexpr std::uint32_t kLarge = 2u * 1024 * 1024;
     const std::vector<Case> cases = {
         {"a thumbnail of a student not in the classroom", Stating(ThumbnailBytes(1006), kLarge, 13)},
         {"a thumbnail without an id", Stating(ThumbnailBytes(0), kLarge, 13)},
@@ -217,7 +222,7 @@ TEST(ThumbnailReceiverAdmission, ALargeFirstFrameIsAskedForOnlyUpToItsAdmissionP
     auto object = std::make_shared<COrluneTransportObject>(running.engine->GetInterfaceTransportEvents(), nullptr);
     object->SetAwaitsAdmission(true);
     object->SetRemoteAddress(kOwnAddress);
-    const std::vector<std::uint8_t> picture = ThumbnailBytes(kStudentId, COrluneTransportEngine::kMaxFrameSize - 64);
+    const std::vector<std::uint8_t> picture = ThumbnailBytes(kStudentId, 2u * 1024 * 1024 - 64);
     const std::span<const std::uint8_t> bytes(picture);
     constexpr std::uint32_t kHeader = 11;
     constexpr std::uint32_t kPrefix = 13;
@@ -236,7 +241,7 @@ TEST(ThumbnailReceiverAdmission, ALargeFirstFrameIsAskedForOnlyUpToItsAdmissionP
 TEST(ThumbnailReceiverAdmission, ALargeFirstPictureAdmitsOnItsPrefixBeforeTheRestIsRead) {
     AdmissionEngine running(8, 600);
     ASSERT_TRUE(running.engine);
-    const std::vector<std::uint8_t> picture = ThumbnailBytes(kStudentId, COrluneTransportEngine::kMaxFrameSize - 64);
+    const std::vector<std::uint8_t> picture = ThumbnailBytes(kStudentId, 2u * 1024 * 1024 - 64);
     const std::size_t prefix = 13;
     COrluneTestTcpPeer student;
     ASSERT_TRUE(student.ConnectTo(running.engine->GetPort()));
@@ -315,9 +320,8 @@ TEST(ThumbnailReceiverAdmission, WhenHostsHoldEveryPlaceTheBusiestGivesWayToANew
     constexpr std::size_t kTotal = 24;
     constexpr std::size_t kRounds = 3;
     COrluneLogCapture log;
-    AdmissionEngine running(kPerAddress, 600);
+    AdmissionEngine running(kPerAddress, 600, kTotal);
     ASSERT_TRUE(running.engine);
-    running.engine->SetUnadmittedTotal(kTotal);
     COrluneTestFlood flood(running.engine->GetPort(), "127.0.2.", kHosts, kPerAddress);
     ASSERT_TRUE(flood.Start(false));
     ASSERT_TRUE(flood.WaitFirstRound(60s));
@@ -356,9 +360,8 @@ TEST(ThumbnailReceiverAdmission, ASlowStudentGetsInWhileHostsChurnThroughEveryPl
     constexpr std::size_t kHosts = 24;
     constexpr std::size_t kTotal = 8;
     constexpr std::size_t kAttempts = 3;
-    AdmissionEngine running(8, 600);
+    AdmissionEngine running(8, 600, kTotal);
     ASSERT_TRUE(running.engine);
-    running.engine->SetUnadmittedTotal(kTotal);
     COrluneTestFlood flood(running.engine->GetPort(), "127.0.4.", kHosts, 1);
     ASSERT_TRUE(flood.Start(false));
     ASSERT_TRUE(flood.WaitFirstRound(60s));
@@ -554,12 +557,11 @@ TEST(ThumbnailReceiverAdmission, HostsThatNeverJoinedHoldLittleMemory) {
     constexpr std::uint64_t kShadow = 1;
 #endif
     constexpr std::uint64_t kBound = kShadow * kConnections * 128 * 1024;
-    constexpr std::uint32_t kLarge = COrluneTransportEngine::kMaxFrameSize;
+    constexpr std::uint32_t kLarge = 2u * 1024 * 1024;
     COrluneLogCapture log;
-    AdmissionEngine running(kPerAddress, 600);
-    ASSERT_TRUE(running.engine);
     // All of them held at once, none closed to make room for another.
-    running.engine->SetUnadmittedTotal(kConnections);
+    AdmissionEngine running(kPerAddress, 600, kConnections);
+    ASSERT_TRUE(running.engine);
     // One body for every connection: the frame less its last byte.
     std::vector<std::uint8_t> frame = Stating(ThumbnailBytes(1006), kLarge, 13);
     frame.resize(kLarge - 1, 0x5A);

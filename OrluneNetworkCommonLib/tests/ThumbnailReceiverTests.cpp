@@ -490,7 +490,7 @@ TEST(ThumbnailReceiverChannel, CorruptOrOversizedHeaderClosesTheConnection) {
     std::vector<Case> cases = {
         {"wrong magic", OrluneMessageStating(300, 0)},
         {"size below the header", OrluneMessageStating(5, 0)},
-        {"size above the cap", OrluneMessageStating(COrluneTransportEngine::kMaxFrameSize + 1, 0)},
+        {"size above the cap", OrluneMessageStating(2u * 1024 * 1024 + 1, 0)},
     };
     cases[0].bytes[0] ^= 0xFF;
     RunningEngine running;

@@ -78,11 +78,14 @@ protected:
         m_spScreen->SetPicture(kThumbnailScreen, pixels);
         m_spSink = std::make_shared<CRecordingGlobalSink>();
         for (int attempt = 0; attempt < 5 && !m_spReceiver; ++attempt) {
-            auto candidate = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), 1h);
-            candidate->Advise(m_spSink);
             // A sanitized sender on a busy machine may take long over its
             // first picture, which admits its connection.
-            candidate->SetAdmissionLimits(8, 600);
+            COrluneTransportEngine::Limits limits;
+            limits.m_nUnadmittedPerAddress = 8;
+            limits.m_admissionDeadline = 600s;
+            auto candidate =
+                std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, OrluneFreeTcpPort(), 1h, limits);
+            candidate->Advise(m_spSink);
             if (candidate->Start() &&
                 OrluneWaitUntil([&] { return candidate->GetConnectionState() != orlune::eConnecting; }) &&
                 candidate->GetConnectionState() == orlune::eConnected) {
@@ -328,9 +331,8 @@ TEST(ThumbnailSenderMapping, LiveViewRequestsMapToQualityAndPause) {
         std::chrono::milliseconds interval;
     };
     const Case cases[] = {
-        {80, 1, 80, 1000ms},     {3, 25, 60, 40ms},
-        {0, 0, 0, 100ms},        {5, 2000, 100, COrluneThumbnailSenderEngine::kMinLiveViewInterval},
-        {70000, 1, 100, 1000ms}, {1, 1000, 20, COrluneThumbnailSenderEngine::kMinLiveViewInterval},
+        {80, 1, 80, 1000ms},  {3, 25, 60, 40ms},       {0, 0, 0, 100ms},
+        {5, 2000, 100, 10ms}, {70000, 1, 100, 1000ms}, {1, 1000, 20, 10ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.compression) + ", " + std::to_string(c.fps));
@@ -528,9 +530,10 @@ TEST_F(ThumbnailSenderTest, ARefusedFirstConnectIsTriedAgainAtTheNextRequest) {
     ASSERT_TRUE(
         m_spSink->WaitFor([](const Messages& m) { return CountOfType(m, orlune::eEventNetworkError) > 1; }, kWatchdog));
     EXPECT_EQ(m_spSender->GetConnectionState(), orlune::eConnecting);
-    auto late = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, port, 1h);
+    COrluneTransportEngine::Limits patient;
+    patient.m_admissionDeadline = 600s;
+    auto late = std::make_shared<COrluneThumbnailReceiverEngine>(kTestTeacherId, port, 1h, patient);
     late->Advise(m_spSink);
-    late->SetAdmissionLimits(COrluneTransportEngine::kMaxUnadmittedPerAddress, 600);
     ASSERT_TRUE(late->Start());
     ASSERT_TRUE(OrluneWaitUntil([&] { return late->GetConnectionState() == orlune::eConnected; }));
     ASSERT_TRUE(m_spSender->RequestUpdate(Request(64, 64, 50)));

@@ -81,12 +81,11 @@ TEST(TransportEngineFraming, AnswersWhatTheFrameStillNeedsAndRefusesCorruptHeade
         {"header of 300", 11, 300, kMagic, 289},
         {"whole message", 300, 300, kMagic, 0},
         {"header-only message", 11, 11, kMagic, 0},
-        {"largest frame", 11, COrluneTransportEngine::kMaxFrameSize, kMagic,
-         COrluneTransportEngine::kMaxFrameSize - 11},
+        {"largest frame", 11, 2u * 1024 * 1024, kMagic, 2u * 1024 * 1024 - 11},
         {"wrong magic", 11, 300, 0x4D4C5258, kDrop},
         {"size 0", 11, 0, kMagic, kDrop},
         {"size below the header", 11, 10, kMagic, kDrop},
-        {"size above the cap", 11, COrluneTransportEngine::kMaxFrameSize + 1, kMagic, kDrop},
+        {"size above the cap", 11, 2u * 1024 * 1024 + 1, kMagic, kDrop},
         {"size 4 GiB", 11, 0xFFFFFFFF, kMagic, kDrop},
     };
     for (const auto& c : cases) {
@@ -97,7 +96,7 @@ TEST(TransportEngineFraming, AnswersWhatTheFrameStillNeedsAndRefusesCorruptHeade
             // More than any read buffer can take after what is there: the
             // socket stops and reports, and the engine drops the connection.
             EXPECT_EQ(answer, kDrop - c.received) << c.name;
-            EXPECT_GT(answer, COrluneTransportEngine::kMaxFrameSize) << c.name;
+            EXPECT_GT(answer, 2u * 1024 * 1024) << c.name;
         } else {
             EXPECT_EQ(answer, c.expected) << c.name;
         }

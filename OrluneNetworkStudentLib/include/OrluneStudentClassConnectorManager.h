@@ -73,7 +73,6 @@ public:
     static constexpr std::uint32_t kDomainId = 0x5250454D;
     static constexpr std::uint16_t kTeacherChannel = 1001;
     static constexpr std::uint16_t kNoMCSId = 0xFFFF;
-    static constexpr std::uint32_t kSocketTimeout = 10;
 
     explicit COrluneStudentClassConnectorManager(const std::shared_ptr<IStudentDataRequest>& studentData);
     ~COrluneStudentClassConnectorManager() override;

@@ -39,8 +39,6 @@ class COrluneStudentDiscoveryEngine : public IOrluneSocketEvents,
                                       public COrluneClassroomDispatcher,
                                       public std::enable_shared_from_this<COrluneStudentDiscoveryEngine> {
 public:
-    static constexpr std::chrono::milliseconds kCloseWait{5000};
-
     explicit COrluneStudentDiscoveryEngine(const std::shared_ptr<IStudentDataRequest>& studentData);
     // Closes the socket if still open (waiting as Stop does) and returns the
     // engine's use of the I/O layer.
@@ -52,10 +50,10 @@ public:
     // Refused (false) while running, without a provider, for port 0 and when
     // the port cannot be bound (then no timer runs).
     bool Start();
-    // Closes the socket and waits until it is closed, at most kCloseWait, so
-    // that the port is free when it returns (not on an I/O worker thread,
-    // where the close may wait for the caller); false when it was not
-    // running.
+    // Closes the socket and waits until it is closed, at most
+    // limits::kDiscoveryCloseWait, so that the port is free when it returns
+    // (not on an I/O worker thread, where the close may wait for the
+    // caller); false when it was not running.
     bool Stop();
     bool IsConnectionActive() const;
     // Sends a connect request to the teacher address that code encodes;

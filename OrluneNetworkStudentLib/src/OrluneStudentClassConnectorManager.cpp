@@ -27,6 +27,7 @@
 #include "OrluneNetworkErrors.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneNetworkHelpers.h"
+#include "OrluneNetworkStudentLimits.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ bool COrluneStudentClassConnectorManager::Initialize(const MessagePtr& message) 
     m_strMachineName = studentData->GetMachineName();
     m_nConnectorPort = studentData->GetConnectorPort();
     m_nThumbnailPort = studentData->GetThumbnailPort();
-    m_nTimeout = kSocketTimeout;
+    m_nTimeout = static_cast<std::uint32_t>(orlune::limits::kClassroomSocketTimeout.count());
     return true;
 }
 

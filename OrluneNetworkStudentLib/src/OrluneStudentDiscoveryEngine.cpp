@@ -14,11 +14,10 @@
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageStudentAnnounce.h"
 #include "OrluneMessageStudentConnectRequest.h"
+#include "OrluneNetworkStudentLimits.h"
 #include "OrluneSocketFactory.h"
 
 namespace {
-
-constexpr std::uint16_t kAnnounceSeconds = 5;
 
 // The identity both student messages carry.
 void FillIdentity(COrluneApplicationInfoMessage& message, std::string& machineId, orlune::q_string& machineName,
@@ -80,7 +79,7 @@ bool COrluneStudentDiscoveryEngine::Start() {
             return false;
         }
         m_bShortenLogged.store(false);
-        return m_spSocket->StartTimer(kAnnounceSeconds);
+        return m_spSocket->StartTimer(static_cast<std::uint16_t>(orlune::limits::kStudentAnnounceInterval.count()));
     });
 }
 
@@ -106,7 +105,7 @@ void COrluneStudentDiscoveryEngine::WaitUntilSocketClosed() const {
     // The socket signals no state change: its state is looked at again every
     // millisecond, which a close (a few microseconds of work) never makes
     // much longer.
-    const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
+    const auto deadline = std::chrono::steady_clock::now() + orlune::limits::kDiscoveryCloseWait;
     while (m_spSocket->GetSocketState() != COrluneBaseSocket::eClosed) {
         if (std::chrono::steady_clock::now() >= deadline) {
             orlune::LogWarning("COrluneStudentDiscoveryEngine - the discovery socket did not close in time.");
