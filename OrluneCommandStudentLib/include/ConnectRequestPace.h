@@ -12,7 +12,8 @@
 // two seconds, so the interval lets each of its requests through, while a
 // host sending requests at will makes the student try to join it no more
 // than once a second. Remembers only addresses heard within the interval,
-// and at most orlune::limits::kConnectRequestAddresses of them. Not thread-safe: the caller's lock.
+// and at most orlune::limits::kConnectRequestAddresses of them. Not
+// thread-safe: the caller's lock.
 class CConnectRequestPace {
 public:
     using Clock = std::chrono::steady_clock;

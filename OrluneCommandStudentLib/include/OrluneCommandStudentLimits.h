@@ -18,8 +18,9 @@ inline constexpr std::size_t kClassroomsOffered = 256;
 // Pins of classrooms whose teacher left (CStudentController).
 // Five teacher announce periods, in which no other computer can take the left classroom's id over.
 inline constexpr std::chrono::milliseconds kLeftTeacherPinHold{10000};
-// Pins held at once, the oldest going first: leavings with ever new ids cannot grow memory.
-inline constexpr std::size_t kLeftTeacherPins = 256;
+// Pins held at once, as many as classrooms on offer; the oldest goes first, so leavings
+// with ever new ids cannot grow memory.
+inline constexpr std::size_t kLeftTeacherPins = kClassroomsOffered;
 
 // Reports of the list to the application (CClassroomListReports).
 // Reports made at once after a quiet spell.

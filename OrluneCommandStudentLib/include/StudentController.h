@@ -62,9 +62,9 @@ class CRemoteControlKeyState;
 // request of the joined classroom's own teacher computer (by its machine id)
 // while the link to the pinned address is down. A leaving message
 // from the pinned address removes the classroom, but its pin is held for
-// orlune::limits::kLeftTeacherPinHold more, so that another computer cannot take the id
-// over in the announce periods that follow while the real teacher can
-// announce it again at once.
+// orlune::limits::kLeftTeacherPinHold more, so that another computer cannot
+// take the id over in the announce periods that follow while the real
+// teacher can announce it again at once.
 //
 // Always owned by a shared pointer (it hands itself to its engines). Order:
 // construct, Start, use, Stop, release.
@@ -176,8 +176,8 @@ private:
     // busiest address to make room. Under the state mutex.
     bool MakeRoomFor(const ClassroomPtr& spClassroom, bool bRequested,
                      const std::shared_ptr<IOrluneClassroomManager>& spManager);
-    // Keeps a teacher's pin after its leaving, within orlune::limits::kLeftTeacherPins.
-    // Under the state mutex.
+    // Keeps a teacher's pin after its leaving, within
+    // orlune::limits::kLeftTeacherPins. Under the state mutex.
     void HoldLeftTeacherPin(const std::string& strId, const ClassroomPtr& spClassroom);
 
     // ---- teacher commands (classroom queue thread)

@@ -20,12 +20,13 @@ class COrluneMessageBase;
 //
 // Between Start and Stop its own queue thread runs passes: after a first
 // delay, and then after an interval that doubles after every pass up to
-// orlune::limits::kResolverMaxInterval, it looks up the machine name of every student that is not
-// connected, one student per queued event, and when the name yields another
-// IPv4 address it stores it in the student and saves the classroom. Waits
-// are cut into slices (orlune::limits::kResolverSlice) so that Stop waits at most one slice. A
-// student that cannot be looked up is skipped; the cycle goes on. Delays are
-// in milliseconds; a remainder under one slice is not waited.
+// orlune::limits::kResolverMaxInterval, it looks up the machine name of every
+// student that is not connected, one student per queued event, and when the
+// name yields another IPv4 address it stores it in the student and saves the
+// classroom. Waits are cut into slices (orlune::limits::kResolverSlice) so
+// that Stop waits at most one slice. A student that cannot be looked up is
+// skipped; the cycle goes on. Delays are in milliseconds; a remainder under
+// one slice is not waited.
 //
 // Lookups block and run only on the queue thread. The mutex covers the set-up
 // in Start, the start of every pass and every whole lookup step (including

@@ -19,9 +19,9 @@ class COrluneMessageBase;
 // same departure, a second identity while the first waits) and what would
 // hold more than orlune::limits::kKeptMessagesPerStudent waiting for one id
 // (a join and a leave of the id's holder, then of the next holder the domain
-// gives the id to). Since the ids are 16
-// bits, what is kept past the bound stays below 4 x 65,536 messages whatever
-// the peers send, and one host holds only the ids of its admitted links.
+// gives the id to). Since the ids are 16 bits, what is kept past the bound
+// stays below 4 x 65,536 messages whatever the peers send, and one host holds
+// only the ids of its admitted links.
 //
 // Thread-safe: queued from the network threads, released on the queue's.
 class CTeacherKeptMessages {

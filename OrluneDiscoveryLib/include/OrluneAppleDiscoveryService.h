@@ -55,8 +55,8 @@ public:
     static void TrimWorkstationService(char* name);
     static void TrimServiceName(char* name);
     // The name a report carries for an instance name from the network: at
-    // most orlune::limits::kServiceNameBufferBytes - 1 bytes of it, trimmed, as UTF-16 (empty when
-    // it is not valid UTF-8).
+    // most orlune::limits::kServiceNameBufferBytes - 1 bytes of it, trimmed,
+    // as UTF-16 (empty when it is not valid UTF-8).
     static orlune::q_string ReportedName(const std::string& strName);
 
     // The backend's callbacks (loop thread).
