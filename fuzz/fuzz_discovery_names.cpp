@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name(reinterpret_cast<const char*>(data), size);
     const orlune::q_string reported = COrluneAppleDiscoveryService::ReportedName(name);
     // Never more characters than the buffer has bytes.
-    if (reported.size() >= COrluneAppleDiscoveryService::kNameBufferSize) {
+    if (reported.size() >= orlune::limits::kServiceNameBufferBytes) {
         __builtin_trap();
     }
     return 0;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "OrluneAnalyticsLimits.h"
+
 namespace boost::asio::ssl {
 class context;
 }
@@ -16,10 +18,10 @@ struct CAppTrackerSettings {
 
     std::string m_strServerUri = kDefaultServerUri;
     // Time-out of one request, from its start to the end of the answer.
-    std::chrono::milliseconds m_requestTimeout{30000};
+    std::chrono::milliseconds m_requestTimeout = orlune::limits::kAnalyticsRequestTimeout;
     // How long deleting the tracker waits for requests still in flight; a
     // request that outlives it ends on its own later.
-    std::chrono::milliseconds m_shutdownWait{30000};
+    std::chrono::milliseconds m_shutdownWait = orlune::limits::kAnalyticsShutdownWait;
     // Test hook only: called with every TLS context before it is used, so a
     // test can trust a certificate it made. Certificate and host-name checks
     // stay on whatever the hook does to the trust store.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "OrluneAnalyticsLimits.h"
 #include "OrluneAppTracker.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr const char* kDefaultClientId = "13131313-1313-1313-1313-131313131313";
 constexpr const char* kContentType = "text/plain; charset=utf-8";
-// A reason phrase is the server's text; only this much of it goes to the log.
-constexpr std::size_t kMaxLoggedReason = 256;
 
 // Upper limits of the parameter length (encoded bytes plus one).
 constexpr std::size_t kMaxAppName = 100;
@@ -54,7 +53,7 @@ pplx::task<bool> Refused(const std::string& reason) {
 
 // The server's reason phrase as it may stand in one log line.
 std::string PrintableReason(const std::string& reason) {
-    std::string strResult = reason.substr(0, kMaxLoggedReason);
+    std::string strResult = reason.substr(0, orlune::limits::kAnalyticsLoggedReasonBytes);
     for (char& c : strResult) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             c = '?';

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "OrluneBoostLoggerLimits.h"
 #include "OrluneLogger.h"
 
 // Keeps a line that a hostile peer can provoke at will from flooding the log:
@@ -20,8 +21,9 @@
 class COrluneLogRateLimit {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::size_t kDefaultLines = 5;
-    static constexpr std::chrono::seconds kDefaultPeriod{10};
+    // Kept by name for the many routes and tests that use them.
+    static constexpr auto kDefaultLines = orlune::limits::kLogLinesPerPeriod;
+    static constexpr auto kDefaultPeriod = orlune::limits::kLogPeriod;
 
     explicit COrluneLogRateLimit(std::size_t nLines = kDefaultLines, Clock::duration period = kDefaultPeriod)
         : m_nLines(nLines), m_period(period) {}

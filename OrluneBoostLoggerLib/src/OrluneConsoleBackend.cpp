@@ -6,7 +6,7 @@
 #include <cerrno>
 
 void COrluneConsoleBackend::consume(const boost::log::record_view& /*record*/, const string_type& text) {
-    std::string line = text.substr(0, kMaxLine - 1);
+    std::string line = text.substr(0, orlune::limits::kConsoleLineBytes - 1);
     line += '\n';
     // Writable means a pipe has a free page and a socket room for a line,
     // so the write below completes without waiting. A closed reader is not

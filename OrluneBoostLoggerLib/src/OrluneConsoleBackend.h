@@ -4,6 +4,8 @@
 
 #include <boost/log/sinks/basic_sink_backend.hpp>
 
+#include "OrluneBoostLoggerLimits.h"
+
 // The console's backend: each formatted record as one line on standard
 // error, written only when the descriptor takes it at once. A reader that
 // does not read (a pipe nobody drains, a stopped terminal) costs the lines
@@ -12,8 +14,5 @@
 class COrluneConsoleBackend
     : public boost::log::sinks::basic_formatted_sink_backend<char, boost::log::sinks::synchronized_feeding> {
 public:
-    // What one write to a pipe takes whole, the newline included.
-    static constexpr std::size_t kMaxLine = 4096;
-
     void consume(const boost::log::record_view& record, const string_type& text);
 };

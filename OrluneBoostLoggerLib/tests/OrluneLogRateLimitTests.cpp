@@ -55,9 +55,9 @@ TEST(COrluneLogRateLimitTest, EachPlaceHasItsOwnLimit) {
         ORLUNE_LOG_LIMITED(orlune::eError, "first place");
         ORLUNE_LOG_LIMITED(orlune::eInfo, "second place");
     }
-    EXPECT_EQ(capture.Count("ERROR", "first place"), COrluneLogRateLimit::kDefaultLines);
-    EXPECT_EQ(capture.Count("INFO", "second place"), COrluneLogRateLimit::kDefaultLines);
-    EXPECT_EQ(capture.Records().size(), 2 * COrluneLogRateLimit::kDefaultLines);
+    EXPECT_EQ(capture.Count("ERROR", "first place"), 5u);
+    EXPECT_EQ(capture.Count("INFO", "second place"), 5u);
+    EXPECT_EQ(capture.Records().size(), 2u * 5);
 }
 
 // Peers' lines come on several I/O threads at once: one place still writes
@@ -77,7 +77,7 @@ TEST(COrluneLogRateLimitTest, ThreadsShareTheLimitOfOnePlace) {
     for (auto& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(capture.Count("WARNING", "from a peer"), COrluneLogRateLimit::kDefaultLines);
+    EXPECT_EQ(capture.Count("WARNING", "from a peer"), 5u);
 }
 
 TEST(COrluneLogRateLimitTest, StartingAfreshLetsASpentLimitPassAgain) {

@@ -1,14 +1,14 @@
 #include "OrluneFeatureLiveView.h"
 
+#include "OrluneCommandCommonLimits.h"
 #include "OrluneGuard.h"
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageLiveViewStart.h"
 
 namespace {
 
-// JPEG quality of the live-view frames and the most frames a second.
+// JPEG quality of the live-view frames.
 constexpr std::uint32_t kLiveViewCompression = 80;
-constexpr std::uint32_t kLiveViewMaxFPS = 1;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ bool COrluneFeatureLiveView::GetCommandMessage(std::shared_ptr<COrluneMessageBas
             return false;
         }
         spStart->m_nCompression = kLiveViewCompression;
-        spStart->m_nMaxFPS = kLiveViewMaxFPS;
+        spStart->m_nMaxFPS = orlune::limits::kLiveViewFramesPerSecond;
         spMessage = spStart;
         return true;
     });

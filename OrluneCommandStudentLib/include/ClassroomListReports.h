@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "IOrluneEntityClassroom.h"
+#include "OrluneCommandStudentLimits.h"
 
 // What the application is told of the classrooms on offer, and when.
 //
@@ -29,11 +30,6 @@ class CClassroomListReports {
 public:
     using Clock = std::chrono::steady_clock;
     using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
-
-    // Reports made at once after a quiet spell.
-    static constexpr std::size_t kBurst = 32;
-    // Reports a second beyond the burst.
-    static constexpr std::size_t kPerSecond = 32;
 
     struct Report {
         ClassroomPtr spClassroom;
@@ -64,7 +60,7 @@ private:
     std::map<std::string, WaitingReport> m_mapWaiting;
     std::map<std::uint64_t, std::string> m_mapOrder;
     std::uint64_t m_nNextOrder = 0;
-    double m_dTokens = static_cast<double>(kBurst);
+    double m_dTokens = static_cast<double>(orlune::limits::kListReportBurst);
     Clock::time_point m_lastRefill{};
     bool m_bStarted = false;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "IOrluneEntityClassroom.h"
+#include "OrluneCommandStudentLimits.h"
 #include "OrluneTypes.h"
 
 // Keeps the classrooms on offer within bounds that announces with ever new
@@ -20,11 +21,6 @@
 class CClassroomOfferCap {
 public:
     using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
-
-    // Ten times what one teacher computer announces at a time.
-    static constexpr std::size_t kPerAddress = 8;
-    // Many more classrooms than one network segment has teachers.
-    static constexpr std::size_t kInAll = 256;
 
     enum class Verdict { eAdmit, eRefuse, eEvict };
 

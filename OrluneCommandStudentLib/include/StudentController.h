@@ -19,6 +19,7 @@
 #include "ConnectRequestPace.h"
 #include "IStudentDataRequest.h"
 #include "OrluneBaseQueue.h"
+#include "OrluneCommandStudentLimits.h"
 #include "OrluneConnectionState.h"
 #include "OrluneLogRateLimit.h"
 
@@ -61,9 +62,9 @@ class CRemoteControlKeyState;
 // request of the joined classroom's own teacher computer (by its machine id)
 // while the link to the pinned address is down. A leaving message
 // from the pinned address removes the classroom, but its pin is held for
-// kLeftTeacherPinHold more, so that another computer cannot take the id
-// over in the announce periods that follow while the real teacher can
-// announce it again at once.
+// orlune::limits::kLeftTeacherPinHold more, so that another computer cannot
+// take the id over in the announce periods that follow while the real
+// teacher can announce it again at once.
 //
 // Always owned by a shared pointer (it hands itself to its engines). Order:
 // construct, Start, use, Stop, release.
@@ -71,12 +72,6 @@ class CStudentController : public IOrluneClassroomEvents, public std::enable_sha
 public:
     using MessagePtr = std::shared_ptr<COrluneMessageBase>;
     using ClassroomPtr = std::shared_ptr<IOrluneEntityClassroom>;
-
-    // Five announce periods of a teacher, the age at which the student
-    // manager forgets a teacher that fell silent.
-    static constexpr std::chrono::milliseconds kLeftTeacherPinHold{10000};
-    // At most this many such pins are held; beyond it the oldest goes.
-    static constexpr std::size_t kLeftTeacherPinsMax = CClassroomOfferCap::kInAll;
 
     CStudentController(std::shared_ptr<IStudentDataRequest> spStudentData,
                        std::shared_ptr<IStudentClassroomEvents> spClassroomEvents,
@@ -181,8 +176,8 @@ private:
     // busiest address to make room. Under the state mutex.
     bool MakeRoomFor(const ClassroomPtr& spClassroom, bool bRequested,
                      const std::shared_ptr<IOrluneClassroomManager>& spManager);
-    // Keeps a teacher's pin after its leaving, within kLeftTeacherPinsMax.
-    // Under the state mutex.
+    // Keeps a teacher's pin after its leaving, within
+    // orlune::limits::kLeftTeacherPins. Under the state mutex.
     void HoldLeftTeacherPin(const std::string& strId, const ClassroomPtr& spClassroom);
 
     // ---- teacher commands (classroom queue thread)

@@ -15,6 +15,7 @@
 #include "IStudentDataRequest.h"
 #include "IStudentManager.h"
 #include "OrluneAppTrackerSettings.h"
+#include "OrluneCommandStudentLimits.h"
 #include "OrluneRepositoryTypes.h"
 
 class CAppTracker;
@@ -26,10 +27,10 @@ struct CStudentManagerSettings {
     CAppTrackerSettings tracker;
     // Pause between two classroom refreshes, and the age past which an
     // announced classroom is dropped.
-    std::chrono::milliseconds refreshInterval{10000};
-    std::uint64_t nMaxClassroomAge = 10000;
+    std::chrono::milliseconds refreshInterval = orlune::limits::kClassroomRefreshInterval;
+    std::chrono::milliseconds maxClassroomAge = orlune::limits::kClassroomMaxAge;
     // How long Stop waits for the classroom it leaves to be left.
-    std::chrono::milliseconds leaveWait{3000};
+    std::chrono::milliseconds leaveWait = orlune::limits::kLeaveWait;
 };
 
 // The student core's facade: owns the transient classroom repository, the

@@ -56,7 +56,8 @@ void CClassroomListReports::Refill(Clock::time_point now) {
         return;
     }
     const double dSeconds = std::chrono::duration<double>(now - m_lastRefill).count();
-    m_dTokens = std::min(static_cast<double>(kBurst), m_dTokens + dSeconds * static_cast<double>(kPerSecond));
+    m_dTokens = std::min(static_cast<double>(orlune::limits::kListReportBurst),
+                         m_dTokens + dSeconds * static_cast<double>(orlune::limits::kListReportsPerSecond));
     m_lastRefill = now;
 }
 

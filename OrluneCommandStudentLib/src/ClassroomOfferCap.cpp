@@ -23,10 +23,10 @@ CClassroomOfferCap::Verdict CClassroomOfferCap::Decide(const std::vector<Classro
         }
     }
     const std::size_t nOwn = held[nAddress];
-    if (nOwn >= kPerAddress) {
+    if (nOwn >= orlune::limits::kClassroomsPerAddress) {
         return Verdict::eRefuse;
     }
-    if (vecListed.size() < kInAll) {
+    if (vecListed.size() < orlune::limits::kClassroomsOffered) {
         return Verdict::eAdmit;
     }
     // The address holding the most entries gives up its least recently

@@ -26,11 +26,9 @@
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 namespace {
-constexpr auto kRejoinStep = std::chrono::milliseconds(100);
-constexpr int kStepsPerSecond = 10;
-// The rejoin period waits this long beyond the rejoin time-out while the
-// internet is there.
-constexpr unsigned kRejoinGrace = 2;
+// The rejoin period counts whole seconds, each cut into steps.
+constexpr auto kStepsPerSecond = std::chrono::seconds{1} / orlune::limits::kRejoinStep;
+constexpr auto kRejoinGraceSeconds = static_cast<unsigned>(orlune::limits::kRejoinGrace.count());
 
 std::string TeacherText(const orlune::q_string& strMachineName, std::uint32_t nIPAddress) {
     return orlune::q_string_To_ansi(strMachineName) + "[" + orlune::ip_address_to_string(nIPAddress) + "]";
@@ -281,7 +279,7 @@ bool CStudentController::CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bo
         return false;
     }
     const auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(found->second);
-    const bool bHeld = spStamp && spStamp->GetDuration() <= kLeftTeacherPinHold.count();
+    const bool bHeld = spStamp && spStamp->GetDuration() <= orlune::limits::kLeftTeacherPinHold.count();
     if (bHeld && nPinned != nFrom) {
         m_refusalLog.Warning("CStudentController::AddClassroom - dropped " +
                              std::string(bRequested ? "request" : "announce") + " for classroom " +
@@ -432,7 +430,7 @@ void CStudentController::OnMsgTeacherLeaving(const MessagePtr& message) {
         // Pins whose hold is over are forgotten here, so the map stays small.
         std::erase_if(m_mapLeftClassrooms, [](const auto& entry) {
             const auto spStamp = std::dynamic_pointer_cast<IOrluneEntityTimestamp>(entry.second);
-            return !spStamp || spStamp->GetDuration() > kLeftTeacherPinHold.count();
+            return !spStamp || spStamp->GetDuration() > orlune::limits::kLeftTeacherPinHold.count();
         });
         HoldLeftTeacherPin(strId, spExisting);
     });
@@ -443,7 +441,7 @@ void CStudentController::HoldLeftTeacherPin(const std::string& strId, const Clas
     if (!spStamp) {
         return;
     }
-    if (m_mapLeftClassrooms.size() >= kLeftTeacherPinsMax && !m_mapLeftClassrooms.contains(strId)) {
+    if (m_mapLeftClassrooms.size() >= orlune::limits::kLeftTeacherPins && !m_mapLeftClassrooms.contains(strId)) {
         const auto oldest = std::max_element(
             m_mapLeftClassrooms.begin(), m_mapLeftClassrooms.end(), [](const auto& left, const auto& right) {
                 return CClassroomOfferCap::AgeOf(left.second) < CClassroomOfferCap::AgeOf(right.second);
@@ -580,12 +578,12 @@ void CStudentController::DoRejoinClassroomsThread(std::uint16_t nRejoinTimeout, 
         if (nNoInternetTimeout != 0 && !m_bStopRejoinClassrooms) {
             for (unsigned nSecond = 1;; ++nSecond) {
                 for (int step = 0; step < kStepsPerSecond && !m_bStopRejoinClassrooms; ++step) {
-                    std::this_thread::sleep_for(kRejoinStep);
+                    std::this_thread::sleep_for(orlune::limits::kRejoinStep);
                 }
                 if (m_bStopRejoinClassrooms) {
                     break;
                 }
-                if (nSecond >= nRejoinTimeout + kRejoinGrace && spData->IsInternetAvailable()) {
+                if (nSecond >= nRejoinTimeout + kRejoinGraceSeconds && spData->IsInternetAvailable()) {
                     break;
                 }
                 if (nSecond >= nNoInternetTimeout) {

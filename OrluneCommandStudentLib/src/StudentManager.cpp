@@ -144,7 +144,8 @@ void CStudentManager::DoRefreshClassroomsThread() {
         while (!m_bStopRefreshClassrooms) {
             lock.unlock();
             if (m_spStudentController) {
-                m_spStudentController->RefreshClassrooms(m_settings.nMaxClassroomAge);
+                m_spStudentController->RefreshClassrooms(
+                    static_cast<std::uint64_t>(m_settings.maxClassroomAge.count()));
             } else {
                 orlune::LogError("CStudentManager::DoRefreshClassroomsThread - invalid student controller.");
             }

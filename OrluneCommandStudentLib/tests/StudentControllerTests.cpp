@@ -288,7 +288,7 @@ TEST_F(StudentControllerTest, ATeachersLeavingCountsOnlyFromItsAddressAndHoldsTh
          {"Unavailable:open"}},
         {"once the hold is over another address may take the id",
          [&] {
-             aged->m_nAge = CStudentController::kLeftTeacherPinHold.count() + 1;
+             aged->m_nAge = 10000 + 1;
              Announce("open", true, kSpoofIp);
          },
          {"Available:open"}},
@@ -320,7 +320,7 @@ TEST_F(StudentControllerTest, DroppedLeavingsAndAnnouncesFromAnotherAddressAreLo
     const std::size_t lines = capture.CountContaining("WARNING", "dropped leaving for classroom open") +
                               capture.CountContaining("WARNING", "dropped announce for classroom open");
     EXPECT_GE(lines, 1u);
-    EXPECT_LE(lines, COrluneLogRateLimit::kDefaultLines);
+    EXPECT_LE(lines, 5u);
 }
 
 TEST_F(StudentControllerTest, ConnectRequestMatching) {

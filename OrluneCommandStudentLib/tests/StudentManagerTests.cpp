@@ -238,7 +238,7 @@ TEST_F(StudentManagerInClassroom, AStopDuringALongPauseEndsTheRefreshThreadAtOnc
 TEST_F(StudentManagerInClassroom, TheRefreshThreadDropsClassroomsNoLongerAnnounced) {
     CStudentManagerSettings settings;
     settings.refreshInterval = 20ms;
-    settings.nMaxClassroomAge = 0;
+    settings.maxClassroomAge = 0ms;
     Make(settings);
     ASSERT_TRUE(m_spManager->Start());
     ASSERT_TRUE(Announce("physics"));

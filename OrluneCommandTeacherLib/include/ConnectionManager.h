@@ -20,11 +20,13 @@ class COrluneMessageBase;
 //
 // Between Start and Stop its own queue thread runs passes: after a first
 // delay, and then after an interval that doubles after every pass up to
-// 60000 ms, it looks up the machine name of every student that is not
-// connected, one student per queued event, and when the name yields another
-// IPv4 address it stores it in the student and saves the classroom. Waits
-// are cut into slices of 100 ms so that Stop waits at most one slice. A
-// student that cannot be looked up is skipped; the cycle goes on.
+// orlune::limits::kResolverMaxInterval, it looks up the machine name of every
+// student that is not connected, one student per queued event, and when the
+// name yields another IPv4 address it stores it in the student and saves the
+// classroom. Waits are cut into slices (orlune::limits::kResolverSlice) so
+// that Stop waits at most one slice. A student that cannot be looked up is
+// skipped; the cycle goes on. Delays are in milliseconds; a remainder under
+// one slice is not waited.
 //
 // Lookups block and run only on the queue thread. The mutex covers the set-up
 // in Start, the start of every pass and every whole lookup step (including
@@ -38,11 +40,8 @@ public:
     // Waits one slice of a delay.
     using SliceWait = std::function<void()>;
 
-    static constexpr std::uint32_t kSliceMilliseconds = 100;
-    static constexpr std::uint32_t kMaxInterval = 60000;
-
     // lookup defaults to the system's host name lookup, wait to a sleep of
-    // kSliceMilliseconds; tests give their own.
+    // one slice (orlune::limits::kResolverSlice); tests give their own.
     explicit CConnectionManager(const std::shared_ptr<IOrluneClassroomManager>& classroomManager,
                                 HostLookup lookup = {}, SliceWait wait = {});
     ~CConnectionManager();

@@ -15,6 +15,7 @@
 #include "ITeacherClassroomEvents.h"
 #include "ITeacherDataRequest.h"
 #include "OrluneBaseQueue.h"
+#include "OrluneCommandTeacherLimits.h"
 #include "OrluneConnectionState.h"
 #include "OrluneDismissReason.h"
 #include "TeacherBanManager.h"
@@ -167,8 +168,8 @@ public:
     // classroom: a connection state (made only by our own connector, once per
     // connect and per disconnect), a student's leave and a student's
     // identity report (bounded per id, see CTeacherKeptMessages).
-    static constexpr std::size_t kMaxDiscoveryQueued = 1024;
-    static constexpr std::size_t kMaxClassroomQueued = 4096;
+    // The bounds are orlune::limits::kTeacherDiscoveryQueued and
+    // kTeacherClassroomQueued.
 
     // IOrluneClassroomEvents: only queue the message. True (dropped) while
     // not started and, for discovery, for every type but a student announce
@@ -181,9 +182,8 @@ public:
     static std::string StateName(orlune::ClassroomState state);
 
     // Announce-driven saves of the classroom file are at most one per this
-    // interval; a change inside it is saved with the next announce after it,
-    // or when the classroom stops.
-    static constexpr std::chrono::seconds kAnnounceSaveInterval{5};
+    // interval (orlune::limits::kAnnounceSaveInterval); a change inside it
+    // is saved with the next announce after it, or when the classroom stops.
 
 private:
     // The running classroom's student a computer speaks for: by machine id

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "OrluneCommandTeacherLimits.h"
 #include "OrluneMessageType.h"
 
 class COrluneMessageBase;
@@ -16,17 +17,15 @@ class COrluneMessageBase;
 // its handler takes it. Past the queue's bound such a message is still kept,
 // except a repeat of the kind last kept for that id (a second report of the
 // same departure, a second identity while the first waits) and what would
-// hold more than kMaxWaitingPerUser waiting for one id. Since the ids are 16
-// bits, what is kept past the bound stays below 4 x 65,536 messages whatever
-// the peers send, and one host holds only the ids of its admitted links.
+// hold more than orlune::limits::kKeptMessagesPerStudent waiting for one id
+// (a join and a leave of the id's holder, then of the next holder the domain
+// gives the id to). Since the ids are 16 bits, what is kept past the bound
+// stays below 4 x 65,536 messages whatever the peers send, and one host holds
+// only the ids of its admitted links.
 //
 // Thread-safe: queued from the network threads, released on the queue's.
 class CTeacherKeptMessages {
 public:
-    // A join and a leave of the id's holder, then of the next holder the
-    // domain gives the id to.
-    static constexpr std::size_t kMaxWaitingPerUser = 4;
-
     enum class Verdict { eKept, eRepeat, eUserFull };
 
     // Whether the message is a leave or an identity report, and the id it

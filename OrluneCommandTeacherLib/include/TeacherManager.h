@@ -27,7 +27,7 @@ struct CTeacherManagerSettings {
     CAppTrackerSettings tracker;
     // Empty: the network browser talks to the Avahi daemon.
     COrluneDiscoveryManager::BackendFactory fnMakeDnsSdBackend;
-    std::chrono::milliseconds resolveTimeout = COrluneAppleDiscoveryService::kResolveTimeout;
+    std::chrono::milliseconds resolveTimeout = orlune::limits::kServiceResolveTimeout;
 };
 
 // The teacher core's facade: owns the classroom repository, the feature

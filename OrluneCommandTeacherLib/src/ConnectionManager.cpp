@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "IOrluneEntityInfo.h"
+#include "OrluneCommandTeacherLimits.h"
 #include "OrluneEventMemoryStorage.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
@@ -14,13 +15,17 @@
 
 namespace {
 
+// The schedule in the milliseconds the resolver counts in.
+constexpr auto kSliceMilliseconds = static_cast<std::uint32_t>(orlune::limits::kResolverSlice.count());
+constexpr auto kMaxInterval = static_cast<std::uint32_t>(orlune::limits::kResolverMaxInterval.count());
+
 bool LookUpHost(const std::string& name, std::uint32_t& address) {
     std::string unused;
     return orlune::GetComputerByName(name, address, unused);
 }
 
 void SleepOneSlice() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(CConnectionManager::kSliceMilliseconds));
+    std::this_thread::sleep_for(orlune::limits::kResolverSlice);
 }
 
 }  // namespace

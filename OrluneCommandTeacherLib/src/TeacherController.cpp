@@ -237,7 +237,8 @@ bool CTeacherController::StartClassroom(const std::string& classroomId,
         classroom->SetConnected(true);
         startedClassroom = classroom;
         SetClassroomState(orlune::eStarting);
-        m_connectionManager.Start(classroom, 2000, 5000);
+        m_connectionManager.Start(classroom, static_cast<std::uint32_t>(orlune::limits::kResolverFirstDelay.count()),
+                                  static_cast<std::uint32_t>(orlune::limits::kResolverInterval.count()));
 
         bool result = false;
         if (m_spDiscoveryEngine) {
@@ -386,7 +387,7 @@ bool CTeacherController::OnDiscoveryMessageReceived(const MessagePtr& message) {
         if (type != orlune::eStudentAnnounce && type != orlune::eStudentConnectRequest) {
             return true;
         }
-        return Enqueue(m_spDiscoveryQueue, m_discoveryGauge, kMaxDiscoveryQueued, message,
+        return Enqueue(m_spDiscoveryQueue, m_discoveryGauge, orlune::limits::kTeacherDiscoveryQueued, message,
                        "OnDiscoveryMessageReceived");
     });
 }
@@ -408,7 +409,7 @@ bool CTeacherController::OnClassroomMessageReceived(const MessagePtr& message) {
             type == orlune::eStudentData) {
             return EnqueueKept(message);
         }
-        return Enqueue(m_spClassroomQueue, m_classroomGauge, kMaxClassroomQueued, message,
+        return Enqueue(m_spClassroomQueue, m_classroomGauge, orlune::limits::kTeacherClassroomQueued, message,
                        "OnClassroomMessageReceived");
     });
 }
@@ -417,7 +418,7 @@ bool CTeacherController::EnqueueKept(const MessagePtr& message) {
     if (!m_spClassroomQueue) {
         return false;
     }
-    const bool overBound = m_classroomGauge.m_nQueued.load() >= kMaxClassroomQueued;
+    const bool overBound = m_classroomGauge.m_nQueued.load() >= orlune::limits::kTeacherClassroomQueued;
     std::uint16_t user = 0;
     const bool counted = CTeacherKeptMessages::GetUser(*message, user);
     if (counted) {
@@ -453,7 +454,8 @@ bool CTeacherController::EnqueueShowcaseFrame(const MessagePtr& message) {
             return true;
         }
     }
-    if (Enqueue(m_spClassroomQueue, m_classroomGauge, kMaxClassroomQueued, message, "OnClassroomMessageReceived")) {
+    if (Enqueue(m_spClassroomQueue, m_classroomGauge, orlune::limits::kTeacherClassroomQueued, message,
+                "OnClassroomMessageReceived")) {
         return true;
     }
     std::lock_guard<std::mutex> lock(m_frameMutex);

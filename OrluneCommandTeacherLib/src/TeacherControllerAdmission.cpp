@@ -113,7 +113,7 @@ void CTeacherController::SaveAfterAnnounce(const std::shared_ptr<IOrluneClassroo
         return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_tpLastAnnounceSave < kAnnounceSaveInterval) {
+    if (now - m_tpLastAnnounceSave < orlune::limits::kAnnounceSaveInterval) {
         return;
     }
     m_tpLastAnnounceSave = now;

@@ -22,7 +22,7 @@ CTeacherKeptMessages::Verdict CTeacherKeptMessages::Add(std::uint16_t user, orlu
         if (entry.m_eLast == type) {
             return Verdict::eRepeat;
         }
-        if (entry.m_nWaiting >= kMaxWaitingPerUser) {
+        if (entry.m_nWaiting >= orlune::limits::kKeptMessagesPerStudent) {
             return Verdict::eUserFull;
         }
     }

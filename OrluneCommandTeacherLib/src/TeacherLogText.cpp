@@ -1,5 +1,7 @@
 #include "TeacherLogText.h"
 
+#include "OrluneCommandTeacherLimits.h"
+
 #include "OrluneStringHelpers.h"
 
 namespace orlune::teacher {
@@ -28,15 +30,15 @@ std::string Escaped(const std::string& text, bool highBytes) {
 }  // namespace
 
 std::string ForLog(const orlune::q_string& text) {
-    const bool capped = text.size() > kMaxLoggedUnits;
+    const bool capped = text.size() > orlune::limits::kLoggedTextUnits;
     const std::string result =
-        Escaped(orlune::q_string_To_utf8(capped ? text.substr(0, kMaxLoggedUnits) : text), false);
+        Escaped(orlune::q_string_To_utf8(capped ? text.substr(0, orlune::limits::kLoggedTextUnits) : text), false);
     return capped ? result + "..." : result;
 }
 
 std::string ForLog(const std::string& text) {
-    const bool capped = text.size() > kMaxLoggedUnits;
-    const std::string result = Escaped(capped ? text.substr(0, kMaxLoggedUnits) : text, true);
+    const bool capped = text.size() > orlune::limits::kLoggedTextUnits;
+    const std::string result = Escaped(capped ? text.substr(0, orlune::limits::kLoggedTextUnits) : text, true);
     return capped ? result + "..." : result;
 }
 

@@ -15,10 +15,9 @@ inline std::string ControllerText(const char* operation, const char* reason) {
 }
 
 // Text from the students' computers as it may go into a log line: at most
-// kMaxLoggedUnits UTF-16 units of it (then "..."), as UTF-8, with control
-// characters and backslashes escaped as \xHH so that no name can forge or
-// break a line.
-inline constexpr std::size_t kMaxLoggedUnits = 64;
+// orlune::limits::kLoggedTextUnits UTF-16 units of it (then "..."), as
+// UTF-8, with control characters and backslashes escaped as \xHH so that no
+// name can forge or break a line.
 std::string ForLog(const orlune::q_string& text);
 // The same for 8-bit text (a classroom code, a machine id).
 std::string ForLog(const std::string& text);

@@ -198,7 +198,7 @@ TEST_F(TeacherControllerAdmission, RefusedRequestsOfAFloodAreLoggedAFewAtATime) 
         const std::size_t lines =
             capture.CountContaining("INFO", flood.line) + capture.CountContaining("ERROR", flood.line);
         EXPECT_GE(lines, 1u) << flood.name;
-        EXPECT_LE(lines, COrluneLogRateLimit::kDefaultLines) << flood.name;
+        EXPECT_LE(lines, 5u) << flood.name;
     }
 }
 

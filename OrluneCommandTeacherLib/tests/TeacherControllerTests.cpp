@@ -195,7 +195,7 @@ TEST_F(TeacherController, AFloodBehindABlockedSinkIsBoundedAndLoggedOnce) {
     EXPECT_EQ(accepted, kClassroomBound);
     EXPECT_TRUE(controller->OnClassroomMessageReceived(Event()));
     // Discovery types that are never handled take no place at all.
-    for (std::size_t i = 0; i < CTeacherController::kMaxDiscoveryQueued + 100; ++i) {
+    for (std::size_t i = 0; i < std::size_t{1024} + 100; ++i) {
         ASSERT_TRUE(controller->OnDiscoveryMessageReceived(Event()));
     }
     m_spSink->Hold(false);

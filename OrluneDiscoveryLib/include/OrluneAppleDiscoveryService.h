@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "IOrluneDnsSdBackend.h"
+#include "OrluneDiscoveryLimits.h"
 #include "OrluneDiscoveryService.h"
 
 class COrluneDiscoveryServiceInfo;
@@ -38,11 +39,8 @@ public:
     using BackendFactory = std::function<std::shared_ptr<IOrluneDnsSdBackend>()>;
     using Handle = IOrluneDnsSdBackend::Handle;
 
-    static constexpr std::chrono::milliseconds kResolveTimeout{10000};
-    static constexpr std::size_t kNameBufferSize = 256;
-
     COrluneAppleDiscoveryService(const std::shared_ptr<IOrluneDiscoveryEvents>& spEvents, BackendFactory fnMakeBackend,
-                                 std::chrono::milliseconds resolveTimeout = kResolveTimeout);
+                                 std::chrono::milliseconds resolveTimeout = orlune::limits::kServiceResolveTimeout);
     ~COrluneAppleDiscoveryService() override;
 
     // True when at least one type is browsed, or already started.
@@ -57,8 +55,8 @@ public:
     static void TrimWorkstationService(char* name);
     static void TrimServiceName(char* name);
     // The name a report carries for an instance name from the network: at
-    // most kNameBufferSize - 1 bytes of it, trimmed, as UTF-16 (empty when
-    // it is not valid UTF-8).
+    // most orlune::limits::kServiceNameBufferBytes - 1 bytes of it, trimmed,
+    // as UTF-16 (empty when it is not valid UTF-8).
     static orlune::q_string ReportedName(const std::string& strName);
 
     // The backend's callbacks (loop thread).

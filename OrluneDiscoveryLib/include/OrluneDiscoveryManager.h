@@ -21,9 +21,8 @@ public:
     using BackendFactory = COrluneAppleDiscoveryService::BackendFactory;
 
     // An empty factory means the Avahi daemon.
-    explicit COrluneDiscoveryManager(
-        BackendFactory fnMakeBackend = {},
-        std::chrono::milliseconds resolveTimeout = COrluneAppleDiscoveryService::kResolveTimeout);
+    explicit COrluneDiscoveryManager(BackendFactory fnMakeBackend = {},
+                                     std::chrono::milliseconds resolveTimeout = orlune::limits::kServiceResolveTimeout);
     ~COrluneDiscoveryManager() override;
 
     COrluneDiscoveryManager(const COrluneDiscoveryManager&) = delete;

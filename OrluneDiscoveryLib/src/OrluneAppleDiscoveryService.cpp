@@ -19,8 +19,8 @@ constexpr std::size_t kWorkstationSuffix = 20;
 
 // The name as NUL-terminated UTF-8 in a zero-filled buffer; a name too long
 // for it is cut before a character that would not fit whole.
-std::array<char, COrluneAppleDiscoveryService::kNameBufferSize> NameBuffer(const std::string& strName) {
-    std::array<char, COrluneAppleDiscoveryService::kNameBufferSize> buffer{};
+std::array<char, orlune::limits::kServiceNameBufferBytes> NameBuffer(const std::string& strName) {
+    std::array<char, orlune::limits::kServiceNameBufferBytes> buffer{};
     std::size_t length = std::min(strName.size(), buffer.size() - 1);
     if (length < strName.size()) {
         while (length > 0 && (static_cast<unsigned char>(strName[length]) & 0xC0) == 0x80) {

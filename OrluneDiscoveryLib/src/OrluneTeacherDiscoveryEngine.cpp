@@ -3,6 +3,7 @@
 #include "IOrluneEntityInfo.h"
 #include "OrluneBaseSocket.h"
 #include "OrluneDiscoveryDatagram.h"
+#include "OrluneDiscoveryLimits.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "OrluneMemStorage.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-constexpr std::uint16_t kTickSeconds = 2;
+// The socket's timer counts whole seconds.
+constexpr auto kTickSeconds = static_cast<std::uint16_t>(orlune::limits::kTeacherAnnounceTick.count());
 
 }  // namespace
 

@@ -224,7 +224,7 @@ TEST(NetworkBrowserNames, WorkstationSuffixIsCutOnlyWhenItIsExactlyThere) {
         {"Lab [00:11:22:33:44:5]", "Lab [00:11:22:33:44:5]"},
     };
     for (const auto& test : cases) {
-        std::array<char, COrluneAppleDiscoveryService::kNameBufferSize> buffer{};
+        std::array<char, 256> buffer{};
         std::strncpy(buffer.data(), test.input, buffer.size() - 1);
         COrluneAppleDiscoveryService::TrimWorkstationService(buffer.data());
         EXPECT_STREQ(buffer.data(), test.expected) << test.input;

@@ -7,6 +7,7 @@
 #include "OrluneGuard.h"
 #include "OrluneJsonStorage.h"
 #include "OrluneLogger.h"
+#include "OrluneRepositoryLimits.h"
 #include "OrluneStringHelpers.h"
 #include "OrluneXmlStorage.h"
 #include "RepositoryClassroomLocal.h"
@@ -18,10 +19,6 @@ namespace fs = std::filesystem;
 using Lock = std::lock_guard<std::mutex>;
 
 namespace {
-
-// A classroom of a few dozen students takes some ten kilobytes; anything
-// this large is not a classroom file and is not read into memory.
-constexpr std::uintmax_t kMaxClassroomFileBytes = 16u * 1024u * 1024u;
 
 const std::string kLogPrefix = "CRepositoryLocalStorageManager::";
 
@@ -332,10 +329,10 @@ bool CRepositoryLocalStorageManager::Serialize(const ClassroomPtr& spClassroom, 
         return false;
     }
     // A file the next start would refuse to read is not written at all.
-    if (strText.size() > kMaxClassroomFileBytes) {
+    if (strText.size() > orlune::limits::kClassroomFileBytes) {
         LogFailure(orlune::eError, "Serialize",
                    strPath + " not written: " + std::to_string(strText.size()) + " bytes, more than the " +
-                       std::to_string(kMaxClassroomFileBytes) + " a classroom file may hold.");
+                       std::to_string(orlune::limits::kClassroomFileBytes) + " a classroom file may hold.");
         return false;
     }
     bool bBackedUp = true;
@@ -365,7 +362,7 @@ bool CRepositoryLocalStorageManager::Deserialize(const ClassroomPtr& spClassroom
     }
     std::error_code ec;
     const std::uintmax_t nSize = fs::file_size(strPath, ec);
-    if (!ec && nSize > kMaxClassroomFileBytes) {
+    if (!ec && nSize > orlune::limits::kClassroomFileBytes) {
         LogFailure(orlune::eError, "Deserialize", "file too large: " + strPath);
         return false;
     }

@@ -13,7 +13,7 @@
 // path of keys separated by "." (no escape; an empty segment names a child
 // with the empty key; the empty name is the storage's own node). Each
 // segment picks the first child with that exact key. A name of more
-// segments than a text form may nest (orlune::kMaxTreeNesting) is refused,
+// segments than a text form may nest (orlune::limits::kTreeNesting) is refused,
 // and a tree that views made deeper than that is not written. The
 // positional side keeps the failing defaults. Not synchronised: one thread at a time per
 // tree.

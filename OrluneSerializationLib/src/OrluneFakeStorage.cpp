@@ -3,13 +3,10 @@
 #include <limits>
 
 #include "OrluneLogger.h"
-
-namespace {
-constexpr std::uint64_t kMaxCountedBytes = std::numeric_limits<std::uint32_t>::max();
-}  // namespace
+#include "OrluneSerializationLimits.h"
 
 bool COrluneFakeStorage::Count(std::uint64_t bytes) {
-    if (m_nWrittenCount + bytes > kMaxCountedBytes) {
+    if (m_nWrittenCount + bytes > orlune::limits::kStorageBytes) {
         return false;
     }
     m_nWrittenCount += static_cast<std::uint32_t>(bytes);
@@ -65,7 +62,7 @@ bool COrluneFakeStorage::WriteStrLen(std::uint32_t length) {
 }
 
 bool COrluneFakeStorage::WriteString(const std::string& value) {
-    if (value.size() > kMaxCountedBytes) {
+    if (value.size() > orlune::limits::kStorageBytes) {
         return false;
     }
     const auto length = static_cast<std::uint32_t>(value.size());
@@ -73,7 +70,7 @@ bool COrluneFakeStorage::WriteString(const std::string& value) {
 }
 
 bool COrluneFakeStorage::WriteWstring(const orlune::q_string& value) {
-    if (value.size() > kMaxCountedBytes / 2) {
+    if (value.size() > orlune::limits::kStorageBytes / 2) {
         return false;
     }
     const auto units = static_cast<std::uint32_t>(value.size());

@@ -11,7 +11,7 @@
 namespace {
 
 COrluneTreeStorage::Tree ParseJson(const std::string& text) {
-    if (orlune::JsonNestingDepth(text) > orlune::kMaxTreeNesting) {
+    if (orlune::JsonNestingDepth(text) > orlune::limits::kTreeNesting) {
         throw std::length_error("JSON nesting too deep");
     }
     COrluneTreeStorage::Tree tree;

@@ -8,9 +8,9 @@
 
 #include <boost/endian/conversion.hpp>
 
-namespace {
+#include "OrluneSerializationLimits.h"
 
-constexpr std::uint64_t kMaxStorageBytes = std::numeric_limits<std::uint32_t>::max();
+namespace {
 
 std::uint32_t ClampStep(std::uint32_t step) {
     // A fixed-size write grows by one step and relies on that being enough.
@@ -58,7 +58,7 @@ void COrluneMemStorage::FreeBuffer(std::uint8_t* buffer) noexcept {
 
 bool COrluneMemStorage::GrowBuffer(std::uint32_t amount) noexcept {
     const std::uint32_t growth = amount != 0 ? amount : m_nStep;
-    if (std::uint64_t{m_nCapacity} + growth > kMaxStorageBytes) {
+    if (std::uint64_t{m_nCapacity} + growth > orlune::limits::kStorageBytes) {
         return false;
     }
     std::uint8_t* grown = m_pData != nullptr ? ReallocBuffer(m_pData, m_nCapacity + growth) : AllocBuffer(growth);
@@ -282,7 +282,7 @@ bool COrluneMemStorage::ReadStrLen(std::uint32_t& length) noexcept {
 }
 
 bool COrluneMemStorage::WriteString(const std::string& value) noexcept {
-    if (value.size() > kMaxStorageBytes) {
+    if (value.size() > orlune::limits::kStorageBytes) {
         return false;
     }
     const auto length = static_cast<std::uint32_t>(value.size());
@@ -293,7 +293,7 @@ bool COrluneMemStorage::WriteString(const std::string& value) noexcept {
 }
 
 bool COrluneMemStorage::WriteWstring(const orlune::q_string& value) noexcept {
-    if (value.size() > kMaxStorageBytes / 2) {
+    if (value.size() > orlune::limits::kStorageBytes / 2) {
         return false;
     }
     const auto units = static_cast<std::uint32_t>(value.size());
@@ -392,7 +392,7 @@ std::uint32_t COrluneMemStorage::GetHeldBytesCount() const noexcept {
 bool COrluneMemStorage::SetWrittenBytesCount(std::uint32_t count) noexcept {
     if (count > m_nCapacity) {
         // The capacity becomes count + 1, which must stay a 32-bit number.
-        if (std::uint64_t{count} + 1 > kMaxStorageBytes || !GrowBuffer(count + 1 - m_nCapacity)) {
+        if (std::uint64_t{count} + 1 > orlune::limits::kStorageBytes || !GrowBuffer(count + 1 - m_nCapacity)) {
             return false;
         }
     }

@@ -5,9 +5,7 @@
 #include <limits>
 #include <utility>
 
-namespace {
-constexpr std::uint64_t kMaxBufferBytes = std::numeric_limits<std::uint32_t>::max();
-}  // namespace
+#include "OrluneSerializationLimits.h"
 
 COrluneMemoryBuffer::COrluneMemoryBuffer(std::uint32_t initialCapacity) {
     if (initialCapacity != 0) {
@@ -54,7 +52,7 @@ void COrluneMemoryBuffer::Release() noexcept {
 }
 
 bool COrluneMemoryBuffer::GrowBuffer(std::uint32_t n) {
-    if (std::uint64_t{m_nCapacity} + n > kMaxBufferBytes) {
+    if (std::uint64_t{m_nCapacity} + n > orlune::limits::kStorageBytes) {
         return false;
     }
     if (n == 0) {

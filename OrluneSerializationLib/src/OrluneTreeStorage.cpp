@@ -90,7 +90,7 @@ std::size_t TreeDepth(const Tree& node) {
 // readers refuse text nested deeper than the bound: a tree deeper than that
 // is not written, as it could not be read back.
 void CheckWritableDepth(const Tree& tree) {
-    if (TreeDepth(tree) > orlune::kMaxTreeNesting) {
+    if (TreeDepth(tree) > orlune::limits::kTreeNesting) {
         throw std::length_error("tree nesting too deep to be written");
     }
 }
@@ -133,7 +133,7 @@ Tree* COrluneTreeStorage::FindNode(const std::string& path) const {
 
 Tree& COrluneTreeStorage::FindOrCreateNode(const std::string& path) {
     // A name of more segments than a text may nest makes a tree no text form can hold.
-    if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '.')) >= orlune::kMaxTreeNesting) {
+    if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '.')) >= orlune::limits::kTreeNesting) {
         throw std::length_error("name nested too deep: " + std::to_string(path.size()) + " bytes");
     }
     Tree* node = m_pTree;

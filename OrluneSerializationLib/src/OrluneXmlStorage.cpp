@@ -14,7 +14,7 @@ namespace {
 constexpr int kParseFlags = 0;
 
 COrluneTreeStorage::Tree ParseXml(const std::string& text) {
-    if (orlune::XmlNestingDepth(text) > orlune::kMaxTreeNesting) {
+    if (orlune::XmlNestingDepth(text) > orlune::limits::kTreeNesting) {
         throw std::length_error("XML nesting too deep");
     }
     COrluneTreeStorage::Tree tree;

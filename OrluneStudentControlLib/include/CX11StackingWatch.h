@@ -11,13 +11,12 @@ namespace orlune {
 // Tells the main thread when the stacking of the top-level windows may have
 // changed: a thread with its own X connection watches every screen's root
 // for windows mapped, unmapped, moved or restacked, and posts onChange to the main
-// queue at most once per period (a change inside the period is reported
-// at its end). Stop joins the thread; a call already queued still comes
-// (the owner checks that it still cares). Start and Stop on one thread.
+// queue at most once per period (orlune::limits::kStackingWatchPeriod; a
+// change inside the period is reported at its end). Stop joins the thread; a
+// call already queued still comes (the owner checks that it still cares).
+// Start and Stop on one thread.
 class CX11StackingWatch {
 public:
-    static constexpr std::chrono::milliseconds kPeriod{100};
-
     CX11StackingWatch() = default;
     ~CX11StackingWatch();
     CX11StackingWatch(const CX11StackingWatch&) = delete;

@@ -12,15 +12,15 @@
 
 namespace orlune {
 
-// The thread that looks for browser windows every 50 ms. It only reads the
-// window list (on an X connection of its own) and hands each scan to the
-// sink, on its own thread; a scan that finds no browser window after one
-// that found none is not handed on. stopBlockingThread wakes the thread and
+// The thread that looks for browser windows every
+// orlune::limits::kBrowserScanPeriod. It only reads the window list (on an X
+// connection of its own) and hands each scan to the sink, on its own thread;
+// a scan that finds no browser window after one that found none is not
+// handed on. stopBlockingThread wakes the thread and
 // joins it: once it returns, the sink is not called again. Start and stop
 // are called from one thread; one object serves one start.
 class QSMBrowserBlockingThread {
 public:
-    static constexpr std::chrono::milliseconds kPeriod{50};
     using Sink = std::function<void(BrowserWindowScan&& scan, std::uint64_t scanNumber)>;
 
     QSMBrowserBlockingThread() = default;

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
 
+#include "OrluneStudentControlLimits.h"
 #include "X11Connection.h"
 
 namespace orlune {
@@ -15,10 +16,7 @@ namespace orlune {
 namespace {
 
 // Window managers put the client one or two levels inside their frame.
-constexpr int kMaxClientDepth = 3;
-
-// A process name is at most 15 bytes; anything longer is no name.
-constexpr std::size_t kMaxProcessName = 64;
+constexpr auto kMaxClientDepth = static_cast<int>(orlune::limits::kClientSearchDepth);
 
 }  // namespace
 
@@ -249,7 +247,7 @@ std::int32_t CX11BrowserWindowScanner::ExtentsTop(std::uint32_t client) {
 std::string CX11BrowserWindowScanner::ProcessName(std::uint32_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
-    if (!file || !std::getline(file, name) || name.size() > kMaxProcessName) {
+    if (!file || !std::getline(file, name) || name.size() > orlune::limits::kProcessNameBytes) {
         return {};
     }
     return name;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include "OrluneGuard.h"
+#include "OrluneStudentControlLimits.h"
 #include "logging/OrluneSystemLog.h"
 #include "X11Connection.h"
 
@@ -13,8 +14,8 @@ namespace {
 // How often a grab that another client holds is tried again, and how often
 // a held grab is checked. X tells the holder nothing when another client
 // takes what the server released, so a probe is the only sure way to know.
-constexpr int kRetryMs = 100;
-constexpr int kCheckMs = 250;
+constexpr auto kRetryMs = static_cast<int>(orlune::limits::kInputGrabRetry.count());
+constexpr auto kCheckMs = static_cast<int>(orlune::limits::kInputGrabCheck.count());
 
 constexpr unsigned kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 

@@ -5,10 +5,17 @@
 #include <X11/Xlib.h>
 
 #include "OrluneGuard.h"
+#include "OrluneStudentControlLimits.h"
 #include "queue/OrluneMainQueue.h"
 #include "X11Connection.h"
 
 namespace orlune {
+
+namespace {
+
+constexpr auto kPeriod = limits::kStackingWatchPeriod;
+
+}  // namespace
 
 CX11StackingWatch::~CX11StackingWatch() {
     Stop();

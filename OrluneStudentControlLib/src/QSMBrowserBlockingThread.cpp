@@ -1,6 +1,7 @@
 #include "QSMBrowserBlockingThread.h"
 
 #include "OrluneGuard.h"
+#include "OrluneStudentControlLimits.h"
 #include "logging/OrluneSystemLog.h"
 #include "QSMCheckBrowserWindows.h"
 #include "X11Connection.h"
@@ -68,7 +69,7 @@ void QSMBrowserBlockingThread::Run(std::unique_ptr<Platform::X11Connection> pCon
             lock.lock();
             m_nScans.store(scanNumber);
             m_wake.notify_all();
-            next += kPeriod;
+            next += orlune::limits::kBrowserScanPeriod;
             const auto now = std::chrono::steady_clock::now();
             if (next < now) {
                 // Scans that ran late are not made up for.

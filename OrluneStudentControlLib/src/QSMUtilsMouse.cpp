@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "OrluneStudentControlLimits.h"
+
 namespace orlune {
 
 namespace {
@@ -76,7 +78,7 @@ void QSMUtilsMouse::mouseActionAt(int x, int y, bool bLeft, bool bRight, bool bM
 
 int QSMUtilsMouse::WheelClicks(int delta) {
     const int clicks = static_cast<int>(static_cast<double>(delta) * 0.8);
-    return std::clamp(clicks, -10, 10);
+    return std::clamp(clicks, -orlune::limits::kWheelClicks, orlune::limits::kWheelClicks);
 }
 
 void QSMUtilsMouse::mouseWheel(int delta) {

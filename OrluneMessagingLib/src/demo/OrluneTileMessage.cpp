@@ -5,23 +5,22 @@
 #include "OrluneBaseStorage.h"
 #include "OrluneFieldIO.h"
 #include "OrluneMemoryBuffer.h"
+#include "OrluneMessagingLimits.h"
 #include "OrluneTile.h"
 #include "OrluneTraceText.h"
 
 namespace {
 
-// Picture coordinates are 16-bit. A tile is placed at column x width and
-// row x height, so its far edge must stay within them; a negative grid
-// position would place it before the picture's first pixel.
-constexpr std::uint32_t kMaxPictureSide = 0xFFFF;
-
+// A tile is placed at column x width and row x height, so its far edge must
+// stay within a picture's side; a negative grid position would place it
+// before the picture's first pixel.
 bool LiesInsidePicture(std::int8_t row, std::int8_t col, std::uint16_t width, std::uint16_t height) {
     if (row < 0 || col < 0) {
         return false;
     }
     const std::uint32_t right = (static_cast<std::uint32_t>(col) + 1) * width;
     const std::uint32_t bottom = (static_cast<std::uint32_t>(row) + 1) * height;
-    return right <= kMaxPictureSide && bottom <= kMaxPictureSide;
+    return right <= orlune::limits::kPictureSide && bottom <= orlune::limits::kPictureSide;
 }
 
 }  // namespace

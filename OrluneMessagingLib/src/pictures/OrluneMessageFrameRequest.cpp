@@ -1,11 +1,8 @@
 #include "OrluneMessageFrameRequest.h"
 
 #include "OrluneBaseStorage.h"
+#include "OrluneMessagingLimits.h"
 #include "OrluneTraceText.h"
-
-namespace {
-constexpr std::uint32_t kMaxPictureSide = 0xFFFF;
-}
 
 COrluneMessageFrameRequest::COrluneMessageFrameRequest() : COrluneMessageBase(orlune::eFrameRequest, 1) {}
 
@@ -29,9 +26,9 @@ bool COrluneMessageFrameRequest::Load(COrluneBaseStorage& storage) {
     bool result = storage.ReadItem(m_nCx);
     result &= storage.ReadItem(m_nCy);
     result &= storage.ReadItem(m_nQuality);
-    // A picture is at most 65535 pixels on a side. A larger request can only
-    // make the student reserve memory for a picture that cannot exist.
-    result &= m_nCx <= kMaxPictureSide && m_nCy <= kMaxPictureSide;
+    // A larger request can only make the student reserve memory for a
+    // picture that cannot exist.
+    result &= m_nCx <= orlune::limits::kPictureSide && m_nCy <= orlune::limits::kPictureSide;
     return result;
 }
 
