@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "OrluneCommonDesktopLimits.h"
+
 namespace {
 
 // Users whose budget is whole again are forgotten once this many are kept.
-constexpr std::size_t kKeptUsers = 64;
+constexpr std::size_t kKeptUsers = orlune::limits::kIpcConnectRateUsers;
 
 }  // namespace
 
