@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "OrluneStudentLimits.h"
 #include "queue/OrluneMainQueue.h"
 #include "settings/OrlunePlistDictionary.h"
 #include "ipc/XPCManager.h"
@@ -43,11 +44,6 @@ public:
     static constexpr const char* kReloadPreferences = "reloadPreferences";
     static constexpr const char* kSucceeded = "succeded";
     static constexpr const char* kStartupType = "StartupType";
-    // The installer waits up to two minutes for an administrator.
-    static constexpr std::chrono::milliseconds kDefaultInstallTimeout{130000};
-    // Added to the IPC layer's reply time-out, so that a reply it delivers is
-    // never beaten by this controller's own time-out.
-    static constexpr std::chrono::milliseconds kReplyMargin{2000};
 
     // Reads the machine preference file (missing: empty settings).
     static std::shared_ptr<CStudentHelperController> Create();
@@ -90,7 +86,7 @@ private:
     COrlunePlistDictionary m_settings;
     bool m_bInstalled = false;
     std::shared_ptr<CPending> m_pPending;
-    std::chrono::milliseconds m_installTimeout = kDefaultInstallTimeout;
+    std::chrono::milliseconds m_installTimeout = orlune::limits::kHelperInstallWait;
     double m_dWaitToSpawnTime = 0;
 };
 

@@ -131,7 +131,8 @@ void CStudentHelperController::sendMessageToHelper(const std::string& strKey, co
 
 void CStudentHelperController::send(const std::shared_ptr<CPending>& pRequest, const std::string& strKey,
                                     const std::string& strValue, ReplyHandler replyHandler, SentHandler sentHandler) {
-    arm(pRequest, COrluneIPCSettings::GetAsyncReplyTimeout() + kReplyMargin, "waiting for its answer");
+    arm(pRequest, COrluneIPCSettings::GetAsyncReplyTimeout() + orlune::limits::kHelperReplyMargin,
+        "waiting for its answer");
     const std::weak_ptr<CStudentHelperController> weakSelf = weak_from_this();
     const bool bQueued = XPCManager::SendMessage(
         strValue, strKey, kStudentHelperService, false,
