@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "OrluneCommonDesktopLimits.h"
+#include "ipc/OrluneIPCSettings.h"
 
 using namespace std::chrono_literals;
 
@@ -26,7 +27,7 @@ struct CCountLimit {
 // The library's figures that no behaviour test meets without waiting the
 // real time or filling the real bound; the others (the heartbeat, frames,
 // the machine file and property lists, the helper's installs) are pinned by
-// the tests of their behaviour.
+// the tests of their behaviour. The local IPC's defaults are here too.
 TEST(CommonDesktopLimitsTest, EachFigureIsTheOneTheLibraryNeeds) {
     namespace limits = orlune::limits;
     const CTimeLimit times[] = {
@@ -34,6 +35,11 @@ TEST(CommonDesktopLimitsTest, EachFigureIsTheOneTheLibraryNeeds) {
         {"synchronous reply timeout", limits::kIpcSyncReplyTimeout, 10s},
         {"polkit check timeout", limits::kPolkitCheckTimeout, 120s},
         {"helper install timeout", limits::kHelperInstallTimeout, 120s},
+        // The local IPC's defaults, kept in their own block beside their setters.
+        {"IPC peer idle timeout", COrluneIPCSettings::kDefaultPeerIdleTimeout, 30s},
+        {"IPC connects period", COrluneIPCSettings::kDefaultConnectsPeriod, 10s},
+        {"IPC frame timeout", COrluneIPCSettings::kDefaultFrameTimeout, 5s},
+        {"IPC asynchronous reply timeout", COrluneIPCSettings::kDefaultAsyncReplyTimeout, 60s},
     };
     for (const CTimeLimit& limit : times) {
         EXPECT_EQ(limit.product, limit.typed) << limit.name;
@@ -46,6 +52,9 @@ TEST(CommonDesktopLimitsTest, EachFigureIsTheOneTheLibraryNeeds) {
         {"connect rate users", limits::kIpcConnectRateUsers, 64},
         {"machine fact file bytes", limits::kMachineFactFileBytes, 64 * 1024},
         {"capture side", limits::kCaptureSide, 65535},
+        {"IPC peers", COrluneIPCSettings::kDefaultMaxPeers, 64},
+        {"IPC peers per user", COrluneIPCSettings::kDefaultMaxPeersPerUid, 4},
+        {"IPC connects per user", COrluneIPCSettings::kDefaultMaxConnectsPerUid, 30},
     };
     for (const CCountLimit& limit : counts) {
         EXPECT_EQ(limit.product, limit.typed) << limit.name;

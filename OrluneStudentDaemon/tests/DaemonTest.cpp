@@ -972,9 +972,7 @@ TEST_F(DaemonTest, AnotherUsersSlowConnectionsDoNotKeepTheConsoleUserWaiting) {
     Login(kA);
     StartDaemon();
     CChildProcess slow;
-    ASSERT_TRUE(slow.Start({m_strApp, "slow", m_folder.string(), orlune::kStudentDaemonService,
-                            std::to_string(COrluneIPCSettings::kDefaultMaxPeers), "1000"},
-                           65534));
+    ASSERT_TRUE(slow.Start({m_strApp, "slow", m_folder.string(), orlune::kStudentDaemonService, "64", "1000"}, 65534));
     std::optional<std::string> line;
     ASSERT_TRUE(RunMainLoopUntil([&] { return (line = slow.ReadLine(5ms)).has_value(); }));
     ASSERT_EQ(*line, "ready");
