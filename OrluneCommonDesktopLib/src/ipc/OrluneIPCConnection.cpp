@@ -16,8 +16,6 @@
 #include "ipc/OrluneQtObjectLater.h"
 #include "queue/OrluneMainQueue.h"
 
-namespace {}  // namespace
-
 COrluneIPCConnection::COrluneIPCConnection(orlune::ipc::CUniqueFd socket, std::shared_ptr<COrluneIPCPeer> pPeer,
                                            std::string strService, std::weak_ptr<COrluneIPCListener> listener)
     : m_socket(std::move(socket)),
