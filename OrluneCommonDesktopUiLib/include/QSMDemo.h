@@ -29,7 +29,7 @@ class QSMDemoWindow;
 //
 // States as every feature: start builds the windows and reaches 2; stop
 // removes them and reaches 0 (both steps on the main thread). While running,
-// display changes restart a quiet time of kReconfigureQuietMillis; when it
+// display changes restart a quiet time (kDemoReconfigureQuiet); when it
 // ends the covers are built again (the main window stays and gets its
 // decorations again).
 //
@@ -52,8 +52,6 @@ class QSMDemoWindow;
 // their own.
 class QSMDemo : public QSMFeature {
 public:
-    static constexpr int kReconfigureQuietMillis = 250;
-    static constexpr std::size_t kMaxDisplays = 16;
     static constexpr int kMainWindow = 1;
     static constexpr int kCoverWindow = 0;
 

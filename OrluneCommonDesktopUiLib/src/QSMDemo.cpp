@@ -13,6 +13,7 @@
 
 #include "IDisplayLayout.h"
 #include "IOrluneImage.h"
+#include "OrluneCommonDesktopUiLimits.h"
 #include "OrluneGuard.h"
 #include "logging/OrluneSystemLog.h"
 #include "QSMDemoView.h"
@@ -102,7 +103,7 @@ void QSMDemo::doStart() {
         markRunning();
         m_pQuietTimer = std::make_unique<QTimer>();
         m_pQuietTimer->setSingleShot(true);
-        m_pQuietTimer->setInterval(kReconfigureQuietMillis);
+        m_pQuietTimer->setInterval(orlune::limits::kDemoReconfigureQuiet);
         QObject::connect(m_pQuietTimer.get(), &QTimer::timeout, [this] { reconfigureDisplays(); });
         std::weak_ptr<QSMFeature> pWeak = weak_from_this();
         m_pLayout->SetChangedCallback([this, pWeak] {
@@ -145,8 +146,8 @@ void QSMDemo::OnDisplaysChanged() {
 void QSMDemo::createAllWindows() {
     recordMessage("DEMO: attempt to create all windows");
     std::vector<QRect> displays = m_pLayout ? m_pLayout->Displays() : std::vector<QRect>();
-    if (displays.size() > kMaxDisplays) {
-        displays.resize(kMaxDisplays);
+    if (displays.size() > orlune::limits::kDemoDisplays) {
+        displays.resize(orlune::limits::kDemoDisplays);
     }
     if (!displays.empty()) {
         if (!m_pMainDemoWindow) {

@@ -458,7 +458,7 @@ TEST_F(DemoDisplayTest, DisplayChangesRebuildTheCoversOnceTheyHaveSettled) {
 
     // Nothing more follows: a marker well after the quiet time comes first.
     std::atomic<bool> bMarker{false};
-    COrluneMainQueue::After(QSMDemo::kReconfigureQuietMillis * 3, [&] { bMarker = true; });
+    COrluneMainQueue::After(250 * 3, [&] { bMarker = true; });
     ASSERT_TRUE(RunMainLoopUntil([&] { return bMarker.load(); }));
     EXPECT_EQ(log.Count("DEMO: attempt to create all windows"), 1u);
 }

@@ -10,6 +10,7 @@
 #include "OrluneImage.h"
 #include "OrluneLogger.h"
 #include "OrluneMemoryBuffer.h"
+#include "OrlunePlatformLimits.h"
 #include "PlatformBackends.h"
 #include "SystemCommon.h"
 
@@ -17,8 +18,7 @@ namespace Platform {
 
 namespace {
 
-// The 8-bit display count of the interface holds no more.
-constexpr std::size_t kMaxDisplays = 255;
+constexpr std::size_t kMaxDisplays = orlune::limits::kDisplays;
 
 std::vector<MonitorInfo> ListActiveDisplays() {
     std::vector<MonitorInfo> displays;

@@ -41,6 +41,19 @@ TEST_F(DisplayCommonTest, ListsTheDisplaysInOrderWithTheirBoundsAndTheMainOne) {
     EXPECT_EQ(display.GetMainSourceID(), 7u);  // no primary: the first
 }
 
+// The interface counts displays in 8 bits: a server reporting more has the
+// first 255 listed.
+TEST_F(DisplayCommonTest, AServerReportingMoreDisplaysThanTheCountHoldsHasTheFirstOnesListed) {
+    for (DisplayId id = 1; id <= 256; ++id) {
+        m_spScreen->AddDisplay(id, static_cast<std::int32_t>(id % 16 * 8), 0, 8, 8);
+    }
+    const Display display(0);
+    EXPECT_EQ(display.GetAvailableSourcesCount(), 255);
+    const std::vector<DisplayId> ids = display.GetAvailableSourceIDs();
+    ASSERT_EQ(ids.size(), 255u);
+    EXPECT_EQ(ids.back(), 255u);
+}
+
 TEST_F(DisplayCommonTest, AListingFailureReadsAsNoDisplays) {
     m_spScreen->AddDisplay(1, 0, 0, 8, 8);
     m_spScreen->FailListing(true);

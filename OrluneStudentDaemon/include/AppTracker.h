@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CSilenceWatch.h"
+#include "OrluneStudentDaemonLimits.h"
 #include "machine/IConsoleUserSource.h"
 #include "RestartPacing.h"
 
@@ -20,7 +21,7 @@ class QSocketNotifier;
 // missing file or key is 0; other values count as 2):
 //
 //   deciding  look for the user's copy; none: start it when the type says so
-//   polling   look again every poll interval, up to kPolls times (a copy
+//   polling   look again every poll interval, up to kAppPolls times (a copy
 //             found by the last look counts); none found: decide again, at
 //             once or after a pause as for a copy that ended at once
 //             (CRestartPacing), so a start that fails before it can be seen
@@ -63,13 +64,10 @@ class QSocketNotifier;
 // and cleared at logout. Main thread only; nothing here blocks.
 class AppTracker {
 public:
-    static constexpr std::chrono::milliseconds kDefaultPollInterval{500};
-    static constexpr int kPolls = 12;
-    static constexpr int kReplacedRestarts = 3;
-    static constexpr std::chrono::milliseconds kDefaultSilenceGrace = CSilenceWatch::kDefaultGrace;
-
-    AppTracker(std::string strMachineFilePath, std::chrono::milliseconds pollInterval = kDefaultPollInterval,
-               CRestartPacing::CSettings pacing = {}, std::chrono::milliseconds silenceGrace = kDefaultSilenceGrace);
+    AppTracker(std::string strMachineFilePath,
+               std::chrono::milliseconds pollInterval = orlune::limits::kAppPollInterval,
+               CRestartPacing::CSettings pacing = {},
+               std::chrono::milliseconds silenceGrace = orlune::limits::kSilenceGrace);
     ~AppTracker();
     AppTracker(const AppTracker&) = delete;
     AppTracker& operator=(const AppTracker&) = delete;

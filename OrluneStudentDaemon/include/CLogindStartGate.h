@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IStartGate.h"
+#include "OrluneStudentDaemonLimits.h"
 
 class QSocketNotifier;
 struct sd_bus;
@@ -19,11 +20,9 @@ struct sd_bus_slot;
 // the user's session is closing while its State is "closing". Both are read
 // at each question: logind announces neither property's changes. The signal
 // PrepareForShutdown(false) calls the reopened handler. Questions wait at
-// most kCallTimeoutMs for logind's answer.
+// most kLogindCallTimeout (OrluneStudentDaemonLimits.h) for logind's answer.
 class CLogindStartGate : public IStartGate {
 public:
-    static constexpr int kCallTimeoutMs = 5000;
-
     // Null (with an ERROR line) without a system bus.
     static std::unique_ptr<CLogindStartGate> Create();
     ~CLogindStartGate() override;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "OrluneStudentDaemonLimits.h"
+
 // How long the watched copy of the student application has said nothing.
 // The application speaks every few seconds from its main loop (see
 // OrluneDaemonHeartbeat.h); the grace is many times that interval, so only a
@@ -17,9 +19,7 @@
 class CSilenceWatch {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds kDefaultGrace{60000};
-
-    explicit CSilenceWatch(std::chrono::milliseconds grace = kDefaultGrace) : m_grace(grace) {}
+    explicit CSilenceWatch(std::chrono::milliseconds grace = orlune::limits::kSilenceGrace) : m_grace(grace) {}
 
     void Watch(pid_t nPid, Clock::time_point now);
     // Nothing is watched; the last copy's silence is kept for a watch again.

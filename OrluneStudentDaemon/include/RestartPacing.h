@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "OrluneStudentDaemonLimits.h"
+
 // Paces the restarts of an application that keeps ending soon after it was
 // found running: a start that fails at once (no display to open, a crash in
 // start-up) would otherwise be repeated as fast as the application can fail,
@@ -15,9 +17,9 @@
 class CRestartPacing {
 public:
     struct CSettings {
-        std::chrono::milliseconds steadyLife{10000};
-        std::chrono::milliseconds firstPause{2000};
-        std::chrono::milliseconds maxPause{60000};
+        std::chrono::milliseconds steadyLife = orlune::limits::kRestartSteadyLife;
+        std::chrono::milliseconds firstPause = orlune::limits::kRestartFirstPause;
+        std::chrono::milliseconds maxPause = orlune::limits::kRestartMaxPause;
     };
 
     CRestartPacing() : CRestartPacing(CSettings{}) {}

@@ -175,7 +175,7 @@ void AppTracker::TrackApp() {
         return;
     }
     if (bStarted) {
-        Poll(m_nGeneration, kPolls);
+        Poll(m_nGeneration, static_cast<int>(orlune::limits::kAppPolls));
     }
 }
 
@@ -187,7 +187,7 @@ bool AppTracker::EndReplacedCopies() {
     Trace("the application's program was replaced while pid " + std::to_string(replaced.front()) +
           " ran it; ending it for user " + m_currentUser->strName);
     m_strRestartUser = m_currentUser->strName;
-    m_nRestartsLeft = kReplacedRestarts;
+    m_nRestartsLeft = static_cast<int>(orlune::limits::kReplacedRestarts);
     m_loggedInUsers.insert(m_currentUser->strName);
     EnableCallbackForPid(replaced.front());
     m_bEndingReplaced = m_nTrackingPid == replaced.front();

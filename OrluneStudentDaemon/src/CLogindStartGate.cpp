@@ -39,7 +39,9 @@ std::unique_ptr<CLogindStartGate> CLogindStartGate::Create() {
         orlune::LogError(std::string("CLogindStartGate - no system bus: ") + std::strerror(-nOpened));
         return nullptr;
     }
-    sd_bus_set_method_call_timeout(pGate->m_pBus, static_cast<std::uint64_t>(kCallTimeoutMs) * 1000u);
+    sd_bus_set_method_call_timeout(
+        pGate->m_pBus,
+        static_cast<std::uint64_t>(std::chrono::microseconds(orlune::limits::kLogindCallTimeout).count()));
     CLogindStartGate* pSelf = pGate.get();
     if (sd_bus_add_match(
             pGate->m_pBus, &pGate->m_pMatch, gate::kMatch,

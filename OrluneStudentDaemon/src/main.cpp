@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     orlune::RaiseFileLimit();
 
     std::vector<std::string> launch;
-    std::chrono::milliseconds pollInterval = AppTracker::kDefaultPollInterval;
+    std::chrono::milliseconds pollInterval = orlune::limits::kAppPollInterval;
     std::optional<std::chrono::milliseconds> endGrace;
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         } else if (Option::Take(strArg, "kill-grace-ms", strValue) && Option::ParseMs(strValue, value)) {
             AppManager::SetKillGrace(value);
         } else if (strArg == "--end-applications") {
-            endGrace = std::chrono::seconds(10);
+            endGrace = orlune::limits::kEndApplicationsGrace;
         } else if (Option::Take(strArg, "end-applications", strValue) && Option::ParseMs(strValue, value)) {
             endGrace = value;
         } else if (Option::Take(strArg, "system-log", strValue) && strValue == "stdout") {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     UserHandler users(*pConsole, tracker);
     // Questions without a prompt are answered at once, unless polkit is stuck.
     CStudentDaemonService service(users, std::make_shared<CLogindPowerControl>(),
-                                  std::make_shared<COrlunePolkitAuthority>(std::chrono::seconds(30)));
+                                  std::make_shared<COrlunePolkitAuthority>(orlune::limits::kPowerAuthorisationTimeout));
     service.SetHeardHandler([&tracker](pid_t nPid) { tracker.HeardFrom(nPid); });
     if (!XPCManager::ListenForService(
             orlune::kStudentDaemonService,

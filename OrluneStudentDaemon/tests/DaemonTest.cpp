@@ -182,7 +182,7 @@ protected:
     // The real poll interval unless given: a start slower than the polls
     // (ASan, a loaded machine) would make the tracker decide, and start, a
     // second time.
-    void StartDaemon(std::chrono::milliseconds pollInterval = AppTracker::kDefaultPollInterval) {
+    void StartDaemon(std::chrono::milliseconds pollInterval = 500ms) {
         m_pConsole = CLogindConsoleUser::Create();
         ASSERT_TRUE(m_pConsole);
         m_pRelay = std::make_unique<CConsoleRelay>(*m_pConsole);
@@ -375,7 +375,7 @@ protected:
     // Called with the process of each message the service accepted.
     std::function<void(pid_t nPid)> m_onHeard;
     CRestartPacing::CSettings m_pacing;
-    std::chrono::milliseconds m_silenceGrace = AppTracker::kDefaultSilenceGrace;
+    std::chrono::milliseconds m_silenceGrace = 60s;
     std::unique_ptr<AppTracker> m_pTracker;
     std::unique_ptr<UserHandler> m_pUsers;
     std::shared_ptr<COrlunePolkitAuthority> m_pAuthority;
@@ -715,9 +715,8 @@ TEST_F(DaemonTest, AReplacedProgramsRestartIsTriedThreeTimesAtMost) {
     EXPECT_EQ(running.Wait(), 128 + SIGTERM);
     ASSERT_TRUE(RunMainLoopUntil([&] { return Traced("preference is 2"); }, 60s))
         << TraceCount("Restarting app after its program was replaced for user: daemon") << " restarts";
-    EXPECT_EQ(TraceCount("Restarting app after its program was replaced for user: daemon"),
-              static_cast<std::size_t>(AppTracker::kReplacedRestarts));
-    EXPECT_EQ(AppTracker::kReplacedRestarts, 3);
+    EXPECT_EQ(TraceCount("Restarting app after its program was replaced for user: daemon"), 3u);
+    EXPECT_EQ(orlune::limits::kReplacedRestarts, 3u);
     EXPECT_TRUE(Copies(kA).empty());
     EXPECT_FALSE(Watching());
 }
@@ -973,9 +972,7 @@ TEST_F(DaemonTest, AnotherUsersSlowConnectionsDoNotKeepTheConsoleUserWaiting) {
     Login(kA);
     StartDaemon();
     CChildProcess slow;
-    ASSERT_TRUE(slow.Start({m_strApp, "slow", m_folder.string(), orlune::kStudentDaemonService,
-                            std::to_string(COrluneIPCSettings::kDefaultMaxPeers), "1000"},
-                           65534));
+    ASSERT_TRUE(slow.Start({m_strApp, "slow", m_folder.string(), orlune::kStudentDaemonService, "64", "1000"}, 65534));
     std::optional<std::string> line;
     ASSERT_TRUE(RunMainLoopUntil([&] { return (line = slow.ReadLine(5ms)).has_value(); }));
     ASSERT_EQ(*line, "ready");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "OrluneStudentHelperLimits.h"
 #include "ipc/IOrlunePeerAuthority.h"
 #include "ipc/XPCManager.h"
 
@@ -32,7 +33,6 @@
 class CStudentHelperTool {
 public:
     static constexpr const char* kAction = "com.zelto.orlune.studenthelper.change-preferences";
-    static constexpr std::size_t kMaxNetworkSettings = 4096;
     static constexpr const char* kSucceeded = "succeded";
     static constexpr const char* kFailed = "failed";
 

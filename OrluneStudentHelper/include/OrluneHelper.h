@@ -8,6 +8,7 @@
 
 #include "processes/OrluneInstalledPaths.h"
 #include "OrluneLogRateLimit.h"
+#include "OrluneStudentHelperLimits.h"
 #include "ipc/XPCManager.h"
 
 namespace orlune {
@@ -40,23 +41,19 @@ public:
     using Busy = std::function<bool()>;
 
     static constexpr const char* kHelperVersion = orlune::kStudentHelperVersion;
-    static constexpr std::chrono::milliseconds kMinimumLifetime{10000};
-    static constexpr std::chrono::milliseconds kIdleTime{30000};
-    // How often a helper that is not idle looks again.
-    static constexpr std::chrono::milliseconds kIdleCheckInterval{1000};
 
     struct CIdleEnd {
-        std::chrono::milliseconds idleTime = kIdleTime;
+        std::chrono::milliseconds idleTime = orlune::limits::kHelperIdleTime;
         Busy busy;
     };
 
     // None without a service name or when the name cannot be served.
     // terminate ends the process; by default the main event loop is left.
-    static std::shared_ptr<OrluneHelper> Create(const std::string& strServiceIdentifier, PeerCheck peerCheck,
-                                                XPCManager::Handler handler, Terminate terminate = nullptr,
-                                                std::chrono::milliseconds minimumLifetime = kMinimumLifetime,
-                                                XPCManager::PreferredUid preferredUid = nullptr,
-                                                CIdleEnd idleEnd = {std::chrono::milliseconds(0), nullptr});
+    static std::shared_ptr<OrluneHelper> Create(
+        const std::string& strServiceIdentifier, PeerCheck peerCheck, XPCManager::Handler handler,
+        Terminate terminate = nullptr,
+        std::chrono::milliseconds minimumLifetime = orlune::limits::kHelperMinimumLifetime,
+        XPCManager::PreferredUid preferredUid = nullptr, CIdleEnd idleEnd = {std::chrono::milliseconds(0), nullptr});
     ~OrluneHelper();
 
     const std::string& GetServiceIdentifier() const { return m_strServiceIdentifier; }

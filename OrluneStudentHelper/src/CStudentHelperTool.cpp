@@ -46,7 +46,7 @@ void CStudentHelperTool::Handle(const COrluneIPCMessage& request, const std::sha
             answer(false);
             return;
         }
-    } else if (network->size() > kMaxNetworkSettings) {
+    } else if (network->size() > orlune::limits::kNetworkSettingsBytes) {
         ORLUNE_LOG_LIMITED(orlune::eWarning, "CStudentHelperTool - network settings refused: " +
                                                  std::to_string(network->size()) + " bytes.");
         answer(false);

@@ -153,7 +153,7 @@ void OrluneHelper::OnIdleTimer() {
     const auto now = std::chrono::steady_clock::now();
     if (!m_servedPeers.empty() || (m_idleEnd.busy && m_idleEnd.busy())) {
         m_lastActive = now;
-        ArmIdleTimer(std::min(m_idleEnd.idleTime, kIdleCheckInterval));
+        ArmIdleTimer(std::min(m_idleEnd.idleTime, orlune::limits::kHelperIdleCheckInterval));
         return;
     }
     const auto idleUntil = m_lastActive + m_idleEnd.idleTime;

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     GetOrluneLogger()->StartConsoleLogging(orlune::eInfo);
 
     std::string strStudentApp = orlune::kStudentApplicationPath;
-    std::chrono::milliseconds minimumLifetime = OrluneHelper::kMinimumLifetime;
-    std::chrono::milliseconds idleTime = OrluneHelper::kIdleTime;
+    std::chrono::milliseconds minimumLifetime = orlune::limits::kHelperMinimumLifetime;
+    std::chrono::milliseconds idleTime = orlune::limits::kHelperIdleTime;
     for (int i = 1; i < argc; ++i) {
         const std::string strArg = argv[i];
         std::string strValue;

@@ -63,8 +63,7 @@ protected:
         CHelperFolderTest::TearDown();
     }
 
-    void StartHelper(std::chrono::milliseconds minimumLifetime = OrluneHelper::kMinimumLifetime,
-                     OrluneHelper::CIdleEnd idleEnd = {0ms, nullptr}) {
+    void StartHelper(std::chrono::milliseconds minimumLifetime = 10s, OrluneHelper::CIdleEnd idleEnd = {0ms, nullptr}) {
         m_created = std::chrono::steady_clock::now();
         m_nTerminated = 0;
         m_pHelper = OrluneHelper::Create(
@@ -222,7 +221,7 @@ TEST_F(StudentHelperToolTest, RefusedChangesFailAndLeaveTheFileAlone) {
     for (const char* pszValue : {"x", "3", "", "01", "1 ", "-1", "0x1"}) {
         EXPECT_EQ(Ask("changeStartupPreferences", pszValue), "failed") << '"' << pszValue << '"';
     }
-    EXPECT_EQ(Ask("changeNetworkPreferences", std::string(CStudentHelperTool::kMaxNetworkSettings + 1, 'n')), "failed");
+    EXPECT_EQ(Ask("changeNetworkPreferences", std::string(4096 + 1, 'n')), "failed");
     EXPECT_EQ(ReadMachineFile(), strOriginal);
     EXPECT_TRUE(m_pAuthority->asked.empty());  // refused before anyone is asked
 
@@ -231,7 +230,7 @@ TEST_F(StudentHelperToolTest, RefusedChangesFailAndLeaveTheFileAlone) {
     EXPECT_EQ(ReadMachineFile(), strOriginal);
 
     m_pAuthority->bAllow = true;
-    EXPECT_EQ(Ask("changeNetworkPreferences", std::string(CStudentHelperTool::kMaxNetworkSettings, 'n')), "succeded");
+    EXPECT_EQ(Ask("changeNetworkPreferences", std::string(4096, 'n')), "succeded");
 }
 
 TEST_F(StudentHelperToolTest, FailedWriteIsNotReportedAsSuccess) {
@@ -290,7 +289,7 @@ TEST_F(StudentHelperToolTest, AnotherFileThanTheInstalledApplicationIsRefused) {
 
 TEST_F(StudentHelperToolTest, KillWaitsForTheMinimumLifetimeAndAMessageCancelsIt) {
     // The real lifetime: two client programs must start within it, on a busy machine.
-    StartHelper(OrluneHelper::kMinimumLifetime);
+    StartHelper(10s);
     EXPECT_EQ(Ask("kill", "kill", kNoAnswerMs), "noreply");
     // A change within the delay keeps the helper running and is answered.
     EXPECT_EQ(Ask("changeStartupPreferences", "0"), "succeded");
@@ -298,7 +297,7 @@ TEST_F(StudentHelperToolTest, KillWaitsForTheMinimumLifetimeAndAMessageCancelsIt
     EXPECT_EQ(m_nTerminated, 0);
     EXPECT_EQ(Ask("kill", "kill", kNoAnswerMs), "noreply");
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
-    EXPECT_GE(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
+    EXPECT_GE(m_terminated - m_created, 10s);
     EXPECT_FALSE(XPCManager::IsListening(orlune::kStudentHelperService));
 }
 
@@ -322,7 +321,7 @@ TEST_F(StudentHelperToolTest, CleanAndKillEndsAtOnceAndDeletesNothing) {
     StartHelper();
     EXPECT_EQ(Ask("cleanAndKill", "cleanAndKill", kNoAnswerMs), "noreply");
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
-    EXPECT_LT(m_terminated - m_created, OrluneHelper::kMinimumLifetime);
+    EXPECT_LT(m_terminated - m_created, 10s);
     EXPECT_TRUE(std::filesystem::exists(m_strMachineFile));
 }
 
@@ -348,7 +347,7 @@ TEST_F(StudentHelperToolTest, ConnectionsOfPeersItDoesNotServeDoNotKeepTheHelper
     const std::string strSocket = (m_folder / orlune::kStudentHelperService).string();
     for (const auto& testCase : kCases) {
         SCOPED_TRACE(testCase.pszName);
-        StartHelper(OrluneHelper::kMinimumLifetime, {kIdle, nullptr});
+        StartHelper(10s, {kIdle, nullptr});
         COrluneLogCapture capture;
         std::optional<orlune::test::CRawClient> held;
         if (testCase.bHoldOne) {
@@ -399,7 +398,7 @@ TEST_F(StudentHelperToolTest, TheHelperStaysWhileItsPeerIsConnectedOrAQuestionIs
     };
     {
         SCOPED_TRACE("the application's connection open");
-        StartHelper(OrluneHelper::kMinimumLifetime, {kIdle, nullptr});
+        StartHelper(10s, {kIdle, nullptr});
         // The application asks once and keeps its connection.
         CChildProcess application;
         ASSERT_TRUE(application.Start({ORLUNE_IPC_PEER, "execafter", m_folder.string(), orlune::kStudentHelperService,
@@ -418,13 +417,13 @@ TEST_F(StudentHelperToolTest, TheHelperStaysWhileItsPeerIsConnectedOrAQuestionIs
     {
         SCOPED_TRACE("a question open");
         bool bOpen = true;
-        StartHelper(OrluneHelper::kMinimumLifetime, {kIdle, [&] { return bOpen; }});
+        StartHelper(10s, {kIdle, [&] { return bOpen; }});
         EXPECT_TRUE(stillRunningAfter(kHeld));
         const auto answered = std::chrono::steady_clock::now();
         bOpen = false;
         ASSERT_TRUE(RunMainLoopUntil([&] { return m_nTerminated == 1; }));
         // The helper looks at its work once per check interval.
-        EXPECT_GE(m_terminated - answered + OrluneHelper::kIdleCheckInterval, kIdle);
+        EXPECT_GE(m_terminated - answered + 1s, kIdle);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "OrluneCommonDesktopLimits.h"
+
 namespace orlune {
 
 // A rectangle in pixels of one display, origin at its top left.
@@ -27,7 +29,7 @@ class CScreenTileGrid {
 public:
     static constexpr std::int32_t kTileSize = 64;
     // Wider or higher displays than this are cut to it; no X server makes them.
-    static constexpr std::uint32_t kMaxSide = 65535;
+    static constexpr std::uint32_t kMaxSide = orlune::limits::kCaptureSide;
 
     CScreenTileGrid(std::uint32_t pixelWidth, std::uint32_t pixelHeight);
 

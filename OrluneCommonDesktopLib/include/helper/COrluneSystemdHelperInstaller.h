@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "helper/IOrluneHelperInstaller.h"
 
 // The helper ships with the package as a socket-activated unit; installing
@@ -11,10 +12,8 @@
 // polkit asks for an administrator. A refusal is Cancelled.
 class COrluneSystemdHelperInstaller : public IOrluneHelperInstaller {
 public:
-    static constexpr std::chrono::seconds kDefaultTimeout{120};
-
     explicit COrluneSystemdHelperInstaller(std::string strSocketUnit,
-                                           std::chrono::milliseconds timeout = kDefaultTimeout)
+                                           std::chrono::milliseconds timeout = orlune::limits::kHelperInstallTimeout)
         : m_strSocketUnit(std::move(strSocketUnit)), m_timeout(timeout) {}
     EResult Install(const std::string& strHelperIdentifier) override;
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "helper/IOrluneHelperInstaller.h"
 #include "queue/OrluneJobQueue.h"
 
@@ -46,9 +47,9 @@ public:
     };
     using Callback = std::function<void()>;
 
-    static constexpr double kDefaultWaitToSpawnTime = 2.0;
-    // Installations one request tries before it gives up.
-    static constexpr int kInstallsPerRound = 2;
+    // In seconds, as the callers give it.
+    static constexpr double kDefaultWaitToSpawnTime =
+        std::chrono::duration<double>(orlune::limits::kHelperSpawnWait).count();
 
     static OrluneHelperManager& SharedInstance();
 
@@ -87,7 +88,7 @@ private:
     double m_dWaitToSpawnTime = kDefaultWaitToSpawnTime;
     bool m_bInstalling = false;
     // Installations of this round that failed.
-    int m_nFailedInstalls = 0;
+    std::size_t m_nFailedInstalls = 0;
     std::shared_ptr<orlune::COrluneMainQueueTimer> m_pNotInstalledTimer;
     std::shared_ptr<IOrluneHelperInstaller> m_pInstaller;
     std::string m_strCarriedVersion;

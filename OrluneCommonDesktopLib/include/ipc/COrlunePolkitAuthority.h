@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "ipc/IOrlunePeerAuthority.h"
 
 // polkit on the system bus: CheckAuthorization for a unix-process subject
@@ -14,10 +15,8 @@
 // Main thread.
 class COrlunePolkitAuthority : public IOrlunePeerAuthority {
 public:
-    // Room for an administrator to answer the prompt.
-    static constexpr std::chrono::seconds kDefaultTimeout{120};
-
-    explicit COrlunePolkitAuthority(std::chrono::milliseconds timeout = kDefaultTimeout);
+    // The default leaves room for an administrator to answer the prompt.
+    explicit COrlunePolkitAuthority(std::chrono::milliseconds timeout = orlune::limits::kPolkitCheckTimeout);
     ~COrlunePolkitAuthority() override;
     COrlunePolkitAuthority(const COrlunePolkitAuthority&) = delete;
     COrlunePolkitAuthority& operator=(const COrlunePolkitAuthority&) = delete;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "OrluneCommonDesktopLimits.h"
+
 // What the student application tells the student daemon while its main
 // thread turns: "isAppRunning" every interval (and once at Start), sent
 // without waiting for the answer. The daemon takes a copy it watches that
@@ -13,9 +15,7 @@
 // Main thread.
 class COrluneDaemonHeartbeat {
 public:
-    static constexpr std::chrono::milliseconds kDefaultInterval{10000};
-
-    explicit COrluneDaemonHeartbeat(std::chrono::milliseconds interval = kDefaultInterval);
+    explicit COrluneDaemonHeartbeat(std::chrono::milliseconds interval = orlune::limits::kDaemonHeartbeatInterval);
     ~COrluneDaemonHeartbeat();
     COrluneDaemonHeartbeat(const COrluneDaemonHeartbeat&) = delete;
     COrluneDaemonHeartbeat& operator=(const COrluneDaemonHeartbeat&) = delete;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "ipc/OrluneIPCMessage.h"
 
 // The framing of local-IPC messages on a stream socket. All numbers are
@@ -22,8 +23,8 @@
 namespace orlune::ipc {
 
 constexpr std::size_t kHeaderSize = 4;
-constexpr std::size_t kMaxFrameBody = 64 * 1024;
-constexpr std::size_t kMaxEntries = 64;
+constexpr std::size_t kMaxFrameBody = limits::kIpcFrameBodyBytes;
+constexpr std::size_t kMaxEntries = limits::kIpcFrameEntries;
 
 struct CFrame {
     std::uint32_t nSerial = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "OrluneLogger.h"
 #include "ipc/OrluneIPCConnectRate.h"
 #include "ipc/OrluneIPCMessage.h"
@@ -74,9 +75,6 @@ private:
     COrluneIPCListener(std::string strService, Handler handler, ErrorHandler errorHandler, PreferredUid preferredUid,
                        ReservedPid reservedPid, orlune::ipc::CListenSocket socket);
     void Start();
-    // Connections accepted per turn of the event loop.
-    static constexpr int kAcceptsPerTurn = 16;
-
     void OnAcceptable();
     bool IsPreferred(uid_t nUid) const;
     bool IsReserved(pid_t nPid) const;

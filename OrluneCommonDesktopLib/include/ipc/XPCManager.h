@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "queue/OrluneJobQueue.h"
 #include "ipc/OrluneIPCListener.h"
 #include "ipc/OrluneIPCMessage.h"
@@ -42,7 +43,6 @@ public:
     using ReservedPid = COrluneIPCListener::ReservedPid;
     using ReplyHandler = std::function<void(const COrluneIPCMessage& reply)>;
 
-    static constexpr std::chrono::milliseconds kDefaultSyncTimeout{10000};
     static constexpr const char* kResponseKey = "response";
 
     static XPCManager& SharedManager();
@@ -54,10 +54,10 @@ public:
     // True when a reply came (synchronised) or the message was queued (otherwise).
     static bool SendMessage(const std::vector<std::string>& values, const std::vector<std::string>& keys,
                             const std::string& strService, bool bSynchronized, ReplyHandler replyHandler,
-                            std::chrono::milliseconds timeout = kDefaultSyncTimeout);
+                            std::chrono::milliseconds timeout = orlune::limits::kIpcSyncReplyTimeout);
     static bool SendMessage(const std::string& strValue, const std::string& strKey, const std::string& strService,
                             bool bSynchronized, ReplyHandler replyHandler,
-                            std::chrono::milliseconds timeout = kDefaultSyncTimeout);
+                            std::chrono::milliseconds timeout = orlune::limits::kIpcSyncReplyTimeout);
 
     // Forgets the sending connection and closes the listener of the name.
     static void CancelService(const std::string& strService);

@@ -22,7 +22,6 @@
 class AppManager {
 public:
     static std::vector<std::string> DefaultLaunchCommand();
-    static constexpr std::chrono::milliseconds kDefaultKillGrace{5000};
 
     static void SetLaunchCommand(std::vector<std::string> command);
     static std::vector<std::string> GetLaunchCommand();

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "OrluneCommonDesktopLimits.h"
+
 // The binary form of a property list ("bplist00") names its objects by
 // number, and an array or dictionary may name one object any number of
 // times: a file of a few hundred bytes can stand for a tree of billions of
@@ -16,9 +18,9 @@
 // Stateless; any thread.
 class COrluneBinaryPlistBounds {
 public:
-    static constexpr std::size_t kMaxDepth = 32;
-    static constexpr std::uint64_t kValueWeight = 64;
-    static constexpr std::uint64_t kMaxTreeWeight = 8 * 1024 * 1024;
+    static constexpr std::size_t kMaxDepth = orlune::limits::kPlistDepth;
+    static constexpr std::uint64_t kValueWeight = orlune::limits::kPlistValueWeightBytes;
+    static constexpr std::uint64_t kMaxTreeWeight = orlune::limits::kPlistTreeWeightBytes;
 
     // Whether the bytes begin as a binary property list does.
     static bool IsBinary(const char* pData, std::size_t nSize);

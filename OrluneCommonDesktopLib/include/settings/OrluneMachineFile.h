@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "settings/OrlunePlistDictionary.h"
 
 // The machine-wide student preference file, a property-list dictionary:
@@ -20,7 +21,7 @@
 class COrluneMachineFile {
 public:
     static constexpr const char* kMachineFilePath = "/etc/orlune/com.zelto.orlune-student.plist";
-    static constexpr std::size_t kMaxFileSize = 1024 * 1024;
+    static constexpr std::size_t kMaxFileSize = orlune::limits::kMachineFileBytes;
     // The keys the programs read, and the values each takes.
     static constexpr const char* kStartupType = "StartupType";                  // integer 0-2
     static constexpr const char* kAllowOpenEnrollment = "AllowOpenEnrollment";  // true, false or an integer

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "OrluneCommonDesktopLimits.h"
+
 // A writer of the machine file replaces it with what it read of it and its
 // own values: what it could not read would be lost. So before that, when the
 // file there cannot be read, or a key the writer sets holds a value its key
@@ -15,7 +17,6 @@
 class COrluneUnreadableMachineFile {
 public:
     static constexpr const char* kSuffix = ".unreadable";
-    static constexpr int kMaxCopies = 100;
 
     // strSaid gets the line said, "" when the file was absent or could be
     // read. False (the line says why, also as an ERROR) when the file had to

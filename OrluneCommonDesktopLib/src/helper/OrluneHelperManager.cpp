@@ -204,7 +204,7 @@ void OrluneHelperManager::InstallHelper() {
                 m_bInstalling = false;
                 cancelled = m_authorizationCancelledBlock;
                 if (result == IOrluneHelperInstaller::EResult::Failed) {
-                    bTryAgain = ++m_nFailedInstalls < kInstallsPerRound;
+                    bTryAgain = ++m_nFailedInstalls < orlune::limits::kHelperInstallsPerRound;
                 }
             }
             if (result == IOrluneHelperInstaller::EResult::Installed) {
@@ -212,7 +212,8 @@ void OrluneHelperManager::InstallHelper() {
             } else if (bTryAgain) {
                 ConfigHelper();
             } else if (result == IOrluneHelperInstaller::EResult::Failed) {
-                orlune::WriteSystemLog("helper installation failed " + std::to_string(kInstallsPerRound) +
+                orlune::WriteSystemLog("helper installation failed " +
+                                       std::to_string(orlune::limits::kHelperInstallsPerRound) +
                                        " times; given up until the next request.");
                 if (cancelled) {
                     ORLUNE_GUARDED_VOID([&] { cancelled(); });

@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// Users whose budget is whole again are forgotten once this many are kept.
-constexpr std::size_t kKeptUsers = 64;
-
-}  // namespace
+#include "OrluneCommonDesktopLimits.h"
 
 COrluneIPCConnectRate::COrluneIPCConnectRate(std::size_t nConnections, Clock::duration period)
     : m_fConnections(static_cast<double>(nConnections)),
@@ -18,7 +13,7 @@ bool COrluneIPCConnectRate::Take(uid_t nUid, Clock::time_point now) {
         const double fPeriods = std::chrono::duration<double>(now - budget.updated) / m_period;
         return std::min(m_fConnections, budget.fLeft + std::max(fPeriods, 0.0) * m_fConnections);
     };
-    if (m_budgets.size() >= kKeptUsers) {
+    if (m_budgets.size() >= orlune::limits::kIpcConnectRateUsers) {
         std::erase_if(m_budgets, [&](const auto& entry) { return refilled(entry.second) >= m_fConnections; });
     }
     CBudget& budget = m_budgets.try_emplace(nUid, CBudget{m_fConnections, now}).first->second;

@@ -9,19 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "ipc/OrluneIPCListener.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
 #include "ipc/OrluneQtObjectLater.h"
 #include "queue/OrluneMainQueue.h"
-
-namespace {
-
-// Reads per wake-up before other peers get their turn.
-constexpr int kReadsPerWakeup = 8;
-constexpr std::size_t kReadChunk = 16 * 1024;
-
-}  // namespace
 
 COrluneIPCConnection::COrluneIPCConnection(orlune::ipc::CUniqueFd socket, std::shared_ptr<COrluneIPCPeer> pPeer,
                                            std::string strService, std::weak_ptr<COrluneIPCListener> listener)
@@ -81,8 +74,8 @@ void COrluneIPCConnection::OnReadable() {
         End("", false);
         return;
     }
-    for (int nRead = 0; nRead < kReadsPerWakeup && !m_bEnded; ++nRead) {
-        char buffer[kReadChunk];
+    for (std::size_t nRead = 0; nRead < orlune::limits::kIpcReadsPerWakeup && !m_bEnded; ++nRead) {
+        char buffer[orlune::limits::kIpcReadChunkBytes];
         const ssize_t nGot = ::recv(m_socket.Get(), buffer, sizeof(buffer), MSG_DONTWAIT);
         if (nGot < 0) {
             if (errno == EINTR) {
@@ -140,7 +133,7 @@ bool COrluneIPCConnection::Write(const std::string& strFrame) {
     if (m_bEnded) {
         return false;
     }
-    if (m_strOutput.size() + strFrame.size() > kMaxPendingOutput) {
+    if (m_strOutput.size() + strFrame.size() > orlune::limits::kIpcPendingOutputBytes) {
         End("the peer does not read its replies", true);
         return false;
     }

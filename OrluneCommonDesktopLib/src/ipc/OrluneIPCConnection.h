@@ -22,8 +22,6 @@ class QTimer;
 // server refuses the peer, and then tells the listener once.
 class COrluneIPCConnection : public std::enable_shared_from_this<COrluneIPCConnection> {
 public:
-    static constexpr std::size_t kMaxPendingOutput = 256 * 1024;
-
     COrluneIPCConnection(orlune::ipc::CUniqueFd socket, std::shared_ptr<COrluneIPCPeer> pPeer, std::string strService,
                          std::weak_ptr<COrluneIPCListener> listener);
     ~COrluneIPCConnection();

@@ -77,7 +77,7 @@ void COrluneIPCListener::OnAcceptable() {
     // A few at a time: the notifier calls again on the loop's next turn while
     // more wait, so a user who connects without pause holds up no timer,
     // reply or other peer of this loop.
-    for (int nTurn = 0; nTurn < kAcceptsPerTurn; ++nTurn) {
+    for (std::size_t nTurn = 0; nTurn < orlune::limits::kIpcAcceptsPerTurn; ++nTurn) {
         orlune::ipc::CUniqueFd peerSocket(
             ::accept4(m_socket.socket.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!peerSocket.Valid()) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "OrluneCommonDesktopLimits.h"
 #include "OrluneGuard.h"
 
 namespace orlune {
@@ -17,7 +18,7 @@ namespace orlune {
 namespace {
 
 // System files are a few lines; anything larger is not what we look for.
-constexpr std::streamsize kMaxFactFileSize = 64 * 1024;
+constexpr auto kMaxFactFileSize = static_cast<std::streamsize>(orlune::limits::kMachineFactFileBytes);
 
 std::mutex g_rootLock;
 std::string g_strRoot = "/";

@@ -19,7 +19,7 @@ namespace {
 
 std::mutex g_launchSettingsLock;
 std::vector<std::string> g_launchCommand = AppManager::DefaultLaunchCommand();
-std::chrono::milliseconds g_killGrace = AppManager::kDefaultKillGrace;
+std::chrono::milliseconds g_killGrace = orlune::limits::kKillGrace;
 std::string g_strApplicationPath = orlune::kStudentApplicationPath;
 
 bool IsPlainUserName(const std::string& strUser) {
@@ -90,7 +90,7 @@ std::string AppManager::GetApplicationPath() {
 void AppManager::ResetSettings() {
     std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     g_launchCommand = DefaultLaunchCommand();
-    g_killGrace = kDefaultKillGrace;
+    g_killGrace = orlune::limits::kKillGrace;
     g_strApplicationPath = orlune::kStudentApplicationPath;
 }
 

@@ -66,7 +66,7 @@ bool COrluneUnreadableMachineFile::KeepBeforeReplacing(const std::string& strPat
         strWhat += strProblem;
         strWhat += ')';
         std::error_code ec;
-        for (int n = 0; n < kMaxCopies; ++n) {
+        for (std::size_t n = 0; n < orlune::limits::kUnreadableMachineFileCopies; ++n) {
             // Built by appending: in the Release build g++ 12 misreads a
             // literal prefixed to a temporary as an overflowing copy.
             std::string strCopy = strPath + kSuffix;

@@ -71,12 +71,12 @@ TEST(IPCFrameTest, SixtyFourEntriesAreTheMostAFrameHolds) {
 
 TEST(IPCFrameTest, EncoderRefusesWhatTheDecoderWouldRefuse) {
     COrluneIPCMessage tooMany;
-    for (std::size_t i = 0; i <= kMaxEntries; ++i) {
+    for (std::size_t i = 0; i <= 64; ++i) {
         tooMany.Set("k" + std::to_string(i), "");
     }
     EXPECT_TRUE(EncodeFrame(1, tooMany).empty());
     COrluneIPCMessage tooLong;
-    tooLong.Set("k", std::string(kMaxFrameBody, 'x'));
+    tooLong.Set("k", std::string(64 * 1024, 'x'));
     EXPECT_TRUE(EncodeFrame(1, tooLong).empty());
     COrluneIPCMessage notUtf8;
     notUtf8.Set("k", "\xFF");
@@ -90,7 +90,7 @@ TEST(IPCFrameTest, BrokenFramesAreErrors) {
         std::string strBytes;
     } kCases[] = {
         {"length 0xFFFFFFFF", U32(0xFFFFFFFFu) + strHead},
-        {"length one beyond the limit", U32(kMaxFrameBody + 1)},
+        {"length one beyond the limit", U32(64 * 1024 + 1)},
         {"100000 entries", Frame(strHead + U32(100000))},
         {"65 entries", Frame(strHead + U32(65))},
         {"65 whole entries, well inside the size limit", Frame(Entries(65))},

@@ -152,7 +152,7 @@ int Speak(int argc, char** argv) {
         COrluneIPCSettings::SetRunDirectory(argv[2]);
     }
     COrluneDaemonHeartbeat heartbeat(argc > 3 ? std::chrono::milliseconds(std::stoi(argv[3]))
-                                              : COrluneDaemonHeartbeat::kDefaultInterval);
+                                              : orlune::limits::kDaemonHeartbeatInterval);
     heartbeat.Start();
     return QCoreApplication::exec();
 }

@@ -119,7 +119,7 @@ TEST_F(MachineFileTest, MissingFileIsEmptyWithoutWarning) {
 
 TEST_F(MachineFileTest, OversizedFileIsNotRead) {
     COrluneLogCapture capture;
-    const std::string strBig = std::string(kMachineFile) + std::string(COrluneMachineFile::kMaxFileSize, ' ');
+    const std::string strBig = std::string(kMachineFile) + std::string(1024 * 1024, ' ');
     EXPECT_EQ(LoadText(strBig).Size(), 0u);
     EXPECT_EQ(capture.CountContaining("WARNING", "too large"), 1u);
 }

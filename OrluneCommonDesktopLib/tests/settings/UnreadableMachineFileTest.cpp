@@ -71,8 +71,7 @@ TEST_F(UnreadableMachineFileTest, WhatTheReaderMakesOfEachFile) {
          "StartupType holds no integer from 0 to 2", ""},
         {"truncated", kReadable.substr(0, kReadable.size() / 2),
          "it is not a property-list dictionary, in XML or binary form", "", ""},
-        {"too large", kReadable + std::string(COrluneMachineFile::kMaxFileSize, ' '), "it is larger than 1024 KiB", "",
-         ""},
+        {"too large", kReadable + std::string(1024 * 1024, ' '), "it is larger than 1024 KiB", "", ""},
     };
     for (const CCase& oneCase : cases) {
         WriteFile("machine.plist", oneCase.strFile);
@@ -161,7 +160,7 @@ TEST_F(UnreadableMachineFileTest, EachUnreadableFileIsKeptOnceAndNoneOverwritten
 TEST_F(UnreadableMachineFileTest, AFileThatCannotBeKeptIsSaidAndRefused) {
     WriteFile("machine.plist", "not a property list");
     // Every name a copy could take is taken by something else.
-    for (int n = 0; n < COrluneUnreadableMachineFile::kMaxCopies; ++n) {
+    for (int n = 0; n < 100; ++n) {
         boost::filesystem::create_directories(m_folder /
                                               ("machine.plist.unreadable" + (n ? "." + std::to_string(n) : "")));
     }

@@ -66,10 +66,6 @@ public:
     static constexpr const char* kConnectedImage = "student_connected";
     static constexpr const char* kDisconnectedImage = "student_disconnected";
 
-    // The helper may wait two minutes for an administrator before it
-    // answers; the IPC layer must wait longer than that for its reply.
-    static constexpr std::chrono::milliseconds kHelperReplyTimeout{125000};
-
     // Process-wide settings the application needs before anything is sent.
     static void ConfigureProcess();
     // Once the application object has its X connection: the fonts loaded

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "IStudentDataRequest.h"
+#include "OrluneStudentLimits.h"
 #include "app/StudentPreferences.h"
 
 namespace orlune {
@@ -34,8 +35,6 @@ struct CStudentBuildInfo {
 class CStudentData : public IStudentDataRequest {
 public:
     static constexpr std::uint16_t kFileTransferPort = 60005;
-    static constexpr std::uint16_t kRejoinTimeout = 180;
-    static constexpr std::uint16_t kRejoinNoInternetTimeout = 600;
 
     CStudentData(std::shared_ptr<const CStudentPreferences> spPreferences, CStudentBuildInfo buildInfo);
 
@@ -71,8 +70,12 @@ public:
     // "StartupType" of the machine preference file now; 0 without one.
     std::int32_t GetStartupMode() const;
     bool IsInternetAvailable() const override { return true; }
-    std::uint16_t GetRejoinTimeout() const override { return kRejoinTimeout; }
-    std::uint16_t GetRejoinNoInternetTimeout() const override { return kRejoinNoInternetTimeout; }
+    std::uint16_t GetRejoinTimeout() const override {
+        return static_cast<std::uint16_t>(limits::kRejoinTimeout.count());
+    }
+    std::uint16_t GetRejoinNoInternetTimeout() const override {
+        return static_cast<std::uint16_t>(limits::kRejoinNoInternetTimeout.count());
+    }
 
 private:
     void Init(const CStudentBuildInfo& buildInfo);

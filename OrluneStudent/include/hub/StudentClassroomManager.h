@@ -90,7 +90,6 @@ public:
     // default from the first dismissal. A join during the bar is refused
     // with the same dismissal; the window keeps the bar's first end then,
     // as the teacher does.
-    static constexpr int kTeacherDefaultBarSeconds = 180;
     static constexpr const char* kStudentJoinRequest = "StudentJoinRequest";
     static constexpr const char* kStudentLeaveRequest = "StudentLeaveRequest";
     static constexpr const char* kClassroomId = "ClassroomId";

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "OrluneStudentLimits.h"
 #include "queue/OrluneMainQueue.h"
 #include "settings/OrlunePlistDictionary.h"
 #include "ipc/XPCManager.h"
@@ -43,14 +44,18 @@ public:
     static constexpr const char* kReloadPreferences = "reloadPreferences";
     static constexpr const char* kSucceeded = "succeded";
     static constexpr const char* kStartupType = "StartupType";
-    // The installer waits up to two minutes for an administrator.
-    static constexpr std::chrono::milliseconds kDefaultInstallTimeout{130000};
-    // Added to the IPC layer's reply time-out, so that a reply it delivers is
-    // never beaten by this controller's own time-out.
-    static constexpr std::chrono::milliseconds kReplyMargin{2000};
+
+    // The controller's waits: tests shorten the installation's, or lengthen
+    // the time a helper started on demand has to answer before it counts as
+    // missing (in seconds; 0: the manager's own).
+    struct Limits {
+        std::chrono::milliseconds installWait = orlune::limits::kHelperInstallWait;
+        double dWaitToSpawnTime = 0;
+    };
 
     // Reads the machine preference file (missing: empty settings).
     static std::shared_ptr<CStudentHelperController> Create();
+    static std::shared_ptr<CStudentHelperController> Create(Limits limits);
 
     // Asks the helper to set the startup type (0-2); the completion gets the
     // outcome on the main thread.
@@ -73,15 +78,10 @@ public:
     void cleanHelper();
     void uninstallHelper();
 
-    // Tests shorten the waits, or lengthen the time a helper started on
-    // demand has to answer before it counts as missing (0: the manager's own).
-    void setInstallTimeout(std::chrono::milliseconds timeout) { m_installTimeout = timeout; }
-    void setWaitToSpawnTime(double dSeconds) { m_dWaitToSpawnTime = dSeconds; }
-
 private:
     struct CPending;
 
-    CStudentHelperController();
+    explicit CStudentHelperController(Limits limits);
     void finish(const std::shared_ptr<CPending>& pRequest, bool bSuccess);
     void send(const std::shared_ptr<CPending>& pRequest, const std::string& strKey, const std::string& strValue,
               ReplyHandler replyHandler, SentHandler sentHandler);
@@ -90,8 +90,7 @@ private:
     COrlunePlistDictionary m_settings;
     bool m_bInstalled = false;
     std::shared_ptr<CPending> m_pPending;
-    std::chrono::milliseconds m_installTimeout = kDefaultInstallTimeout;
-    double m_dWaitToSpawnTime = 0;
+    const Limits m_limits;
 };
 
 }  // namespace orlune

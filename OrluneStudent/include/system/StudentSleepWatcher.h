@@ -20,7 +20,7 @@ class COrluneObserverToken;
 // logind's InhibitDelayMaxSec, 5 s by default) for it. On PrepareForSleep
 // (true) it asks willSleep, which leaves the classroom when one is connected
 // and says so; the inhibitor is released once "ClassroomDisconnected" is
-// posted by the given sender, or after kLeaveTimeoutMs, or at once when
+// posted by the given sender, or after kSleepLeaveTimeout, or at once when
 // nothing was left. PrepareForSleep(false) (waking up) takes it again.
 //
 // Without a system bus (or logind) Start logs a WARNING and sleep is not
@@ -29,8 +29,6 @@ class CStudentSleepWatcher : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kLeaveTimeoutMs = 3000;
-
     // willSleep: true when a leave was requested.
     CStudentSleepWatcher(std::function<bool()> willSleep, std::shared_ptr<COrluneNotificationCenter> spCenter,
                          const void* pDisconnectSender);

@@ -31,7 +31,9 @@ class CStudentPreferencesWindowController : public QWidget {
 public:
     static constexpr int kFirstTabTag = 100;
 
-    explicit CStudentPreferencesWindowController(QWidget* pParent = nullptr);
+    // The helper controllers made for each showing get the limits given.
+    explicit CStudentPreferencesWindowController(QWidget* pParent = nullptr,
+                                                 CStudentHelperController::Limits helperLimits = {});
     ~CStudentPreferencesWindowController() override;
 
     // Shows the window at its natural size, centred over the given window
@@ -71,6 +73,7 @@ private:
     QToolBar* m_pToolbar = nullptr;
     std::vector<QAction*> m_vecToolbarItems;
     QStackedWidget* m_pTabView = nullptr;
+    const CStudentHelperController::Limits m_helperLimits;
     std::shared_ptr<CStudentHelperController> m_spHelperController;
     std::function<void()> m_onStartupTypeChanged;
     QMetaObject::Connection m_terminateConnection;

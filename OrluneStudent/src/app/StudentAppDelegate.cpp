@@ -15,6 +15,7 @@
 #include "FontDatabaseLoad.h"
 #include "OrluneGuard.h"
 #include "ipc/OrluneIPCSettings.h"
+#include "OrluneStudentLimits.h"
 #include "OrluneLogger.h"
 #include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
@@ -33,10 +34,6 @@
 namespace orlune {
 
 namespace {
-
-constexpr std::uint32_t kLogRotationSize = 10485760;
-constexpr std::uint32_t kLogMaxSize = 52428800;
-constexpr std::uint32_t kLogMinFreeSpace = 104857600;
 
 // Why the package ends this copy, when it does: an upgrade renamed a new
 // program over this one's file (which the kernel then names as deleted), or
@@ -65,8 +62,8 @@ std::string DefaultLogFolder() {
 }  // namespace
 
 void CStudentAppDelegate::ConfigureProcess() {
-    if (COrluneIPCSettings::GetAsyncReplyTimeout() < kHelperReplyTimeout) {
-        COrluneIPCSettings::SetAsyncReplyTimeout(kHelperReplyTimeout);
+    if (COrluneIPCSettings::GetAsyncReplyTimeout() < limits::kHelperReplyTimeout) {
+        COrluneIPCSettings::SetAsyncReplyTimeout(limits::kHelperReplyTimeout);
     }
 }
 
@@ -111,9 +108,9 @@ void CStudentAppDelegate::init() {
         }
         if (m_setup.bFileLogging) {
             const auto nLevel = CStudentLaunchSettings::LoggingLevel(m_setup.strUserPreferencesPath);
-            m_bFileLoggingStarted = GetOrluneLogger()->StartFileLogging(static_cast<orlune::log_severity_level>(nLevel),
-                                                                        m_setup.strLogFolder, kLogRotationSize,
-                                                                        kLogMaxSize, kLogMinFreeSpace);
+            m_bFileLoggingStarted = GetOrluneLogger()->StartFileLogging(
+                static_cast<orlune::log_severity_level>(nLevel), m_setup.strLogFolder, limits::kLogFileBytes,
+                limits::kLogFolderBytes, limits::kLogMinFreeBytes);
         }
         m_vecObservers.push_back(
             m_spCenter->addObserver(CStudentClassroomManager::kClassroomConnected, nullptr,

@@ -11,6 +11,7 @@
 #include "machine/DesktopIdentity.h"
 #include "machine/MacMachineInfo.h"
 #include "OrluneGuard.h"
+#include "OrluneStudentLimits.h"
 #include "OrluneLogger.h"
 #include "OrluneVersion.h"
 #include "settings/OrluneMachineFile.h"
@@ -57,7 +58,7 @@ std::string ReadFile(const std::string& strPath) {
         return {};
     }
     // machine-info is a few lines; a larger file is not one.
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(limits::kMachineInfoFileBytes);
     file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     return std::string(buffer.data(), static_cast<std::size_t>(file.gcount()));
 }

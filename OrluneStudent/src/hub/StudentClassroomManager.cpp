@@ -224,7 +224,7 @@ void CStudentClassroomManager::studentDismissedForReason(orlune::DismissReason e
     QString strText;
     if (eReason == eDismissTemporary) {
         strText = LocalizedText(kDismissTextKey);
-        post(kClassroomBarred, {{kBarSeconds, kTeacherDefaultBarSeconds}});
+        post(kClassroomBarred, {{kBarSeconds, static_cast<int>(limits::kDismissalBar.count())}});
     }
     disconnectGUIFromClassroom();
     if (eReason == eDismissTemporary) {

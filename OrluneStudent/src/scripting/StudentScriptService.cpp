@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 
 #include "OrluneGuard.h"
+#include "OrluneStudentLimits.h"
 #include "OrluneLogger.h"
 
 namespace orlune {
@@ -49,7 +50,8 @@ bool CStudentScriptService::Register(const QDBusConnection& bus) {
 
 bool CStudentScriptService::CallReopen(const QDBusConnection& bus) {
     QDBusMessage call = QDBusMessage::createMethodCall(kServiceName, kObjectPath, kInterface, QStringLiteral("Reopen"));
-    return QDBusConnection(bus).call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    return QDBusConnection(bus).call(call, QDBus::Block, static_cast<int>(limits::kScriptCallTimeout.count())).type() ==
+           QDBusMessage::ReplyMessage;
 }
 
 bool CStudentScriptService::PostBringToFront(const QDBusConnection& bus) {

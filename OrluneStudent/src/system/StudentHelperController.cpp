@@ -16,11 +16,15 @@ struct CStudentHelperController::CPending {
 };
 
 std::shared_ptr<CStudentHelperController> CStudentHelperController::Create() {
-    return std::shared_ptr<CStudentHelperController>(new CStudentHelperController());
+    return Create(Limits{});
 }
 
-CStudentHelperController::CStudentHelperController()
-    : m_settings(COrluneMachineFile::Load(COrluneMachineFile::GetPath())) {}
+std::shared_ptr<CStudentHelperController> CStudentHelperController::Create(Limits limits) {
+    return std::shared_ptr<CStudentHelperController>(new CStudentHelperController(limits));
+}
+
+CStudentHelperController::CStudentHelperController(Limits limits)
+    : m_settings(COrluneMachineFile::Load(COrluneMachineFile::GetPath())), m_limits(limits) {}
 
 std::int64_t CStudentHelperController::startupPreferenceType() const {
     return m_settings.GetInteger(kStartupType).value_or(0);
@@ -90,7 +94,7 @@ void CStudentHelperController::sendMessageToHelper(const std::string& strKey, co
         send(pRequest, strKey, strValue, std::move(replyHandler), sentHandler);
         return;
     }
-    arm(pRequest, m_installTimeout, "installing it");
+    arm(pRequest, m_limits.installWait, "installing it");
     const std::weak_ptr<CStudentHelperController> weakSelf = weak_from_this();
     // The manager keeps its callbacks and may call them again on a later
     // check of its own; this request takes the first call only. A helper
@@ -126,12 +130,13 @@ void CStudentHelperController::sendMessageToHelper(const std::string& strKey, co
             XPCManager::CancelService(kStudentHelperService);
             sent(false);
         },
-        m_dWaitToSpawnTime);
+        m_limits.dWaitToSpawnTime);
 }
 
 void CStudentHelperController::send(const std::shared_ptr<CPending>& pRequest, const std::string& strKey,
                                     const std::string& strValue, ReplyHandler replyHandler, SentHandler sentHandler) {
-    arm(pRequest, COrluneIPCSettings::GetAsyncReplyTimeout() + kReplyMargin, "waiting for its answer");
+    arm(pRequest, COrluneIPCSettings::GetAsyncReplyTimeout() + orlune::limits::kHelperReplyMargin,
+        "waiting for its answer");
     const std::weak_ptr<CStudentHelperController> weakSelf = weak_from_this();
     const bool bQueued = XPCManager::SendMessage(
         strValue, strKey, kStudentHelperService, false,

@@ -5,6 +5,7 @@
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "OrluneStudentLimits.h"
 #include "queue/OrluneNotificationCenter.h"
 
 namespace orlune {
@@ -25,7 +26,7 @@ CStudentSleepWatcher::CStudentSleepWatcher(std::function<bool()> willSleep,
       m_pDisconnectSender(pDisconnectSender),
       m_systemBus("orlune-sleep") {
     m_leaveTimer.setSingleShot(true);
-    m_leaveTimer.setInterval(kLeaveTimeoutMs);
+    m_leaveTimer.setInterval(limits::kSleepLeaveTimeout);
     connect(&m_leaveTimer, &QTimer::timeout, this, [this] {
         if (m_bWaitingForLeave) {
             LogWarning("CStudentSleepWatcher: the classroom was not left in time; letting the system sleep");

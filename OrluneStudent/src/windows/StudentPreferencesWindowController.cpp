@@ -23,8 +23,9 @@ QString Text(const char* pKey) {
 
 }  // namespace
 
-CStudentPreferencesWindowController::CStudentPreferencesWindowController(QWidget* pParent)
-    : QWidget(pParent, Qt::Window) {
+CStudentPreferencesWindowController::CStudentPreferencesWindowController(QWidget* pParent,
+                                                                         CStudentHelperController::Limits helperLimits)
+    : QWidget(pParent, Qt::Window), m_helperLimits(helperLimits) {
     m_pToolbar = new QToolBar(this);
     m_pToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_pTabView = new QStackedWidget(this);
@@ -100,7 +101,7 @@ QWidget* CStudentPreferencesWindowController::makeAboutPage() {
 }
 
 void CStudentPreferencesWindowController::initTabWithData() {
-    m_spHelperController = CStudentHelperController::Create();
+    m_spHelperController = CStudentHelperController::Create(m_helperLimits);
     m_nStartupMode = static_cast<int>(m_spHelperController->startupPreferenceType()) + 1;
     selectRadio(m_nStartupMode);
     QAction* pFirst = m_vecToolbarItems.front();
@@ -122,7 +123,7 @@ void CStudentPreferencesWindowController::showCentredOver(const QWidget* pOver) 
 
 void CStudentPreferencesWindowController::windowDidPresent() {
     if (!m_spHelperController) {
-        m_spHelperController = CStudentHelperController::Create();
+        m_spHelperController = CStudentHelperController::Create(m_helperLimits);
     }
     if (!m_terminateConnection && QCoreApplication::instance() != nullptr) {
         m_terminateConnection =
@@ -148,7 +149,7 @@ void CStudentPreferencesWindowController::onRadioClick(int nTag) {
         return;
     }
     if (!m_spHelperController) {
-        m_spHelperController = CStudentHelperController::Create();
+        m_spHelperController = CStudentHelperController::Create(m_helperLimits);
     }
     setWaiting(true);
     QPointer<CStudentPreferencesWindowController> pSelf(this);

@@ -173,8 +173,8 @@ protected:
         }));
     }
 
-    void MakeWindow() {
-        m_pWindow = std::make_unique<CStudentPreferencesWindowController>();
+    void MakeWindow(CStudentHelperController::Limits helperLimits = {}) {
+        m_pWindow = std::make_unique<CStudentPreferencesWindowController>(nullptr, helperLimits);
         m_pWindow->setStartupTypeChangedCallback([this] { ++m_nTypeChanged; });
         m_pWindow->show();
         m_pWindow->windowDidPresent();
@@ -359,8 +359,7 @@ TEST_F(PreferencesWindowTest, CancellingTheAdministratorPromptLeavesTheFileAndTh
 
 TEST_F(PreferencesWindowTest, AnInstallationThatNeverEndsCountsAsFailure) {
     m_pInstaller->Hold(true);
-    MakeWindow();
-    m_pWindow->helperController()->setInstallTimeout(200ms);
+    MakeWindow({.installWait = 200ms});
     Click(2);
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_pInstaller->Calls() == 1; }));
     ASSERT_TRUE(RunMainLoopUntil([&] { return !m_pWindow->isWaitingForHelper(); }));
@@ -475,10 +474,7 @@ protected:
     // The helper starts on the first connection; sanitized on a busy machine
     // it may take longer than the manager's usual wait to answer, and would
     // then count as missing and be "installed" again.
-    void MakeWindowForTheRealHelper() {
-        MakeWindow();
-        m_pWindow->helperController()->setWaitToSpawnTime(60.0);
-    }
+    void MakeWindowForTheRealHelper() { MakeWindow({.dWaitToSpawnTime = 60.0}); }
     void AllowChanges() {
         ASSERT_TRUE(m_bus.Call("org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
                                "org.freedesktop.DBus.Mock", "SetAllowed", "as", 1, kChangeAction));

@@ -20,6 +20,7 @@
 #include "queue/OrluneNotificationCenter.h"
 #include "hub/TeacherClassroomManager.h"
 #include "app/TeacherHelp.h"
+#include "OrluneTeacherLimits.h"
 #include "scripting/TeacherScriptController.h"
 
 class QSocketNotifier;
@@ -73,7 +74,7 @@ public:
         // Empty: "<home>/Documents/OrluneLog/Teacher". No logging when false.
         std::string strLogFolder;
         bool bFileLogging = true;
-        std::chrono::milliseconds demoStopBound{5000};
+        std::chrono::milliseconds demoStopBound = limits::kDemoStopBound;
         // Where Help leads, from the main window's menu and the classroom manager.
         CTeacherHelp help;
         // Made once the quit is complete (the program leaves its loop).

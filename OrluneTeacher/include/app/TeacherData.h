@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ITeacherDataRequest.h"
+#include "OrluneTeacherLimits.h"
 #include "app/TeacherPreferences.h"
 
 namespace orlune {
@@ -30,8 +31,6 @@ struct CTeacherBuildInfo {
 // may be called from any thread.
 class CTeacherData : public ITeacherDataRequest {
 public:
-    static constexpr std::uint8_t kThumbnailInterval = 3;
-
     CTeacherData(std::shared_ptr<CTeacherPreferences> spPreferences, CTeacherBuildInfo buildInfo);
 
     // The integer part of a bundle version: "345" and "345.2" give 345; text
@@ -60,7 +59,9 @@ public:
     std::uint16_t GetThumbnailPort() const override;
     std::uint16_t GetFileTransferPort() const;
     std::uint16_t GetDemoPort() const override;
-    std::uint8_t GetThumbnailInterval() const override { return kThumbnailInterval; }
+    std::uint8_t GetThumbnailInterval() const override {
+        return static_cast<std::uint8_t>(limits::kThumbnailInterval.count());
+    }
     std::uint16_t GetDismissTime() const override;
 
 private:

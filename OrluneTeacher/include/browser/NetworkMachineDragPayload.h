@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "OrluneTeacherLimits.h"
+
 namespace orlune {
 
 // The payload of computers dragged from the network browser onto the grid: a
@@ -16,9 +18,9 @@ namespace orlune {
 class NetworkMachineDragPayload {
 public:
     static constexpr const char* kMimeType = "application/x-com.zelto.NetworkMachineDragType";
-    static constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
-    static constexpr qsizetype kMaxItems = 1000;
-    static constexpr qsizetype kMaxNameBytes = 255;
+    static constexpr qsizetype kMaxBytes = static_cast<qsizetype>(limits::kDragPayloadBytes);
+    static constexpr qsizetype kMaxItems = static_cast<qsizetype>(limits::kDragPayloadItems);
+    static constexpr qsizetype kMaxNameBytes = static_cast<qsizetype>(limits::kDragNameBytes);
 
     struct CDecoded {
         // Every item of the array, well-formed or not (what the user dropped).

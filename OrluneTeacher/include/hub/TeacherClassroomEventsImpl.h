@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ITeacherClassroomEvents.h"
+#include "OrluneTeacherLimits.h"
 #include "queue/OrluneNotificationCenter.h"
 
 class IOrluneImage;
@@ -43,9 +44,9 @@ class TeacherClassroomManager;
 class CTeacherClassroomEventsImpl : public ITeacherClassroomEvents,
                                     public std::enable_shared_from_this<CTeacherClassroomEventsImpl> {
 public:
-    static constexpr int kMaxThumbnailSide = 4096;
-    static constexpr int kMaxLiveViewWidth = 7680;
-    static constexpr int kMaxLiveViewHeight = 4320;
+    static constexpr int kMaxThumbnailSide = static_cast<int>(limits::kThumbnailSide);
+    static constexpr int kMaxLiveViewWidth = static_cast<int>(limits::kLiveViewWidth);
+    static constexpr int kMaxLiveViewHeight = static_cast<int>(limits::kLiveViewHeight);
 
     CTeacherClassroomEventsImpl(std::weak_ptr<TeacherClassroomManager> wpHub,
                                 std::shared_ptr<COrluneNotificationCenter> spCenter);

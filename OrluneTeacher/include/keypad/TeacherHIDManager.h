@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "keypad/IOrluneHidDevices.h"
+#include "OrluneTeacherLimits.h"
 
 namespace orlune {
 
@@ -32,7 +33,6 @@ public:
 
     static constexpr std::int32_t kOrluneUSBKestrumVendorId = 0x1130;
     static constexpr std::int32_t kOrluneUSBKestrumProductId = 0x3101;
-    static constexpr std::chrono::milliseconds kPollPeriod{2000};
 
     // The process's watcher, made once (over hidapi when spDevices is null):
     // config, then the block. Null when it was made before, even when it was
@@ -44,7 +44,7 @@ public:
 
     // A watcher that is not yet watching.
     static std::shared_ptr<TeacherHIDManager> Make(std::shared_ptr<IOrluneHidDevices> spDevices,
-                                                   std::chrono::milliseconds pollPeriod = kPollPeriod);
+                                                   std::chrono::milliseconds pollPeriod = limits::kKeypadPollPeriod);
     ~TeacherHIDManager();
     TeacherHIDManager(const TeacherHIDManager&) = delete;
     TeacherHIDManager& operator=(const TeacherHIDManager&) = delete;

@@ -8,6 +8,7 @@
 #include "conversions/OrluneEntityHelpers.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "OrluneTeacherLimits.h"
 #include "settings/OrluneSpecialFolders.h"
 #include "conversions/OrluneQtStringConversions.h"
 #include "hub/TeacherClassroomEventsImpl.h"
@@ -199,17 +200,15 @@ QString TeacherClassroomManager::newClassroom(const QString& strName, bool bUseP
 bool TeacherClassroomManager::waitForTheClassToEnd() {
     // The core's own stop already waits for the last words to the students;
     // what is left is its queue's turn, which takes milliseconds.
-    constexpr auto kBound = std::chrono::seconds(5);
-    constexpr auto kStep = std::chrono::milliseconds(5);
     if (!m_spTeacherManager)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    const auto deadline = std::chrono::steady_clock::now() + limits::kClassEndWait;
     while (!m_spTeacherManager->IsClassroomStopped()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             LogError("TeacherClassroomManager::openClassroom - the running class did not end in time");
             return false;
         }
-        std::this_thread::sleep_for(kStep);
+        std::this_thread::sleep_for(limits::kClassEndStep);
     }
     return true;
 }

@@ -13,8 +13,6 @@ namespace orlune {
 
 namespace {
 
-// The worker returns to its stop flag at least this often while reading.
-constexpr int kReadTimeoutMs = 100;
 // Longer than any report of a keyboard-style keypad.
 constexpr std::size_t kReportSize = 64;
 
@@ -133,7 +131,8 @@ void TeacherHIDManager::run() {
                 continue;
             }
             std::array<std::uint8_t, kReportSize> report{};
-            const int nRead = upDevice->ReadTimeout(report.data(), report.size(), kReadTimeoutMs);
+            const int nRead = upDevice->ReadTimeout(report.data(), report.size(),
+                                                    static_cast<int>(limits::kKeypadReadTimeout.count()));
             if (nRead < 0) {
                 removed();
                 if (!waitPeriod())

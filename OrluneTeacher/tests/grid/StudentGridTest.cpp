@@ -452,6 +452,12 @@ TEST(NetworkMachineDragPayloadTest, IllTypedItemsAreSkipped) {
         limit += ",0";
     EXPECT_TRUE(NetworkMachineDragPayload::decode(limit + "]").has_value());
     EXPECT_FALSE(NetworkMachineDragPayload::decode(limit + ",0]").has_value());
+    // Four mebibytes of payload are read; one byte more is not.
+    QByteArray whole(4 * 1024 * 1024, ' ');
+    whole.front() = '[';
+    whole.back() = ']';
+    EXPECT_TRUE(NetworkMachineDragPayload::decode(whole).has_value());
+    EXPECT_FALSE(NetworkMachineDragPayload::decode(whole + ' ').has_value());
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+
+#include "OrluneCommonDesktopUiLimits.h"
+
+using namespace std::chrono_literals;
+
+// The demo display's figures: how many displays it covers and how long it
+// waits for a burst of display changes to settle.
+TEST(CommonDesktopUiLimitsTest, EachFigureIsTheOneTheDemoDisplayNeeds) {
+    EXPECT_EQ(orlune::limits::kDemoDisplays, std::size_t{16});
+    EXPECT_EQ(orlune::limits::kDemoReconfigureQuiet, 250ms);
+}
