@@ -5,36 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 
 #include "OrluneAnalyticsLimits.h"
 #include "OrluneAppTrackerSettings.h"
-
-namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-
-std::int64_t Ms(milliseconds time) {
-    return time.count();
-}
-
-}  // namespace
+#include "OrluneLimitPins.h"
 
 TEST(AnalyticsLimits, EachLimitHasItsIntendedFigure) {
     namespace limits = orlune::limits;
+    using std::chrono::seconds;
     const CAppTrackerSettings defaults;
-    struct Row {
-        const char* name;
-        std::int64_t product;
-        std::int64_t typed;
-    };
-    const Row rows[] = {
-        {"request time-out", Ms(defaults.m_requestTimeout), Ms(seconds{30})},
-        {"shutdown wait", Ms(defaults.m_shutdownWait), Ms(seconds{30})},
-        {"logged reason bytes", static_cast<std::int64_t>(limits::kAnalyticsLoggedReasonBytes), 256},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(row.product, row.typed) << row.name;
-    }
+    orlune::test::ExpectLimitPins({
+        {"request time-out", defaults.m_requestTimeout, seconds{30}},
+        {"shutdown wait", defaults.m_shutdownWait, seconds{30}},
+        {"logged reason bytes", limits::kAnalyticsLoggedReasonBytes, 256},
+    });
 }

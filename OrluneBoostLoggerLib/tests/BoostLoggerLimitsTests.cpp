@@ -4,20 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
-
 #include "OrluneBoostLoggerLimits.h"
+#include "OrluneLimitPins.h"
 
 TEST(BoostLoggerLimits, EachLimitHasItsIntendedFigure) {
-    struct Row {
-        const char* name;
-        std::size_t product;
-        std::size_t typed;
-    };
-    const Row rows[] = {
+    orlune::test::ExpectLimitPins({
         {"console line bytes", orlune::limits::kConsoleLineBytes, 4096},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(row.product, row.typed) << row.name;
-    }
+    });
 }

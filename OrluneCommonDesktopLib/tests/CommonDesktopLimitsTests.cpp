@@ -4,25 +4,10 @@
 #include <cstddef>
 
 #include "OrluneCommonDesktopLimits.h"
+#include "OrluneLimitPins.h"
 #include "ipc/OrluneIPCSettings.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-struct CTimeLimit {
-    const char* name;
-    std::chrono::milliseconds product;
-    std::chrono::milliseconds typed;
-};
-
-struct CCountLimit {
-    const char* name;
-    std::size_t product;
-    std::size_t typed;
-};
-
-}  // namespace
 
 // The library's figures that no behaviour test meets without waiting the
 // real time or filling the real bound; the others (the heartbeat, frames,
@@ -30,21 +15,11 @@ struct CCountLimit {
 // the tests of their behaviour. The local IPC's defaults are here too.
 TEST(CommonDesktopLimitsTest, EachFigureIsTheOneTheLibraryNeeds) {
     namespace limits = orlune::limits;
-    const CTimeLimit times[] = {
+    orlune::test::ExpectLimitPins({
         {"kill grace", limits::kKillGrace, 5s},
         {"synchronous reply timeout", limits::kIpcSyncReplyTimeout, 10s},
         {"polkit check timeout", limits::kPolkitCheckTimeout, 120s},
         {"helper install timeout", limits::kHelperInstallTimeout, 120s},
-        // The local IPC's defaults, kept in their own block beside their setters.
-        {"IPC peer idle timeout", COrluneIPCSettings::kDefaultPeerIdleTimeout, 30s},
-        {"IPC connects period", COrluneIPCSettings::kDefaultConnectsPeriod, 10s},
-        {"IPC frame timeout", COrluneIPCSettings::kDefaultFrameTimeout, 5s},
-        {"IPC asynchronous reply timeout", COrluneIPCSettings::kDefaultAsyncReplyTimeout, 60s},
-    };
-    for (const CTimeLimit& limit : times) {
-        EXPECT_EQ(limit.product, limit.typed) << limit.name;
-    }
-    const CCountLimit counts[] = {
         {"pending output bytes", limits::kIpcPendingOutputBytes, 256 * 1024},
         {"reads per wakeup", limits::kIpcReadsPerWakeup, 8},
         {"read chunk bytes", limits::kIpcReadChunkBytes, 16 * 1024},
@@ -52,11 +27,13 @@ TEST(CommonDesktopLimitsTest, EachFigureIsTheOneTheLibraryNeeds) {
         {"connect rate users", limits::kIpcConnectRateUsers, 64},
         {"machine fact file bytes", limits::kMachineFactFileBytes, 64 * 1024},
         {"capture side", limits::kCaptureSide, 65535},
+        // The local IPC's defaults, kept in their own block beside their setters.
+        {"IPC peer idle timeout", COrluneIPCSettings::kDefaultPeerIdleTimeout, 30s},
+        {"IPC connects period", COrluneIPCSettings::kDefaultConnectsPeriod, 10s},
+        {"IPC frame timeout", COrluneIPCSettings::kDefaultFrameTimeout, 5s},
+        {"IPC asynchronous reply timeout", COrluneIPCSettings::kDefaultAsyncReplyTimeout, 60s},
         {"IPC peers", COrluneIPCSettings::kDefaultMaxPeers, 64},
         {"IPC peers per user", COrluneIPCSettings::kDefaultMaxPeersPerUid, 4},
         {"IPC connects per user", COrluneIPCSettings::kDefaultMaxConnectsPerUid, 30},
-    };
-    for (const CCountLimit& limit : counts) {
-        EXPECT_EQ(limit.product, limit.typed) << limit.name;
-    }
+    });
 }

@@ -3,31 +3,16 @@
 // fails.
 
 #include <chrono>
-#include <cstdint>
 
 #include <gtest/gtest.h>
 
+#include "OrluneLimitPins.h"
 #include "OrluneNetworkTeacherLimits.h"
 
-namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-
-struct LimitCase {
-    const char* name;
-    milliseconds product;
-    milliseconds typed;
-};
-
 TEST(NetworkTeacherLimits, EachLimitHasItsFigure) {
-    const LimitCase cases[] = {
+    using std::chrono::seconds;
+    orlune::test::ExpectLimitPins({
         {"time-out of a classroom link", orlune::limits::kClassroomLinkTimeout, seconds{10}},
         {"drain of queued disconnects", orlune::limits::kDisconnectDrain, seconds{1}},
-    };
-    for (const LimitCase& c : cases) {
-        EXPECT_EQ(c.product.count(), c.typed.count()) << c.name;
-    }
+    });
 }
-
-}  // namespace

@@ -5,36 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 
+#include "OrluneLimitPins.h"
 #include "OrluneStudentControlLimits.h"
-
-namespace {
-
-using std::chrono::milliseconds;
-
-std::int64_t Ms(milliseconds time) {
-    return time.count();
-}
-
-}  // namespace
 
 TEST(StudentControlLimits, EachLimitHasItsIntendedFigure) {
     namespace limits = orlune::limits;
-    struct Row {
-        const char* name;
-        std::int64_t product;
-        std::int64_t typed;
-    };
-    const Row rows[] = {
-        {"browser scan period", Ms(limits::kBrowserScanPeriod), Ms(milliseconds{50})},
-        {"stacking watch period", Ms(limits::kStackingWatchPeriod), Ms(milliseconds{100})},
-        {"client search depth", static_cast<std::int64_t>(limits::kClientSearchDepth), 3},
-        {"process name bytes", static_cast<std::int64_t>(limits::kProcessNameBytes), 64},
-        {"input grab retry", Ms(limits::kInputGrabRetry), Ms(milliseconds{100})},
-        {"input grab check", Ms(limits::kInputGrabCheck), Ms(milliseconds{250})},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(row.product, row.typed) << row.name;
-    }
+    using std::chrono::milliseconds;
+    orlune::test::ExpectLimitPins({
+        {"browser scan period", limits::kBrowserScanPeriod, milliseconds{50}},
+        {"stacking watch period", limits::kStackingWatchPeriod, milliseconds{100}},
+        {"client search depth", limits::kClientSearchDepth, 3},
+        {"process name bytes", limits::kProcessNameBytes, 64},
+        {"input grab retry", limits::kInputGrabRetry, milliseconds{100}},
+        {"input grab check", limits::kInputGrabCheck, milliseconds{250}},
+    });
 }

@@ -2,19 +2,10 @@
 
 #include <chrono>
 
+#include "OrluneLimitPins.h"
 #include "OrluneTeacherLimits.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-struct CTimeLimit {
-    const char* name;
-    std::chrono::milliseconds product;
-    std::chrono::milliseconds typed;
-};
-
-}  // namespace
 
 // The application's times that no behaviour test meets without a keypad, a
 // stuck core or a demo that does not stop; the pictures' and the dragged
@@ -22,14 +13,11 @@ struct CTimeLimit {
 // behaviour.
 TEST(TeacherLimitsTest, EachFigureIsTheOneTheApplicationNeeds) {
     namespace limits = orlune::limits;
-    const CTimeLimit times[] = {
+    orlune::test::ExpectLimitPins({
         {"keypad poll period", limits::kKeypadPollPeriod, 2s},
         {"keypad read timeout", limits::kKeypadReadTimeout, 100ms},
         {"class end wait", limits::kClassEndWait, 5s},
         {"class end step", limits::kClassEndStep, 5ms},
         {"demo stop bound", limits::kDemoStopBound, 5s},
-    };
-    for (const CTimeLimit& limit : times) {
-        EXPECT_EQ(limit.product, limit.typed) << limit.name;
-    }
+    });
 }
