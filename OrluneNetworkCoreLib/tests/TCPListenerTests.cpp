@@ -25,6 +25,7 @@
 #include "OrluneBaseListenerEngine.h"
 #include "OrluneLogCapture.h"
 #include "OrluneTestTcpConnection.h"
+#include "OrluneTestWait.h"
 
 namespace {
 
@@ -239,8 +240,23 @@ TEST_F(TcpListener, AProgramStartedMeanwhileHoldsNoneOfItsSockets) {
     EXPECT_TRUE(first->StopListening());
     std::vector<std::uint8_t> rest;
     EXPECT_TRUE(client.ReadToEnd(rest, 20s)) << "the accepted connection lives on in the program";
-    auto second = Make();
-    EXPECT_TRUE(second->Start(port)) << "the program holds the port";
+    // The spawn returns as soon as the program's exec has begun; the system
+    // drops the descriptors marked close-on-exec a moment later. Until then
+    // the program still holds the listening socket, whatever this process
+    // does: the port is free once the program has started, not at once. A
+    // descriptor left open in it keeps the port for the program's 120 s.
+    std::shared_ptr<CListeningComponent> second;
+    EXPECT_TRUE(OrluneWaitUntil(
+        [&] {
+            auto candidate = Make();
+            if (!candidate->Start(port)) {
+                return false;
+            }
+            second = candidate;
+            return true;
+        },
+        10s))
+        << "the program holds the port";
 }
 
 TEST_F(TcpListener, StopListeningWithoutAListenerSucceeds) {
