@@ -14,6 +14,8 @@
 
 #include "FontDatabaseLoad.h"
 #include "OrluneGuard.h"
+#include "X11DisplayLoss.h"
+#include "queue/OrluneMainQueue.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
 #include "processes/OrluneInstalledPaths.h"
@@ -72,6 +74,7 @@ void CStudentAppDelegate::ConfigureProcess() {
 
 void CStudentAppDelegate::PrepareDisplay() {
     LoadFontDatabase();
+    Platform::X11DisplayLoss::Install([] { COrluneMainQueue::BeginShutdown(); });
 }
 
 CStudentAppDelegate::CStudentAppDelegate(CStudentAppSetup setup) : m_setup(std::move(setup)) {

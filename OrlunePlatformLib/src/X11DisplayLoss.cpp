@@ -1,0 +1,84 @@
+#include "X11DisplayLoss.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include "OrluneLogger.h"
+
+#include <X11/Xlib.h>
+
+namespace Platform {
+
+namespace {
+
+std::mutex g_lock;
+std::function<void()> g_onEnding;
+// Set by the first thread that found the display gone.
+std::atomic<bool> g_bLost{false};
+// Set once exit() runs its handlers.
+std::atomic<bool> g_bExiting{false};
+std::once_flag g_onceEnding;
+
+void RunOnEnding() {
+    std::call_once(g_onceEnding, [] {
+        std::function<void()> onEnding;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            onEnding = g_onEnding;
+        }
+        if (onEnding) {
+            onEnding();
+        }
+    });
+}
+
+[[noreturn]] void Park() {
+    // The thread that came first ends the process in a moment.
+    for (;;) {
+        pause();
+    }
+}
+
+int OnDisplayLost(::Display* /*pDisplay*/) {
+    if (g_bLost.exchange(true)) {
+        // Another thread saw it first: the process ends with its _exit.
+        Park();
+    }
+    if (!g_bExiting.load()) {
+        orlune::LogError("The X display is gone; the application ends.");
+        RunOnEnding();
+    }
+    // Also while exit() runs: the static destructors still to come would
+    // wait on the connections the other threads hold.
+    _exit(X11DisplayLoss::kExitStatus);
+}
+
+void OnExit() {
+    g_bExiting.store(true);
+    RunOnEnding();
+}
+
+}  // namespace
+
+void X11DisplayLoss::Install(std::function<void()> onEnding) {
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_onEnding = std::move(onEnding);
+    }
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        // Registered after the toolkit and the application's globals were
+        // made: it runs before their destructors.
+        std::atexit(&OnExit);
+    });
+    XSetIOErrorHandler(&OnDisplayLost);
+}
+
+bool X11DisplayLoss::HasBegun() {
+    return g_bLost.load() || g_bExiting.load();
+}
+
+}  // namespace Platform
