@@ -43,17 +43,7 @@ void RunOnEnding() {
 }
 
 int OnDisplayLost(::Display* /*pDisplay*/) {
-    if (g_bLost.exchange(true)) {
-        // Another thread saw it first: the process ends with its _exit.
-        Park();
-    }
-    if (!g_bExiting.load()) {
-        orlune::LogError("The X display is gone; the application ends.");
-        RunOnEnding();
-    }
-    // Also while exit() runs: the static destructors still to come would
-    // wait on the connections the other threads hold.
-    _exit(X11DisplayLoss::kExitStatus);
+    X11DisplayLoss::End();
 }
 
 void OnExit() {
@@ -75,6 +65,23 @@ void X11DisplayLoss::Install(std::function<void()> onEnding) {
         std::atexit(&OnExit);
     });
     XSetIOErrorHandler(&OnDisplayLost);
+}
+
+void X11DisplayLoss::End() {
+    if (g_bLost.exchange(true)) {
+        // Another thread saw it first: the process ends with its _exit.
+        Park();
+    }
+    if (!g_bExiting.load()) {
+        orlune::LogError("The X display is gone; the application ends.");
+        RunOnEnding();
+        // The file sink writes from a thread of its own, which _exit would
+        // stop with the last lines still queued.
+        GetOrluneLogger()->StopFileLogging();
+    }
+    // Also while exit() runs: the static destructors still to come would
+    // wait on the connections the other threads hold.
+    _exit(kExitStatus);
 }
 
 bool X11DisplayLoss::HasBegun() {

@@ -14,14 +14,13 @@
 
 #include "FontDatabaseLoad.h"
 #include "OrluneGuard.h"
-#include "X11DisplayLoss.h"
-#include "queue/OrluneMainQueue.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogger.h"
 #include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneNotificationCenter.h"
 #include "logging/OrluneSystemLog.h"
+#include "app/StudentDisplayLoss.h"
 #include "app/StudentLaunchSettings.h"
 #include "windows/StudentMainWindowController.h"
 #include "windows/StudentPictures.h"
@@ -74,7 +73,7 @@ void CStudentAppDelegate::ConfigureProcess() {
 
 void CStudentAppDelegate::PrepareDisplay() {
     LoadFontDatabase();
-    Platform::X11DisplayLoss::Install([] { COrluneMainQueue::BeginShutdown(); });
+    CStudentDisplayLoss::Install();
 }
 
 CStudentAppDelegate::CStudentAppDelegate(CStudentAppSetup setup) : m_setup(std::move(setup)) {

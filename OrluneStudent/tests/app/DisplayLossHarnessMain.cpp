@@ -2,9 +2,13 @@
 // application object with the student's display preparation, two threads
 // capturing the screen without pause (as live view does) and one posting to
 // the main queue (as the core's events do); with --idle, none of them (a
-// student without live view). It writes "ready" once the captures run (at
-// once when idle), with a window of text shown; it ends only when its
-// display goes.
+// student without live view). Usage: harness --capture|--idle LOG_FOLDER.
+// It logs warnings and errors to files in LOG_FOLDER as the application
+// does, writes "ready" once the captures run (at once when idle), with a
+// window of text shown, and ends only when its display goes. From then on,
+// any exit handler that runs writes "exit handlers ran" to standard error.
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -12,7 +16,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "DisplayCommon.h"
@@ -20,19 +26,43 @@
 #include "app/StudentAppDelegate.h"
 #include "queue/OrluneMainQueue.h"
 
+namespace {
+
+void TellExitHandlersRan() {
+    const char text[] = "exit handlers ran\n";
+    (void)!write(STDERR_FILENO, text, sizeof text - 1);
+}
+
+// Registered last, so that it runs first once exit() begins.
+void BeReady() {
+    std::atexit(&TellExitHandlersRan);
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // As the application does: its warnings and errors on the console.
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s --capture|--idle LOG_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const bool bIdle = std::strcmp(argv[1], "--idle") == 0;
+    const std::string strLogFolder = argv[2];
+    // As the application does: its warnings and errors on the console and
+    // in its files, these written from a thread of the log's own.
     GetOrluneLogger()->StartConsoleLogging(orlune::eWarning);
+    if (!GetOrluneLogger()->StartFileLogging(orlune::eWarning, strLogFolder, 1024 * 1024, 8 * 1024 * 1024, 0)) {
+        return 2;
+    }
     QApplication app(argc, argv);
     orlune::CStudentAppDelegate::PrepareDisplay();
     // A window with text, as the student's own: the fonts are in use.
     QLabel label(QStringLiteral("Orlune"));
     label.show();
-    const bool bIdle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
     static std::atomic<int> s_nCaptures{0};
     if (bIdle) {
-        std::printf("ready\n");
-        std::fflush(stdout);
+        BeReady();
         return QApplication::exec();
     }
     for (int i = 0; i < 2; ++i) {
@@ -55,8 +85,7 @@ int main(int argc, char** argv) {
     QObject::connect(&poll, &QTimer::timeout, [&poll] {
         if (s_nCaptures.load() >= 4) {
             poll.stop();
-            std::printf("ready\n");
-            std::fflush(stdout);
+            BeReady();
         }
     });
     poll.start(10);
