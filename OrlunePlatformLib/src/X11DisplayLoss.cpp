@@ -1,5 +1,6 @@
 #include "X11DisplayLoss.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,28 @@ void OnExit() {
     RunOnEnding();
 }
 
+void OnBrokenPipe(int /*nSignal*/) {}
+
+// A request written to the display's socket just as the server goes raises
+// SIGPIPE, whose default action would kill the process before its
+// connection reports the loss (no log line, a status the daemon does not
+// know). With a handler that does nothing the write fails with EPIPE and the
+// connection reports the loss as any other. A handler rather than SIG_IGN:
+// programs the process starts get their default action back. A disposition
+// the process chose itself is left alone.
+void KeepBrokenPipesFromKilling() {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = &OnBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace
 
 void X11DisplayLoss::Install(std::function<void()> onEnding) {
@@ -63,6 +86,7 @@ void X11DisplayLoss::Install(std::function<void()> onEnding) {
         // Registered after the toolkit and the application's globals were
         // made: it runs before their destructors.
         std::atexit(&OnExit);
+        KeepBrokenPipesFromKilling();
     });
     XSetIOErrorHandler(&OnDisplayLost);
 }
