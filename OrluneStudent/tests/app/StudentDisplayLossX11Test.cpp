@@ -103,6 +103,21 @@ std::vector<std::string> HarnessEnvironment(const std::string& strDisplay) {
     return env;
 }
 
+// Twenty servers are started one after another: on a busy machine Xvfb now
+// and then fails to compile its keymap and gives up before it has a display,
+// which says nothing of the harness; such a start is tried again.
+bool StartServer(orlune::test::XvfbServer& server) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (server.Start("640x480x24", 30000)) {
+            return true;
+        }
+        if (orlune::test::XvfbServer::FindProgram().empty()) {
+            return false;
+        }
+    }
+    return false;
+}
+
 struct HarnessEnd {
     bool bReady = false;
     // The wait status, or -1 when the harness did not end in time.
@@ -173,7 +188,7 @@ TEST(StudentDisplayLossX11Test, ALostDisplayEndsTheProcessOnceWithoutAReport) {
         const bool bIdle = run % 2 == 1;
         SCOPED_TRACE("run " + std::to_string(run) + (bIdle ? ", idle" : ", capturing"));
         orlune::test::XvfbServer server;
-        if (!server.Start("640x480x24", 30000)) {
+        if (!StartServer(server)) {
             std::filesystem::remove_all(root);
             if (orlune::test::XvfbServer::FindProgram().empty()) {
                 GTEST_SKIP() << "skipped: " << server.Error();
