@@ -16,13 +16,15 @@ namespace Platform {
 // writes one ERROR line, runs onEnding, writes out the log file and ends the
 // process at once with _exit (no exit handlers, no static destructors while
 // other threads still run); every later thread waits there for that end.
-// onEnding also runs at the start of an exit() the process makes for any
-// other reason (before any static destructor), so that the application can
-// stop taking work on either path; a thread that finds the display gone
-// while exit() runs ends the process there and then, since the destructors
-// still to come would wait on its connection. Install after the toolkit
-// made its X connection (it installs an I/O handler of its own); a second
-// Install only replaces onEnding.
+// onEnding also runs early in an exit() the process makes for any other
+// reason (before the destructors of what was made before Install), so that
+// the application can stop taking work on either path; a thread that finds
+// the display gone while exit() runs ends the process there and then, since
+// the destructors still to come would wait on its connection. A write to the
+// display's socket as the server goes fails instead of raising a deadly
+// SIGPIPE (unless the process chose what SIGPIPE does itself). Install after
+// the toolkit made its X connection (it installs an I/O handler of its own);
+// a second Install only replaces onEnding.
 class X11DisplayLoss {
 public:
     static constexpr int kExitStatus = 1;

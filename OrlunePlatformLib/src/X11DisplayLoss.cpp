@@ -84,7 +84,8 @@ void X11DisplayLoss::Install(std::function<void()> onEnding) {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         // Registered after the toolkit and the application's globals were
-        // made: it runs before their destructors.
+        // made: it runs before their destructors (not before those of what
+        // is made later, which is why a lost display never takes this way).
         std::atexit(&OnExit);
         KeepBrokenPipesFromKilling();
     });
