@@ -69,8 +69,9 @@ public:
     // Process-wide settings the application needs before anything is sent.
     static void ConfigureProcess();
     // Once the application object has its X connection: the fonts loaded
-    // (the font library keeps them for the process's life), so that an end
-    // of the toolkit's own reports none of its allocations as a leak.
+    // (the font library keeps them for the process's life), and a lost
+    // display ends the process once, from one thread, with the main queue
+    // closed first.
     static void PrepareDisplay();
 
     explicit CStudentAppDelegate(CStudentAppSetup setup);

@@ -21,6 +21,7 @@
 #include "settings/OrluneMachineFile.h"
 #include "queue/OrluneNotificationCenter.h"
 #include "logging/OrluneSystemLog.h"
+#include "app/StudentDisplayLoss.h"
 #include "app/StudentLaunchSettings.h"
 #include "windows/StudentMainWindowController.h"
 #include "windows/StudentPictures.h"
@@ -69,6 +70,7 @@ void CStudentAppDelegate::ConfigureProcess() {
 
 void CStudentAppDelegate::PrepareDisplay() {
     LoadFontDatabase();
+    CStudentDisplayLoss::Install();
 }
 
 CStudentAppDelegate::CStudentAppDelegate(CStudentAppSetup setup) : m_setup(std::move(setup)) {
