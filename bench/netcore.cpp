@@ -51,7 +51,7 @@ constexpr std::uint32_t kMessageSize = 100;
 // the whole message's size, little-endian.
 constexpr std::uint32_t kHeaderSize = 11;
 // A round trip may take at most this many times the plain one.
-constexpr double kAimRatio = 4.0;
+constexpr double kAimRatio = 3.0;
 
 std::vector<std::uint8_t> FramedMessage() {
     std::vector<std::uint8_t> bytes(kMessageSize, 0x5A);
@@ -105,10 +105,15 @@ private:
 // Counts messages and lets one other thread wait for a count.
 class CArrivals {
 public:
+    // The waiter is woken after the unlock: woken under the lock, it would
+    // sleep on the mutex again at once, a hand-off that is this sink's and
+    // not the sockets'.
     void Arrived() {
         m_stamp.Note();
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_nArrived;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_nArrived;
+        }
         m_changed.notify_one();
     }
 

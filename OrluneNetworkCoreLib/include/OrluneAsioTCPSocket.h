@@ -187,9 +187,10 @@ private:
     std::uint32_t Received() const;
     void OnReceiveTimedOut(const boost::system::error_code& error);
 
-    // Writing. Write runs on the strand or after the previous write; it and
-    // WriteChunk take the socket lock; the completions run without it.
-    void Write();
+    // Writing. Write runs on the strand or after the previous write, with
+    // that write's state let go of its storages (its lists' room is reused);
+    // it and WriteChunk take the socket lock; the completions run without it.
+    void Write(WriteState state);
     void WriteChunk(WriteState state);
     void OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes);
     void OnSendFailed(const boost::system::error_code& error, WriteState& state);

@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
@@ -571,15 +572,20 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
                 return false;
         }
         // A write in flight takes the new entry up when it is done; only an
-        // idle queue needs a write started.
+        // idle queue needs a write started. Never written here: the sender
+        // may hold locks a sink needs. Sent from an I/O worker (a sink
+        // answering), the write waits for the worker's current handler
+        // instead of waking another worker for it; from any other thread
+        // this is an ordinary post.
         if (startWrite) {
-            boost::asio::post(m_strand, [self = shared_from_this()] { ORLUNE_GUARDED_VOID([&] { self->Write(); }); });
+            boost::asio::defer(
+                m_strand, [self = shared_from_this()] { ORLUNE_GUARDED_VOID([&] { self->Write(WriteState()); }); });
         }
         return true;
     });
 }
 
-void COrluneAsioTCPSocket::Write() {
+void COrluneAsioTCPSocket::Write(WriteState state) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!IsOpen()) {
         ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Write - socket is closed.");
@@ -587,7 +593,6 @@ void COrluneAsioTCPSocket::Write() {
         Deque_Clear(false);
         return;
     }
-    WriteState state;
     if (!Deque_GetBatch(state.m_batch)) {
         return;
     }
@@ -618,6 +623,14 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
         auto& entries = batch.m_vecEntries;
         const std::size_t started = batch.m_nDone;
         const std::size_t finished = batch.Advance(bytes);
+        // The storages written whole count no more from here, each still
+        // before its OnDataSent; given back at once, so that a queue sharing
+        // a budget takes the budget's lock once per chunk, not per storage.
+        std::uint64_t written = 0;
+        for (std::size_t i = started; i < finished; ++i) {
+            written += std::exchange(entries[i].m_nHeld, 0);
+        }
+        Deque_Release(written);
         SinkHold hold;
         while (batch.m_nDone < finished) {
             if (!IsOpen()) {
@@ -632,9 +645,9 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
             if (batch.IsDone()) {
                 CancelTimer(state.m_spTimer);
             }
-            // A storage counts until its OnDataSent, so that a sink may send
-            // the next one from there; then the socket lets go of it.
-            Deque_Release(std::exchange(entry.m_nHeld, 0));
+            // A storage counts until its OnDataSent (given back above), so
+            // that a sink may send the next one from there; then the socket
+            // lets go of it.
             if (const auto& sink = Sink(hold)) {
                 sink->OnDataSent(entry.m_nWritten, entry.m_spStorage);
             }
@@ -660,8 +673,9 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
         ReleaseWrite(state);
         hold = SinkHold();
         // Takes up what was queued meanwhile, or ends the chain; the next
-        // Send then starts a new one.
-        Write();
+        // Send then starts a new one. The next batch fills the room this
+        // one's lists and coalesced bytes took.
+        Write(std::move(state));
     });
 }
 
