@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,7 @@
 
 #include "BenchSummary.h"
 #include "BenchSupport.h"
+#include "PairedRounds.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneFileLimit.h"
 #include "OrluneMCSIndicationEvents.h"
@@ -82,8 +85,11 @@ public:
 // The teacher's side: listening, the domain, its own user 1001.
 class CTop {
 public:
-    explicit CTop(std::size_t unjoined = orlune::limits::kUnjoinedLinks, std::size_t unjoinedPerAddress = kJoiningNodes)
-        : m_spController(std::make_shared<CTopController>(m_spSink, true, BenchLimits(unjoined, unjoinedPerAddress))) {
+    // action sees every indication of the top.
+    explicit CTop(std::function<void(const MessagePtr&)> action = {},
+                  std::size_t unjoined = orlune::limits::kUnjoinedLinks, std::size_t unjoinedPerAddress = kJoiningNodes)
+        : m_spSink(std::make_shared<CSink>(std::move(action))),
+          m_spController(std::make_shared<CTopController>(m_spSink, true, BenchLimits(unjoined, unjoinedPerAddress))) {
         m_nPort = FreePort();
         m_bStarted = m_spController->Initialize(m_nPort, kTimeout) && m_spController->CreateDomain(kDomainId) &&
                      m_spController->AttachUser(kDomainId, m_nUserId);
@@ -117,13 +123,20 @@ public:
 // once its own channel is, and counts the data containers it receives.
 class CLower {
 public:
-    explicit CLower(const std::shared_ptr<CCounters>& counters) {
+    // With answerTo, every data message is sent back to that user.
+    explicit CLower(const std::shared_ptr<CCounters>& counters, std::uint16_t answerTo = 0) {
         // The sink comes first, so it learns of its controller afterwards,
         // before anything can report.
         auto self = std::make_shared<std::weak_ptr<COrluneMCSNodeController>>();
-        m_spSink = std::make_shared<CSink>([self, counters, user = m_spUser](const MessagePtr& message) {
+        m_spSink = std::make_shared<CSink>([self, counters, user = m_spUser, answerTo](const MessagePtr& message) {
             if (const auto data = std::dynamic_pointer_cast<COrluneEventMCSSendData>(message)) {
                 counters->m_nReceived.fetch_add(1, std::memory_order_relaxed);
+                const auto controller = answerTo != 0 ? self->lock() : nullptr;
+                if (controller) {
+                    const std::int64_t node = controller->m_nNodeId.load();
+                    controller->SendDataRequest(kDomainId, {node, kNoUser}, node, *user, answerTo,
+                                                data->m_spDataMessage);
+                }
             } else if (std::dynamic_pointer_cast<COrluneMessageDomainConnectResponse>(message)) {
                 if (const auto controller = self->lock()) {
                     controller->AttachUser(kDomainId, controller->m_nNodeId.load());
@@ -494,6 +507,130 @@ void BM_JoinOverConnect(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinOverConnect)->Arg(kJoiningNodes)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Counts the answers that reach the top and lets the caller wait for a
+// count; the waiter is woken after the unlock.
+class CAnswers {
+public:
+    void Arrived() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_nArrived;
+        }
+        m_changed.notify_one();
+    }
+    bool WaitFor(std::uint64_t count) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_nArrived >= count; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::uint64_t m_nArrived = 0;
+};
+
+// A plain echo of messages of one size: a thread reading each whole and
+// writing it back, and the caller writing one and reading the answer.
+class CPlainEcho {
+public:
+    explicit CPlainEcho(std::size_t size)
+        : m_acceptor(m_io, {boost::asio::ip::address_v4::loopback(), 0}), m_client(m_io), m_server(m_io) {
+        m_client.connect(m_acceptor.local_endpoint());
+        m_acceptor.accept(m_server);
+        m_client.set_option(boost::asio::ip::tcp::no_delay(true));
+        m_server.set_option(boost::asio::ip::tcp::no_delay(true));
+        m_echo = std::thread([this, size] {
+            std::vector<std::uint8_t> buffer(size);
+            boost::system::error_code error;
+            while (!error) {
+                boost::asio::read(m_server, boost::asio::buffer(buffer), error);
+                if (!error) {
+                    boost::asio::write(m_server, boost::asio::buffer(buffer), error);
+                }
+            }
+        });
+    }
+    ~CPlainEcho() {
+        boost::system::error_code ignored;
+        m_client.shutdown(boost::asio::socket_base::shutdown_both, ignored);
+        m_echo.join();
+    }
+
+    bool RoundTrip(const std::vector<std::uint8_t>& message, std::vector<std::uint8_t>& answer) {
+        boost::system::error_code error;
+        boost::asio::write(m_client, boost::asio::buffer(message), error);
+        if (!error) {
+            boost::asio::read(m_client, boost::asio::buffer(answer), error);
+        }
+        return !error;
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::ip::tcp::socket m_client;
+    boost::asio::ip::tcp::socket m_server;
+    std::thread m_echo;
+};
+
+// A small command from the top to one joined node on its own channel and
+// the node's answer to the top's user, against a plain echo thread moving
+// messages of the same wire size; one of each per round, the order swapped
+// every round. The figure is the ratio of the median round trips.
+void BM_MCSCommandRoundTrip(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    auto answers = std::make_shared<CAnswers>();
+    CTop top([answers](const MessagePtr& message) {
+        if (std::dynamic_pointer_cast<COrluneEventMCSSendData>(message)) {
+            answers->Arrived();
+        }
+    });
+    auto counters = std::make_shared<CCounters>();
+    CLower lower(counters, top.m_nUserId);
+    if (!top.m_bStarted || !lower.Connect(top.m_nPort) || !WaitUntil([&] { return counters->m_nJoined.load() == 1; })) {
+        state.SkipWithError("cannot set up the domain");
+        return;
+    }
+    std::vector<std::uint8_t> payload(size, 0x5A);
+    auto command = std::make_shared<COrluneMessageDataContainer>();
+    command->SetData(size, payload.data());
+    const std::int64_t topNode = top.m_spController->m_nNodeId;
+    CPlainEcho plain(WireSize(size));
+    const std::vector<std::uint8_t> message(WireSize(size), 0x5A);
+    std::vector<std::uint8_t> answer(message.size());
+    std::uint64_t answered = 0;
+    bool failed = false;
+    CPairedRounds rounds;
+    for (auto _ : state) {
+        rounds.Round(
+            [&] {
+                const auto start = Clock::now();
+                if (!top.m_spController->SendDataRequest(kDomainId, {0, lower.User()}, topNode, top.m_nUserId,
+                                                         lower.User(), command) ||
+                    !answers->WaitFor(++answered)) {
+                    failed = true;
+                }
+                return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            },
+            [&] {
+                const auto start = Clock::now();
+                failed = !plain.RoundTrip(message, answer) || failed;
+                return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            });
+        if (failed) {
+            state.SkipWithError("a round trip failed");
+            return;
+        }
+    }
+    const double ours = CPairedRounds::Median(rounds.ProductTimes());
+    const double plainMedian = CPairedRounds::Median(rounds.BaselineTimes());
+    state.counters["median_us"] = ours;
+    state.counters["plain_median_us"] = plainMedian;
+    state.counters["ratio"] = plainMedian > 0 ? ours / plainMedian : 0;
+}
+BENCHMARK(BM_MCSCommandRoundTrip)->Arg(64)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+
 // The resident memory of the process.
 double ResidentMiB() {
     std::ifstream statm("/proc/self/statm");
@@ -509,7 +646,7 @@ void BM_UnjoinedConnectionsMemory(benchmark::State& state) {
     const int connections = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const auto limit = static_cast<std::size_t>(connections) * 2;
-        CTop top(limit, limit);
+        CTop top({}, limit, limit);
         if (!top.m_bStarted) {
             state.SkipWithError("the top does not start");
             return;
@@ -558,6 +695,10 @@ int main(int argc, char** argv) {
     summary.RecordCounters("fan_out", {"channel data to 30 nodes through the layer, share of the plain byte rate",
                                        "BM_ChannelFanOutOverPlain/1024", "", "the same bytes to 30 plain sockets", "",
                                        "layer_over_plain", "", Aim::eNone, 0, false});
+    summary.RecordCounters(
+        "command_round_trip",
+        {"64 B command from the top to a node and its answer, median", "BM_MCSCommandRoundTrip/64", "median_us",
+         "the same wire bytes through a plain echo thread", "plain_median_us", "ratio", "us", Aim::eNone, 0, false});
     summary.RecordCounters(
         "join", {"100 nodes joining the domain", "BM_JoinOverConnect", "join_ms", "the same nodes only connecting",
                  "connect_ms", "join_over_connect", "ms", Aim::eNone, 0, false});

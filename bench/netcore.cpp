@@ -50,8 +50,10 @@ constexpr std::uint32_t kMessageSize = 100;
 // The framing the layers above use: a fixed header whose bytes 4 to 7 hold
 // the whole message's size, little-endian.
 constexpr std::uint32_t kHeaderSize = 11;
-// A round trip may take at most this many times the plain one.
-constexpr double kAimRatio = 4.0;
+// A round trip may take at most this many times the plain one: through
+// TCP, where a command and its answer go, and through UDP.
+constexpr double kTcpAimRatio = 3.0;
+constexpr double kUdpAimRatio = 4.0;
 
 std::vector<std::uint8_t> FramedMessage() {
     std::vector<std::uint8_t> bytes(kMessageSize, 0x5A);
@@ -105,10 +107,15 @@ private:
 // Counts messages and lets one other thread wait for a count.
 class CArrivals {
 public:
+    // The waiter is woken after the unlock: woken under the lock, it would
+    // sleep on the mutex again at once, a hand-off that is this sink's and
+    // not the sockets'.
     void Arrived() {
         m_stamp.Note();
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_nArrived;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_nArrived;
+        }
         m_changed.notify_one();
     }
 
@@ -263,7 +270,7 @@ struct CLegs {
     }
 };
 
-void ReportRoundTrips(benchmark::State& state, const std::string& strKey, const std::string& strWhat,
+void ReportRoundTrips(benchmark::State& state, double aim, const std::string& strKey, const std::string& strWhat,
                       const std::string& strPlain, CRoundTrips& ours, CRoundTrips& plain, CLegs& legs,
                       const std::function<bool()>& ourTrip, const std::function<bool()>& plainTrip) {
     constexpr int kCounted = 2000;
@@ -286,7 +293,7 @@ void ReportRoundTrips(benchmark::State& state, const std::string& strKey, const 
         strWhat + ": median " + CBenchSummary::Value(ourMedian, "us") + ", p99 " + CBenchSummary::Value(ourTail, "us"),
         strPlain + ": median " + CBenchSummary::Value(plainMedian, "us") + ", p99 " +
             CBenchSummary::Value(plainTail, "us") + "; ratio of the medians",
-        plainMedian > 0 ? ourMedian / plainMedian : 0, CBenchSummary::Aim::eAtMost, kAimRatio);
+        plainMedian > 0 ? ourMedian / plainMedian : 0, CBenchSummary::Aim::eAtMost, aim);
 }
 
 // Each iteration: one round trip through our sockets and one through the
@@ -294,7 +301,7 @@ void ReportRoundTrips(benchmark::State& state, const std::string& strKey, const 
 // straight after the other (our worker threads may still be settling after
 // a trip of ours); then the report. echoed and answered are stamped by the
 // echoing sink and the caller's sink on each of our trips.
-void MeasureRoundTrips(benchmark::State& state, const std::string& strKey, const std::string& strWhat,
+void MeasureRoundTrips(benchmark::State& state, double aim, const std::string& strKey, const std::string& strWhat,
                        const std::string& strPlain, const std::function<bool()>& ourTrip,
                        const std::function<bool()>& plainTrip, const CStamp& echoed, const CStamp& answered) {
     CRoundTrips ours;
@@ -327,7 +334,7 @@ void MeasureRoundTrips(benchmark::State& state, const std::string& strKey, const
         }
         oursFirst = !oursFirst;
     }
-    ReportRoundTrips(state, strKey, strWhat, strPlain, ours, plain, legs, ourTrip, plainTrip);
+    ReportRoundTrips(state, aim, strKey, strWhat, strPlain, ours, plain, legs, ourTrip, plainTrip);
 }
 
 void BM_TcpRoundTrip(benchmark::State& state) {
@@ -354,7 +361,7 @@ void BM_TcpRoundTrip(benchmark::State& state) {
     std::uint64_t answered = 0;
     const auto ourTrip = [&] { return client->Send(storage) && arrivals->WaitFor(++answered); };
     const auto plainTrip = [&] { return plainPair.RoundTrip(message, answer); };
-    MeasureRoundTrips(state, "tcp_round_trip",
+    MeasureRoundTrips(state, kTcpAimRatio, "tcp_round_trip",
                       "100 B message and answer through two TCP sockets of ours and their I/O threads",
                       "plain blocking write and read, echo thread", ourTrip, plainTrip, *echoed, arrivals->m_stamp);
     client->Close();
@@ -457,7 +464,7 @@ void BM_UdpRoundTrip(benchmark::State& state) {
     std::uint64_t answered = 0;
     const auto ourTrip = [&] { return client.m_spSender->SendTo(storage, loopback) && arrivals->WaitFor(++answered); };
     const auto plainTrip = [&] { return plainPair.RoundTrip(message, answer); };
-    MeasureRoundTrips(state, "udp_round_trip",
+    MeasureRoundTrips(state, kUdpAimRatio, "udp_round_trip",
                       "100 B datagram and answer through four UDP sockets of ours and their I/O threads",
                       "plain blocking send and receive, echo thread", ourTrip, plainTrip, *echoed, arrivals->m_stamp);
 }

@@ -60,11 +60,16 @@ public:
         if (state.m_bStopped.load()) {
             return false;
         }
-        std::lock_guard<std::mutex> lock(state.m_mutex);
-        if (state.m_bStopped.load()) {
-            return false;
+        {
+            std::lock_guard<std::mutex> lock(state.m_mutex);
+            if (state.m_bStopped.load()) {
+                return false;
+            }
+            state.m_messages.push_back(message);
         }
-        state.m_messages.push_back(message);
+        // Woken after the unlock, the worker finds the mutex free instead of
+        // going back to sleep on it at once (a second hand-off per message).
+        // A worker not yet waiting sees the message before it would wait.
         state.m_messageCondition.notify_one();
         return true;
     }
