@@ -263,6 +263,7 @@ private:
     void setDividerPosition(double dPosition);
     double dividerThickness() const;
     void removeStudents(const QVariantList& students, bool bTemporary, int nSource);
+    void sendGridThumbnailSize();
 
     void notificationStartClassroom(const COrluneNotification& n);
     void notificationClassroomStateChanged(const COrluneNotification& n);
@@ -278,6 +279,9 @@ private:
     QString m_strCurrentClassroomId;  // null at start
     QString m_strCurrentClassroomName;
     bool m_bClassroomOpen = false;
+    // How many starts the hub has announced: tells whether an open has
+    // already started the class it opened.
+    unsigned m_nClassStartsAnnounced = 0;
     // The display the running demo shows (the last one started).
     int m_nDemoDisplayIndex = 0;
     bool m_bClosed = false;  // once closed (the application quits), it opens nothing more

@@ -423,9 +423,16 @@ void TeacherMainWindowController::onStartStopClass() {
             stopClassroom();
         } else {
             recordHitEvent(ActionSourceMainToolbar, QStringLiteral("startClass"), QString(), 0);
+            const unsigned nStartsBefore = m_nClassStartsAnnounced;
             if (!m_bClassroomOpen)
                 openClassroom();
-            startClassroom();
+            // The hub starts the classroom it opens. Asking again would reach
+            // the core while that start is under way, which it refuses with an
+            // error; the students still need the grid's thumbnail size.
+            if (m_nClassStartsAnnounced == nStartsBefore)
+                startClassroom();
+            else
+                sendGridThumbnailSize();
         }
         updateNumberOfStudentsTextField();
     });
@@ -578,11 +585,15 @@ bool TeacherMainWindowController::startClassroom() {
             return false;
         }
         const bool bStarted = m_pActions->startClassroom(m_strCurrentClassroomId);
-        // the students send thumbnails of the size the grid shows
-        if (m_deps.spGrid)
-            updateThumbnailImageSize(m_deps.spGrid->getThumnailImageSize());
+        sendGridThumbnailSize();
         return bStarted;
     });
+}
+
+void TeacherMainWindowController::sendGridThumbnailSize() {
+    // the students send thumbnails of the size the grid shows
+    if (m_deps.spGrid)
+        updateThumbnailImageSize(m_deps.spGrid->getThumnailImageSize());
 }
 
 void TeacherMainWindowController::stopClassroom() {
@@ -924,6 +935,7 @@ void TeacherMainWindowController::hideNotificationArea(bool bHide) {
 // ---- notifications ---------------------------------------------------------
 
 void TeacherMainWindowController::notificationStartClassroom(const COrluneNotification& n) {
+    ++m_nClassStartsAnnounced;
     setCurrentClassroomId(n.mapInfo.value(tn::kClassroomGUID).toString());
     setCurrentClassroomName(n.mapInfo.value(tn::kClassroomName).toString());
 }
