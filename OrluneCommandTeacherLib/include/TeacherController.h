@@ -215,6 +215,11 @@ private:
     void OnMsgDemoStop(const MessagePtr& message);
     void OnMsgDemoChanged(const MessagePtr& message);
     void OnMsgDemoMoveCursor(const MessagePtr& message);
+    // The demo sender found the teacher's screen grown beyond what it can
+    // send: the demo ends as a stop ends it (its students are sent the stop
+    // and the sender goes with them), the demo feature is left stopped, the
+    // log says why and the application hears a demo stop.
+    void OnEventDemoScreenTooLarge(const MessagePtr& message);
     void OnEventUpdateFrame(const MessagePtr& message);
     // The log texts of one kind of received picture.
     struct PictureTexts {

@@ -3,6 +3,8 @@
 #include "IOrluneFeatureManager.h"
 #include "IOrluneImage.h"
 #include "OrluneDemoDataImpl.h"
+#include "OrluneDemoSenderEngine.h"
+#include "OrluneEventGlobal.h"
 #include "OrluneEventUpdateFrame.h"
 #include "OrluneGuard.h"
 #include "OrluneLogRateLimit.h"
@@ -183,6 +185,43 @@ void CTeacherController::OnMsgDemoStop(const MessagePtr&) {
         std::shared_ptr<ITeacherClassroomEvents> events;
         if (!GetClassroomEvents(events)) {
             orlune::LogError(SeparatedText("OnMsgDemoStop", " - ", "null classroom events handler."));
+            return;
+        }
+        events->OnDemoStop();
+    });
+}
+
+void CTeacherController::OnEventDemoScreenTooLarge(const MessagePtr& message) {
+    ORLUNE_GUARDED_VOID([&] {
+        const auto event = std::dynamic_pointer_cast<COrluneEventGlobal>(message);
+        if (!event || event->nType != COrluneDemoSenderEngine::kScreenTooLargeEvent ||
+            m_eClassroomState.load() != orlune::eStarted) {
+            return;
+        }
+        const auto features = GetFeatureManager();
+        std::shared_ptr<IOrluneFeature> demo;
+        Students students;
+        if (!features || !features->Get(orlune::eFeatureDemo, demo) || !demo ||
+            demo->GetRunningState() != static_cast<std::uint32_t>(orlune::eStarted) || !demo->GetUsers(students) ||
+            students.empty()) {
+            // Ended meanwhile: stopped by the teacher, left by its last
+            // student, or ended by an earlier report of the same sender.
+            return;
+        }
+        orlune::LogWarning(SeparatedText("OnEventDemoScreenTooLarge", " - ",
+                                         "the teacher's screen grew too large to send as a demo; the demo is ended."));
+        if (m_spClassConnectorManager && !m_spClassConnectorManager->StopCommand(orlune::eFeatureDemo, students)) {
+            orlune::LogError(SeparatedText("OnEventDemoScreenTooLarge", " - ", "the demo's stop failed."));
+        }
+        // Not the feature's own stop: it goes through the teacher manager,
+        // whose owner may be waiting for this thread. A feature left without
+        // students is stopped, as after its last student's leave.
+        for (const auto& student : students) {
+            demo->RemoveUser(student);
+        }
+        std::shared_ptr<ITeacherClassroomEvents> events;
+        if (!GetClassroomEvents(events)) {
+            orlune::LogError(SeparatedText("OnEventDemoScreenTooLarge", " - ", "null classroom events handler."));
             return;
         }
         events->OnDemoStop();

@@ -81,6 +81,9 @@ void CTeacherController::ProcessClassroomMessageQueue(const MessagePtr& queued) 
             case orlune::eEventUpdateFrame:
                 OnEventUpdateFrame(message);
                 break;
+            case orlune::eEventGlobal:
+                OnEventDemoScreenTooLarge(message);
+                break;
             default:
                 break;
         }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "IOrluneEntityInfo.h"
+#include "OrluneEventGlobal.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventUpdateFrame.h"
 #include "OrluneFeatureBase.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr std::uint32_t kLink = 0x0100007F;
 constexpr std::uint32_t kElsewhere = 0x0200007F;
 constexpr std::uint16_t kStudentId = 1200;
+
+using FeatureUsers = std::vector<std::shared_ptr<IOrluneEntityUser>>;
 
 class TeacherControllerPictures : public TeacherControllerClassroomBase {
 protected:
@@ -108,6 +111,50 @@ TEST_F(TeacherControllerPictures, AStudentWhoseDemoConnectionEndedIsNamed) {
     Marker();
     EXPECT_EQ(capture.CountContaining("WARNING", "no longer shows the demo"), 1u);
     EXPECT_EQ(capture.CountContaining("WARNING", "student Desk 7[127.0.0.1] no longer shows the demo"), 1u);
+}
+
+// The demo sender reports the teacher's screen grown too large while the
+// demo runs: the demo loses its students (which stops a real feature, as
+// its last student's leave does), the log says why and the application
+// hears one demo stop, however often the report comes. Another kind of
+// global event ends nothing.
+TEST_F(TeacherControllerPictures, AScreenGrownTooLargeEndsTheRunningDemoOnce) {
+    COrluneLogCapture capture;
+    StartRunning();
+    auto student = m_room.AddStudent("S7", kLink, "M-7", true, u"Desk 7", true);
+    std::dynamic_pointer_cast<IOrluneEntityInfo>(student)->SetMCSId(kStudentId);
+    auto demo = std::make_shared<CFakeFeature>(orlune::eFeatureDemo);
+    demo->AddUser(student);
+    demo->Run();
+    m_spFeatures->Put(demo);
+    const auto report = [](std::uint32_t type) {
+        auto event = std::make_shared<COrluneEventGlobal>();
+        event->nType = type;
+        return event;
+    };
+    Queue(report(2));
+    Marker();
+    FeatureUsers users;
+    ASSERT_TRUE(demo->GetUsers(users));
+    EXPECT_EQ(users.size(), 1u);
+
+    m_spSink->Clear();
+    Queue(report(4));
+    Queue(report(4));
+    // Handled after both reports, and told apart from their demo stops.
+    Queue(std::make_shared<COrluneMessageDemoStart>());
+    ASSERT_TRUE(m_spSink->WaitForEvent("demostart 0"));
+    ASSERT_TRUE(demo->GetUsers(users));
+    EXPECT_TRUE(users.empty());
+    EXPECT_EQ(m_spSink->GetEvents(), (CStateSink::Events{"demostop", "demostart 0"}));
+    EXPECT_EQ(capture.Count("WARNING",
+                            "CTeacherController::OnEventDemoScreenTooLarge - the teacher's screen grew too "
+                            "large to send as a demo; the demo is ended."),
+              1u);
+    // The stop went to the connector, once; it runs no demo here, and says
+    // so.
+    EXPECT_EQ(capture.Count("WARNING", "COrluneUserCommandManager::StopCommand - command doesn't exist."), 1u);
+    EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnEventDemoScreenTooLarge - the demo's stop failed."), 1u);
 }
 
 // A student sends live-view frames only while its live view runs: any other

@@ -42,9 +42,13 @@ class IOrluneTile;
 // socket time-out's receive wait counts as a failure only for a connection
 // not yet admitted.
 //
-// Sinks get exactly two kinds of item: the start announcement (a global
+// Sinks get exactly three kinds of item: the start announcement (a global
 // event of type 2, carrying the demo-start message given to the
-// constructor) once the engine listens, and network errors.
+// constructor) once the engine listens, network errors, and once, when a
+// grabbed screen has grown beyond what the tiles can cover (more than 127 of
+// them a side), a global event kScreenTooLargeEvent. From then on the engine
+// grabs and sends nothing; ending the demo is the owner's, from its own
+// thread (Stop cannot run in a sink callback).
 //
 // Threads: the owner calls Start, Stop, Stop(mcsId), SetFPS, SetGrabbingSources
 // and writes m_nCursorDisplayIndex; the queue worker grabs, encodes and
@@ -60,6 +64,10 @@ public:
     static constexpr std::int16_t kCursorElsewhere = -30;
     // The code of the update tick among the engine's local events.
     static constexpr std::uint32_t kUpdateTick = 1;
+    // The global event type that tells the sinks the screen grew beyond the
+    // tiles; distinct from the demo receiver's own events, since the
+    // teacher's connector hears both kinds of engine.
+    static constexpr std::uint32_t kScreenTooLargeEvent = 4;
 
     // The engine's bounds; tests give their own.
     struct Limits {
@@ -128,6 +136,9 @@ private:
 
     // One tick.
     void SendDemoUpdate();
+    // Tells the sinks, once, that a screen of that size cannot be sent, and
+    // stops the ticks' grabbing and sending.
+    void RefuseScreen(std::uint32_t width, std::uint32_t height);
     // Splits the admitted receivers into those that follow the ticks and
     // those whose backlog has drained after being held back.
     void ClassifyReceivers(Receivers& current, Receivers& resync);
@@ -155,6 +166,9 @@ private:
     bool m_bWake = false;  // under m_updateLock
     std::shared_ptr<COrluneMessageBase> m_pDemoStartMessage;
 
+    // The queue worker's own: set once a grabbed screen could not be cut
+    // into tiles; the ticks then do nothing until the owner stops the demo.
+    bool m_bScreenRefused = false;
     // Set while a tick waits in the queue.
     std::atomic<bool> m_bTickPending{false};
     const std::uint64_t m_nBacklogLimit;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "CursorCommon.h"
 #include "OrluneEventGlobal.h"
@@ -149,6 +150,7 @@ void COrluneDemoSenderEngine::InternalStop() {
     m_pDemoStartMessage.reset();
     m_vecScreenTiles.clear();
     m_setHeldBack.clear();
+    m_bScreenRefused = false;
     {
         std::lock_guard<std::mutex> lock(m_newcomersLock);
         m_setNewcomers.clear();
@@ -289,7 +291,7 @@ void COrluneDemoSenderEngine::ProcessGrabbingSources(const std::shared_ptr<COrlu
 void COrluneDemoSenderEngine::SendDemoUpdate() {
     // Cleared first: the next interval may queue a tick while this one runs.
     m_bTickPending.store(false);
-    if (!m_pTilesProvider) {
+    if (!m_pTilesProvider || m_bScreenRefused) {
         return;
     }
     // The stream is paced: a frame that one thread encodes within half a
@@ -297,6 +299,14 @@ void COrluneDemoSenderEngine::SendDemoUpdate() {
     // CPU for the same tiles.
     m_pTilesProvider->SetSoloBudget(std::chrono::milliseconds(m_nFrameInterval.load()) / 2);
     const auto tiles = m_pTilesProvider->GetChangedTiles();
+    // The display may have been resized while the demo runs: a screen the
+    // tiles cannot cover would go on being grabbed and sent as empty frames
+    // that no receiver can show.
+    const DemoFrameSize grabbed = m_pTilesProvider->GetCaptureSize();
+    if (grabbed.m_nWidth != 0 && grabbed.m_nHeight != 0 && !CanSendScreen(grabbed.m_nWidth, grabbed.m_nHeight)) {
+        RefuseScreen(grabbed.m_nWidth, grabbed.m_nHeight);
+        return;
+    }
     const bool gridChanged = m_pTilesProvider->m_bSizeChanged && m_pTilesProvider->GetCaptureSize().m_nWidth != 0;
     RememberTiles(tiles, gridChanged);
 
@@ -327,6 +337,20 @@ void COrluneDemoSenderEngine::SendDemoUpdate() {
     if (!SendDemoFrameEnd(current)) {
         orlune::LogError("COrluneDemoSenderEngine::SendDemoUpdate - failed to send demo frame end.");
     }
+}
+
+void COrluneDemoSenderEngine::RefuseScreen(std::uint32_t width, std::uint32_t height) {
+    m_bScreenRefused = true;
+    orlune::LogWarning("COrluneDemoSenderEngine::SendDemoUpdate - the screen grew to " + std::to_string(width) + " x " +
+                       std::to_string(height) + ", too large to send as a demo; nothing more is sent.");
+    auto event =
+        std::dynamic_pointer_cast<COrluneEventGlobal>(COrluneMessageFactory::CreateMessage(orlune::eEventGlobal));
+    if (!event) {
+        orlune::LogError("COrluneDemoSenderEngine::RefuseScreen - could not create event message.");
+        return;
+    }
+    event->nType = kScreenTooLargeEvent;
+    DispatchWhileRunning(event);
 }
 
 void COrluneDemoSenderEngine::RememberTiles(const std::vector<std::shared_ptr<IOrluneTile>>& tiles, bool gridChanged) {

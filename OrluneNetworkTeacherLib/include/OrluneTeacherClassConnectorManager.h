@@ -159,7 +159,9 @@ private:
     // Events.
     bool OnIndicationSendData(const MessagePtr& message);
     bool HandleCommandConfirm(const MessagePtr& message, MessagePtr& out);
-    bool HandleEventGlobal(const MessagePtr& message);
+    // The demo sender's start, the showcase receiver's refusal, and the
+    // demo sender's screen grown too large, which goes on to the controller.
+    bool HandleEventGlobal(const MessagePtr& message, MessagePtr& out);
     bool HandleNetworkError(const MessagePtr& message, MessagePtr& out);
     // Whether the student with that MCS user id still has an open classroom
     // link. A student that left has none: a normal answer, not logged.

@@ -1,14 +1,15 @@
 // What the connector does with the MCS layer's indications and the engines'
 // events before they reach the controller: channel data unwrapped,
 // confirmations answered with the command's parameters (the showcase in two
-// steps), the demo sender's start, network errors that mean a student is
-// gone, and leaves.
+// steps), the demo sender's start and its screen grown too large, network
+// errors that mean a student is gone, and leaves.
 
 #include <string>
 
 #include "OrluneConnectorLocked.h"
 #include "OrluneConnectorLog.h"
 #include "OrluneDemoReceiverEngine.h"
+#include "OrluneDemoSenderEngine.h"
 #include "OrluneEventGlobal.h"
 #include "OrluneEventMCSSendData.h"
 #include "OrluneEventNetworkError.h"
@@ -158,7 +159,7 @@ bool COrluneTeacherClassConnectorManager::HandleCommandConfirm(const MessagePtr&
     return result;
 }
 
-bool COrluneTeacherClassConnectorManager::HandleEventGlobal(const MessagePtr& message) {
+bool COrluneTeacherClassConnectorManager::HandleEventGlobal(const MessagePtr& message, MessagePtr& out) {
     const auto event = std::dynamic_pointer_cast<COrluneEventGlobal>(message);
     if (!event) {
         LogRefusal("HandleEventGlobal", "message is null.");
@@ -169,6 +170,14 @@ bool COrluneTeacherClassConnectorManager::HandleEventGlobal(const MessagePtr& me
         // any real screen is, so only a peer's fault or ill will sends it.
         ORLUNE_LOG_LIMITED(orlune::eWarning,
                            std::string(kClass) + "HandleEventGlobal - the presenter's screen cannot be shown here.");
+        return true;
+    }
+    if (event->nType == COrluneDemoSenderEngine::kScreenTooLargeEvent) {
+        // The running demo's sender found the teacher's screen grown beyond
+        // its tiles and sends nothing more. The demo is the controller's to
+        // end, on its own thread: the sender cannot be stopped from its own
+        // queue thread, on which this event comes.
+        out = message;
         return true;
     }
     if (!m_spUserCommandManager) {

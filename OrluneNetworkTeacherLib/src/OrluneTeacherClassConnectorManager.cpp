@@ -376,7 +376,7 @@ bool COrluneTeacherClassConnectorManager::HandleMessage(const MessagePtr& messag
             handled = HandleCommandConfirm(message, out);
             break;
         case orlune::eEventGlobal:
-            handled = HandleEventGlobal(message);
+            handled = HandleEventGlobal(message, out);
             break;
         case orlune::eEventNetworkError:
             handled = HandleNetworkError(message, out);

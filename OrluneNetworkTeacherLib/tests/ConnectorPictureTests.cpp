@@ -24,6 +24,7 @@
 #include "CursorCommon.h"
 #include "DisplaySynthetic.h"
 #include "OrluneDemoReceiverEngine.h"
+#include "OrluneEventGlobal.h"
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneLogCapture.h"
@@ -159,12 +160,15 @@ TEST_F(ConnectorPictures, StudentsJoinADemoOnlyOnceItsSenderListens) {
     EXPECT_EQ(Student(0).CommandsOn(kFirstChannel).back()->GetMsgType(), orlune::eDemoStop);
 }
 
-// Counts the frames a receiver hands on.
+// Counts the frames a receiver hands on, and the times its connection went
+// silent for longer than its socket time-out.
 class CFrameCounter : public IOrluneGlobalEvents {
 public:
     bool OnGlobalEventReceived(const MessagePtr& message) override {
         std::lock_guard<std::mutex> lock(m_lock);
         m_nFrames += message && message->GetMsgType() == orlune::eEventUpdateFrame ? 1 : 0;
+        const auto error = As<COrluneEventNetworkError>(message);
+        m_nSilences += error && error->m_eErrorCategory == orlune::eReceiveTimedOut ? 1 : 0;
         m_changed.notify_all();
         return true;
     }
@@ -172,11 +176,16 @@ public:
         std::unique_lock<std::mutex> lock(m_lock);
         return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_nFrames > 0; });
     }
+    bool WaitForSilence() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_nSilences > 0; });
+    }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::size_t m_nFrames = 0;
+    std::size_t m_nSilences = 0;
 };
 
 // A student whose receiver stops while the demo runs and the student stays
@@ -250,6 +259,53 @@ TEST_F(ConnectorPictures, AScreenBeyondTheTileGridRefusesTheDemo) {
     ASSERT_TRUE(Student(0).Indications().WaitFor(
         [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
     ASSERT_TRUE(m_spConnector->StopCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()})));
+}
+
+// The teacher's display is resized while the demo runs, to 130 tiles of 64
+// wide: the sender tells the controller, once, and from then on grabs and
+// sends nothing, so that the student's receiver, which had frames every
+// tick, times out for silence. The controller's stop still ends the demo
+// for the student and the sender.
+TEST_F(ConnectorPictures, AScreenThatGrowsBeyondTheTileGridMidDemoStopsTheSendingAndIsReportedOnce) {
+    COrluneLogCapture log;
+    ASSERT_TRUE(log.IsCapturing());
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(AddStudents(1));
+    ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()}), DemoStart(0)));
+    ASSERT_TRUE(Student(0).Indications().WaitFor(
+        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
+    auto counter = std::make_shared<CFrameCounter>();
+    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(Student(0).User(), OrluneLoopbackIp(),
+                                                                m_spData->m_nDemoPort, kDemoId);
+    receiver->Advise(counter);
+    receiver->SetSocketTimeout(2);
+    ASSERT_TRUE(receiver->Start());
+    ASSERT_TRUE(counter->WaitForFrame());
+
+    m_spScreen->RemoveDisplay(7);
+    m_spScreen->AddDisplay(7, 0, 0, 130 * 64, 64, true);
+    const auto reports = [](const Messages& messages) {
+        return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [](const MessagePtr& message) {
+            const auto event = As<COrluneEventGlobal>(message);
+            return event && event->nType == 4;
+        }));
+    };
+    ASSERT_TRUE(m_spController->m_log.WaitFor([&](const Messages& messages) { return reports(messages) > 0; },
+                                              std::chrono::seconds(60)));
+    ASSERT_TRUE(counter->WaitForSilence());
+    EXPECT_EQ(reports(m_spController->m_log.Snapshot()), 1u);
+    // The grown screen was grabbed once: later ticks no longer try it.
+    EXPECT_EQ(log.CountContaining("ERROR", "the picture cannot be cut into tiles."), 1u);
+    EXPECT_EQ(log.CountContaining("WARNING", "the screen grew to 8320 x 64, too large to send as a demo"), 1u);
+    EXPECT_TRUE(receiver->Stop());
+
+    const std::size_t before = Student(0).CommandsOn(kFirstChannel).size();
+    ASSERT_TRUE(m_spConnector->StopCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()})));
+    EXPECT_FALSE(Listens(m_spData->m_nDemoPort));
+    ASSERT_TRUE(Student(0).Indications().WaitFor(
+        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == before + 1; }));
+    EXPECT_EQ(Student(0).CommandsOn(kFirstChannel).back()->GetMsgType(), orlune::eDemoStop);
+    EXPECT_EQ(reports(m_spController->m_log.Snapshot()), 1u);
 }
 
 TEST_F(ConnectorPictures, ADisplayOptionChangeReachesTheViewersAndLateJoinersGetTheStart) {
