@@ -56,7 +56,6 @@ public:
     COrluneAdmissionGate(const COrluneAdmissionGate&) = delete;
     COrluneAdmissionGate& operator=(const COrluneAdmissionGate&) = delete;
 
-    void SetLimits(const Limits& limits);
     Limits GetLimits() const;
 
     // Asks for a place for a newcomer from address. When kept and key is not
@@ -77,6 +76,6 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    Limits m_limits;
+    const Limits m_limits;
     COrluneAddressTally m_tally;
 };

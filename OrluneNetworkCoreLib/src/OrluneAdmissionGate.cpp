@@ -8,12 +8,6 @@ COrluneAddressTally COrluneAdmissionGate::MakeTally(const Limits& limits) {
     return tally;
 }
 
-void COrluneAdmissionGate::SetLimits(const Limits& limits) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_limits = limits;
-    m_tally.SetGrace(limits.m_grace, limits.m_bPerAddressPastGrace);
-}
-
 COrluneAdmissionGate::Limits COrluneAdmissionGate::GetLimits() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_limits;
