@@ -42,6 +42,7 @@
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageDomainConnectResponse.h"
 #include "OrluneMessageUserIdResponse.h"
+#include "PlainTcpEcho.h"
 
 namespace {
 
@@ -529,50 +530,6 @@ private:
     std::uint64_t m_nArrived = 0;
 };
 
-// A plain echo of messages of one size: a thread reading each whole and
-// writing it back, and the caller writing one and reading the answer.
-class CPlainEcho {
-public:
-    explicit CPlainEcho(std::size_t size)
-        : m_acceptor(m_io, {boost::asio::ip::address_v4::loopback(), 0}), m_client(m_io), m_server(m_io) {
-        m_client.connect(m_acceptor.local_endpoint());
-        m_acceptor.accept(m_server);
-        m_client.set_option(boost::asio::ip::tcp::no_delay(true));
-        m_server.set_option(boost::asio::ip::tcp::no_delay(true));
-        m_echo = std::thread([this, size] {
-            std::vector<std::uint8_t> buffer(size);
-            boost::system::error_code error;
-            while (!error) {
-                boost::asio::read(m_server, boost::asio::buffer(buffer), error);
-                if (!error) {
-                    boost::asio::write(m_server, boost::asio::buffer(buffer), error);
-                }
-            }
-        });
-    }
-    ~CPlainEcho() {
-        boost::system::error_code ignored;
-        m_client.shutdown(boost::asio::socket_base::shutdown_both, ignored);
-        m_echo.join();
-    }
-
-    bool RoundTrip(const std::vector<std::uint8_t>& message, std::vector<std::uint8_t>& answer) {
-        boost::system::error_code error;
-        boost::asio::write(m_client, boost::asio::buffer(message), error);
-        if (!error) {
-            boost::asio::read(m_client, boost::asio::buffer(answer), error);
-        }
-        return !error;
-    }
-
-private:
-    boost::asio::io_context m_io;
-    boost::asio::ip::tcp::acceptor m_acceptor;
-    boost::asio::ip::tcp::socket m_client;
-    boost::asio::ip::tcp::socket m_server;
-    std::thread m_echo;
-};
-
 // A small command from the top to one joined node on its own channel and
 // the node's answer to the top's user, against a plain echo thread moving
 // messages of the same wire size; one of each per round, the order swapped
@@ -596,7 +553,7 @@ void BM_MCSCommandRoundTrip(benchmark::State& state) {
     auto command = std::make_shared<COrluneMessageDataContainer>();
     command->SetData(size, payload.data());
     const std::int64_t topNode = top.m_spController->m_nNodeId;
-    CPlainEcho plain(WireSize(size));
+    orlune::bench::CPlainTcpEcho plain(WireSize(size));
     const std::vector<std::uint8_t> message(WireSize(size), 0x5A);
     std::vector<std::uint8_t> answer(message.size());
     std::uint64_t answered = 0;

@@ -40,6 +40,7 @@
 #include "OrluneMemStorage.h"
 #include "OrluneSocketEvents.h"
 #include "OrluneSocketFactory.h"
+#include "PlainTcpEcho.h"
 
 namespace {
 
@@ -195,49 +196,6 @@ private:
     std::shared_ptr<COrluneBaseSocket> m_spSocket;
 };
 
-// Plain TCP: an echo thread that reads each message whole and writes it
-// back, and the caller writing one and reading the answer.
-class CPlainTcpPair {
-public:
-    CPlainTcpPair() : m_acceptor(m_io, {boost::asio::ip::address_v4::loopback(), 0}), m_client(m_io), m_server(m_io) {
-        m_client.connect(m_acceptor.local_endpoint());
-        m_acceptor.accept(m_server);
-        m_client.set_option(boost::asio::ip::tcp::no_delay(true));
-        m_server.set_option(boost::asio::ip::tcp::no_delay(true));
-        m_echo = std::thread([this] {
-            std::vector<std::uint8_t> buffer(kMessageSize);
-            boost::system::error_code error;
-            while (!error) {
-                boost::asio::read(m_server, boost::asio::buffer(buffer), error);
-                if (!error) {
-                    boost::asio::write(m_server, boost::asio::buffer(buffer), error);
-                }
-            }
-        });
-    }
-    ~CPlainTcpPair() {
-        boost::system::error_code ignored;
-        m_client.shutdown(boost::asio::socket_base::shutdown_both, ignored);
-        m_echo.join();
-    }
-
-    bool RoundTrip(const std::vector<std::uint8_t>& message, std::vector<std::uint8_t>& answer) {
-        boost::system::error_code error;
-        boost::asio::write(m_client, boost::asio::buffer(message), error);
-        if (!error) {
-            boost::asio::read(m_client, boost::asio::buffer(answer), error);
-        }
-        return !error;
-    }
-
-private:
-    boost::asio::io_context m_io;
-    boost::asio::ip::tcp::acceptor m_acceptor;
-    boost::asio::ip::tcp::socket m_client;
-    boost::asio::ip::tcp::socket m_server;
-    std::thread m_echo;
-};
-
 // The context switches of the whole process (each thread that sleeps and
 // is woken counts one) per round trip, over count round trips.
 double SwitchesPer(const std::function<bool()>& roundTrip, int count) {
@@ -356,7 +314,7 @@ void BM_TcpRoundTrip(benchmark::State& state) {
         return;
     }
     const auto storage = StorageOf(message);
-    CPlainTcpPair plainPair;
+    orlune::bench::CPlainTcpEcho plainPair(kMessageSize);
     std::vector<std::uint8_t> answer(kMessageSize);
     std::uint64_t answered = 0;
     const auto ourTrip = [&] { return client->Send(storage) && arrivals->WaitFor(++answered); };
