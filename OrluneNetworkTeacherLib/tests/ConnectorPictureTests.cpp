@@ -95,6 +95,34 @@ std::vector<int> TypesOf(const Messages& messages) {
     return types;
 }
 
+// Counts the frames a receiver hands on, and the times its connection went
+// silent for longer than its socket time-out.
+class CFrameCounter : public IOrluneGlobalEvents {
+public:
+    bool OnGlobalEventReceived(const MessagePtr& message) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_nFrames += message && message->GetMsgType() == orlune::eEventUpdateFrame ? 1 : 0;
+        const auto error = As<COrluneEventNetworkError>(message);
+        m_nSilences += error && error->m_eErrorCategory == orlune::eReceiveTimedOut ? 1 : 0;
+        m_changed.notify_all();
+        return true;
+    }
+    bool WaitForFrame() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_nFrames > 0; });
+    }
+    bool WaitForSilence() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_nSilences > 0; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::size_t m_nFrames = 0;
+    std::size_t m_nSilences = 0;
+};
+
 class ConnectorPictures : public ConnectorFixture {
 protected:
     void SetUp() override {
@@ -125,6 +153,23 @@ protected:
         return m_spConnector->SendData(MakeUsers({student.User()}), std::make_shared<COrluneMessageDataContainer>()) &&
                student.Indications().WaitFor(
                    [&](const Messages&) { return student.CommandsOn(student.User()).size() > before; });
+    }
+
+    // Once the student at index has the demo's start, its own demo receiver
+    // (with that socket time-out) connects to the running demo; true once it
+    // showed a first frame.
+    bool ReceiveTheDemo(std::size_t index, const std::shared_ptr<CFrameCounter>& counter, std::uint32_t socketTimeout,
+                        std::shared_ptr<COrluneDemoReceiverEngine>& receiver) {
+        CScriptedStudent& student = Student(index);
+        if (!student.Indications().WaitFor(
+                [&](const Messages&) { return student.CommandsOn(kFirstChannel).size() == 1; })) {
+            return false;
+        }
+        receiver = std::make_shared<COrluneDemoReceiverEngine>(student.User(), OrluneLoopbackIp(),
+                                                               m_spData->m_nDemoPort, kDemoId);
+        receiver->Advise(counter);
+        receiver->SetSocketTimeout(socketTimeout);
+        return receiver->Start() && counter->WaitForFrame();
     }
 
     std::shared_ptr<Platform::DisplaySynthetic> m_spScreen = std::make_shared<Platform::DisplaySynthetic>();
@@ -160,34 +205,6 @@ TEST_F(ConnectorPictures, StudentsJoinADemoOnlyOnceItsSenderListens) {
     EXPECT_EQ(Student(0).CommandsOn(kFirstChannel).back()->GetMsgType(), orlune::eDemoStop);
 }
 
-// Counts the frames a receiver hands on, and the times its connection went
-// silent for longer than its socket time-out.
-class CFrameCounter : public IOrluneGlobalEvents {
-public:
-    bool OnGlobalEventReceived(const MessagePtr& message) override {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_nFrames += message && message->GetMsgType() == orlune::eEventUpdateFrame ? 1 : 0;
-        const auto error = As<COrluneEventNetworkError>(message);
-        m_nSilences += error && error->m_eErrorCategory == orlune::eReceiveTimedOut ? 1 : 0;
-        m_changed.notify_all();
-        return true;
-    }
-    bool WaitForFrame() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_nFrames > 0; });
-    }
-    bool WaitForSilence() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_nSilences > 0; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::size_t m_nFrames = 0;
-    std::size_t m_nSilences = 0;
-};
-
 // A student whose receiver stops while the demo runs and the student stays
 // (it could not show the screen): the teacher's side hears that this
 // student's demo connection ended, in the student's name, and the other
@@ -196,15 +213,9 @@ TEST_F(ConnectorPictures, AStudentWhoseDemoReceiverStopsIsNamedToTheController) 
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(2));
     ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers(UserIds(0, 2)), DemoStart(0)));
-    ASSERT_TRUE(Student(0).Indications().WaitFor(
-        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
     auto counter = std::make_shared<CFrameCounter>();
-    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(Student(0).User(), OrluneLoopbackIp(),
-                                                                m_spData->m_nDemoPort, kDemoId);
-    receiver->Advise(counter);
-    receiver->SetSocketTimeout(10);
-    ASSERT_TRUE(receiver->Start());
-    ASSERT_TRUE(counter->WaitForFrame());
+    std::shared_ptr<COrluneDemoReceiverEngine> receiver;
+    ASSERT_TRUE(ReceiveTheDemo(0, counter, 10, receiver));
     ASSERT_TRUE(receiver->Stop());
     const auto endedFor = [](const Messages& messages, std::uint16_t user) {
         return std::any_of(messages.begin(), messages.end(), [user](const MessagePtr& message) {
@@ -272,15 +283,9 @@ TEST_F(ConnectorPictures, AScreenThatGrowsBeyondTheTileGridMidDemoStopsTheSendin
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(AddStudents(1));
     ASSERT_TRUE(m_spConnector->StartCommand(orlune::eFeatureDemo, MakeUsers({Student(0).User()}), DemoStart(0)));
-    ASSERT_TRUE(Student(0).Indications().WaitFor(
-        [&](const Messages&) { return Student(0).CommandsOn(kFirstChannel).size() == 1; }));
     auto counter = std::make_shared<CFrameCounter>();
-    auto receiver = std::make_shared<COrluneDemoReceiverEngine>(Student(0).User(), OrluneLoopbackIp(),
-                                                                m_spData->m_nDemoPort, kDemoId);
-    receiver->Advise(counter);
-    receiver->SetSocketTimeout(2);
-    ASSERT_TRUE(receiver->Start());
-    ASSERT_TRUE(counter->WaitForFrame());
+    std::shared_ptr<COrluneDemoReceiverEngine> receiver;
+    ASSERT_TRUE(ReceiveTheDemo(0, counter, 2, receiver));
 
     m_spScreen->RemoveDisplay(7);
     m_spScreen->AddDisplay(7, 0, 0, 130 * 64, 64, true);

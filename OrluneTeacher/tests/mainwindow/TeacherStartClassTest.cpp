@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "OrluneSavedEnvironment.h"
 #include "OrluneTempFolderTest.h"
 #include "hub/FakeTeacherCore.h"
 #include "hub/TeacherClassroomManager.h"
@@ -52,8 +53,7 @@ class StartClassTest : public COrluneTempFolderTest, public testing::WithParamIn
 protected:
     void SetUp() override {
         COrluneTempFolderTest::SetUp();
-        const char* pOld = std::getenv("XDG_DATA_HOME");
-        m_oldData = pOld != nullptr ? std::optional<std::string>(pOld) : std::nullopt;
+        m_environment.Save({"XDG_DATA_HOME"});
         ::setenv("XDG_DATA_HOME", PathOf("data").c_str(), 1);
 
         m_spHub = TeacherClassroomManager::Create(m_core.Dependencies(PathOf("prefs.plist")));
@@ -74,10 +74,7 @@ protected:
         m_spHub->uninit();
         m_spHub.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (m_oldData)
-            ::setenv("XDG_DATA_HOME", m_oldData->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        m_environment.Restore();
         COrluneTempFolderTest::TearDown();
     }
 
@@ -116,7 +113,7 @@ protected:
     std::shared_ptr<TeacherClassroomManager> m_spHub;
     std::unique_ptr<TeacherMainWindowController> m_upWindow;
     QString m_strId;
-    std::optional<std::string> m_oldData;
+    CSavedEnvironment m_environment;
 };
 
 // One click asks the core for exactly one start when the class is not

@@ -15,6 +15,7 @@
 
 #include "IOrluneEntityInfo.h"
 #include "OrlunePopUpButton.h"
+#include "OrluneSavedEnvironment.h"
 #include "OrluneTempFolderTest.h"
 #include "OrluneToolbarItem.h"
 #include "hub/FakeTeacherCore.h"
@@ -38,8 +39,7 @@ class ToolbarStateTest : public COrluneTempFolderTest {
 protected:
     void SetUp() override {
         COrluneTempFolderTest::SetUp();
-        const char* pOld = std::getenv("XDG_DATA_HOME");
-        m_oldData = pOld != nullptr ? std::optional<std::string>(pOld) : std::nullopt;
+        m_environment.Save({"XDG_DATA_HOME"});
         ::setenv("XDG_DATA_HOME", PathOf("data").c_str(), 1);
 
         m_spHub = TeacherClassroomManager::Create(m_core.Dependencies(PathOf("prefs.plist")));
@@ -94,10 +94,7 @@ protected:
         m_spHub.reset();
         m_spLiveView.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (m_oldData)
-            ::setenv("XDG_DATA_HOME", m_oldData->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        m_environment.Restore();
         COrluneTempFolderTest::TearDown();
     }
 
@@ -166,7 +163,7 @@ protected:
     std::unique_ptr<TeacherScriptController> m_upScript;
     std::shared_ptr<IOrluneEntityUser> m_spStudent;
     std::vector<std::int16_t> m_vecSelectedMcsIds;
-    std::optional<std::string> m_oldData;
+    CSavedEnvironment m_environment;
 };
 
 enum class Way { eToolbar, eMenu, eScript, eKeypad, eLastStudentLeaves, eStopAll };
