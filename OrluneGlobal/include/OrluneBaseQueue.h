@@ -56,7 +56,11 @@ public:
 
     // False once the queue is stopped; the message is then not kept.
     bool AddMessage(const MessagePtr& message) {
-        State& state = *m_spState;
+        // The wake-up below comes after the unlock, when the worker may
+        // already have run a handler that destroyed this queue and ended:
+        // the state it notifies is kept alive here until then.
+        const std::shared_ptr<State> spState = m_spState;
+        State& state = *spState;
         if (state.m_bStopped.load()) {
             return false;
         }
