@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -240,7 +241,7 @@ TEST_P(MCSStalledAddresses, HoldNoMoreThanTheirSharesTogetherAndGiveItBackWhenCl
     CStalledNode student;
     ASSERT_TRUE(student.Join(top.m_nPort, "127.0.0.9", kStalledNode + 999));
 
-    int refused = 0;
+    std::set<std::uint16_t> refused;
     for (const auto& node : nodes) {
         bool taken = true;
         for (int i = 0; i < kLargeSends && taken; ++i) {
@@ -249,16 +250,35 @@ TEST_P(MCSStalledAddresses, HoldNoMoreThanTheirSharesTogetherAndGiveItBackWhenCl
         }
         if (!taken) {
             // The top failed the link and closes it.
-            ++refused;
+            refused.insert(node->m_nUser);
             continue;
         }
         // The top may fail the link while these arrive.
         node->WriteFails(JoinRequests(*node, 20000));
     }
-    // Each address's links fail at its share, long before their own bound.
-    EXPECT_GE(refused, addresses);
+    // Each address's links fail at its share, long before their own bound:
+    // a send is refused at once, or the link fails as the top's I/O finds
+    // the share spent, which on a busy machine may come after the last send.
+    const auto failedAddresses = [&](const Indications& indications) {
+        int failed = 0;
+        for (int a = 0; a < addresses; ++a) {
+            for (int i = 0; i < kLinksPerAddress; ++i) {
+                const std::uint16_t user = nodes[a * kLinksPerAddress + i]->m_nUser;
+                if (refused.count(user) != 0 || Reported(indications, orlune::eSend, orlune::eNoBufferSpace, user)) {
+                    ++failed;
+                    break;
+                }
+            }
+        }
+        return failed;
+    };
+    EXPECT_TRUE(top.m_spSink->WaitFor(
+        [&](const Indications& indications) { return failedAddresses(indications) == addresses; }, seconds(30)))
+        << failedAddresses(top.m_spSink->Snapshot()) << " addresses had a link failed";
     EXPECT_LE(budget->GetPeak(), addresses * kShare);
-    EXPECT_GT(budget->GetPeak(), addresses * kShare / 2);
+    // The flood did fill a share. The addresses' links may fail one address
+    // after the other, so what they held need not overlap.
+    EXPECT_GT(budget->GetPeak(), kShare / 2);
 
     // The student elsewhere still gets what the top sends it.
     ASSERT_TRUE(
