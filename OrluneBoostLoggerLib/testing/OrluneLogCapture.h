@@ -15,6 +15,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,12 @@
 
 #include "OrluneLogRateLimit.h"
 #include "OrluneLogger.h"
+
+// What one rate-limited place in the code may write, typed here apart from
+// the logger's own figures so that tests of other components catch a limit
+// that grew: five lines in each ten seconds.
+inline constexpr std::size_t kLimitedLinesPerPeriod = 5;
+inline constexpr std::chrono::seconds kLimitedLinesPeriod{10};
 
 // One parsed log line.
 struct COrluneLogRecord {

@@ -14,7 +14,6 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneDemoSenderEngine.h"
 #include "OrluneLogCapture.h"
-#include "OrluneLogRateLimit.h"
 #include "OrluneMessageDemoActivate.h"
 #include "OrluneMessageDemoMoveCursor.h"
 #include "OrluneMessageDemoStart.h"
@@ -484,7 +483,7 @@ TEST_F(DemoSenderTest, ConnectionsWaitingForAdmissionAreBoundedPerAddress) {
     // Refused a line each, the lines would fill the log: a few for all.
     const std::size_t lines = log.CountContaining("WARNING", "from 127.0.0.3 have not been admitted yet");
     EXPECT_GE(lines, 1u);
-    EXPECT_LE(lines, 2 * COrluneLogRateLimit::kDefaultLines);
+    EXPECT_LE(lines, 2 * kLimitedLinesPerPeriod);
 
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);

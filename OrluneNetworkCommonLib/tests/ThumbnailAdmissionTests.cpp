@@ -347,7 +347,7 @@ TEST(ThumbnailReceiverAdmission, WhenHostsHoldEveryPlaceTheBusiestGivesWayToANew
     EXPECT_TRUE(running.engine->FindTransportObject(orlune::eTransportObjectSend, kStudentId));
     // Their refusals go through the rate limit: not a line each.
     EXPECT_GE(log.CountContaining("WARNING", "the oldest from 127.0.2."), 1u);
-    EXPECT_LE(log.CountContaining("WARNING", "the oldest from 127.0.2."), COrluneLogRateLimit::kDefaultLines);
+    EXPECT_LE(log.CountContaining("WARNING", "the oldest from 127.0.2."), kLimitedLinesPerPeriod);
     std::cout << "[ figures  ] the student's first picture " << took.count() << " ms after it connected, while "
               << kHosts << " hosts held all " << kTotal << " places (" << made << " connections made)" << std::endl;
 }
@@ -614,7 +614,7 @@ TEST(ThumbnailReceiverAdmission, HostsThatNeverJoinedHoldLittleMemory) {
     }
     EXPECT_TRUE(closedByEngine) << running.Connections() << " connections still open";
     // Their refusals go through the rate limit: not a line each.
-    EXPECT_LE(log.CountContaining("WARNING", "claims MCS id 1006"), 2 * COrluneLogRateLimit::kDefaultLines);
+    EXPECT_LE(log.CountContaining("WARNING", "claims MCS id 1006"), 2 * kLimitedLinesPerPeriod);
     EXPECT_LT(peak - before, kBound) << "resident " << before / (1 << 20) << " MiB before, " << peak / (1 << 20)
                                      << " MiB at the peak; at most " << mostSent << " bytes of a frame sent";
     std::cout << "[ figures  ] resident growth under " << kConnections << " connections: " << (peak - before) / 1024

@@ -16,7 +16,6 @@
 #include "ConnectorFixture.h"
 #include "MessageTestSupport.h"
 #include "OrluneLogCapture.h"
-#include "OrluneLogRateLimit.h"
 #include "OrluneMessageBase.h"
 #include "OrluneMessageStudentAnnounce.h"
 #include "OrluneMessageTeacherAnnounce.h"
@@ -226,16 +225,15 @@ TEST_F(ConnectorLogFlood, EachFloodWritesAFewLinesAtMost) {
         flood.send();
         const auto elapsed = std::chrono::steady_clock::now() - start;
         // A flood that outlasts a period may write a period's lines again.
-        const auto periods = static_cast<std::size_t>(elapsed / COrluneLogRateLimit::kDefaultPeriod) + 1;
+        const auto periods = static_cast<std::size_t>(elapsed / kLimitedLinesPeriod) + 1;
         const auto counts = LinesByText(capture.Records());
         std::size_t total = 0;
         for (const auto& [line, count] : counts) {
-            EXPECT_LE(count, COrluneLogRateLimit::kDefaultLines * periods) << flood.name << ": " << line;
+            EXPECT_LE(count, kLimitedLinesPerPeriod * periods) << flood.name << ": " << line;
             total += count;
         }
         // Each place that writes a line on the way has a limit of its own.
-        EXPECT_LE(total, kPlacesAtMost * COrluneLogRateLimit::kDefaultLines * periods) << flood.name << ":\n"
-                                                                                       << Summary(counts);
+        EXPECT_LE(total, kPlacesAtMost * kLimitedLinesPerPeriod * periods) << flood.name << ":\n" << Summary(counts);
     }
 }
 

@@ -28,7 +28,6 @@
 #include "OrluneEventNetworkError.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneLogCapture.h"
-#include "OrluneLogRateLimit.h"
 #include "OrluneMessageConnectRequest.h"
 #include "OrluneMessageDemoActivate.h"
 #include "OrluneMessageDemoFrameEnd.h"
@@ -563,7 +562,7 @@ TEST_F(ConnectorPictures, LinesAHostThatNeverJoinedProvokesAreLoggedAFewAtATime)
         trigger.burst();
         const std::size_t lines = capture.CountContaining("WARNING", trigger.line);
         EXPECT_GE(lines, trigger.freshLimit ? 1u : 0u) << trigger.name;
-        EXPECT_LE(lines, COrluneLogRateLimit::kDefaultLines) << trigger.name;
+        EXPECT_LE(lines, kLimitedLinesPerPeriod) << trigger.name;
     }
 }
 

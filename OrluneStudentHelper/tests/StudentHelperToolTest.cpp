@@ -19,7 +19,7 @@
 #include "OrluneIPCRawClient.h"
 #include "OrluneHelper.h"
 #include "ipc/OrluneIPCFrame.h"
-#include "OrluneLogRateLimit.h"
+#include "OrluneLogCapture.h"
 #include "logging/OrluneSystemLog.h"
 #include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
@@ -434,7 +434,7 @@ TEST_F(StudentHelperToolTest, TheHelperStaysWhileItsPeerIsConnectedOrAQuestionIs
 TEST_F(StudentHelperToolTest, LinesAnyLocalUserProvokesAreWrittenAFewAtATime) {
     constexpr int kBurst = 40;
     // A burst that straddles the limit's period may pass a few lines twice.
-    constexpr std::size_t kAtMost = 2 * COrluneLogRateLimit::kDefaultLines;
+    constexpr std::size_t kAtMost = 2 * kLimitedLinesPerPeriod;
     COrluneIPCMessage version;
     version.Set("getHelperVersion", "");
     const std::string strHead = std::string("\x00\x00\x00\x40", 4);

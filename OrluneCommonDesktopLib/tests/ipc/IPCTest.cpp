@@ -25,7 +25,6 @@
 #include "ipc/OrluneIPCListener.h"
 #include "ipc/OrluneIPCSettings.h"
 #include "OrluneLogCapture.h"
-#include "OrluneLogRateLimit.h"
 #include "queue/OrluneMainQueue.h"
 #include "logging/OrluneSystemLog.h"
 #include "OrluneQtTestLoop.h"
@@ -553,7 +552,7 @@ TEST_F(IPCTest, RefusedConnectionsAreLoggedAFewAtATime) {
         // One that stays open ends the case: the others would each wait as long.
         ASSERT_TRUE(refused.WaitForClose(5s)) << i;
     }
-    EXPECT_EQ(capture.CountContaining("WARNING", "new connection of uid"), COrluneLogRateLimit::kDefaultLines);
+    EXPECT_EQ(capture.CountContaining("WARNING", "new connection of uid"), kLimitedLinesPerPeriod);
 }
 
 // A run folder that others may change is refused before anything is made in
