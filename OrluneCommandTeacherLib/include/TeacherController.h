@@ -20,6 +20,7 @@
 #include "OrluneDismissReason.h"
 #include "TeacherBanManager.h"
 #include "TeacherKeptMessages.h"
+#include "TeacherPartedLinks.h"
 
 class COrluneEventNetworkError;
 class COrluneMessageBase;
@@ -133,7 +134,8 @@ public:
     bool DismissFromClassroom(const std::shared_ptr<IOrluneEntityClassroom>& classroom,
                               const std::shared_ptr<IOrluneEntityUser>& student, orlune::DismissReason reason,
                               std::uint16_t banSeconds);
-    // Disconnects one MCS user from the domain with the reason's code.
+    // Disconnects one MCS user from the domain with the reason's code; its
+    // link counts as let go from then on.
     bool DismissFromNetwork(std::uint16_t mcsUserId, orlune::DismissReason reason);
     // Takes the student out of every feature of the running classroom.
     bool RemoveUserFromFeatures(const std::shared_ptr<IOrluneEntityUser>& student);
@@ -146,8 +148,9 @@ public:
     bool IsClassroomStarted(const std::shared_ptr<IOrluneEntityClassroom>& classroom) const;
     // After a student left by itself: out of the features, a guest out of
     // the classroom, a persistent student keeps its place but not its MCS
-    // user id (ids are reused); OnStudentLeave when it was connected. True
-    // for an id no student has; false for 0.
+    // user id (ids are reused); OnStudentLeave when it was connected. The
+    // id's link counts as let go. True for an id no student has; false for
+    // 0.
     bool DisconnectUserFromStartedClassroom(std::uint16_t mcsUserId);
 
     using Students = std::vector<std::shared_ptr<IOrluneEntityUser>>;
@@ -235,7 +238,8 @@ private:
     template <class Picture, class Deliver>
     void OnPictureReceived(const MessagePtr& message, const PictureTexts& texts, Deliver&& deliver);
     // The student with that MCS user id, connected and linked from address;
-    // empty (and what was wrong logged with name) otherwise.
+    // empty (and what was wrong logged with name) otherwise: an ERROR for an
+    // id no student has, an INFO for one whose link was let go.
     std::shared_ptr<IOrluneEntityUser> GetPictureSender(std::uint16_t mcsUserId, std::uint32_t address,
                                                         const char* name) const;
     // Whether the live view runs and shows the student with that id.
@@ -288,5 +292,8 @@ private:
     std::chrono::steady_clock::time_point m_tpLastAnnounceSave{};
     std::atomic<bool> m_bAnnounceSavePending{false};
     CTeacherBanManager m_banManager;
+    // The links let go since the classroom started, whose late pictures
+    // are dropped without an error.
+    CTeacherPartedLinks m_partedLinks;
     CConnectionManager m_connectionManager;
 };

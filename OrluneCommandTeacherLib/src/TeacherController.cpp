@@ -234,6 +234,7 @@ bool CTeacherController::StartClassroom(const std::string& classroomId,
         }
         classroom->RemoveOEUsers();
         m_banManager.SetCurrentClassroom(classroomId);
+        m_partedLinks.Clear();
         classroom->SetConnected(true);
         startedClassroom = classroom;
         SetClassroomState(orlune::eStarting);

@@ -118,6 +118,10 @@ bool CTeacherController::DismissFromNetwork(std::uint16_t mcsUserId, orlune::Dis
                              "DismissFromNetwork - no m_spClassConnectorManager for command.");
             return false;
         }
+        // Marked first: a dismissed student leaves the classroom right
+        // after this, and a refused one never was in it; either way its
+        // pictures still under way must not look unexplained.
+        m_partedLinks.Part(mcsUserId);
         std::shared_ptr<IOrluneEntityUser> student;
         if (GetClassroomUser(mcsUserId, student)) {
             orlune::LogInfo("Dismissing Student with name [" + ForLog(student->GetUsername()) + "] and nickname [" +
@@ -204,6 +208,7 @@ bool CTeacherController::DisconnectUserFromStartedClassroom(std::uint16_t mcsUse
             orlune::LogError(std::string(kControllerClass) + "DisconnectUserFromStartedClassroom - invalid parameter.");
             return false;
         }
+        m_partedLinks.Part(mcsUserId);
         std::shared_ptr<IOrluneEntityUser> student;
         if (!GetClassroomUser(mcsUserId, student) || !student) {
             return true;

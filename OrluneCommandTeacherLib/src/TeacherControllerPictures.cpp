@@ -63,6 +63,15 @@ std::shared_ptr<IOrluneEntityUser> CTeacherController::GetPictureSender(std::uin
                                                                         const char* name) const {
     std::shared_ptr<IOrluneEntityUser> student;
     if (!GetClassroomUser(mcsUserId, student) || !student) {
+        if (m_partedLinks.HasParted(mcsUserId)) {
+            // Sent before the student was turned away or let go, on a
+            // connection apart from its link: normal use, not a fault.
+            ORLUNE_LOG_LIMITED(orlune::eInfo, SeparatedText(name, " - ", "picture for user ") +
+                                                  std::to_string(mcsUserId) + " from " +
+                                                  orlune::ip_address_to_string(address) +
+                                                  " dropped: its link was refused, dismissed or left.");
+            return {};
+        }
         ORLUNE_LOG_LIMITED(orlune::eError, SeparatedText(name, " ", "cannot get the users in class"));
         return {};
     }

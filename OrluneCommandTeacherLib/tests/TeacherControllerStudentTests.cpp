@@ -15,11 +15,14 @@
 #include "MessageTestSupport.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneFeatureBlankScreen.h"
+#include "OrluneLogCapture.h"
+#include "OrluneMessageDemoStop.h"
 #include "OrluneMessageDataContainer.h"
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMessageStudentConnectRequest.h"
 #include "OrluneTestTcpPeer.h"
 #include "OrluneMessageFrameSend.h"
+#include "OrluneMessageLiveViewFrameSend.h"
 #include "TeacherClassroomFixture.h"
 
 namespace {
@@ -41,6 +44,9 @@ protected:
         options.m_strMachineId = machineId;
         options.m_strMachineName = name;
         options.m_nClaimedId = claimedId;
+        return Join(options);
+    }
+    std::unique_ptr<CScriptedStudent> Join(const CScriptedStudent::Options& options) {
         auto student =
             m_spLab->RunIn(kTeacherHost, [&] { return std::make_unique<CScriptedStudent>(kConnectorPort, options); });
         EXPECT_TRUE(student->Started());
@@ -389,6 +395,127 @@ TEST_F(TeacherControllerStudents, AStudentsOwnThumbnailConnectionReachesTheAppli
     ASSERT_TRUE(pictures->Write(ThumbnailBytes(computer->User())));
     EXPECT_TRUE(m_spSink->WaitForEvent("thumbnail " + id));
 }
+
+// The ways a student's link ends while a picture it sent is still on its
+// way to the teacher: a student joins and sends its first thumbnail at once,
+// whether or not the teacher keeps it.
+enum class Parting { eRefusedWhileBarred, eRefusedAsUnknown, eDismissed, eLeft };
+
+class TeacherControllerLatePictures : public TeacherControllerStudents, public testing::WithParamInterface<Parting> {
+protected:
+    // A student whose link stays when it is sent away, as a busy student's
+    // does until it gets round to leaving.
+    std::unique_ptr<CScriptedStudent> JoinStaying(const std::string& machineId) {
+        CScriptedStudent::Options options;
+        options.m_strMachineId = machineId;
+        options.m_strMachineName = u"pc";
+        options.m_bLeaveOnDisconnect = false;
+        return Join(options);
+    }
+    // The MCS id of a link the classroom has just refused, dismissed or
+    // heard leave; the computers stay in m_computers.
+    std::uint16_t Part(Parting parting) {
+        switch (parting) {
+            case Parting::eRefusedWhileBarred: {
+                auto first = JoinStaying("M-B");
+                EXPECT_TRUE(m_spSink->WaitForEvents(1));
+                EXPECT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), m_spSink->Students().at(0)->GetId(),
+                                                    orlune::eDismissTemporary));
+                EXPECT_EQ(WaitDisconnect(*first), kTemporaryCode);
+                auto again = JoinStaying("M-B");
+                EXPECT_EQ(WaitDisconnect(*again), kTemporaryCode);
+                m_computers.push_back(std::move(first));
+                return Keep(std::move(again));
+            }
+            case Parting::eRefusedAsUnknown: {
+                auto unknown = JoinStaying("M-U");
+                EXPECT_EQ(WaitDisconnect(*unknown), kGenericCode);
+                return Keep(std::move(unknown));
+            }
+            case Parting::eDismissed: {
+                auto guest = JoinStaying("M-D");
+                EXPECT_TRUE(m_spSink->WaitForEvents(1));
+                EXPECT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), m_spSink->Students().at(0)->GetId(),
+                                                    orlune::eDismissTemporary));
+                return Keep(std::move(guest));
+            }
+            case Parting::eLeft: {
+                auto guest = Join("M-L");
+                EXPECT_TRUE(m_spSink->WaitForEvents(1));
+                const std::string id = m_spSink->Students().at(0)->GetId();
+                EXPECT_TRUE(guest->Leave(0));
+                EXPECT_TRUE(m_spSink->WaitForEvent("leave " + id));
+                return Keep(std::move(guest));
+            }
+        }
+        return 0;
+    }
+    void Queue(const std::shared_ptr<COrluneMessageBase>& message) {
+        EXPECT_TRUE(m_spController->OnClassroomMessageReceived(message));
+    }
+    template <class Picture>
+    static std::shared_ptr<Picture> PictureOf(std::uint16_t mcsId) {
+        auto picture = std::make_shared<Picture>();
+        picture->m_nMCSId = mcsId;
+        picture->m_nIPAddress = kLoopback;
+        return picture;
+    }
+
+    std::vector<std::unique_ptr<CScriptedStudent>> m_computers;
+
+private:
+    std::uint16_t Keep(std::unique_ptr<CScriptedStudent> computer) {
+        const std::uint16_t id = computer->User();
+        m_computers.push_back(std::move(computer));
+        return id;
+    }
+};
+
+// Normal use writes no ERROR: the pictures of a link the classroom let go
+// are dropped with a line that says why. A thumbnail of an id no link of
+// the classroom ever had is still an error.
+TEST_P(TeacherControllerLatePictures, APictureOfALinkLetGoIsDroppedWithoutAnError) {
+    COrluneLogCapture capture;
+    m_spData->m_nDismissTime = 600;
+    m_room.m_spClassroom->SetOpenEnrollment(GetParam() != Parting::eRefusedAsUnknown);
+    StartRunning();
+    const std::uint16_t parted = Part(GetParam());
+    ASSERT_NE(parted, 0);
+    const std::size_t eventsBefore = m_spSink->GetEvents().size();
+
+    constexpr std::uint16_t kNeverALink = 40000;  // beyond every id the domain gives
+    Queue(PictureOf<COrluneMessageFrameSend>(parted));
+    Queue(PictureOf<COrluneMessageLiveViewFrameSend>(parted));
+    Queue(PictureOf<COrluneMessageFrameSend>(kNeverALink));
+    // The demo stop is handled in every state: once it arrived, the
+    // pictures queued before it were handled.
+    Queue(std::make_shared<COrluneMessageDemoStop>());
+    ASSERT_TRUE(m_spSink->WaitForEvent("demostop"));
+
+    const auto events = m_spSink->GetEvents();
+    EXPECT_EQ(CStateSink::Events(events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), events.end()),
+              CStateSink::Events{"demostop"});
+    EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgScreenFrameReceived cannot get the users in class"), 1u);
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 1u);
+    EXPECT_EQ(capture.CountContaining("INFO", "for user " + std::to_string(parted) + " from 127.0.0.1 dropped:"), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Partings, TeacherControllerLatePictures,
+                         testing::Values(Parting::eRefusedWhileBarred, Parting::eRefusedAsUnknown, Parting::eDismissed,
+                                         Parting::eLeft),
+                         [](const testing::TestParamInfo<Parting>& info) {
+                             switch (info.param) {
+                                 case Parting::eRefusedWhileBarred:
+                                     return std::string("RefusedWhileBarred");
+                                 case Parting::eRefusedAsUnknown:
+                                     return std::string("RefusedAsUnknown");
+                                 case Parting::eDismissed:
+                                     return std::string("Dismissed");
+                                 case Parting::eLeft:
+                                     return std::string("Left");
+                             }
+                             return std::string("Unknown");
+                         });
 
 // A computer on a second host of the lab, speaking discovery over UDP.
 class CUdpPeer {
