@@ -55,7 +55,10 @@
 // into batches) and written first in, first out, one write in flight. Each
 // storage is followed by its OnDataSent, in order. After a failed write the queue is
 // dropped and Send answers false; the failure reaches the sink only after
-// every storage of an earlier Send has been let go.
+// every storage of an earlier Send has been let go. The owner's Close cuts
+// the write in flight, reported as eSend once, unless the system had taken
+// that write whole: a completion that merely runs after the close reports
+// nothing.
 //
 // What the queue may hold is bounded in bytes of memory (each storage
 // counted by what it keeps, not what it sends, from its Send until its

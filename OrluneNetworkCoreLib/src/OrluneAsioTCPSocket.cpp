@@ -642,8 +642,13 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
         while (batch.m_nDone < finished) {
             if (!IsOpen()) {
                 Unwatch(m_sendDeadline);
-                // Already reported when the connection failed before.
-                const bool report = !m_sendQueue.HasFailed();
+                // Already reported when the connection failed before. A
+                // batch the system took whole before the owner's close was
+                // not cut by it: the completion only ran late (the peer may
+                // have answered it, and the owner closed on that answer),
+                // and the owner let go of the connection, so nothing failed.
+                const bool cut = !IsCloseState() || finished != entries.size();
+                const bool report = cut && !m_sendQueue.HasFailed();
                 Deque_Clear(false);
                 ReportSendFailure(boost::system::error_code(), state, report);
                 return;
