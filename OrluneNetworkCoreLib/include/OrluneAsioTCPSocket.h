@@ -55,7 +55,10 @@
 // into batches) and written first in, first out, one write in flight. Each
 // storage is followed by its OnDataSent, in order. After a failed write the queue is
 // dropped and Send answers false; the failure reaches the sink only after
-// every storage of an earlier Send has been let go.
+// every storage of an earlier Send has been let go. The owner's Close cuts
+// the write in flight, reported as eSend once, unless the system had taken
+// that write whole: a completion that merely runs after the close reports
+// nothing.
 //
 // What the queue may hold is bounded in bytes of memory (each storage
 // counted by what it keeps, not what it sends, from its Send until its
@@ -127,6 +130,7 @@ public:
 
 private:
     using Timer = boost::asio::steady_timer;
+    using Ticks = Timer::duration::rep;
     using SendEntry = COrluneTCPSendQueue::Entry;
     using QueueResult = COrluneTCPSendQueue::PushResult;
 
@@ -142,10 +146,27 @@ private:
         std::uint32_t m_nTimeout = 0;
         // The size of the message delivered last.
         std::size_t m_nLastSize = 0;
-        // Set once the message had to wait for a read.
-        std::shared_ptr<Timer> m_spTimer;
+        // Set once the message had to wait for a read: its time-out is
+        // watched.
+        bool m_bWatched = false;
         std::chrono::steady_clock::time_point m_started;
     };
+
+    // A time-out of the reading or the writing chain: when it falls due (0
+    // for none, in ticks of the timer's clock) and one timer, whose wait
+    // ends at m_nArmed (0 for no wait). The chain moves or clears the due
+    // time for every message without touching the timer; the timer, once
+    // expired, reports the time-out if it is due by then, waits again for a
+    // later one, or rests. That spares a timer set and cancelled (a wake-up
+    // of another worker for the cancellation) per message. The timer is
+    // used under the socket lock.
+    struct Deadline {
+        explicit Deadline(boost::asio::io_context& ioService) : m_timer(ioService) {}
+        Timer m_timer;
+        std::atomic<Ticks> m_nDue{0};
+        std::atomic<Ticks> m_nArmed{0};
+    };
+    using Expired = void (COrluneAsioTCPSocket::*)(const boost::system::error_code&);
 
     // The sink as one read or write completion sees it, with the socket as
     // the sink is handed it; both let go of as the completion ends.
@@ -158,7 +179,6 @@ private:
     // The write in flight; it travels with the write's completion.
     struct WriteState {
         COrluneTCPSendQueue::Batch m_batch;
-        std::shared_ptr<Timer> m_spTimer;
     };
 
     void OnConnect(const boost::system::error_code& error);
@@ -188,9 +208,10 @@ private:
     std::uint32_t Received() const;
     void OnReceiveTimedOut(const boost::system::error_code& error);
 
-    // Writing. Write runs on the strand or after the previous write; it and
-    // WriteChunk take the socket lock; the completions run without it.
-    void Write();
+    // Writing. Write runs on the strand or after the previous write, with
+    // that write's state let go of its storages (its lists' room is reused);
+    // it and WriteChunk take the socket lock; the completions run without it.
+    void Write(WriteState state);
     void WriteChunk(WriteState state);
     void OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes);
     void OnSendFailed(const boost::system::error_code& error, WriteState& state);
@@ -215,14 +236,18 @@ private:
     bool Deque_Clear(bool failed) { return m_sendQueue.Clear(failed); }
     void Deque_Release(std::uint64_t held) { m_sendQueue.Release(held); }
 
-    // A one-shot timer due in seconds whose expiry or cancellation runs
-    // handler; empty for 0 seconds.
-    std::shared_ptr<Timer> MakeTimer(std::uint32_t seconds,
-                                     void (COrluneAsioTCPSocket::*handler)(const boost::system::error_code&));
-    // The same, due at a point in time.
-    std::shared_ptr<Timer> MakeTimer(Timer::time_point due,
-                                     void (COrluneAsioTCPSocket::*handler)(const boost::system::error_code&));
-    static void CancelTimer(const std::shared_ptr<Timer>& timer);
+    // The deadline falls due at due (from now on, for seconds; none for 0)
+    // and expired runs then unless it is moved or cleared before.
+    void Watch(Deadline COrluneAsioTCPSocket::*which, Timer::time_point due, Expired expired);
+    void WatchSend(std::uint32_t seconds);
+    static void Unwatch(Deadline& deadline) { deadline.m_nDue.store(0); }
+    // Under the socket lock: starts the timer's wait for the due time unless
+    // a wait ends before it.
+    void Arm(Deadline COrluneAsioTCPSocket::*which, Expired expired);
+    void OnDeadline(Deadline COrluneAsioTCPSocket::*which, Expired expired, const boost::system::error_code& error);
+    // Under the socket lock, as the connection closes: clears the deadline
+    // and ends the timer's wait.
+    void StopWatching(Deadline& deadline);
 
     void HandleNetworkError(orlune::NetworkErrorCategory category, const boost::system::error_code& error);
     std::string GetSocketInfo() const;
@@ -233,6 +258,8 @@ private:
     boost::asio::ip::tcp::socket m_socket;
     COrluneAsioReadBuffer m_readBuffer;
     ReadState m_read;
+    Deadline m_readDeadline;
+    Deadline m_sendDeadline;
     std::atomic<std::uint64_t> m_nReads{0};
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
     COrluneTCPSendQueue m_sendQueue;

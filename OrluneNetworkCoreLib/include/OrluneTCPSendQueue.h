@@ -84,6 +84,9 @@ public:
 
         // Fills m_vecGather with what is left to write.
         void Gather();
+        // Lets go of the storages; the lists keep their room for the next
+        // batch of the same write chain.
+        void Clear();
         // Counts bytes written in order; answers up to which entry the
         // batch is now written whole (m_nDone is left to the caller).
         std::size_t Advance(std::size_t bytes);
@@ -111,7 +114,8 @@ public:
     bool Clear(bool failed);
     // Gives back what released storages counted.
     void Release(std::uint64_t held);
-    // Lets go of the batch's storages, then of what they counted.
+    // Lets go of the batch's storages, then of what they counted; the batch
+    // is left empty, its room kept.
     void Release(Batch& batch);
 
     // The bytes a storage holds; false when they cannot be read.

@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
@@ -92,6 +93,8 @@ COrluneAsioTCPSocket::COrluneAsioTCPSocket(boost::asio::io_context& ioService)
     : m_spLayerHold(COrluneAsioLayer::GetInstance().Hold()),
       m_socket(ioService),
       m_readBuffer(kInitialReadAhead, kMaxReadAhead),
+      m_readDeadline(ioService),
+      m_sendDeadline(ioService),
       m_strand(boost::asio::make_strand(ioService)) {}
 
 COrluneAsioTCPSocket::~COrluneAsioTCPSocket() = default;
@@ -219,6 +222,8 @@ bool COrluneAsioTCPSocket::Close() {
 void COrluneAsioTCPSocket::OnClose() {
     const bool closed = ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
+        StopWatching(m_readDeadline);
+        StopWatching(m_sendDeadline);
         if (!m_socket.is_open()) {
             SetSocketState(eClosed);
             return true;
@@ -335,8 +340,8 @@ bool COrluneAsioTCPSocket::StartReading() {
     m_readBuffer.Clear();
     m_read.m_vecMessage.clear();
     m_read.m_nInPlace = 0;
-    CancelTimer(m_read.m_spTimer);
-    m_read.m_spTimer.reset();
+    Unwatch(m_readDeadline);
+    m_read.m_bWatched = false;
     SinkHold hold;
     if (!Receive(hold)) {
         return false;
@@ -418,9 +423,10 @@ void COrluneAsioTCPSocket::ReadMore(SinkHold& hold) {
         OnReceive(boost::system::error_code(), hold);
         return;
     }
-    if (!m_read.m_spTimer && m_read.m_nTimeout != 0) {
-        m_read.m_spTimer = MakeTimer(m_read.m_started + std::chrono::seconds(m_read.m_nTimeout),
-                                     &COrluneAsioTCPSocket::OnReceiveTimedOut);
+    if (!m_read.m_bWatched && m_read.m_nTimeout != 0) {
+        Watch(&COrluneAsioTCPSocket::m_readDeadline, m_read.m_started + std::chrono::seconds(m_read.m_nTimeout),
+              &COrluneAsioTCPSocket::OnReceiveTimedOut);
+        m_read.m_bWatched = true;
     }
     // A large message is read in large pieces; after one, room is made for
     // a few more like it, so that large messages sent back to back take a
@@ -479,8 +485,8 @@ std::uint32_t COrluneAsioTCPSocket::Received() const {
 }
 
 bool COrluneAsioTCPSocket::OnReceive(const boost::system::error_code& error, SinkHold& hold) {
-    CancelTimer(m_read.m_spTimer);
-    m_read.m_spTimer.reset();
+    Unwatch(m_readDeadline);
+    m_read.m_bWatched = false;
     if (IsCloseState()) {
         return false;
     }
@@ -519,8 +525,8 @@ void COrluneAsioTCPSocket::OnFramingError(std::uint32_t needed) {
     // A stated size below the header or beyond the limit: delivering a cut
     // message, or reading on from inside it, would lose the message
     // boundaries for good.
-    CancelTimer(m_read.m_spTimer);
-    m_read.m_spTimer.reset();
+    Unwatch(m_readDeadline);
+    m_read.m_bWatched = false;
     const std::uint32_t received = Received();
     m_readBuffer.Clear();
     m_read.m_nInPlace = 0;
@@ -573,15 +579,20 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
                 return false;
         }
         // A write in flight takes the new entry up when it is done; only an
-        // idle queue needs a write started.
+        // idle queue needs a write started. Never written here: the sender
+        // may hold locks a sink needs. Sent from an I/O worker (a sink
+        // answering), the write waits for the worker's current handler
+        // instead of waking another worker for it; from any other thread
+        // this is an ordinary post.
         if (startWrite) {
-            boost::asio::post(m_strand, [self = shared_from_this()] { ORLUNE_GUARDED_VOID([&] { self->Write(); }); });
+            boost::asio::defer(
+                m_strand, [self = shared_from_this()] { ORLUNE_GUARDED_VOID([&] { self->Write(WriteState()); }); });
         }
         return true;
     });
 }
 
-void COrluneAsioTCPSocket::Write() {
+void COrluneAsioTCPSocket::Write(WriteState state) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!IsOpen()) {
         ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Write - socket is closed.");
@@ -589,11 +600,10 @@ void COrluneAsioTCPSocket::Write() {
         Deque_Clear(false);
         return;
     }
-    WriteState state;
     if (!Deque_GetBatch(state.m_batch)) {
         return;
     }
-    state.m_spTimer = MakeTimer(state.m_batch.m_vecEntries.front().m_nTimeout, &COrluneAsioTCPSocket::OnSendTimedOut);
+    WatchSend(state.m_batch.m_vecEntries.front().m_nTimeout);
     WriteChunk(std::move(state));
 }
 
@@ -620,23 +630,36 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
         auto& entries = batch.m_vecEntries;
         const std::size_t started = batch.m_nDone;
         const std::size_t finished = batch.Advance(bytes);
+        // The storages written whole count no more from here, each still
+        // before its OnDataSent; given back at once, so that a queue sharing
+        // a budget takes the budget's lock once per chunk, not per storage.
+        std::uint64_t written = 0;
+        for (std::size_t i = started; i < finished; ++i) {
+            written += std::exchange(entries[i].m_nHeld, 0);
+        }
+        Deque_Release(written);
         SinkHold hold;
         while (batch.m_nDone < finished) {
             if (!IsOpen()) {
-                CancelTimer(state.m_spTimer);
-                // Already reported when the connection failed before.
-                const bool report = !m_sendQueue.HasFailed();
+                Unwatch(m_sendDeadline);
+                // Already reported when the connection failed before. A
+                // batch the system took whole before the owner's close was
+                // not cut by it: the completion only ran late (the peer may
+                // have answered it, and the owner closed on that answer),
+                // and the owner let go of the connection, so nothing failed.
+                const bool cut = !IsCloseState() || finished != entries.size();
+                const bool report = cut && !m_sendQueue.HasFailed();
                 Deque_Clear(false);
                 ReportSendFailure(boost::system::error_code(), state, report);
                 return;
             }
             auto& entry = entries[batch.m_nDone++];
             if (batch.IsDone()) {
-                CancelTimer(state.m_spTimer);
+                Unwatch(m_sendDeadline);
             }
-            // A storage counts until its OnDataSent, so that a sink may send
-            // the next one from there; then the socket lets go of it.
-            Deque_Release(std::exchange(entry.m_nHeld, 0));
+            // A storage counts until its OnDataSent (given back above), so
+            // that a sink may send the next one from there; then the socket
+            // lets go of it.
             if (const auto& sink = Sink(hold)) {
                 sink->OnDataSent(entry.m_nWritten, entry.m_spStorage);
             }
@@ -653,8 +676,7 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
                 // The next storage starts here, with its own time-out: a
                 // batch of a megabyte to a slow reader may take far longer
                 // than any one of its storages.
-                CancelTimer(state.m_spTimer);
-                state.m_spTimer = MakeTimer(entries[batch.m_nDone].m_nTimeout, &COrluneAsioTCPSocket::OnSendTimedOut);
+                WatchSend(entries[batch.m_nDone].m_nTimeout);
             }
             WriteChunk(std::move(state));
             return;
@@ -662,13 +684,14 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
         ReleaseWrite(state);
         hold = SinkHold();
         // Takes up what was queued meanwhile, or ends the chain; the next
-        // Send then starts a new one.
-        Write();
+        // Send then starts a new one. The next batch fills the room this
+        // one's lists and coalesced bytes took.
+        Write(std::move(state));
     });
 }
 
 void COrluneAsioTCPSocket::OnSendFailed(const boost::system::error_code& error, WriteState& state) {
-    CancelTimer(state.m_spTimer);
+    Unwatch(m_sendDeadline);
     // Refused before the report, so that a sink sending from inside it
     // already gets false. After our own close the system may answer with a
     // broken pipe instead; the owner cut the write either way. A
@@ -692,7 +715,6 @@ void COrluneAsioTCPSocket::ReportSendFailure(const boost::system::error_code& er
 }
 
 void COrluneAsioTCPSocket::ReleaseWrite(WriteState& state) {
-    { const auto timer = std::move(state.m_spTimer); }
     m_sendQueue.Release(state.m_batch);
 }
 
@@ -794,31 +816,90 @@ bool COrluneAsioTCPSocket::SetSendBufferForTests(int bytes) {
 
 // ---------------------------------------------------------------- helpers
 
-std::shared_ptr<COrluneAsioTCPSocket::Timer> COrluneAsioTCPSocket::MakeTimer(
-    std::uint32_t seconds, void (COrluneAsioTCPSocket::*handler)(const boost::system::error_code&)) {
+void COrluneAsioTCPSocket::WatchSend(std::uint32_t seconds) {
     if (seconds == 0) {
-        return {};
-    }
-    return MakeTimer(Timer::clock_type::now() + std::chrono::seconds(seconds), handler);
-}
-
-std::shared_ptr<COrluneAsioTCPSocket::Timer> COrluneAsioTCPSocket::MakeTimer(
-    Timer::time_point due, void (COrluneAsioTCPSocket::*handler)(const boost::system::error_code&)) {
-    auto timer = std::make_shared<Timer>(m_socket.get_executor());
-    timer->expires_at(due);
-    timer->async_wait(
-        [self = shared_from_this(), handler](const boost::system::error_code& error) { ((*self).*handler)(error); });
-    return timer;
-}
-
-void COrluneAsioTCPSocket::CancelTimer(const std::shared_ptr<Timer>& timer) {
-    if (!timer) {
+        Unwatch(m_sendDeadline);
         return;
     }
+    Watch(&COrluneAsioTCPSocket::m_sendDeadline, Timer::clock_type::now() + std::chrono::seconds(seconds),
+          &COrluneAsioTCPSocket::OnSendTimedOut);
+}
+
+void COrluneAsioTCPSocket::Watch(Deadline COrluneAsioTCPSocket::*which, Timer::time_point due, Expired expired) {
+    Deadline& deadline = this->*which;
+    // A tick past the clock's start, so that 0 keeps meaning none.
+    const Ticks ticks = std::max<Ticks>(1, due.time_since_epoch().count());
+    deadline.m_nDue.store(ticks);
+    // A wait that ends by then looks at the new due time as it ends. Either
+    // this sees the wait that the expiry clears, or the expiry sees this due
+    // time (both are sequentially consistent).
+    const Ticks armed = deadline.m_nArmed.load();
+    if (armed != 0 && armed <= ticks) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    Arm(which, expired);
+}
+
+void COrluneAsioTCPSocket::Arm(Deadline COrluneAsioTCPSocket::*which, Expired expired) {
+    Deadline& deadline = this->*which;
+    const Ticks due = deadline.m_nDue.load();
+    const Ticks armed = deadline.m_nArmed.load();
+    if (due == 0 || (armed != 0 && armed <= due)) {
+        return;
+    }
+    // Ends a later wait, whose completion then finds itself stale.
+    deadline.m_timer.expires_at(Timer::time_point(Timer::duration(due)));
+    deadline.m_nArmed.store(due);
+    // Held weakly: a connection let go of by its owner goes at once, not
+    // when its time-out would have fallen due.
+    deadline.m_timer.async_wait([weak = weak_from_this(), which, expired](const boost::system::error_code& error) {
+        if (const auto self = weak.lock()) {
+            self->OnDeadline(which, expired, error);
+        }
+    });
+}
+
+void COrluneAsioTCPSocket::OnDeadline(Deadline COrluneAsioTCPSocket::*which, Expired expired,
+                                      const boost::system::error_code& error) {
+    ORLUNE_GUARDED_VOID([&] {
+        if (error) {
+            // A wait ended early (by a closer due time or the close) is
+            // not reported; other failures are logged by the handler.
+            ((*this).*expired)(error);
+            return;
+        }
+        Deadline& deadline = this->*which;
+        bool due = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            const auto now = Timer::clock_type::now();
+            if (deadline.m_timer.expiry() > now) {
+                // A newer wait is under way.
+                return;
+            }
+            deadline.m_nArmed.store(0);
+            Ticks ticks = deadline.m_nDue.load();
+            if (ticks != 0 && ticks <= now.time_since_epoch().count()) {
+                // Cleared only if the chain has not moved it meanwhile.
+                due = deadline.m_nDue.compare_exchange_strong(ticks, 0);
+            }
+            // Moved further, or moved while this looked: wait again.
+            Arm(which, expired);
+        }
+        if (due) {
+            ((*this).*expired)(boost::system::error_code());
+        }
+    });
+}
+
+void COrluneAsioTCPSocket::StopWatching(Deadline& deadline) {
+    deadline.m_nDue.store(0);
+    deadline.m_nArmed.store(0);
     try {
-        timer->cancel();
+        deadline.m_timer.cancel();
     } catch (const boost::system::system_error& failure) {
-        orlune::LogError("COrluneAsioTCPSocket::CancelTimer - failed with: " + AsioErrorDetails(failure.code()));
+        orlune::LogError("COrluneAsioTCPSocket::StopWatching - failed with: " + AsioErrorDetails(failure.code()));
     }
 }
 

@@ -154,8 +154,15 @@ void COrluneTCPSendQueue::Release(Batch& batch) {
     for (const WriteEntry& entry : batch.m_vecEntries) {
         held += entry.m_nHeld;
     }
-    { const Batch finished = std::move(batch); }
+    batch.Clear();
     Release(held);
+}
+
+void COrluneTCPSendQueue::Batch::Clear() {
+    m_vecEntries.clear();
+    m_nDone = 0;
+    m_vecGather.clear();
+    m_vecCoalesced.clear();
 }
 
 void COrluneTCPSendQueue::Batch::Gather() {

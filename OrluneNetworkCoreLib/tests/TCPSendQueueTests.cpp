@@ -87,6 +87,41 @@ TEST(TcpSendQueue, SmallStoragesAreCopiedSideBySideAndWrittenAsOneBuffer) {
     queue.Release(batch);
 }
 
+TEST(TcpSendQueue, AReleasedBatchTakesTheNextOneWithNothingOfTheLastLeft) {
+    // The write chain hands one batch from write to write, so the second
+    // batch must start as a new one would: no entries, none done, no bytes
+    // of the first in its copy.
+    Queue queue;
+    for (const std::uint8_t value : {1, 2, 3}) {
+        ASSERT_EQ(Push(queue, MakeEntry(100, value)), Queue::PushResult::eQueued);
+    }
+    Queue::Batch batch;
+    ASSERT_TRUE(queue.GetBatch(batch));
+    batch.Gather();
+    batch.m_nDone = batch.Advance(300);
+    ASSERT_TRUE(batch.IsDone());
+    queue.Release(batch);
+    EXPECT_EQ(queue.GetQueuedBytes(), 0u);
+
+    ASSERT_EQ(Push(queue, MakeEntry(40, 7)), Queue::PushResult::eQueued);
+    ASSERT_EQ(Push(queue, MakeEntry(60, 9)), Queue::PushResult::eQueued);
+    ASSERT_TRUE(queue.GetBatch(batch));
+    ASSERT_EQ(batch.m_vecEntries.size(), 2u);
+    EXPECT_EQ(batch.m_nDone, 0u);
+    EXPECT_FALSE(batch.IsDone());
+    std::vector<std::uint8_t> expected(40, 7);
+    expected.insert(expected.end(), 60, 9);
+    EXPECT_EQ(batch.m_vecCoalesced, expected);
+    batch.Gather();
+    ASSERT_EQ(batch.m_vecGather.size(), 1u);
+    const auto* gathered = static_cast<const std::uint8_t*>(batch.m_vecGather[0].data());
+    EXPECT_EQ(std::vector<std::uint8_t>(gathered, gathered + batch.m_vecGather[0].size()), expected);
+    EXPECT_EQ(batch.Advance(100), 2u);
+    queue.Release(batch);
+    EXPECT_EQ(queue.GetQueuedBytes(), 0u);
+    EXPECT_FALSE(queue.GetBatch(batch)) << "nothing queued: the chain ends";
+}
+
 TEST(TcpSendQueue, AnEntryThatWouldPassTheBoundIsRefusedAndFailsTheQueue) {
     Queue queue;
     queue.Limit(10000);

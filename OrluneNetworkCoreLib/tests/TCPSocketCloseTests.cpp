@@ -3,12 +3,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include "OrluneLogCapture.h"
@@ -147,6 +151,96 @@ TEST_F(TcpClose, ClosingWithAWriteInFlightReportsItAbortedAndDropsTheQueue) {
     EXPECT_EQ(errors[0].m_eCode, orlune::eOperationAborted);
     EXPECT_EQ(connection.m_spSink->Count(Kind::eSent), 0u);
     EXPECT_TRUE(queued.expired());
+}
+
+// Posted to the I/O service, holds the worker that runs it until Open().
+class CWorkerGate {
+public:
+    void Post() {
+        boost::asio::post(COrluneAsioLayer::GetInstance().GetIOService(), [state = m_spState] {
+            std::unique_lock<std::mutex> lock(state->m_lock);
+            state->m_bEntered = true;
+            state->m_changed.notify_all();
+            state->m_changed.wait(lock, [&] { return state->m_bOpen; });
+        });
+    }
+    bool WaitEntered() {
+        return OrluneWaitUntil([&] {
+            std::lock_guard<std::mutex> lock(m_spState->m_lock);
+            return m_spState->m_bEntered;
+        });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_spState->m_lock);
+        m_spState->m_bOpen = true;
+        m_spState->m_changed.notify_all();
+    }
+    ~CWorkerGate() { Open(); }
+
+private:
+    struct State {
+        std::mutex m_lock;
+        std::condition_variable m_changed;
+        bool m_bEntered = false;
+        bool m_bOpen = false;
+    };
+    std::shared_ptr<State> m_spState = std::make_shared<State>();
+};
+
+// The owner closes after the system took a write but before the write's
+// completion ran, as it does when the peer's answer to that write comes in
+// first. A write taken whole failed in no way and is not reported; a write
+// of which part is still to go is cut by the close and reported once.
+// The one worker left free runs the write, then a gate that holds the
+// completion back until the close was made.
+TEST_F(TcpClose, ACompletionAfterTheCloseReportsOnlyAWriteTheCloseCut) {
+    struct LateCompletionCase {
+        const char* m_szName;
+        std::vector<std::size_t> m_vecSizes;
+        std::size_t m_nErrors;
+    };
+    const LateCompletionCase cases[] = {
+        {"one small message, taken whole", {100}, 0},
+        {"a burst of small messages, taken whole", {100, 300, 2000, 40}, 0},
+        {"a small message taken, a large one cut", {1000, 512 * 1024}, 1},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.m_szName);
+        auto& connection = Add();
+        ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection, 0, 4096));
+        ASSERT_TRUE(OrluneSetSocketSendBuffer(connection, 4096));
+        std::size_t total = 0;
+        {
+            COrluneTestWorkerBlocker others(COrluneAsioLayer::kWorkerThreadCount - 1);
+            CWorkerGate gate;
+            {
+                // Every send is queued before the last worker runs the
+                // write, so that they go out as one batch ahead of the gate.
+                COrluneTestWorkerBlocker last(1);
+                for (const std::size_t size : entry.m_vecSizes) {
+                    ASSERT_TRUE(connection.m_spSocket->Send(OrluneTestStorage(std::vector<std::uint8_t>(size, 7))));
+                    total += size;
+                }
+                gate.Post();
+            }
+            ASSERT_TRUE(gate.WaitEntered());
+            ASSERT_TRUE(connection.m_upPeer->WaitReadable(5s));
+            ASSERT_TRUE(connection.m_spSocket->Close());
+        }
+        ASSERT_TRUE(OrluneCloseAndSettle(connection));
+        std::vector<std::uint8_t> arrived;
+        EXPECT_TRUE(connection.m_upPeer->ReadToEnd(arrived));
+        if (entry.m_nErrors == 0) {
+            EXPECT_EQ(arrived.size(), total) << "the write was taken whole";
+        } else {
+            EXPECT_LT(arrived.size(), total) << "the write was cut";
+        }
+        const auto errors = connection.m_spSink->Errors();
+        EXPECT_EQ(errors.size(), entry.m_nErrors);
+        for (const auto& error : errors) {
+            EXPECT_EQ(error.m_eCategory, orlune::eSend);
+        }
+    }
 }
 
 // A close that lands just as a read completes, once the sink has answered

@@ -229,6 +229,33 @@ TEST_F(TcpSend, AReceiveTimeOutIsReportedOncePerMessageAndTheReadGoesOn) {
     }
 }
 
+// Messages that keep coming, each well inside the receive time-out, for
+// more than twice its length: the wait for each runs from the one before,
+// so none is late, however long ago the first wait began; silence after
+// them is reported once.
+TEST_F(TcpSend, MessagesComingInsideTheReceiveTimeOutAreNeverLateAndSilenceAfterThemIs) {
+    constexpr int kMessages = 10;
+    constexpr auto kGap = 250ms;
+    auto& connection = Add();
+    ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection, 1));
+    auto& sink = *connection.m_spSink;
+    const auto message = OrluneFramedMessage(20);
+    // The writer keeps its pace by a schedule of its own: waiting here paces
+    // it and synchronises nothing.
+    auto due = std::chrono::steady_clock::now();
+    for (int i = 0; i < kMessages; ++i) {
+        due += kGap;
+        std::this_thread::sleep_until(due);
+        ASSERT_TRUE(connection.m_upPeer->Write(message));
+    }
+    ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == kMessages; }));
+    EXPECT_EQ(sink.CountErrors(orlune::eReceiveTimedOut), 0u);
+    ASSERT_TRUE(sink.WaitFor([](const Sink& s) { return s.CountErrorsLocked(orlune::eReceiveTimedOut) == 1; }, 5s));
+    // Twice the time-out later it still fired only once.
+    ASSERT_TRUE(OrluneWaitIoMarker(2s));
+    EXPECT_EQ(sink.CountErrors(orlune::eReceiveTimedOut), 1u);
+}
+
 TEST_F(TcpSend, SendSyncWritesAtOnceWithoutOnDataSentAndFailsOnceClosed) {
     COrluneLogCapture log;
     auto& connection = Add();

@@ -247,8 +247,12 @@ TEST_F(LabClassroom, AKeptStudentsLeaveNamesTheStudentThatJoined) {
     ASSERT_TRUE(orlune::Base36IPEncode(COrluneNetnsLab::GetAddress(kTeacher), code));
     ASSERT_TRUE(Teacher().Do("classroom closed Physics " + code));
     ASSERT_TRUE(Teacher().Do("save " + MachineId(1) + " " + COrluneNetnsLab::GetAddressText(1)));
+    const std::size_t from = Teacher().LineCount();
     ASSERT_TRUE(Teacher().Do("start"));
     ASSERT_TRUE(Teacher().WaitFor("classroom ", {"code=" + code}));
+    // The code is shown while the classroom is still starting; the teacher
+    // takes a request with it only once the classroom has started.
+    ASSERT_TRUE(Teacher().WaitFor("state Started", {}, from));
     ASSERT_TRUE(Student(2).Do("code " + code));
     for (const unsigned n : {1u, 2u}) {
         ASSERT_TRUE(Student(n).WaitFor("state Connected")) << n;
