@@ -47,9 +47,11 @@ TEST_F(TcpReadAhead, AThousandSmallMessagesInOneWriteTakeAFewReadsAndArriveInOrd
     EXPECT_EQ(connection.m_spSink->Messages(), sent);
     const std::uint64_t reads = OrluneSocketReadCount(connection) - before;
     RecordProperty("reads", static_cast<int>(reads));
-    // 100,000 bytes: two filled 64 KiB reads when the kernel has them all;
-    // even pieces of one page each would stay far below one read per message.
-    EXPECT_GE(reads, 2u);
+    // 100,000 bytes: two filled 64 KiB reads when the kernel has them all,
+    // and the first of them may be the read that was already waiting (and
+    // counted) before the write; even pieces of one page each would stay far
+    // below one read per message.
+    EXPECT_GE(reads, 1u);
     EXPECT_LE(reads, 25u);
     // Header and body of every message are asked for, then the next header;
     // only a message cut by the end of a read is asked for once more.
