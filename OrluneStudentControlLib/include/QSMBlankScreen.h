@@ -31,7 +31,9 @@ class QSMInformationView;
 // The set of shields is made once per start; screens added or changed while
 // it is up keep the shields made at start. The settings keep their values
 // between runs. Everything runs on the main thread; trace lines ("BS: ...")
-// go to the system log.
+// go to the system log. Once a stop has run, no shield stays up: a start
+// that was queued before it and runs after it makes none, and shields made
+// while a stop ran inside their making go too.
 class QSMBlankScreen : public QSMFeature {
 public:
     // A screen to shield: its geometry and, on a real display, the screen.

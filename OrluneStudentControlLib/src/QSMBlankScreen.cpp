@@ -117,11 +117,26 @@ std::vector<QSMBlankScreen::ShieldScreen> QSMBlankScreen::Screens() const {
 }
 
 void QSMBlankScreen::doStart() {
+    // A start queued from another thread can come after a stop that the
+    // main thread ran at once (that stop has already reported the screen
+    // down, and nothing would take shields made now away again), or after a
+    // later start that found the screen stopped and has run first.
+    if (getState() != 1) {
+        recordMessage("BS: start dropped, the screen is no longer starting");
+        return;
+    }
     ORLUNE_GUARDED_VOID([&] {
         recordMessage("BS: attempt to START");
         createAllWindows();
     });
     markRunning();
+    // A stop that ran inside the making of the shields found only part of
+    // them, or none.
+    if (getState() != 2) {
+        ORLUNE_GUARDED_VOID([&] { removeAllWindows(); });
+        recordMessage("BS: stopped while starting");
+        return;
+    }
     recordMessage("BS: STARTED blank screen");
 }
 

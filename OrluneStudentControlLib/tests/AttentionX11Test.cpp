@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CX11Stacking.h"
@@ -23,6 +24,7 @@
 #include "QSMBlockBrowser.h"
 #include "QSMCheckBrowserWindows.h"
 #include "QSMInformationView.h"
+#include "queue/OrluneMainQueue.h"
 #include "TestProcess.h"
 #include "X11Connection.h"
 #include "XvfbQtPlatform.h"
@@ -138,6 +140,30 @@ protected:
         });
     }
 
+    // Mapped windows that the window manager leaves alone and that cover
+    // the whole of the screen: what a shield is, seen from the X server.
+    int FullScreenCoversUp(int screen) {
+        int count = 0;
+        for (const std::uint32_t child : Children(screen)) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_connection.Get(), child, &attributes) != 0 &&
+                attributes.map_state == IsViewable && attributes.override_redirect != 0 && attributes.x <= 0 &&
+                attributes.y <= 0 && QSize(attributes.width, attributes.height) == Size(screen)) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // Runs everything the main queue holds now.
+    bool DrainMainQueue() {
+        auto pDone = std::make_shared<bool>(false);
+        if (!COrluneMainQueue::Post([pDone] { *pDone = true; })) {
+            return false;
+        }
+        return RunMainLoopUntil([&] { return *pDone; });
+    }
+
     bool StartShields() {
         m_pFeature->start();
         return m_pFeature->getState() == 2 &&
@@ -242,6 +268,94 @@ TEST_F(AttentionX11Test, AfterStopTheDesktopIsBack) {
     m_pFeature->stop();
     EXPECT_EQ(m_pFeature->getState(), 0);
     EXPECT_TRUE(RunMainLoopUntil([&] { return Pixel(0, 10, 10) == before0 && Pixel(1, 10, 10) == before1; }));
+}
+
+// Starts and stops from the network's threads and from the main thread, in
+// the orders they can meet: whatever ran last decides, after a stop no
+// shield stays up nor comes up later, and a start that a stop overtook
+// shows none, not even for a moment.
+TEST_F(AttentionX11Test, TheLastOfStartsAndStopsDecidesWhatStaysUp) {
+    enum Step { kStartElsewhere, kStopElsewhere, kStartHere, kStopHere };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int state;
+        std::size_t shields;
+        // Shields made on the way (two screens).
+        int made;
+    };
+    const std::vector<Case> cases = {
+        {"a queued start overtaken by a stop here", {kStartElsewhere, kStopHere}, 0, 0, 0},
+        {"a queued start, a stop here, a queued start", {kStartElsewhere, kStopHere, kStartElsewhere}, 2, 2, 2},
+        {"a queued start and a queued stop", {kStartElsewhere, kStopElsewhere}, 0, 0, 0},
+        {"a start here and a queued stop", {kStartHere, kStopElsewhere}, 0, 0, 2},
+        {"a start here, a stop here, a queued start", {kStartHere, kStopHere, kStartElsewhere}, 2, 2, 4},
+    };
+    int made = 0;
+    m_pFeature->SetShieldHookForTesting([&](QSMInformationView&) { ++made; });
+    const auto unhook = std::shared_ptr<void>(nullptr, [this](void*) { m_pFeature->SetShieldHookForTesting({}); });
+    for (const Case& entry : cases) {
+        ASSERT_EQ(m_pFeature->getState(), 0) << entry.name;
+        made = 0;
+        for (const Step step : entry.steps) {
+            switch (step) {
+                case kStartElsewhere:
+                    std::thread([this] { m_pFeature->start(); }).join();
+                    break;
+                case kStopElsewhere:
+                    std::thread([this] { m_pFeature->stop(); }).join();
+                    break;
+                case kStartHere:
+                    m_pFeature->start();
+                    break;
+                case kStopHere:
+                    m_pFeature->stop();
+                    break;
+            }
+        }
+        ASSERT_TRUE(DrainMainQueue()) << entry.name;
+        EXPECT_EQ(m_pFeature->getState(), entry.state) << entry.name;
+        EXPECT_EQ(m_pFeature->ShieldsForTesting().size(), entry.shields) << entry.name;
+        EXPECT_EQ(made, entry.made) << entry.name;
+        // One per screen while up, none once down.
+        const int perScreen = entry.shields == 0 ? 0 : 1;
+        EXPECT_EQ(FullScreenCoversUp(0), perScreen) << entry.name;
+        EXPECT_EQ(FullScreenCoversUp(1), perScreen) << entry.name;
+        m_pFeature->stop();
+        ASSERT_TRUE(DrainMainQueue()) << entry.name;
+        EXPECT_EQ(m_pFeature->getState(), 0) << entry.name;
+        EXPECT_TRUE(m_pFeature->ShieldsForTesting().empty()) << entry.name;
+        EXPECT_EQ(FullScreenCoversUp(0), 0) << entry.name;
+        EXPECT_EQ(FullScreenCoversUp(1), 0) << entry.name;
+    }
+}
+
+// A stop that runs while the shields are being made (here from the first
+// shield's making) leaves none of them up.
+TEST_F(AttentionX11Test, AStopInsideTheStartLeavesNoShield) {
+    bool bStopped = false;
+    m_pFeature->SetShieldHookForTesting([&](QSMInformationView&) {
+        if (!bStopped) {
+            bStopped = true;
+            m_pFeature->stop();
+        }
+    });
+    m_pFeature->start();
+    m_pFeature->SetShieldHookForTesting({});
+    ASSERT_TRUE(bStopped);
+    ASSERT_TRUE(DrainMainQueue());
+    EXPECT_EQ(m_pFeature->getState(), 0);
+    EXPECT_TRUE(m_pFeature->ShieldsForTesting().empty());
+    EXPECT_EQ(FullScreenCoversUp(0), 0);
+    EXPECT_EQ(FullScreenCoversUp(1), 0);
+    EXPECT_NE(Pixel(0, 2, 2), kRed);
+    EXPECT_NE(Pixel(1, 2, 2), kRed);
+    // The next start and stop work as ever.
+    ASSERT_TRUE(StartShields());
+    EXPECT_EQ(FullScreenCoversUp(0), 1);
+    m_pFeature->stop();
+    EXPECT_EQ(FullScreenCoversUp(0), 0);
+    EXPECT_EQ(FullScreenCoversUp(1), 0);
 }
 
 // The teacher's default picture: the names the application looks up find

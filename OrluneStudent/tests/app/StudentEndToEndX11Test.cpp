@@ -353,14 +353,24 @@ TEST_F(StudentEndToEndX11Test, TheTeachersCommandsReachTheStudentsScreenAndTheDa
     ASSERT_TRUE(Teacher().Do("attention stop"));
     ASSERT_TRUE(ScriptSays("isAT", false));
     ASSERT_TRUE(WaitInputLocked(false)) << "input stayed locked after the attention screen";
-    // The desktop is back as it was.
+    // The desktop is back as it was. The shield had the input focus; once it
+    // is gone the window manager hands the focus to a window of its own
+    // choice, and the title bar of the classroom window (at the top left
+    // corner) turns from inactive to active. The test window takes the
+    // focus back, as it had it when the desktop was read, so that the
+    // corners tell only whether the shield went.
+    std::vector<std::uint32_t> corners;
     ASSERT_TRUE(RunMainLoopUntil(
         [&] {
-            return std::vector<std::uint32_t>{Pixel(2, 2), Pixel(1917, 2), Pixel(2, 1077), Pixel(1917, 1077)} ==
-                   desktop;
+            if (!m_spProbe->RaiseAndFocus()) {
+                return false;
+            }
+            corners = {Pixel(2, 2), Pixel(1917, 2), Pixel(2, 1077), Pixel(1917, 1077)};
+            return corners == desktop;
         },
         kWatchdog))
-        << "the red screen stayed";
+        << "the red screen stayed: the corners show " << ::testing::PrintToString(corners) << ", the desktop showed "
+        << ::testing::PrintToString(desktop);
     ExpectInputFree("after the attention screen");
 
     // Web blocking: a small X client copied under a browser's name is
