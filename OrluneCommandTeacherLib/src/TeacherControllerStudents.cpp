@@ -133,7 +133,15 @@ void CTeacherController::OnMsgDataContainer(const MessagePtr& message) {
         }
         std::shared_ptr<IOrluneEntityUser> student;
         if (!GetClassroomUser(container->GetMCSId(), student) || !student) {
-            orlune::LogError(ControllerText("OnMsgDataContainer", "cannot get the users in class."));
+            // Sent before its student was turned away or let go: expected.
+            // Anything else is a fault, yet one a peer may repeat at will.
+            if (m_partedLinks.HasParted(container->GetMCSId())) {
+                ORLUNE_LOG_LIMITED(orlune::eInfo, ControllerText("OnMsgDataContainer", "data of user ") +
+                                                      std::to_string(container->GetMCSId()) +
+                                                      " dropped: its link was refused, dismissed or left.");
+                return;
+            }
+            ORLUNE_LOG_LIMITED(orlune::eError, ControllerText("OnMsgDataContainer", "cannot get the users in class."));
             return;
         }
         container->SetId(student->GetId());

@@ -487,6 +487,11 @@ TEST_P(TeacherControllerLatePictures, APictureOfALinkLetGoIsDroppedWithoutAnErro
     Queue(PictureOf<COrluneMessageFrameSend>(parted));
     Queue(PictureOf<COrluneMessageLiveViewFrameSend>(parted));
     Queue(PictureOf<COrluneMessageFrameSend>(kNeverALink));
+    for (const std::uint16_t sender : {parted, kNeverALink}) {
+        auto data = std::make_shared<COrluneMessageDataContainer>();
+        data->SetMCSId(sender);
+        Queue(data);
+    }
     // The demo stop is handled in every state: once it arrived, the
     // pictures queued before it were handled.
     Queue(std::make_shared<COrluneMessageDemoStop>());
@@ -496,8 +501,30 @@ TEST_P(TeacherControllerLatePictures, APictureOfALinkLetGoIsDroppedWithoutAnErro
     EXPECT_EQ(CStateSink::Events(events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), events.end()),
               CStateSink::Events{"demostop"});
     EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgScreenFrameReceived cannot get the users in class"), 1u);
-    EXPECT_EQ(capture.CountContaining("ERROR", ""), 1u);
+    EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgDataContainer - cannot get the users in class."), 1u);
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 2u);
     EXPECT_EQ(capture.CountContaining("INFO", "for user " + std::to_string(parted) + " from 127.0.0.1 dropped:"), 2u);
+    EXPECT_EQ(capture.CountContaining("INFO", "data of user " + std::to_string(parted) + " dropped:"), 1u);
+}
+
+// Data from a link that is no student of the classroom, sent over and over,
+// writes a few ERROR lines, not one each.
+TEST_F(TeacherControllerStudents, DataOfNoStudentSentOverAndOverWritesAFewLines) {
+    COrluneLogCapture capture;
+    StartRunning();
+    constexpr int kSent = 200;
+    for (int i = 0; i < kSent; ++i) {
+        auto data = std::make_shared<COrluneMessageDataContainer>();
+        data->SetMCSId(40000);
+        EXPECT_TRUE(m_spController->OnClassroomMessageReceived(data));
+    }
+    EXPECT_TRUE(m_spController->OnClassroomMessageReceived(std::make_shared<COrluneMessageDemoStop>()));
+    ASSERT_TRUE(m_spSink->WaitForEvent("demostop"));
+    const std::size_t lines =
+        capture.CountContaining("ERROR", "CTeacherController::OnMsgDataContainer - cannot get the users in class.");
+    EXPECT_GE(lines, 1u);
+    // Five a period, and a run that straddles two periods may write twice that.
+    EXPECT_LE(lines, 2 * kLimitedLinesPerPeriod);
 }
 
 INSTANTIATE_TEST_SUITE_P(Partings, TeacherControllerLatePictures,
