@@ -117,10 +117,9 @@ std::vector<QSMBlankScreen::ShieldScreen> QSMBlankScreen::Screens() const {
 }
 
 void QSMBlankScreen::doStart() {
-    // A start queued from another thread can come after a stop that the
-    // main thread ran at once (that stop has already reported the screen
-    // down, and nothing would take shields made now away again), or after a
-    // later start that found the screen stopped and has run first.
+    // The feature runs a queued start only while it is starting or a stop
+    // waits behind it; in the second case the shields would only flash up
+    // before the stop takes them down, so none are made.
     if (getState() != 1) {
         recordMessage("BS: start dropped, the screen is no longer starting");
         return;

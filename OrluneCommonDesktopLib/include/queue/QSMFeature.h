@@ -15,9 +15,10 @@ namespace orlune {
 // in state 0 and stop only in states 1 and 2; everything else is ignored.
 // doStart runs at once when the caller is on the main thread (or the
 // subclass does not need it), else it is queued on the main queue; doStop
-// always runs on the main thread. A subclass calls markRunning once it runs
-// and markStopped once it has stopped (the base doStart and doStop do just
-// that).
+// always runs on the main thread. A queued doStart is dropped when a stop
+// ran on the main thread before it (and so is not queued behind it). A
+// subclass calls markRunning once it runs and markStopped once it has
+// stopped (the base doStart and doStop do just that).
 //
 // start, stop and toggle serialise on the object's own recursive lock, which
 // doStart and doStop hold while they run, so they may call start or stop on

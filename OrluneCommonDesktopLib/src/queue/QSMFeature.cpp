@@ -65,7 +65,14 @@ void QSMFeature::queueStep(bool bStart, int nFallbackState) {
     const bool bQueued = COrluneMainQueue::Post([pSelf, bStart] {
         std::lock_guard<std::recursive_mutex> lock(pSelf->m_lock);
         if (bStart) {
-            pSelf->doStart();
+            // A stop on the main thread runs at once and may have ended this
+            // start before it came to run (and a new start may have run
+            // since): with no stop queued behind it, what it would set up
+            // now would stay for good.
+            const int nState = pSelf->m_nState.load();
+            if (nState == 1 || nState == 3) {
+                pSelf->doStart();
+            }
         } else {
             pSelf->doStop();
         }

@@ -103,6 +103,34 @@ TEST(FeatureStateTest, WorkerStartThenStopRunsBothOnTheMainThreadAndEndsStopped)
     EXPECT_TRUE(pFeature->AllOnMain());
 }
 
+// A stop on the main thread runs at once, ahead of a start still queued:
+// that start no longer runs (nothing would stop what it set up), while a
+// start made after the stop runs once, whichever queued step it takes.
+TEST(FeatureStateTest, AQueuedStartThatAStopOnTheMainThreadOvertookDoesNotRun) {
+    struct Case {
+        const char* name;
+        bool bStartAgain;
+        std::vector<std::string> calls;
+        int state;
+    };
+    const Case cases[] = {
+        {"start queued, stopped here", false, {"doStop"}, 0},
+        {"start queued, stopped here, started again", true, {"doStop", "doStart"}, 2},
+    };
+    for (const Case& entry : cases) {
+        auto pFeature = QSMFeature::Create<CRecordingFeature>();
+        RunOnWorker([&] { pFeature->start(); });
+        pFeature->stop();
+        if (entry.bStartAgain) {
+            RunOnWorker([&] { pFeature->start(); });
+        }
+        ASSERT_TRUE(DrainMainQueue()) << entry.name;
+        EXPECT_EQ(pFeature->Calls(), entry.calls) << entry.name;
+        EXPECT_EQ(pFeature->getState(), entry.state) << entry.name;
+        EXPECT_TRUE(pFeature->AllOnMain()) << entry.name;
+    }
+}
+
 TEST(FeatureStateTest, OnTheMainThreadStartAndStopRunInsideTheCall) {
     auto pFeature = QSMFeature::Create<CRecordingFeature>();
     pFeature->start();
