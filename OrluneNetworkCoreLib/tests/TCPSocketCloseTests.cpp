@@ -3,16 +3,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include "OrluneLogCapture.h"
@@ -153,40 +151,6 @@ TEST_F(TcpClose, ClosingWithAWriteInFlightReportsItAbortedAndDropsTheQueue) {
     EXPECT_TRUE(queued.expired());
 }
 
-// Posted to the I/O service, holds the worker that runs it until Open().
-class CWorkerGate {
-public:
-    void Post() {
-        boost::asio::post(COrluneAsioLayer::GetInstance().GetIOService(), [state = m_spState] {
-            std::unique_lock<std::mutex> lock(state->m_lock);
-            state->m_bEntered = true;
-            state->m_changed.notify_all();
-            state->m_changed.wait(lock, [&] { return state->m_bOpen; });
-        });
-    }
-    bool WaitEntered() {
-        return OrluneWaitUntil([&] {
-            std::lock_guard<std::mutex> lock(m_spState->m_lock);
-            return m_spState->m_bEntered;
-        });
-    }
-    void Open() {
-        std::lock_guard<std::mutex> lock(m_spState->m_lock);
-        m_spState->m_bOpen = true;
-        m_spState->m_changed.notify_all();
-    }
-    ~CWorkerGate() { Open(); }
-
-private:
-    struct State {
-        std::mutex m_lock;
-        std::condition_variable m_changed;
-        bool m_bEntered = false;
-        bool m_bOpen = false;
-    };
-    std::shared_ptr<State> m_spState = std::make_shared<State>();
-};
-
 // The owner closes after the system took a write but before the write's
 // completion ran, as it does when the peer's answer to that write comes in
 // first. A write taken whole failed in no way and is not reported; a write
@@ -212,7 +176,9 @@ TEST_F(TcpClose, ACompletionAfterTheCloseReportsOnlyAWriteTheCloseCut) {
         std::size_t total = 0;
         {
             COrluneTestWorkerBlocker others(COrluneAsioLayer::kWorkerThreadCount - 1);
-            CWorkerGate gate;
+            // Queued behind the write, it holds the last worker before the
+            // write's completion can run.
+            std::optional<COrluneTestWorkerBlocker> gate;
             {
                 // Every send is queued before the last worker runs the
                 // write, so that they go out as one batch ahead of the gate.
@@ -221,9 +187,9 @@ TEST_F(TcpClose, ACompletionAfterTheCloseReportsOnlyAWriteTheCloseCut) {
                     ASSERT_TRUE(connection.m_spSocket->Send(OrluneTestStorage(std::vector<std::uint8_t>(size, 7))));
                     total += size;
                 }
-                gate.Post();
+                gate.emplace(1, false);
             }
-            ASSERT_TRUE(gate.WaitEntered());
+            ASSERT_TRUE(gate->WaitBlocked());
             ASSERT_TRUE(connection.m_upPeer->WaitReadable(5s));
             ASSERT_TRUE(connection.m_spSocket->Close());
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -22,33 +23,47 @@ inline std::uint32_t OrluneLoopbackIp() {
 // deterministically, or runs on the workers left one after the other.
 class COrluneTestWorkerBlocker {
 public:
-    explicit COrluneTestWorkerBlocker(unsigned count = COrluneAsioLayer::kWorkerThreadCount) : m_nCount(count) {
+    // With bWaitBlocked false the constructor returns at once, so that what
+    // was queued before the handlers runs first; WaitBlocked then tells when
+    // they hold their workers.
+    explicit COrluneTestWorkerBlocker(unsigned count = COrluneAsioLayer::kWorkerThreadCount, bool bWaitBlocked = true)
+        : m_nCount(count) {
         for (unsigned i = 0; i < m_nCount; ++i) {
             boost::asio::post(COrluneAsioLayer::GetInstance().GetIOService(), [this] {
                 std::unique_lock<std::mutex> lock(m_lock);
-                ++m_nBlocked;
+                ++m_nEntered;
                 m_changed.notify_all();
                 m_changed.wait(lock, [this] { return m_bReleased; });
-                --m_nBlocked;
+                ++m_nLeft;
                 m_changed.notify_all();
             });
         }
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return m_nBlocked == m_nCount; });
+        if (bWaitBlocked) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this] { return m_nEntered == m_nCount; });
+        }
     }
     ~COrluneTestWorkerBlocker() { Release(); }
 
+    bool WaitBlocked(std::chrono::seconds watchdog = std::chrono::seconds(10)) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, watchdog, [this] { return m_nEntered == m_nCount; });
+    }
+
+    // Lets the workers go and waits until every handler has run, so that
+    // none is left to touch this blocker once it is gone.
     void Release() {
         std::unique_lock<std::mutex> lock(m_lock);
         m_bReleased = true;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_nBlocked == 0; });
+        m_changed.wait(lock, [this] { return m_nLeft == m_nCount; });
     }
 
 private:
     const unsigned m_nCount;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    unsigned m_nBlocked = 0;
+    unsigned m_nEntered = 0;
+    unsigned m_nLeft = 0;
     bool m_bReleased = false;
 };
