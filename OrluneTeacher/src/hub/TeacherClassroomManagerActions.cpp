@@ -306,6 +306,12 @@ void TeacherClassroomManager::stopNetworkDiscovery() {
         return;
     }
     spDiscovery->StopService(eDiscoveryServiceBrowsing);
+    // The stopped browse reports nothing more; what it reported and the main
+    // loop still holds is left out of the list, which the next browse fills
+    // anew.
+    if (m_spTeacherDiscoveryEvents) {
+        m_spTeacherDiscoveryEvents->EndBrowse();
+    }
 }
 
 QString TeacherClassroomManager::getTeacherMachineName() {
