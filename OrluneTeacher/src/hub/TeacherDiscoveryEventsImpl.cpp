@@ -15,14 +15,14 @@ CTeacherDiscoveryEventsImpl::CTeacherDiscoveryEventsImpl(std::shared_ptr<COrlune
 
 void CTeacherDiscoveryEventsImpl::Post(const QString& strNotification, QVariantMap mapInfo) {
     const std::uint64_t nBrowse = m_spBrowse->load();
-    COrluneMainQueue::Post([spCenter = m_spCenter, spBrowse = m_spBrowse, nBrowse, strNotification,
-                            mapInfo = std::move(mapInfo)] {
-        if (spBrowse->load() != nBrowse) {
-            LogDebug("CTeacherDiscoveryEventsImpl - a report of a browse that has ended was dropped");
-            return;
-        }
-        spCenter->post(strNotification, nullptr, mapInfo);
-    });
+    COrluneMainQueue::Post(
+        [spCenter = m_spCenter, spBrowse = m_spBrowse, nBrowse, strNotification, mapInfo = std::move(mapInfo)] {
+            if (spBrowse->load() != nBrowse) {
+                LogDebug("CTeacherDiscoveryEventsImpl - a report of a browse that has ended was dropped");
+                return;
+            }
+            spCenter->post(strNotification, nullptr, mapInfo);
+        });
 }
 
 void CTeacherDiscoveryEventsImpl::EndBrowse() {

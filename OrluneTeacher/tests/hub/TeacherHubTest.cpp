@@ -618,8 +618,7 @@ TEST_F(TeacherHubTest, ReportsOfAStoppedBrowseThatTheMainLoopStillHoldsAreDroppe
 
     reportFromABrowseThread(spSink, [](IOrluneDiscoveryEvents& sink) { sink.OnServiceRemoved(u"lab-02"); });
     settle();
-    EXPECT_EQ(vecDelivered,
-              (std::vector<std::string>{"found lab-01", "found lab-02", "found lab-01", "lost lab-02"}));
+    EXPECT_EQ(vecDelivered, (std::vector<std::string>{"found lab-01", "found lab-02", "found lab-01", "lost lab-02"}));
 
     // The sidebar closes: what its browse still had on the way is dropped.
     reportFromABrowseThread(spSink, [](IOrluneDiscoveryEvents& sink) { sink.OnServiceResolved(u"lab-03", 3); });
