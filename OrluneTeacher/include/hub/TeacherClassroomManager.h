@@ -160,6 +160,12 @@ private:
     bool switchFeature(const char* pOperation, FeatureType eType, bool bActive,
                        const std::function<void(const std::shared_ptr<IOrluneFeature>&)>& initialise, bool bGetFirst);
     void computerControlWithType(int nType);
+    // A demo of the display at nDisplayIndex that the demo could not send
+    // (its screen wider or taller than the tiles cover): says so at WARNING
+    // and posts "NotificationDemoScreenTooLarge" with the screen's size, so
+    // that the window tells the teacher. False when the display can be sent
+    // or is none of the active ones (the core refuses that start itself).
+    bool refuseDemoOfTooLargeScreen(std::uint8_t nDisplayIndex);
     // The core ends a class in steps, the last on its own thread; a start
     // before that step is refused. False when it did not come in time.
     bool waitForTheClassToEnd();

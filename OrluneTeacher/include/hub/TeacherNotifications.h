@@ -15,6 +15,9 @@ inline const QString kAddClassStudent = QStringLiteral("NotificationAddClassStud
 inline const QString kOpenClassroomDone = QStringLiteral("NotificationOpenClassroomDone");
 inline const QString kClassroomUpdated = QStringLiteral("NotificationClassroomUpdated");
 inline const QString kDemoStopped = QStringLiteral("NotificationDemoStopped");
+// A demo was not started: the teacher's screen is larger than a demo can
+// send. With "ScreenWidth" and "ScreenHeight" in pixels.
+inline const QString kDemoScreenTooLarge = QStringLiteral("NotificationDemoScreenTooLarge");
 // A feature may have started or stopped (a switch, a stop, a student who
 // left, an ended demo): whoever shows the features' state reads it again.
 inline const QString kFeaturesChanged = QStringLiteral("NotificationFeaturesChanged");
@@ -35,5 +38,7 @@ inline const QString kMachineIp = QStringLiteral("MachineIp");
 inline const QString kMachineMac = QStringLiteral("MachineMac");
 inline const QString kMachineServiceCounter = QStringLiteral("MachineServiceCounter");
 inline const QString kNetworkBrowsingAvailable = QStringLiteral("NetworkBrowsingAvailable");
+inline const QString kScreenWidth = QStringLiteral("ScreenWidth");
+inline const QString kScreenHeight = QStringLiteral("ScreenHeight");
 
 }  // namespace orlune::teacher_notifications

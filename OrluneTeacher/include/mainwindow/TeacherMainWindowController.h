@@ -272,6 +272,10 @@ private:
     void notificationStudentSelected(const COrluneNotification& n);
     void notificationClassroomUpdated(const COrluneNotification& n);
     void notificationFeaturesChanged(const COrluneNotification& n);
+    // A demo was refused for the size of the teacher's screen: the alert
+    // strip says so, with the size, until the teacher closes it or a demo
+    // runs.
+    void notificationDemoScreenTooLarge(const COrluneNotification& n);
 
     CDependencies m_deps;
     std::shared_ptr<TeacherClassroomActionsDelegate> m_pActions;
@@ -295,6 +299,8 @@ private:
     bool m_bBecameMain = false;
     bool m_bLayingOut = false;
     std::shared_ptr<OrluneModelessAlerts> m_pModelessAlert;
+    // The text of the last refused demo's alert (empty: none shown yet).
+    QString m_strDemoRefusedAlert;
     std::shared_ptr<IClassroomManagerWindowController> m_pClassroomManageWindowController;
 
     std::vector<std::unique_ptr<COrluneObserverToken>> m_vecTokens;

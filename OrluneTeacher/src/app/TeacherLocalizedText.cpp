@@ -72,6 +72,9 @@ QString CTeacherLocalizedText::text(const QString& strKey) {
          QStringLiteral("No computer named \"%1\" was found on the network.")},
         {QStringLiteral("ID_SELECT_DISPLAY_TITLE"), QStringLiteral("Choose the display to show")},
         {QStringLiteral("ID_BUTTON_START_DEMO"), QStringLiteral("Start")},
+        {QStringLiteral("ID_ALERT_DEMO_SCREEN_TOO_LARGE"),
+         QStringLiteral("Your screen (%1 x %2 pixels) is too large to show to the students. Lower its resolution and "
+                        "start the demo again.")},
     };
     return s_texts.value(strKey);
 }

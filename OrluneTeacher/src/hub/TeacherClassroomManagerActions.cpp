@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "DisplayCommon.h"
 #include "IBaseAnalytics.h"
 #include "IOrluneEntityInfo.h"
 #include "IOrluneFeatureBlankScreen.h"
@@ -7,6 +11,7 @@
 #include "IOrluneFeatureDemo.h"
 #include "IOrluneFeatureShowcase.h"
 #include "OrluneDemoData.h"
+#include "OrluneDemoSenderEngine.h"
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
 #include "conversions/OrluneQtStringConversions.h"
@@ -80,7 +85,31 @@ bool TeacherClassroomManager::switchFeature(
     return bDone;
 }
 
+bool TeacherClassroomManager::refuseDemoOfTooLargeScreen(std::uint8_t nDisplayIndex) {
+    const std::vector<Platform::Rect16> frames = Platform::Display::GetAvailableSourcesFrames();
+    if (nDisplayIndex >= frames.size()) {
+        return false;
+    }
+    const auto nWidth = static_cast<std::uint32_t>(std::max<std::int32_t>(frames[nDisplayIndex].width, 0));
+    const auto nHeight = static_cast<std::uint32_t>(std::max<std::int32_t>(frames[nDisplayIndex].height, 0));
+    if (COrluneDemoSenderEngine::CanSendScreen(nWidth, nHeight)) {
+        return false;
+    }
+    LogWarning("TeacherClassroomManager::setDemoActive - the screen of " + std::to_string(nWidth) + " x " +
+               std::to_string(nHeight) + " is too large to show as a demo; the demo is not started.");
+    post(tn::kDemoScreenTooLarge, this, {{tn::kScreenWidth, nWidth}, {tn::kScreenHeight, nHeight}});
+    postFeaturesChanged();
+    return true;
+}
+
 void TeacherClassroomManager::setDemoActive(bool bActive, int nDisplayOption, std::int64_t nCaptureSourceIndex) {
+    // The core would refuse such a screen too, but only its log would say
+    // why: the button would just stay up. A running demo whose screen grows
+    // is ended by its sender, so only a start is looked at here.
+    if (bActive && !IsDemoActive() &&
+        refuseDemoOfTooLargeScreen(static_cast<std::uint8_t>(nCaptureSourceIndex & 0xFF))) {
+        return;
+    }
     switchFeature(
         "setDemoActive", eFeatureDemo, bActive,
         [&](const std::shared_ptr<IOrluneFeature>& spFeature) {
@@ -306,6 +335,12 @@ void TeacherClassroomManager::stopNetworkDiscovery() {
         return;
     }
     spDiscovery->StopService(eDiscoveryServiceBrowsing);
+    // The stopped browse reports nothing more; what it reported and the main
+    // loop still holds is left out of the list, which the next browse fills
+    // anew.
+    if (m_spTeacherDiscoveryEvents) {
+        m_spTeacherDiscoveryEvents->EndBrowse();
+    }
 }
 
 QString TeacherClassroomManager::getTeacherMachineName() {

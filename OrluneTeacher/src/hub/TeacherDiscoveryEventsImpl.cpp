@@ -1,8 +1,10 @@
 #include "hub/TeacherDiscoveryEventsImpl.h"
 
 #include "OrluneGuard.h"
+#include "OrluneLogger.h"
 #include "conversions/OrluneQtStringConversions.h"
 #include "hub/TeacherNotifications.h"
+#include "queue/OrluneMainQueue.h"
 
 namespace orlune {
 
@@ -12,7 +14,19 @@ CTeacherDiscoveryEventsImpl::CTeacherDiscoveryEventsImpl(std::shared_ptr<COrlune
     : m_spCenter(std::move(spCenter)) {}
 
 void CTeacherDiscoveryEventsImpl::Post(const QString& strNotification, QVariantMap mapInfo) {
-    m_spCenter->postOnMainQueue(strNotification, nullptr, std::move(mapInfo));
+    const std::uint64_t nBrowse = m_spBrowse->load();
+    COrluneMainQueue::Post(
+        [spCenter = m_spCenter, spBrowse = m_spBrowse, nBrowse, strNotification, mapInfo = std::move(mapInfo)] {
+            if (spBrowse->load() != nBrowse) {
+                LogDebug("CTeacherDiscoveryEventsImpl - a report of a browse that has ended was dropped");
+                return;
+            }
+            spCenter->post(strNotification, nullptr, mapInfo);
+        });
+}
+
+void CTeacherDiscoveryEventsImpl::EndBrowse() {
+    m_spBrowse->fetch_add(1);
 }
 
 void CTeacherDiscoveryEventsImpl::OnServiceResolved(orlune::q_string strName, std::uint32_t nIPv4) {

@@ -341,6 +341,7 @@ void TeacherMainWindowController::observeNotifications() {
     observe(QStringLiteral("NotificationStudentSelected"), &TeacherMainWindowController::notificationStudentSelected);
     observe(tn::kClassroomUpdated, &TeacherMainWindowController::notificationClassroomUpdated);
     observe(tn::kFeaturesChanged, &TeacherMainWindowController::notificationFeaturesChanged);
+    observe(tn::kDemoScreenTooLarge, &TeacherMainWindowController::notificationDemoScreenTooLarge);
 }
 
 // ---- set-up and queries ----------------------------------------------------
@@ -977,6 +978,22 @@ void TeacherMainWindowController::notificationStudentSelected(const COrluneNotif
 
 void TeacherMainWindowController::notificationFeaturesChanged(const COrluneNotification&) {
     validateVisibleItems();
+    // What the alert of a refused demo says no longer holds once one runs.
+    if (m_pModelessAlert && !m_strDemoRefusedAlert.isEmpty() &&
+        m_pModelessAlert->getAlertString() == m_strDemoRefusedAlert && m_pActions && m_pActions->IsDemoActive())
+        m_pModelessAlert->close();
+}
+
+void TeacherMainWindowController::notificationDemoScreenTooLarge(const COrluneNotification& n) {
+    m_strDemoRefusedAlert = localized(QStringLiteral("ID_ALERT_DEMO_SCREEN_TOO_LARGE"))
+                                .arg(n.mapInfo.value(tn::kScreenWidth).toUInt())
+                                .arg(n.mapInfo.value(tn::kScreenHeight).toUInt());
+    OrluneModelessAlerts::displayModelessAlert(m_pModelessAlert, m_pContentView, m_strDemoRefusedAlert, QString(),
+                                               nullptr, localized(QStringLiteral("ID_CLOSE")), nullptr, false,
+                                               m_deps.spCenter);
+    m_tokenAlertDidClose =
+        m_deps.spCenter->addObserver(OrluneModelessAlerts::kNotificationAlertDidClose, m_pModelessAlert.get(),
+                                     [this](const COrluneNotification& closed) { modelessAlertDidClose(closed); });
 }
 
 void TeacherMainWindowController::notificationClassroomUpdated(const COrluneNotification& n) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hub/FakeTeacherCore.h"
@@ -22,6 +23,7 @@
 #include "hub/TeacherClassroomManager.h"
 #include "hub/TeacherNotifications.h"
 #include "machine/MacMachineInfo.h"
+#include "queue/OrluneMainQueue.h"
 
 using orlune::TeacherClassroomManager;
 namespace tn = orlune::teacher_notifications;
@@ -561,6 +563,68 @@ TEST_F(TeacherHubTest, DiscoveryTellsWhetherNetworkBrowsingRuns) {
     m_spHub->startNetworkDiscovery();
     EXPECT_EQ(vecStates, (std::vector<bool>{false, true}));
     EXPECT_EQ(capture.CountContaining("ERROR", ""), 0u);
+}
+
+// The browse starts again (a student was removed while the sidebar shows):
+// what the stopped browse reported on its own thread and the main loop had
+// not delivered yet never reaches the list, since the new browse reports
+// every computer once more; a late "found" would count a computer twice and
+// its one "lost" would leave it listed. The running browse's reports come
+// through, before and after.
+TEST_F(TeacherHubTest, ReportsOfAStoppedBrowseThatTheMainLoopStillHoldsAreDropped) {
+    MakeHub();
+    std::vector<std::string> vecDelivered;
+    std::vector<std::unique_ptr<orlune::COrluneObserverToken>> vecTokens;
+    for (const QString& strName : {tn::kNetworkMachineFound, tn::kNetworkMachineLost}) {
+        vecTokens.push_back(
+            m_core.spCenter->addObserver(strName, nullptr, [&vecDelivered](const orlune::COrluneNotification& n) {
+                vecDelivered.push_back((n.strName == tn::kNetworkMachineFound ? "found " : "lost ") +
+                                       n.mapInfo.value(tn::kMachineHostName).toString().toStdString());
+            }));
+    }
+    // Everything queued on the main loop before this call has been delivered.
+    const auto settle = [] {
+        bool bDone = false;
+        ASSERT_TRUE(orlune::COrluneMainQueue::Post([&bDone] { bDone = true; }));
+        ASSERT_TRUE(RunMainLoopUntil([&bDone] { return bDone; }));
+    };
+    const auto reportFromABrowseThread = [](const std::shared_ptr<IOrluneDiscoveryEvents>& spSink,
+                                            const std::function<void(IOrluneDiscoveryEvents&)>& report) {
+        std::thread browse([&] { report(*spSink); });
+        browse.join();
+    };
+
+    m_spHub->startNetworkDiscovery();
+    const std::shared_ptr<IOrluneDiscoveryEvents> spSink = m_core.spDiscovery->m_spEvents;
+    ASSERT_TRUE(spSink);
+    reportFromABrowseThread(spSink, [](IOrluneDiscoveryEvents& sink) { sink.OnServiceResolved(u"lab-01", 1); });
+    settle();
+    EXPECT_EQ(vecDelivered, std::vector<std::string>{"found lab-01"});
+
+    // Reported just before the stop, delivered after it.
+    reportFromABrowseThread(spSink, [](IOrluneDiscoveryEvents& sink) {
+        sink.OnServiceResolved(u"lab-02", 2);
+        sink.OnServiceRemoved(u"lab-01");
+    });
+    m_spHub->stopNetworkDiscovery();
+    m_spHub->startNetworkDiscovery();
+    ASSERT_EQ(m_core.spDiscovery->m_spEvents, spSink);
+    reportFromABrowseThread(spSink, [](IOrluneDiscoveryEvents& sink) {
+        sink.OnServiceResolved(u"lab-02", 2);
+        sink.OnServiceResolved(u"lab-01", 1);
+    });
+    settle();
+    EXPECT_EQ(vecDelivered, (std::vector<std::string>{"found lab-01", "found lab-02", "found lab-01"}));
+
+    reportFromABrowseThread(spSink, [](IOrluneDiscoveryEvents& sink) { sink.OnServiceRemoved(u"lab-02"); });
+    settle();
+    EXPECT_EQ(vecDelivered, (std::vector<std::string>{"found lab-01", "found lab-02", "found lab-01", "lost lab-02"}));
+
+    // The sidebar closes: what its browse still had on the way is dropped.
+    reportFromABrowseThread(spSink, [](IOrluneDiscoveryEvents& sink) { sink.OnServiceResolved(u"lab-03", 3); });
+    m_spHub->stopNetworkDiscovery();
+    settle();
+    EXPECT_EQ(vecDelivered.size(), 4u);
 }
 
 TEST_F(TeacherHubTest, DemoDisplayShowsOnlyWindowedDemos) {
