@@ -371,10 +371,15 @@ TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
                                   "0.0.0.0:0] socket state [eClosed] for NetworkErrorCategory::eBind and "
                                   "ErrorCode::eAddressInUse ["),
               1u);
-    EXPECT_EQ(log.Count("ERROR", "COrluneAsioUDPSocket::Listen - UDP port " + std::to_string(taken) +
-                                     " is already taken by another program on this computer; nothing is "
-                                     "received on it until that program ends."),
-              1u);
+    const std::string takenLine = "COrluneAsioUDPSocket::Listen - UDP port " + std::to_string(taken) +
+                                  " is already taken by another program on this computer.";
+    EXPECT_EQ(log.Count("ERROR", takenLine), 1u);
+
+    // An owner that tries again while the port stays taken is told by the
+    // report, not by another line each time.
+    EXPECT_FALSE(socket.m_spSocket->Listen(taken));
+    EXPECT_EQ(socket.m_spSink->ErrorCount(), 2u);
+    EXPECT_EQ(log.Count("ERROR", takenLine), 1u);
 
     // The descriptor was closed again: another port works.
     EXPECT_TRUE(socket.m_spSocket->Listen(OrluneFreeUdpPort()));
