@@ -23,6 +23,11 @@
 // entry a classroom, for the next chance. Reports the join and the leave
 // need in order with the connection state are made at once.
 //
+// A flood of one-off ids must not hide a real teacher behind it: the report
+// of a classroom heard again while it waits (real teachers announce every
+// few seconds), or of one whose teacher the caller knows, goes ahead of the
+// reports of classrooms heard once, in the order they were moved ahead.
+//
 // Stateless towards the application: the caller makes the reports this
 // class hands back. Not thread-safe; the caller holds the lock that guards
 // the list. Bounded: one waiting entry and one told entry a classroom id.
@@ -37,7 +42,11 @@ public:
     };
 
     // A change of the list: the classroom is now offered, or no longer.
-    void Note(const ClassroomPtr& spClassroom, bool bAvailable);
+    // bAhead: its report goes ahead of those of classrooms heard once.
+    void Note(const ClassroomPtr& spClassroom, bool bAvailable, bool bAhead = false);
+    // The classroom was heard again: its waiting report, if any, goes ahead
+    // of those of classrooms heard once. True when one waits.
+    bool HeardAgain(const std::string& strId);
     // A change the application must hear of at once, in order with the
     // connection state (a join's offer, a leave); the caller reports it.
     void Now(const ClassroomPtr& spClassroom, bool bAvailable);
@@ -55,10 +64,15 @@ private:
     struct WaitingReport {
         Report report;
         std::uint64_t nOrder = 0;
+        bool bAhead = false;
     };
-    // The waiting reports by id, and their ids in the order noted.
+    using Order = std::map<std::uint64_t, std::string>;
+    Order& OrderOf(const WaitingReport& waiting) { return waiting.bAhead ? m_mapAheadOrder : m_mapOrder; }
+    // The waiting reports by id, and their ids in the order noted: those
+    // moved ahead, and those of classrooms heard once.
     std::map<std::string, WaitingReport> m_mapWaiting;
-    std::map<std::uint64_t, std::string> m_mapOrder;
+    Order m_mapAheadOrder;
+    Order m_mapOrder;
     std::uint64_t m_nNextOrder = 0;
     double m_dTokens = static_cast<double>(orlune::limits::kListReportBurst);
     Clock::time_point m_lastRefill{};

@@ -147,14 +147,15 @@ private:
     // still waiting on the classroom queue.
     bool QueueDemoFrame(const MessagePtr& message);
     // False (and a WARNING) when a classroom that left lately holds the id
-    // for another teacher address; forgets pins whose hold is over. Under
-    // the state mutex.
-    bool CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested);
+    // for another teacher address; forgets pins whose hold is over.
+    // bPinnedTeacher: the classroom's own teacher is back within its hold.
+    // Under the state mutex.
+    bool CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested, bool& bPinnedTeacher);
     // A change of the list for the application, told now or later at the
-    // pace the reports keep; and the waiting ones whose turn has come.
-    // Under m_stateMutex.
+    // pace the reports keep (bAhead: ahead of classrooms heard once); and
+    // the waiting ones whose turn has come. Under m_stateMutex.
     void ReportListChange(const std::shared_ptr<IStudentClassroomEvents>& spEvents, const ClassroomPtr& spClassroom,
-                          bool bAvailable);
+                          bool bAvailable, bool bAhead = false);
     void ReportWaitingListChanges(const std::shared_ptr<IStudentClassroomEvents>& spEvents);
     // Whether a request from another address than the joined classroom's
     // pin comes from that classroom's teacher computer (its machine id)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void CClassroomListReports::Note(const ClassroomPtr& spClassroom, bool bAvailable) {
+void CClassroomListReports::Note(const ClassroomPtr& spClassroom, bool bAvailable, bool bAhead) {
     if (!spClassroom) {
         return;
     }
@@ -16,11 +16,29 @@ void CClassroomListReports::Note(const ClassroomPtr& spClassroom, bool bAvailabl
     const auto found = m_mapWaiting.find(strId);
     if (found != m_mapWaiting.end()) {
         found->second.report = Report{spClassroom, bAvailable};
+        if (bAhead) {
+            HeardAgain(strId);
+        }
         return;
     }
     const std::uint64_t nOrder = m_nNextOrder++;
-    m_mapWaiting.emplace(strId, WaitingReport{Report{spClassroom, bAvailable}, nOrder});
-    m_mapOrder.emplace(nOrder, strId);
+    const auto added = m_mapWaiting.emplace(strId, WaitingReport{Report{spClassroom, bAvailable}, nOrder, bAhead});
+    OrderOf(added.first->second).emplace(nOrder, strId);
+}
+
+bool CClassroomListReports::HeardAgain(const std::string& strId) {
+    const auto found = m_mapWaiting.find(strId);
+    if (found == m_mapWaiting.end()) {
+        return false;
+    }
+    WaitingReport& waiting = found->second;
+    if (!waiting.bAhead) {
+        m_mapOrder.erase(waiting.nOrder);
+        waiting.bAhead = true;
+        waiting.nOrder = m_nNextOrder++;
+        m_mapAheadOrder.emplace(waiting.nOrder, strId);
+    }
+    return true;
 }
 
 void CClassroomListReports::Now(const ClassroomPtr& spClassroom, bool bAvailable) {
@@ -41,7 +59,7 @@ void CClassroomListReports::Now(const ClassroomPtr& spClassroom, bool bAvailable
 void CClassroomListReports::Settle(const std::string& strId) {
     const auto found = m_mapWaiting.find(strId);
     if (found != m_mapWaiting.end()) {
-        m_mapOrder.erase(found->second.nOrder);
+        OrderOf(found->second).erase(found->second.nOrder);
         m_mapWaiting.erase(found);
     }
 }
@@ -64,10 +82,14 @@ void CClassroomListReports::Refill(Clock::time_point now) {
 std::vector<CClassroomListReports::Report> CClassroomListReports::Take(Clock::time_point now) {
     Refill(now);
     std::vector<Report> vecReports;
-    while (!m_mapOrder.empty() && m_dTokens >= 1.0) {
-        const auto first = m_mapOrder.begin();
+    while (!m_mapWaiting.empty() && m_dTokens >= 1.0) {
+        Order& order = m_mapAheadOrder.empty() ? m_mapOrder : m_mapAheadOrder;
+        if (order.empty()) {
+            break;
+        }
+        const auto first = order.begin();
         const auto found = m_mapWaiting.find(first->second);
-        m_mapOrder.erase(first);
+        order.erase(first);
         if (found == m_mapWaiting.end()) {
             continue;
         }

@@ -176,7 +176,9 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
             } else {
                 orlune::LogWarning("CStudentController::AddClassroom - can't get timestamp object.");
             }
-        } else if (!CheckLeftTeacherPin(spClassroom, bRequested)) {
+        }
+        bool bPinnedTeacher = false;
+        if (!spExisting && !CheckLeftTeacherPin(spClassroom, bRequested, bPinnedTeacher)) {
             return false;
         }
         if (!bRequested) {
@@ -192,7 +194,9 @@ bool CStudentController::AddClassroom(const ClassroomPtr& spClassroom, bool bReq
                 return false;
             }
             if (spClassroom->GetOpenEnrollment()) {
-                ReportListChange(spEvents, spClassroom, true);
+                // The teacher that just left this classroom, back: not one
+                // of a flood of ids heard once.
+                ReportListChange(spEvents, spClassroom, true, bPinnedTeacher);
             }
             return true;
         }
@@ -267,7 +271,7 @@ bool CStudentController::MakeRoomFor(const ClassroomPtr& spClassroom, bool bRequ
     return false;
 }
 
-bool CStudentController::CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested) {
+bool CStudentController::CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bool bRequested, bool& bPinnedTeacher) {
     const auto found = m_mapLeftClassrooms.find(spClassroom->GetId());
     if (found == m_mapLeftClassrooms.end()) {
         return true;
@@ -288,6 +292,7 @@ bool CStudentController::CheckLeftTeacherPin(const ClassroomPtr& spClassroom, bo
         return false;
     }
     // The teacher itself is back, or the hold is over: the id is free again.
+    bPinnedTeacher = bHeld;
     m_mapLeftClassrooms.erase(found);
     return true;
 }
@@ -300,17 +305,22 @@ void CStudentController::UpdateAnnouncedClassroom(const ClassroomPtr& spExisting
         // flag decides between leaving and a rejoin period.
         return;
     }
+    // Heard again: a teacher that announces at its pace, whose report goes
+    // ahead of those of ids heard once (an announce flood's).
     const bool bOpen = spAnnounced->GetOpenEnrollment();
     if (bOpen == spExisting->GetOpenEnrollment()) {
+        if (m_listReports.HeardAgain(spExisting->GetId())) {
+            ReportWaitingListChanges(spEvents);
+        }
         return;
     }
     spExisting->SetOpenEnrollment(bOpen);
-    ReportListChange(spEvents, spExisting, bOpen);
+    ReportListChange(spEvents, spExisting, bOpen, true);
 }
 
 void CStudentController::ReportListChange(const std::shared_ptr<IStudentClassroomEvents>& spEvents,
-                                          const ClassroomPtr& spClassroom, bool bAvailable) {
-    m_listReports.Note(spClassroom, bAvailable);
+                                          const ClassroomPtr& spClassroom, bool bAvailable, bool bAhead) {
+    m_listReports.Note(spClassroom, bAvailable, bAhead);
     ReportWaitingListChanges(spEvents);
 }
 

@@ -1109,6 +1109,115 @@ TEST(ClassroomListReports, OnlyRealChangesAtABoundedPace) {
     EXPECT_EQ(reports.Waiting(), 0u);
 }
 
+// A classroom heard again while its report waits, or one noted ahead (its
+// teacher known), is told before the classrooms heard once, in the order
+// they were moved ahead; the pace stays the same.
+TEST(ClassroomListReports, AClassroomHeardAgainGoesAheadOfThoseHeardOnce) {
+    using namespace std::chrono_literals;
+    CClassroomListReports reports;
+    const auto start = CClassroomListReports::Clock::time_point{} + 1h;
+    auto classroom = [](const std::string& id) {
+        auto made = std::make_shared<CAgedClassroom>();
+        made->SetId(id);
+        return made;
+    };
+    auto ids = [](const std::vector<CClassroomListReports::Report>& taken) {
+        std::vector<std::string> found;
+        for (const auto& report : taken) {
+            found.push_back(report.spClassroom->GetId());
+        }
+        return found;
+    };
+    EXPECT_TRUE(reports.Take(start).empty());
+    for (int n = 0; n < 100; ++n) {
+        reports.Note(classroom("f" + std::to_string(n)), true);
+    }
+    ASSERT_EQ(reports.Take(start).size(), 32u);
+    reports.Note(classroom("real"), true);
+    reports.Note(classroom("back"), true, true);
+    EXPECT_TRUE(reports.HeardAgain("real"));
+    EXPECT_TRUE(reports.HeardAgain("real"));
+    // Told already, or never noted: nothing waits.
+    EXPECT_FALSE(reports.HeardAgain("f0"));
+    EXPECT_FALSE(reports.HeardAgain("unknown"));
+    reports.Note(classroom("f40"), true, true);  // waiting, moved ahead by a later note
+    // 125 ms: four reports' worth.
+    EXPECT_EQ(ids(reports.Take(start + 125ms)), (std::vector<std::string>{"back", "real", "f40", "f32"}));
+    EXPECT_EQ(ids(reports.Take(start + 125ms + 63ms)), (std::vector<std::string>{"f33", "f34"}));
+    // Withdrawn before its turn, a report moved ahead is never told either.
+    reports.Note(classroom("gone"), true, true);
+    reports.Note(classroom("gone"), false);
+    // The ids heard once and not told: f35 to f99 but f40.
+    EXPECT_EQ(reports.Waiting(), 64u);
+    EXPECT_EQ(ids(reports.Take(start + 125ms + 63ms + 32ms)), (std::vector<std::string>{"f35"}));
+}
+
+// Announces with fresh classroom ids from many hosts, and among them a real
+// teacher announcing at its pace, or a teacher back at a classroom it has
+// just left: that classroom is told within the first burst and second of
+// reports, not after the ids heard once ahead of it.
+struct FloodCase {
+    const char* name;
+    // The teacher announced and left the classroom before the flood.
+    bool bLeftBefore;
+};
+
+class StudentControllerFlood : public StudentControllerTest, public testing::WithParamInterface<FloodCase> {};
+
+TEST_P(StudentControllerFlood, TheRealClassroomGoesAheadOfIdsHeardOnce) {
+    const std::uint32_t teacher = HostAddress(6, 0);
+    if (GetParam().bLeftBefore) {
+        Announce("real", true, teacher);
+        ASSERT_TRUE(m_spSink->WaitFor("Available:real"));
+        Leaving("real", teacher);
+        ASSERT_TRUE(m_spSink->WaitFor("Unavailable:real"));
+        m_spSink->Take();
+    }
+    // The list holds 256: the flood stays below, so that nothing is
+    // evicted and every id heard once stays ahead of the real one.
+    constexpr int kAhead = 200;
+    constexpr int kBehind = 40;
+    const auto start = std::chrono::steady_clock::now();
+    for (int host = 0; host < kAhead; ++host) {
+        Announce("flood-" + std::to_string(host), true, HostAddress(5, host));
+    }
+    Announce("real", true, teacher);
+    for (int host = kAhead; host < kAhead + kBehind; ++host) {
+        Announce("flood-" + std::to_string(host), true, HostAddress(5, host));
+        if (!GetParam().bLeftBefore && host == kAhead + kBehind / 2) {
+            // The teacher's next announce.
+            Announce("real", true, teacher);
+        }
+    }
+    // Waiting reports go out at the refreshes too.
+    Events told;
+    bool reported = false;
+    for (int tries = 0; tries < 600 && !reported; ++tries) {
+        if (!m_spSink->WaitFor("Available:real", std::chrono::milliseconds(100))) {
+            EXPECT_TRUE(m_spController->RefreshClassrooms(3600000));
+        }
+        for (const auto& event : m_spSink->Take()) {
+            if (!reported) {
+                told.push_back(event);
+            }
+            reported = reported || event == "Available:real";
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(reported);
+    const auto floodBefore = static_cast<std::size_t>(std::count_if(
+        told.begin(), told.end(), [](const std::string& e) { return e.rfind("Available:flood-", 0) == 0; }));
+    std::cout << "[ figures  ] " << floodBefore << " flood reports before the real classroom's, " << seconds << " s"
+              << std::endl;
+    EXPECT_LT(floodBefore, static_cast<std::size_t>(kAhead)) << "told only after the ids heard once ahead of it";
+    // The first burst, and the pace's share of the time it took.
+    EXPECT_LE(static_cast<double>(floodBefore), 32.0 + 32.0 * seconds + 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flood, StudentControllerFlood,
+                         testing::Values(FloodCase{"heardAgain", false}, FloodCase{"teacherBackAfterLeaving", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Announces with fresh classroom ids from 508 hosts: the application hears
 // of the list at the pace of its reports, and in the end of the list as it
 // is.

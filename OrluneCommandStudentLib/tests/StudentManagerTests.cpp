@@ -216,6 +216,27 @@ TEST_F(StudentManagerInClassroom, StartTwiceThenStopAndStartAgainWithAFreshContr
     EXPECT_EQ(log.Count("INFO", "StudentController stopped successfully."), 2u);
 }
 
+// Another program (a copy of the application still ending after a user
+// switch) holds the discovery port when the student starts: the student
+// starts all the same, and lists a classroom once that program lets the port
+// go, as a teacher announcing every 2 s finds it.
+TEST_F(StudentManagerInClassroom, ADiscoveryPortHeldAtStartIsTakenOnceFreeAndTheClassroomListed) {
+    COrluneTestDatagramPort otherProgram;
+    ASSERT_TRUE(otherProgram.Bind(m_spData->m_nDiscoveryPort, false));
+    Make();
+    ASSERT_TRUE(m_spManager->Start());
+    otherProgram.Close();
+
+    const auto watchdog = std::chrono::steady_clock::now() + 90s;
+    bool listed = false;
+    while (!listed && std::chrono::steady_clock::now() < watchdog) {
+        ASSERT_TRUE(Announce("physics"));
+        listed = m_spSink->WaitFor("Available:physics", 2s);
+    }
+    EXPECT_TRUE(listed);
+    ASSERT_TRUE(m_spManager->Stop());
+}
+
 TEST_F(StudentManagerInClassroom, ReleasingAStartedManagerStopsItsController) {
     Make();
     COrluneLogCapture log;

@@ -32,10 +32,11 @@ class IOrluneTile;
 // (55). Each message of a tick is serialised once and the same bytes are
 // queued on every receiver.
 //
-// Flow control: at most one tick waits in the queue. A receiver with more
-// than the backlog limit still queued is sent nothing until its backlog has
-// drained, then it is resynchronised alone (activation and every tile of the
-// current screen) and follows the ticks again. A receiver whose connection
+// Flow control: at most one tick waits in the queue. A receiver that has not
+// taken the whole of its last frame yet is sent nothing until it has, then
+// it is resynchronised alone (activation and every tile of the current
+// screen) and follows the ticks again: a slow link gets fewer frames, never
+// a queue of old pictures ahead of the current one. A receiver whose connection
 // fails, or to which a send fails, is closed and dropped at once; the others
 // get the rest of the tick. Its failure still reaches the sinks (source
 // eDemoEngine). Receivers say nothing after their connect request, so the
@@ -69,17 +70,8 @@ public:
     // teacher's connector hears both kinds of engine.
     static constexpr std::uint32_t kScreenTooLargeEvent = 4;
 
-    // The engine's bounds; tests give their own.
-    struct Limits {
-        // Queued bytes beyond which a receiver is held back and later
-        // resynchronised.
-        std::uint64_t m_nBacklogBytes = orlune::limits::kDemoSendBacklogBytes;
-    };
-
     COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
                             const std::shared_ptr<COrluneMessageBase>& demoStartMessage);
-    COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
-                            const std::shared_ptr<COrluneMessageBase>& demoStartMessage, const Limits& limits);
     ~COrluneDemoSenderEngine() override;
 
     // Whether a screen of width x height can be sent as tiles at all; one
@@ -140,7 +132,8 @@ private:
     // stops the ticks' grabbing and sending.
     void RefuseScreen(std::uint32_t width, std::uint32_t height);
     // Splits the admitted receivers into those that follow the ticks and
-    // those whose backlog has drained after being held back.
+    // those to resynchronise: newcomers, and those held back that have taken
+    // their last frame since.
     void ClassifyReceivers(Receivers& current, Receivers& resync);
     // Replaces the cells of the current screen by the tick's tiles.
     void RememberTiles(const std::vector<std::shared_ptr<IOrluneTile>>& tiles, bool gridChanged);
@@ -171,7 +164,6 @@ private:
     bool m_bScreenRefused = false;
     // Set while a tick waits in the queue.
     std::atomic<bool> m_bTickPending{false};
-    const std::uint64_t m_nBacklogLimit;
     // The queue worker's own: the last tile sent for every cell of the grid
     // (row by row), and the receivers held back.
     std::vector<std::shared_ptr<IOrluneTile>> m_vecScreenTiles;

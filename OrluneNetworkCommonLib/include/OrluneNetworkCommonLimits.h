@@ -35,8 +35,6 @@ inline constexpr std::size_t kDemoShownSide = 65535;
 inline constexpr std::uint64_t kDemoShownFrameBytes = 192 * 1024 * 1024;
 
 // ---- Demo sender (COrluneDemoSenderEngine)
-// Bytes queued for one receiver before it is held back and later resynchronised.
-inline constexpr std::uint64_t kDemoSendBacklogBytes = 4 * 1024 * 1024;
 // The pace of the frames until the owner sets another.
 inline constexpr std::chrono::milliseconds kDemoFrameInterval{100};
 // The lowest frame rate the owner may set, so a receiver never waits long for a frame.

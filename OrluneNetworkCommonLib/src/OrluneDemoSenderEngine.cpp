@@ -47,16 +47,7 @@ std::shared_ptr<COrluneMemStorage> Serialise(const COrluneMessageBase& message) 
 
 COrluneDemoSenderEngine::COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
                                                  const std::shared_ptr<COrluneMessageBase>& demoStartMessage)
-    : COrluneDemoSenderEngine(ownMcsId, port, demoId, demoStartMessage, Limits{}) {}
-
-COrluneDemoSenderEngine::COrluneDemoSenderEngine(std::uint16_t ownMcsId, std::uint16_t port, std::uint32_t demoId,
-                                                 const std::shared_ptr<COrluneMessageBase>& demoStartMessage,
-                                                 const Limits& limits)
-    : COrluneTransportEngine(ownMcsId),
-      m_nListenPort(port),
-      m_nDemoId(demoId),
-      m_pDemoStartMessage(demoStartMessage),
-      m_nBacklogLimit(limits.m_nBacklogBytes) {}
+    : COrluneTransportEngine(ownMcsId), m_nListenPort(port), m_nDemoId(demoId), m_pDemoStartMessage(demoStartMessage) {}
 
 COrluneDemoSenderEngine::~COrluneDemoSenderEngine() {
     ShutdownQueue();
@@ -372,7 +363,6 @@ void COrluneDemoSenderEngine::RememberTiles(const std::vector<std::shared_ptr<IO
 }
 
 void COrluneDemoSenderEngine::ClassifyReceivers(Receivers& current, Receivers& resync) {
-    const std::uint64_t limit = m_nBacklogLimit;
     // Forget receivers that are gone.
     std::erase_if(m_setHeldBack, [](const auto& entry) { return entry.expired(); });
     auto admitted = GetAdmittedTransportObjects(orlune::eTransportObjectSend);
@@ -384,23 +374,26 @@ void COrluneDemoSenderEngine::ClassifyReceivers(Receivers& current, Receivers& r
             resync.push_back(std::move(receiver));
             continue;
         }
-        const std::uint64_t pending = receiver->GetPendingBytes();
+        // Every frame ends with its frame end, so bytes still unsent are
+        // part of the last frame: a frame queued behind it would only show
+        // the pupil an older picture later, and on a slow link the queue of
+        // stale pictures would grow without end.
+        const bool lastFrameUnsent = receiver->GetPendingBytes() != 0;
         const auto held = m_setHeldBack.find(receiver);
         if (held != m_setHeldBack.end()) {
-            if (pending == 0) {
+            if (!lastFrameUnsent) {
                 m_setHeldBack.erase(held);
-                ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneDemoSenderEngine::SendDemoUpdate - receiver " +
-                                                      std::to_string(receiver->GetMCSId()) +
-                                                      " caught up; it is resynchronised.");
+                ORLUNE_LOG_LIMITED(orlune::eDebug, "COrluneDemoSenderEngine::SendDemoUpdate - receiver " +
+                                                       std::to_string(receiver->GetMCSId()) +
+                                                       " caught up; it is resynchronised.");
                 resync.push_back(std::move(receiver));
             }
             continue;
         }
-        if (pending > limit) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneDemoSenderEngine::SendDemoUpdate - receiver " +
-                                                     std::to_string(receiver->GetMCSId()) + " has " +
-                                                     std::to_string(pending) +
-                                                     " bytes queued; it is held back until they are sent.");
+        if (lastFrameUnsent) {
+            ORLUNE_LOG_LIMITED(orlune::eDebug, "COrluneDemoSenderEngine::SendDemoUpdate - receiver " +
+                                                   std::to_string(receiver->GetMCSId()) +
+                                                   " has not taken its last frame yet; it is held back until it has.");
             m_setHeldBack.insert(receiver);
             continue;
         }

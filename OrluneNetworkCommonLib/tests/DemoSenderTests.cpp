@@ -69,14 +69,12 @@ protected:
     }
 
     // A started sender on a free loopback port at fps frames a second, with
-    // that socket time-out in seconds (0: none) and that backlog limit.
+    // that socket time-out in seconds (0: none).
     void StartSender(const std::shared_ptr<COrluneMessageBase>& startMessage = nullptr, std::uint32_t timeout = 0,
-                     std::uint8_t fps = 30, std::uint64_t backlogLimit = 4u * 1024 * 1024) {
-        COrluneDemoSenderEngine::Limits limits;
-        limits.m_nBacklogBytes = backlogLimit;
+                     std::uint8_t fps = 30) {
         for (int attempt = 0; attempt < 5 && !m_spEngine; ++attempt) {
             auto candidate = std::make_shared<COrluneDemoSenderEngine>(kTestTeacherId, OrluneFreeTcpPort(), kSentDemoId,
-                                                                       startMessage, limits);
+                                                                       startMessage);
             candidate->Advise(m_spSink);
             candidate->SetFPS(fps);
             candidate->SetSocketTimeout(timeout);
@@ -574,37 +572,54 @@ TEST_F(DemoSenderTest, AKilledReceiverIsDroppedAndReportedWhileTheOthersGoOn) {
     }
 }
 
+// The bytes of a frame as they travel.
+std::uint64_t WireBytes(const Messages& frame) {
+    std::uint64_t bytes = 0;
+    for (const auto& message : frame) {
+        std::uint32_t size = 0;
+        if (message->GetSerializationSize(size)) {
+            bytes += size;
+        }
+    }
+    return bytes;
+}
+
 // A receiver that stops reading is held back while the other keeps every
-// frame; once it reads again it gets an activation and the whole current
-// screen before the next frame end.
+// frame: at most one frame waits for it behind the one it has not taken
+// whole, however long it stalls, so that a slow link never shows the pupil
+// a queue of old pictures. Once it reads again it gets an activation and the
+// whole current screen before the next frame end.
 TEST_F(DemoSenderTest, AStalledReceiverIsHeldBackThenResynchronised) {
-    StartSender(nullptr, 0, 30, 64 * 1024);
+    StartSender(nullptr, 0, 30);
     auto stalled = Join(1005);
     auto other = Join(1006);
     ASSERT_TRUE(stalled && other);
     // Each one's first frame is its whole screen, sent to it alone.
     ASSERT_EQ(Count(stalled->Until(orlune::eDemoFrameEnd), orlune::eDemoTile), kTiles);
+    const auto stalledLink = m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005);
+    ASSERT_TRUE(stalledLink);
 
-    // Every frame changes the whole screen until the stalled one is held
-    // (the kernel's buffers take their share first).
-    COrluneLogCapture log;
+    // Every frame changes the whole screen. Once the kernel's buffers are
+    // full, what the sender still queues for the stalled one is what the
+    // bound is about; it is looked at over many frames after that.
     std::uint32_t seed = 2;
-    bool held = false;
-    for (int frames = 0; frames < 3000 && !held; ++frames) {
+    std::uint64_t largestFrame = 0;
+    std::uint64_t mostQueued = 0;
+    int framesWhileQueued = 0;
+    for (int frames = 0; frames < 3000 && framesWhileQueued < 40; ++frames) {
         ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kScreenWidth, kScreenHeight, seed++)));
-        ASSERT_FALSE(other->Until(orlune::eDemoFrameEnd).empty()) << "the other receiver keeps its frames";
-        const auto records = orlune::test::ReadLogRecords(log.GetFolder());
-        held = std::any_of(records.begin(), records.end(), [](const COrluneLogRecord& record) {
-            return record.strSeverity == "WARNING" && record.strText.find("receiver 1005 has") != std::string::npos;
-        });
+        const Messages frame = other->Until(orlune::eDemoFrameEnd);
+        ASSERT_FALSE(frame.empty()) << "the other receiver keeps its frames";
+        largestFrame = std::max(largestFrame, WireBytes(frame));
+        const std::uint64_t queued = stalledLink->GetPendingBytes();
+        mostQueued = std::max(mostQueued, queued);
+        framesWhileQueued += queued != 0 ? 1 : 0;
     }
-    ASSERT_TRUE(held);
-    // The other still gets frames while the stalled one is held back.
-    for (int frames = 0; frames < 5; ++frames) {
-        ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(kScreenWidth, kScreenHeight, seed++)));
-        ASSERT_FALSE(other->Until(orlune::eDemoFrameEnd).empty());
-    }
-    // Reading again: everything queued, then an activation with the whole
+    ASSERT_EQ(framesWhileQueued, 40) << "the stalled receiver's link never filled";
+    // The frame it has not taken, and at most one more behind it.
+    EXPECT_LE(mostQueued, 2 * largestFrame) << "largest frame " << largestFrame << " bytes";
+
+    // Reading again: what was queued, then an activation with the whole
     // screen, then ordinary frames.
     bool resynchronised = false;
     for (int frames = 0; frames < 3000 && !resynchronised; ++frames) {

@@ -16,7 +16,6 @@ TEST(NetworkCommonLimits, EachFigureIsTheOneTheBehaviourNeeds) {
     using namespace std::chrono_literals;
     const COrluneTransportEngine::Limits transport;
     const COrluneDemoReceiverEngine::Limits receiver;
-    const COrluneDemoSenderEngine::Limits sender;
     orlune::test::ExpectLimitPins({
         {"unadmitted connections per address", transport.m_nUnadmittedPerAddress, 8},
         {"admission deadline", transport.m_admissionDeadline, 10s},
@@ -24,7 +23,6 @@ TEST(NetworkCommonLimits, EachFigureIsTheOneTheBehaviourNeeds) {
         {"demo shown width", receiver.m_nShownWidth, 65535},
         {"demo shown height", receiver.m_nShownHeight, 65535},
         {"demo shown pixels", receiver.m_nShownPixels, 192u * 1024 * 1024 / 4},
-        {"demo send backlog", sender.m_nBacklogBytes, 4u * 1024 * 1024},
         {"demo frame interval", orlune::limits::kDemoFrameInterval, 100ms},
         {"remote-control frame interval", orlune::limits::kRemoteControlFrameInterval, 100ms},
         {"shortest thumbnail request interval", orlune::limits::kThumbnailRequestMinInterval, 1s},

@@ -124,6 +124,8 @@ private:
     boost::asio::steady_timer m_timer;
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
     std::uint16_t m_nPort = 0;
+    // The port last found taken by another program, until a bind succeeds.
+    std::uint16_t m_nTakenPortLogged = 0;
     // Bumped by every start and stop of the timer: a tick whose wait belongs
     // to an older generation was overtaken and neither calls the sink nor
     // re-arms.

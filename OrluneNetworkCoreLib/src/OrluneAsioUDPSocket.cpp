@@ -81,16 +81,19 @@ bool COrluneAsioUDPSocket::Open(const char* operation, std::uint16_t port, bool 
 bool COrluneAsioUDPSocket::bindSocket(std::optional<PendingReport>& report) {
     boost::system::error_code error;
     m_socket.bind(Endpoint(boost::asio::ip::address_v4::any(), m_nPort), error);
-    if (error == boost::system::errc::address_in_use) {
+    // Said once while the port stays taken: an owner that tries the port
+    // again at its own pace says itself what it does meanwhile.
+    if (error == boost::system::errc::address_in_use && m_nTakenPortLogged != m_nPort) {
+        m_nTakenPortLogged = m_nPort;
         ORLUNE_LOG_LIMITED(orlune::eError, "COrluneAsioUDPSocket::Listen - UDP port " + std::to_string(m_nPort) +
-                                               " is already taken by another program on this computer; nothing "
-                                               "is received on it until that program ends.");
+                                               " is already taken by another program on this computer.");
     }
     if (error) {
         report = PendingReport{orlune::eBind, error, GetSocketInfo(std::nullopt)};
         closeSocket();
         return false;
     }
+    m_nTakenPortLogged = 0;
     StartReceive();
     return true;
 }

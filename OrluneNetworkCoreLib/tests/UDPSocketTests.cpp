@@ -366,14 +366,18 @@ TEST_F(UdpSocket, BindFailureIsReportedWithoutTheLockAndClosesTheDescriptor) {
     EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCategory, orlune::eBind);
     EXPECT_EQ(socket.m_spSink->m_vecErrors[0].m_eCode, orlune::eAddressInUse);
     EXPECT_EQ(socket.m_spSocket->GetSocketState(), COrluneBaseSocket::eClosed);
+    // An owner that tries again while the port stays taken is told by the
+    // report, not by another line each time.
+    EXPECT_FALSE(socket.m_spSocket->Listen(taken));
+    EXPECT_EQ(socket.m_spSink->ErrorCount(), 2u);
+
     EXPECT_EQ(log.CountContaining("INFO",
                                   "COrluneBaseSocket::HandleNetworkError on UDP socket[local address "
                                   "0.0.0.0:0] socket state [eClosed] for NetworkErrorCategory::eBind and "
                                   "ErrorCode::eAddressInUse ["),
-              1u);
+              2u);
     EXPECT_EQ(log.Count("ERROR", "COrluneAsioUDPSocket::Listen - UDP port " + std::to_string(taken) +
-                                     " is already taken by another program on this computer; nothing is "
-                                     "received on it until that program ends."),
+                                     " is already taken by another program on this computer."),
               1u);
 
     // The descriptor was closed again: another port works.

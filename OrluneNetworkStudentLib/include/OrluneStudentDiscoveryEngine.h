@@ -34,7 +34,8 @@ class COrluneMessageBase;
 // its sink. The socket is made once and kept for the engine's life; the
 // engine holds one counted use of the process's I/O layer from construction
 // to destruction. Start, Stop and RequestConnection hold the engine's
-// mutex; the socket's callbacks take none.
+// mutex; of the socket's callbacks only a tick that tries a held port again
+// takes it.
 class COrluneStudentDiscoveryEngine : public IOrluneSocketEvents,
                                       public COrluneClassroomDispatcher,
                                       public std::enable_shared_from_this<COrluneStudentDiscoveryEngine> {
@@ -48,13 +49,18 @@ public:
     COrluneStudentDiscoveryEngine& operator=(const COrluneStudentDiscoveryEngine&) = delete;
 
     // Refused (false) while running, without a provider, for port 0 and when
-    // the port cannot be bound (then no timer runs).
+    // the port cannot be bound for another reason than another program
+    // holding it (then no timer runs). A port held by another program is
+    // tried again at every announce tick until it is taken, and the engine
+    // counts as running meanwhile.
     bool Start();
     // Closes the socket and waits until it is closed, at most
     // limits::kDiscoveryCloseWait, so that the port is free when it returns
     // (not on an I/O worker thread, where the close may wait for the
-    // caller); false when it was not running.
+    // caller), or ends the tries of a port still taken; false when it was
+    // not running.
     bool Stop();
+    // True while the discovery port is listened on.
     bool IsConnectionActive() const;
     // Sends a connect request to the teacher address that code encodes;
     // false when not running, for a code that does not decode to an
@@ -76,6 +82,9 @@ private:
     // socket could stay bound after Stop, for good when the workers stop
     // right after (the last user of the I/O layer gone) with the close unrun.
     void WaitUntilSocketClosed() const;
+    // A tick while the port is held by another program: takes it if it is
+    // free, and then starts the announces; else waits for the next tick.
+    void TryPortAgain();
     bool SaveDatagram(const COrluneMessageBase& message, std::initializer_list<orlune::q_string*> names,
                       const char* operation, std::shared_ptr<COrluneMemStorage>& storage) const;
 
@@ -83,4 +92,12 @@ private:
     const std::shared_ptr<COrluneBaseSocket> m_spSocket;
     std::weak_ptr<IStudentDataRequest> m_wpStudentData;
     mutable std::atomic<bool> m_bShortenLogged{false};
+    // Started and not stopped, whether the port is listened on or waited for.
+    std::atomic<bool> m_bRunning{false};
+    // The port is held by another program and tried again at every tick.
+    std::atomic<bool> m_bWaitingForPort{false};
+    // Set by the report of the latest failed bind: the port was in use.
+    std::atomic<bool> m_bPortTaken{false};
+    // The port given to the latest Start; under m_mutex.
+    std::uint16_t m_nPort = 0;
 };

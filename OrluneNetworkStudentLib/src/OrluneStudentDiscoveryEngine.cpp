@@ -43,6 +43,7 @@ COrluneStudentDiscoveryEngine::~COrluneStudentDiscoveryEngine() {
         // port, alive after the engine.
         if (m_spSocket) {
             m_spSocket->AdviseListener({});
+            m_spSocket->StartTimer(0);
             m_spSocket->Close();
             WaitUntilSocketClosed();
         }
@@ -53,7 +54,7 @@ COrluneStudentDiscoveryEngine::~COrluneStudentDiscoveryEngine() {
 bool COrluneStudentDiscoveryEngine::Start() {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (IsConnectionActive()) {
+        if (m_bRunning.load()) {
             orlune::LogWarning("COrluneStudentDiscoveryEngine::Start - connection is still alive; stop it first");
             return false;
         }
@@ -72,23 +73,44 @@ bool COrluneStudentDiscoveryEngine::Start() {
             orlune::LogError("COrluneStudentDiscoveryEngine::Start - cannot start without a valid port.");
             return false;
         }
+        m_nPort = port;
+        m_bShortenLogged.store(false);
+        m_bPortTaken.store(false);
+        const std::uint16_t interval = static_cast<std::uint16_t>(orlune::limits::kStudentAnnounceInterval.count());
+        if (m_spSocket->Listen(port)) {
+            m_bRunning.store(true);
+            return m_spSocket->StartTimer(interval);
+        }
+        // Another program on this computer holds the port (a copy of this
+        // application still ending after a user switch, for one): the port
+        // is tried again at every announce tick, and what waits on it runs
+        // from the moment it is taken.
+        if (m_bPortTaken.load()) {
+            orlune::LogWarning("COrluneStudentDiscoveryEngine::Start - the discovery port " + std::to_string(port) +
+                               " is taken; it is tried again every " + std::to_string(interval) +
+                               " s, and classrooms are heard once it is free.");
+            m_bWaitingForPort.store(true);
+            m_bRunning.store(true);
+            return m_spSocket->StartTimer(interval);
+        }
         // Without a bound socket a timer would tick for nothing, and Stop
         // would never find it to stop.
-        if (!m_spSocket->Listen(port)) {
-            orlune::LogError("COrluneStudentDiscoveryEngine::Start - cannot listen on the discovery port.");
-            return false;
-        }
-        m_bShortenLogged.store(false);
-        return m_spSocket->StartTimer(static_cast<std::uint16_t>(orlune::limits::kStudentAnnounceInterval.count()));
+        orlune::LogError("COrluneStudentDiscoveryEngine::Start - cannot listen on the discovery port.");
+        return false;
     });
 }
 
 bool COrluneStudentDiscoveryEngine::Stop() {
     return ORLUNE_GUARDED(false, [&] {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (!IsConnectionActive()) {
+        if (!m_bRunning.exchange(false)) {
             orlune::LogWarning("COrluneStudentDiscoveryEngine::Stop - no running socket");
             return false;
+        }
+        if (m_bWaitingForPort.exchange(false)) {
+            // Nothing is bound: ending the tries is all there is to stop. A
+            // tick already under way finds the engine stopped.
+            return m_spSocket->StartTimer(0);
         }
         const bool result = m_spSocket->Close();
         // Under the mutex, so that a Start finds the socket closed; the
@@ -96,6 +118,28 @@ bool COrluneStudentDiscoveryEngine::Stop() {
         WaitUntilSocketClosed();
         return result;
     });
+}
+
+void COrluneStudentDiscoveryEngine::TryPortAgain() {
+    // Under the mutex, so that a Stop either ends the tries before this one
+    // or finds the port taken by it.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_bRunning.load() || !m_bWaitingForPort.load()) {
+        return;
+    }
+    const std::uint16_t interval = static_cast<std::uint16_t>(orlune::limits::kStudentAnnounceInterval.count());
+    if (m_spSocket->Listen(m_nPort)) {
+        m_bWaitingForPort.store(false);
+        orlune::LogWarning("COrluneStudentDiscoveryEngine - the discovery port " + std::to_string(m_nPort) +
+                           " is free now: classrooms are heard on it.");
+    } else if (!m_bPortTaken.load()) {
+        // Taken by now in a way a later try cannot mend.
+        orlune::LogError("COrluneStudentDiscoveryEngine - cannot listen on the discovery port " +
+                         std::to_string(m_nPort) + "; no more tries.");
+        return;
+    }
+    // The next try, or the first announce.
+    m_spSocket->StartTimer(interval);
 }
 
 void COrluneStudentDiscoveryEngine::WaitUntilSocketClosed() const {
@@ -175,6 +219,10 @@ bool COrluneStudentDiscoveryEngine::OnDataSent(std::uint32_t /*bytes*/,
 
 void COrluneStudentDiscoveryEngine::OnTimer() {
     ORLUNE_GUARDED_VOID([&] {
+        if (m_bWaitingForPort.load()) {
+            TryPortAgain();
+            return;
+        }
         const auto studentData = m_wpStudentData.lock();
         if (!studentData) {
             orlune::LogError("COrluneStudentDiscoveryEngine::OnTimer - student data interface not found.");
@@ -196,6 +244,13 @@ void COrluneStudentDiscoveryEngine::OnTimer() {
 bool COrluneStudentDiscoveryEngine::OnNetworkError(orlune::NetworkErrorCategory category, orlune::ErrorCode code,
                                                    const std::string& text) {
     return ORLUNE_GUARDED(false, [&] {
+        // Reported from inside Listen, on the thread that called it: the
+        // engine waits for a port that another program holds, and tries it
+        // again.
+        if (category == orlune::eBind) {
+            m_bPortTaken.store(code == orlune::eAddressInUse);
+            return code == orlune::eAddressInUse;
+        }
         if (category != orlune::eSend || code != orlune::eHostUnreachable) {
             return false;
         }

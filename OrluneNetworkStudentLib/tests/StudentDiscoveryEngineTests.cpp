@@ -1,3 +1,4 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "OrluneNetnsLab.h"
 #include "OrluneStudentDiscoveryEngine.h"
 #include "OrluneTestDatagramPort.h"
+#include "OrluneTestPorts.h"
 
 namespace {
 
@@ -132,15 +134,89 @@ TEST_F(StudentDiscoveryEngine, StopLeavesNoSocketOnThePort) {
     }
 }
 
-TEST_F(StudentDiscoveryEngine, APortTakenFailsTheStart) {
-    ORLUNE_NEED_LAB();
-    COrluneTestDatagramPort blocker;
-    ASSERT_TRUE(m_spLab->RunIn(0, [&] { return blocker.Bind(kPort, false); }));
+// A teacher's announce, sent at a teacher's pace to the engine's port on
+// loopback until the engine hands it on, or the watchdog ends.
+bool HeardOnceAnnounced(COrluneRecordingClassroomSink& sink, std::uint16_t port) {
+    const auto bytes = COrluneWireBytes()
+                           .U32(0)
+                           .Str("TEACHER")
+                           .WStr(u"teacher")
+                           .Str("physics")
+                           .WStr(u"Physics")
+                           .AppInfo("1.0.7", 7, 2, 0)
+                           .Message(1, 1);
+    const auto watchdog = std::chrono::steady_clock::now() + 90s;
+    COrluneTestDatagramPort teacher;
+    while (std::chrono::steady_clock::now() < watchdog) {
+        if (!teacher.SendTo(bytes, htonl(INADDR_LOOPBACK), port)) {
+            return false;
+        }
+        if (sink.WaitForDiscovery(
+                [](const COrluneMessageBase& m) { return m.GetMsgType() == orlune::eTeacherAnnounce; }, 2s)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The ticks that try the port again run on the I/O layer's threads, so these
+// cases use the test's own namespace and a port of their own.
+class StudentDiscoveryEngineHeldPort : public StudentDiscoveryEngine {
+protected:
+    void SetUp() override {
+        ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS();
+        StudentDiscoveryEngine::SetUp();
+        m_nPort = OrluneFreeUdpPort();
+        m_spData->m_nDiscoveryPort = m_nPort;
+        ASSERT_TRUE(m_blocker.Bind(m_nPort, false));
+    }
+    void TearDown() override {
+        if (m_spEngine) {
+            m_spEngine->Stop();
+        }
+    }
+
+    std::uint16_t m_nPort = 0;
+    // Another program on the computer that holds the discovery port.
+    COrluneTestDatagramPort m_blocker;
+};
+
+TEST_F(StudentDiscoveryEngineHeldPort, APortHeldAtStartIsListenedOnOnceTheOtherProgramLetsItGo) {
     COrluneLogCapture capture;
-    EXPECT_FALSE(StartInLab());
+    ASSERT_TRUE(m_spEngine->Start());
     EXPECT_FALSE(m_spEngine->IsConnectionActive());
-    EXPECT_EQ(capture.Count("ERROR", "COrluneStudentDiscoveryEngine::Start - cannot listen on the discovery port."),
+    // A second start while it waits is refused like one while it listens.
+    EXPECT_FALSE(m_spEngine->Start());
+
+    m_blocker.Close();
+    EXPECT_TRUE(HeardOnceAnnounced(*m_spSink, m_nPort));
+    EXPECT_TRUE(m_spEngine->IsConnectionActive());
+    EXPECT_TRUE(m_spEngine->Stop());
+
+    const std::string port = std::to_string(m_nPort);
+    EXPECT_EQ(capture.Count("WARNING", "COrluneStudentDiscoveryEngine::Start - the discovery port " + port +
+                                           " is taken; it is tried again every 5 s, and classrooms are heard "
+                                           "once it is free."),
               1u);
+    EXPECT_EQ(capture.Count("WARNING", "COrluneStudentDiscoveryEngine - the discovery port " + port +
+                                           " is free now: classrooms are heard on it."),
+              1u);
+    EXPECT_EQ(capture.CountContaining("ERROR", "COrluneStudentDiscoveryEngine"), 0u);
+    // The tries said the port was taken once, not at every tick.
+    EXPECT_EQ(capture.CountContaining("ERROR", "COrluneAsioUDPSocket::Listen - UDP port " + port), 1u);
+}
+
+TEST_F(StudentDiscoveryEngineHeldPort, AStopWhileThePortIsHeldEndsTheWaitAndAStartBeginsAfresh) {
+    ASSERT_TRUE(m_spEngine->Start());
+    COrluneLogCapture capture;
+    EXPECT_TRUE(m_spEngine->Stop());
+    EXPECT_FALSE(m_spEngine->Stop());
+    EXPECT_EQ(capture.Count("WARNING", "COrluneStudentDiscoveryEngine::Stop - no running socket"), 1u);
+
+    m_blocker.Close();
+    ASSERT_TRUE(m_spEngine->Start());
+    EXPECT_TRUE(m_spEngine->IsConnectionActive());
+    EXPECT_TRUE(HeardOnceAnnounced(*m_spSink, m_nPort));
 }
 
 TEST_F(StudentDiscoveryEngine, CodesThatGiveNoAddressAreRefused) {
