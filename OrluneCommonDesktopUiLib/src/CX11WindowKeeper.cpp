@@ -27,8 +27,8 @@ xcb_connection_t* Connection() {
 
 // The children of the root, bottom to top.
 std::vector<std::uint32_t> Children(xcb_connection_t* pConnection, std::uint32_t root) {
-    Reply<xcb_query_tree_reply_t> pReply(
-        xcb_query_tree_reply(pConnection, xcb_query_tree(pConnection, root), nullptr), &std::free);
+    Reply<xcb_query_tree_reply_t> pReply(xcb_query_tree_reply(pConnection, xcb_query_tree(pConnection, root), nullptr),
+                                         &std::free);
     if (!pReply) {
         return {};
     }
@@ -100,8 +100,7 @@ bool CX11WindowKeeper::Restore() {
                                                 nullptr),
                 &std::free);
             Reply<xcb_get_geometry_reply_t> pGeometry(
-                xcb_get_geometry_reply(pConnection, xcb_get_geometry(pConnection, pHeld->window), nullptr),
-                &std::free);
+                xcb_get_geometry_reply(pConnection, xcb_get_geometry(pConnection, pHeld->window), nullptr), &std::free);
             if (!pAttributes || !pGeometry) {
                 // Gone: the owner made a new window and holds that one next.
                 continue;
@@ -124,8 +123,8 @@ bool CX11WindowKeeper::Restore() {
             }
         }
         const std::vector<std::uint32_t> children = Children(pConnection, root);
-        const auto lowest = std::find_if(children.begin(), children.end(),
-                                         [&](std::uint32_t child) { return IsHeld(ids, child); });
+        const auto lowest =
+            std::find_if(children.begin(), children.end(), [&](std::uint32_t child) { return IsHeld(ids, child); });
         const bool bCovered = std::any_of(lowest, children.end(), [&](std::uint32_t child) {
             if (IsHeld(ids, child)) {
                 return false;

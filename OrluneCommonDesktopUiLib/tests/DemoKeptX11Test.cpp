@@ -110,8 +110,8 @@ protected:
 
 TEST_F(DemoKeptX11Test, TheFullScreenAndTheCoverComeBackWhenMovedResizedLoweredOrCovered) {
     const QColor colour = QuadrantColours()[1];
-    m_nColour = (static_cast<unsigned long>(colour.red()) << 16) |
-                (static_cast<unsigned long>(colour.green()) << 8) | colour.blue();
+    m_nColour = (static_cast<unsigned long>(colour.red()) << 16) | (static_cast<unsigned long>(colour.green()) << 8) |
+                colour.blue();
     // The pupil's own windows on both displays, managed by openbox.
     MakePupilWindow(QRect(100, 100, 400, 300), false);
     MakePupilWindow(QRect(1500, 100, 400, 300), false);

@@ -4,9 +4,7 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 #include "CX11WindowKeeper.h"

@@ -86,9 +86,8 @@ protected:
     // openbox, and one of its own over each shield's area when lowered.
     void MakePupilWindows() {
         for (int screen = 0; screen < 2; ++screen) {
-            const ::Window window =
-                XCreateSimpleWindow(m_pupil.Get(), RootWindow(m_pupil.Get(), screen), 100, 100, 300, 200, 0, 0,
-                                    0x00FF00);
+            const ::Window window = XCreateSimpleWindow(m_pupil.Get(), RootWindow(m_pupil.Get(), screen), 100, 100, 300,
+                                                        200, 0, 0, 0x00FF00);
             XMapWindow(m_pupil.Get(), window);
             m_vecPupilWindows.push_back(window);
         }
@@ -123,8 +122,8 @@ TEST_F(AttentionKeptX11Test, AShieldMovedResizedLoweredOrCoveredComesBackOverIts
             ASSERT_EQ(m_pFeature->getState(), 2);
             ASSERT_EQ(m_pFeature->ShieldsForTesting().size(), 2U);
             ASSERT_TRUE(RunMainLoopUntil([&] { return Shielded(0) && Shielded(1); }));
-            const auto shield = static_cast<std::uint32_t>(
-                m_pFeature->ShieldsForTesting()[static_cast<std::size_t>(screen)]->winId());
+            const auto shield =
+                static_cast<std::uint32_t>(m_pFeature->ShieldsForTesting()[static_cast<std::size_t>(screen)]->winId());
             ASSERT_TRUE(OnItsScreen(shield, screen));
             ::Window cover = 0;
             switch (entry.move) {

@@ -515,9 +515,8 @@ TEST_F(WebBlockingX11Test, ABrowserWindowReparentedIntoAnotherProgramsWindowIsCo
         attributes.override_redirect = bOverrideRedirect ? True : False;
         attributes.background_pixel = 0x00FF00;
         attributes.event_mask = StructureNotifyMask;
-        const ::Window own =
-            XCreateWindow(pDisplay, pupil.Root(), 500, 300, 420, 320, 0, CopyFromParent, InputOutput, CopyFromParent,
-                          CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+        const ::Window own = XCreateWindow(pDisplay, pupil.Root(), 500, 300, 420, 320, 0, CopyFromParent, InputOutput,
+                                           CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
         XMapRaised(pDisplay, own);
         XSync(pDisplay, False);
         // Shown (framed by openbox when it is managed), and nothing of a
@@ -532,21 +531,34 @@ TEST_F(WebBlockingX11Test, ABrowserWindowReparentedIntoAnotherProgramsWindowIsCo
         Flush();
         EXPECT_FALSE(CoverOf(ownTop));
 
-        XReparentWindow(pDisplay, client, own, 20, 30);
+        // Taken from openbox first (unmapped, so that openbox lets it go
+        // back to the root), then put into the pupil's window and shown.
+        XUnmapWindow(pDisplay, client);
         XSync(pDisplay, False);
-        ASSERT_TRUE(RunMainLoopUntil([&] { return TopLevelOf(client) == ownTop; }));
-        const std::int32_t top = bOverrideRedirect ? 0 : FrameTop(static_cast<std::uint32_t>(own));
-        // The browser's top-left corner on the screen.
+        ASSERT_TRUE(RunMainLoopUntil([&] { return TopLevelOf(client) == client; }));
+        XReparentWindow(pDisplay, client, own, 20, 30);
+        XMapWindow(pDisplay, client);
+        XSync(pDisplay, False);
+        ASSERT_EQ(TopLevelOf(client), ownTop);
+        // The browser on the screen.
         int x = 0;
         int y = 0;
         ::Window child = 0;
         XTranslateCoordinates(pDisplay, client, pupil.Root(), 0, 0, &x, &y, &child);
+        const ScreenRect browserRect{x, y, 300, 200};
         EXPECT_TRUE(RunMainLoopUntil([&] {
             const auto cover = CoverOf(ownTop);
             const ScreenRect bounds = Bounds(ownTop);
-            const ScreenRect expected{bounds.x, bounds.y + top, bounds.width, bounds.height - top};
-            return cover && cover->rect == expected && WindowAbove(ownTop) == cover->coverID &&
-                   Pixel(x + 3, y + 3) == kCoverColour && Pixel(x + 296, y + 196) == kCoverColour;
+            if (!cover || WindowAbove(ownTop) != cover->coverID) {
+                return false;
+            }
+            const ScreenRect& rect = cover->rect;
+            // The pupil's top-level below its title bar, at least the whole
+            // browser.
+            return rect.x == bounds.x && rect.width == bounds.width &&
+                   rect.y + rect.height == bounds.y + bounds.height && rect.y <= browserRect.y &&
+                   (bOverrideRedirect || rect.y == bounds.y + FrameTop(static_cast<std::uint32_t>(own))) &&
+                   Pixel(x + 1, y + 1) == kCoverColour && Pixel(x + 298, y + 198) == kCoverColour;
         }));
         XDestroyWindow(pDisplay, own);
         XSync(pDisplay, False);
