@@ -69,4 +69,8 @@ inline constexpr std::size_t kMachineFactFileBytes = 64 * 1024;
 // Pixels of a display's side that are cut into tiles; no X server makes wider.
 inline constexpr std::uint32_t kCaptureSide = 65535;
 
+// Window stacking (CX11StackingWatch)
+// Restacking reaches the main thread at most once per period, however fast windows move.
+inline constexpr std::chrono::milliseconds kStackingWatchPeriod{100};
+
 }  // namespace orlune::limits

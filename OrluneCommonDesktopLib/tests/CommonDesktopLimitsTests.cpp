@@ -27,6 +27,7 @@ TEST(CommonDesktopLimitsTest, EachFigureIsTheOneTheLibraryNeeds) {
         {"connect rate users", limits::kIpcConnectRateUsers, 64},
         {"machine fact file bytes", limits::kMachineFactFileBytes, 64 * 1024},
         {"capture side", limits::kCaptureSide, 65535},
+        {"stacking watch period", limits::kStackingWatchPeriod, 100ms},
         // The local IPC's defaults, kept in their own block beside their setters.
         {"IPC peer idle timeout", COrluneIPCSettings::kDefaultPeerIdleTimeout, 30s},
         {"IPC connects period", COrluneIPCSettings::kDefaultConnectsPeriod, 10s},

@@ -18,6 +18,8 @@ class QTimer;
 
 namespace orlune {
 
+class CX11StackingWatch;
+class CX11WindowKeeper;
 class IDisplayLayout;
 class QSMDemoWindow;
 
@@ -38,6 +40,12 @@ class QSMDemoWindow;
 // gives the main window the first display's whole rectangle and 4 enters full
 // screen before the decorations apply (which leave it again). A change while
 // stopped only sets the option for the next start.
+//
+// While running, the full-screen window and the covers stay where they were
+// put and over every other client's window: one that another program
+// unmaps, moves, resizes, lowers or covers is put back on its display and
+// on top (the application's own windows, an attention shield say, may stay
+// above).
 //
 // A regular window opens 800 x 600, centred on the first display, above
 // ordinary windows, with the frame the student last gave it in this process
@@ -118,6 +126,10 @@ private:
     void removeCoverWindows();
     void removeWindow(QSMDemoWindow* pWindow);
     void OnDisplaysChanged();
+    // The windows to keep in place are the ones shown now without a title:
+    // the full screen and the covers.
+    void holdWindows();
+    void keepWindowsInPlace();
 
     std::shared_ptr<IDisplayLayout> m_pLayout;
 
@@ -141,6 +153,8 @@ private:
     std::vector<std::unique_ptr<QSMDemoWindow>> m_vecBlankWindows;
     // Exists while running; its end means the displays have settled.
     std::unique_ptr<QTimer> m_pQuietTimer;
+    std::unique_ptr<CX11WindowKeeper> m_pKeeper;
+    std::unique_ptr<CX11StackingWatch> m_pWatch;
 };
 
 }  // namespace orlune

@@ -11,10 +11,12 @@
 #include <string>
 #include <typeinfo>
 
+#include "CX11WindowKeeper.h"
 #include "IDisplayLayout.h"
 #include "IOrluneImage.h"
 #include "OrluneCommonDesktopUiLimits.h"
 #include "OrluneGuard.h"
+#include "capture/CX11StackingWatch.h"
 #include "logging/OrluneSystemLog.h"
 #include "QSMDemoView.h"
 #include "QSMDemoWindow.h"
@@ -50,10 +52,16 @@ QSMDemo::~QSMDemo() {
                 (void)pWindow.release();
             }
             (void)m_pQuietTimer.release();
+            if (m_pWatch) {
+                m_pWatch->Stop();
+            }
             return;
         }
         if (m_pLayout) {
             m_pLayout->SetChangedCallback({});
+        }
+        if (m_pWatch) {
+            m_pWatch->Stop();
         }
         removeAllWindows();
     });
@@ -111,6 +119,18 @@ void QSMDemo::doStart() {
                 OnDisplaysChanged();
             }
         });
+        m_pKeeper = std::make_unique<CX11WindowKeeper>(CX11WindowKeeper::Coverers::kOtherClients);
+        holdWindows();
+        if (CX11WindowKeeper::IsAvailable()) {
+            m_pWatch = std::make_unique<CX11StackingWatch>();
+            if (!m_pWatch->Start([pWeak] {
+                    if (auto pSelf = std::static_pointer_cast<QSMDemo>(pWeak.lock())) {
+                        pSelf->keepWindowsInPlace();
+                    }
+                })) {
+                m_pWatch.reset();
+            }
+        }
         recordMessage("DEMO: started");
     });
 }
@@ -118,6 +138,11 @@ void QSMDemo::doStart() {
 void QSMDemo::doStop() {
     ORLUNE_GUARDED_VOID([&] {
         recordMessage("DEMO: attempt to stop");
+        if (m_pWatch) {
+            m_pWatch->Stop();
+            m_pWatch.reset();
+        }
+        m_pKeeper.reset();
         keepRegularFrame();
         setFullScreen(false);
         if (m_pMainDemoWindow) {
@@ -140,6 +165,31 @@ void QSMDemo::OnDisplaysChanged() {
     // burst of changes is over.
     if (m_pQuietTimer) {
         m_pQuietTimer->start();
+    }
+}
+
+void QSMDemo::holdWindows() {
+    if (!m_pKeeper) {
+        return;
+    }
+    std::vector<std::uint32_t> windows;
+    for (const auto& pCover : m_vecBlankWindows) {
+        if (pCover->isVisible()) {
+            windows.push_back(static_cast<std::uint32_t>(pCover->winId()));
+        }
+    }
+    QSMDemoWindow* pMain = m_pMainDemoWindow.get();
+    if (pMain != nullptr && pMain->isVisible() && !pMain->isMiniaturized() &&
+        pMain->styleMask() == QSMDemoWindow::kStyleBorderless) {
+        windows.push_back(static_cast<std::uint32_t>(pMain->winId()));
+    }
+    m_pKeeper->Hold(windows);
+}
+
+void QSMDemo::keepWindowsInPlace() {
+    // A call queued before the stop finds no keeper.
+    if (getState() == 2 && m_pKeeper) {
+        m_pKeeper->Restore();
     }
 }
 
@@ -288,6 +338,7 @@ void QSMDemo::setDemoWindowProperty(std::int64_t nOption) {
     ORLUNE_GUARDED_VOID([&] {
         setDemoWindowDecorations(nOption);
         setStartDemoOption(nOption);
+        holdWindows();
     });
 }
 
@@ -347,6 +398,7 @@ void QSMDemo::reconfigureDisplays() {
     ORLUNE_GUARDED_VOID([&] {
         removeCoverWindows();
         createAllWindows();
+        holdWindows();
     });
 }
 

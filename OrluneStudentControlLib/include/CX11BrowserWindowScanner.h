@@ -41,13 +41,17 @@ struct BrowserWindowScan {
 };
 
 // Lists the browser windows of one X screen: the root's viewable top-level
-// windows in stacking order, each resolved to its client (the window with
-// WM_STATE inside it), the client's process (X-Resource, else _NET_WM_PID)
-// and that process's name (/proc/<pid>/comm), looked up with the lookup
-// function. What a top-level resolves to is kept until it leaves the root,
-// so a scan reads little more than the window tree and the browsers'
-// geometry. A window that vanishes during a scan is left out. Used by one
-// thread at a time; the connection outlives the scanner.
+// windows in stacking order, override-redirect ones included. A top-level is
+// a browser's when any window inside it, down to the client search depth,
+// belongs to a process (X-Resource, else the client's _NET_WM_PID) whose name
+// (/proc/<pid>/comm) the lookup function knows: a browser window that another
+// program reparents into a window of its own is still found. Its client is
+// the window with WM_STATE inside it, else the top-level itself. What a
+// top-level resolves to is kept until it leaves the root or a window is made,
+// destroyed or reparented inside it (watched with SubstructureNotify on this
+// connection), so a scan reads little more than the window tree and the
+// browsers' geometry. A window that vanishes during a scan is left out. Used
+// by one thread at a time; the connection outlives the scanner.
 class CX11BrowserWindowScanner {
 public:
     using Lookup = std::function<std::optional<QSMBrowserDefinition>(const std::string& processName)>;
@@ -66,9 +70,20 @@ private:
         // Set for a browser's window.
         std::optional<QSMBrowserDefinition> browser;
         std::uint32_t clientID = 0;
+        // The windows inside whose children this connection watches.
+        std::vector<std::uint32_t> watched;
     };
 
+    // Drops what is known of the top-levels inside which windows changed.
+    void ForgetChanged();
+    void Forget(std::unordered_map<std::uint32_t, Known>::iterator it);
     void Resolve(std::uint32_t topLevel, Known& known);
+    // The top-level and the windows below it down to the search depth, at
+    // most kClientSearchWindows; the children of each but the deepest are
+    // watched from now on.
+    std::vector<std::uint32_t> Subtree(std::uint32_t topLevel, std::vector<std::uint32_t>& watched);
+    // The processes that own any of the windows, as the server knows them.
+    std::vector<std::uint32_t> OwnerPids(const std::vector<std::uint32_t>& windows);
     std::uint32_t FindClient(std::uint32_t window, int depth);
     std::uint32_t ClientPid(std::uint32_t client);
     // The strip above the client inside its top-level: the frame's top
@@ -84,6 +99,8 @@ private:
     unsigned long m_atomFrameExtents = 0;
     bool m_bHasXRes = false;
     std::unordered_map<std::uint32_t, Known> m_mapKnown;
+    // Watched window -> the top-level it was found in.
+    std::unordered_map<std::uint32_t, std::uint32_t> m_mapWatched;
 };
 
 }  // namespace orlune

@@ -33,11 +33,13 @@ public:
     static bool MapIfHidden(std::uint32_t window);
 
     // The shields now up, in the order to raise them (the first ends
-    // lowest); empty once they are down.
+    // lowest), each kept on the rectangle it has now; empty once they are
+    // down.
     static void SetShields(const std::vector<std::uint32_t>& shields);
-    // When a shield was unmapped by another client, or another window sits
-    // above a shield of its screen, maps and raises every shield of that
-    // screen again; true when it did.
+    // When another client unmapped, moved or resized a shield, or another
+    // window sits above a shield of its screen, puts the shield back on its
+    // rectangle and maps and raises every shield of that screen again; true
+    // when it did.
     static bool RaiseShieldsIfCovered();
 
     // Whether the application talks to an X server.

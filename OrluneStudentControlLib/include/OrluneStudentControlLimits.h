@@ -8,13 +8,14 @@
 // paces at which they watch the screen and hold the input grabs.
 namespace orlune::limits {
 
-// Web blocking (QSMBrowserBlockingThread, CX11StackingWatch, CX11BrowserWindowScanner).
+// Web blocking (QSMBrowserBlockingThread, CX11BrowserWindowScanner).
 // Pause between two scans for browser windows.
 inline constexpr std::chrono::milliseconds kBrowserScanPeriod{50};
-// Restacking reaches the main thread at most once per period, however fast windows move.
-inline constexpr std::chrono::milliseconds kStackingWatchPeriod{100};
 // Levels below a top-level window searched for its client: a deep window tree costs no more.
 inline constexpr std::size_t kClientSearchDepth = 3;
+// Windows looked at inside one top-level for a browser's: a window of
+// thousands of children costs no more.
+inline constexpr std::size_t kClientSearchWindows = 512;
 // Bytes of a process name read; a longer one (a real one has 15) is no name.
 inline constexpr std::size_t kProcessNameBytes = 64;
 

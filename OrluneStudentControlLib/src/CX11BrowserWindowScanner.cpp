@@ -17,6 +17,7 @@ namespace {
 
 // Window managers put the client one or two levels inside their frame.
 constexpr auto kMaxClientDepth = static_cast<int>(orlune::limits::kClientSearchDepth);
+constexpr std::size_t kMaxSearchWindows = orlune::limits::kClientSearchWindows;
 
 }  // namespace
 
@@ -37,6 +38,7 @@ CX11BrowserWindowScanner::CX11BrowserWindowScanner(Platform::X11Connection& conn
 bool CX11BrowserWindowScanner::Scan(BrowserWindowScan& result) {
     result = {};
     ::Display* pDisplay = m_connection.Get();
+    ForgetChanged();
     ::Window rootReturn = 0;
     ::Window parent = 0;
     ::Window* pChildren = nullptr;
@@ -52,7 +54,12 @@ bool CX11BrowserWindowScanner::Scan(BrowserWindowScan& result) {
     result.stacking = children;
     std::unordered_set<std::uint32_t> present(children.begin(), children.end());
     for (auto it = m_mapKnown.begin(); it != m_mapKnown.end();) {
-        it = present.count(it->first) != 0 ? std::next(it) : m_mapKnown.erase(it);
+        if (present.count(it->first) != 0) {
+            ++it;
+        } else {
+            auto gone = it++;
+            Forget(gone);
+        }
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
         const std::uint32_t topLevel = children[i];
@@ -83,14 +90,46 @@ bool CX11BrowserWindowScanner::Scan(BrowserWindowScan& result) {
     return true;
 }
 
+void CX11BrowserWindowScanner::ForgetChanged() {
+    ::Display* pDisplay = m_connection.Get();
+    std::unordered_set<std::uint32_t> changed;
+    while (XPending(pDisplay) > 0) {
+        XEvent event;
+        XNextEvent(pDisplay, &event);
+        // Mapping, moving and restacking inside a top-level change no owner.
+        if (event.type != CreateNotify && event.type != DestroyNotify && event.type != ReparentNotify) {
+            continue;
+        }
+        // The watched window whose children changed.
+        if (const auto at = m_mapWatched.find(static_cast<std::uint32_t>(event.xany.window));
+            at != m_mapWatched.end()) {
+            changed.insert(at->second);
+        }
+    }
+    for (const std::uint32_t topLevel : changed) {
+        if (const auto it = m_mapKnown.find(topLevel); it != m_mapKnown.end()) {
+            Forget(it);
+        }
+    }
+}
+
+void CX11BrowserWindowScanner::Forget(std::unordered_map<std::uint32_t, Known>::iterator it) {
+    for (const std::uint32_t window : it->second.watched) {
+        if (const auto at = m_mapWatched.find(window); at != m_mapWatched.end() && at->second == it->first) {
+            m_mapWatched.erase(at);
+        }
+    }
+    m_mapKnown.erase(it);
+}
+
 void CX11BrowserWindowScanner::Resolve(std::uint32_t topLevel, Known& known) {
     ::Display* pDisplay = m_connection.Get();
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(pDisplay, topLevel, &attributes) == 0) {
         return;
     }
-    if (attributes.override_redirect || attributes.c_class == InputOnly) {
-        // Menus, tooltips, covers and shields: no application window.
+    if (attributes.c_class == InputOnly) {
+        // Nothing to see, and no window to see inside it.
         known.bResolved = true;
         return;
     }
@@ -98,36 +137,104 @@ void CX11BrowserWindowScanner::Resolve(std::uint32_t topLevel, Known& known) {
         // Asked again once it shows; its client may not be inside yet.
         return;
     }
+    // A window taken over by a window of another program may sit anywhere
+    // below the top-level: every one down to the search depth counts, also
+    // inside override-redirect windows, which no window manager frames.
+    std::vector<std::uint32_t> watched;
+    const std::vector<std::uint32_t> windows = Subtree(topLevel, watched);
+    for (const std::uint32_t window : watched) {
+        m_mapWatched[window] = topLevel;
+    }
+    known.watched = std::move(watched);
     std::uint32_t client = FindClient(topLevel, 0);
+    bool bSettled = true;
     if (client == 0) {
-        // No window manager marks the clients: the top-level is the client.
-        XWindowAttributes probe{};
-        ::Window rootReturn = 0;
-        ::Window parent = 0;
-        ::Window* pChildren = nullptr;
-        unsigned nChildren = 0;
-        if (XQueryTree(pDisplay, topLevel, &rootReturn, &parent, &pChildren, &nChildren) == 0) {
-            return;
-        }
-        if (pChildren != nullptr) {
-            XFree(pChildren);
-        }
-        if (nChildren != 0 || XGetWindowAttributes(pDisplay, topLevel, &probe) == 0) {
-            // A frame whose client is not marked yet: asked again next scan.
-            return;
-        }
+        // No window manager marks a client here: the top-level is its own
+        // client, unless it is a frame whose client is not marked yet, which
+        // is asked again next scan.
         client = topLevel;
+        bSettled = attributes.override_redirect || windows.size() == 1;
     }
-    const std::uint32_t pid = ClientPid(client);
-    known.bResolved = true;
+    std::vector<std::uint32_t> pids = OwnerPids(windows);
+    if (const std::uint32_t clientPid = ClientPid(client); clientPid != 0) {
+        pids.push_back(clientPid);
+    }
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
     known.clientID = client;
-    if (pid == 0) {
-        return;
+    known.browser.reset();
+    for (const std::uint32_t pid : pids) {
+        const std::string name = ProcessName(pid);
+        if (!name.empty() && m_lookup) {
+            known.browser = m_lookup(name);
+        }
+        if (known.browser) {
+            break;
+        }
     }
-    const std::string name = ProcessName(pid);
-    if (!name.empty() && m_lookup) {
-        known.browser = m_lookup(name);
+    known.bResolved = bSettled;
+}
+
+std::vector<std::uint32_t> CX11BrowserWindowScanner::Subtree(std::uint32_t topLevel,
+                                                             std::vector<std::uint32_t>& watched) {
+    ::Display* pDisplay = m_connection.Get();
+    std::vector<std::uint32_t> windows{topLevel};
+    std::vector<std::uint32_t> level{topLevel};
+    for (int depth = 0; depth < kMaxClientDepth && !level.empty(); ++depth) {
+        std::vector<std::uint32_t> next;
+        for (const std::uint32_t window : level) {
+            if (windows.size() >= kMaxSearchWindows) {
+                break;
+            }
+            // Watched before it is read: a child that comes or goes after
+            // the read is told by an event.
+            XSelectInput(pDisplay, window, SubstructureNotifyMask);
+            watched.push_back(window);
+            ::Window rootReturn = 0;
+            ::Window parent = 0;
+            ::Window* pChildren = nullptr;
+            unsigned nChildren = 0;
+            if (XQueryTree(pDisplay, window, &rootReturn, &parent, &pChildren, &nChildren) == 0) {
+                continue;
+            }
+            const std::size_t room = kMaxSearchWindows - windows.size();
+            const std::size_t taken = std::min<std::size_t>(nChildren, room);
+            windows.insert(windows.end(), pChildren, pChildren + taken);
+            next.insert(next.end(), pChildren, pChildren + taken);
+            if (pChildren != nullptr) {
+                XFree(pChildren);
+            }
+        }
+        level = std::move(next);
     }
+    return windows;
+}
+
+std::vector<std::uint32_t> CX11BrowserWindowScanner::OwnerPids(const std::vector<std::uint32_t>& windows) {
+    std::vector<std::uint32_t> pids;
+    if (!m_bHasXRes || windows.empty()) {
+        return pids;
+    }
+    // One request for all: the server answers with the pid of each client
+    // that owns one of the windows.
+    std::vector<XResClientIdSpec> specs;
+    specs.reserve(windows.size());
+    for (const std::uint32_t window : windows) {
+        specs.push_back(XResClientIdSpec{window, XRES_CLIENT_ID_PID_MASK});
+    }
+    long nIds = 0;
+    XResClientIdValue* pIds = nullptr;
+    if (XResQueryClientIds(m_connection.Get(), static_cast<long>(specs.size()), specs.data(), &nIds, &pIds) !=
+        Success) {
+        return pids;
+    }
+    for (long i = 0; i < nIds; ++i) {
+        if (const pid_t pid = XResGetClientPid(&pIds[i]); pid > 0) {
+            pids.push_back(static_cast<std::uint32_t>(pid));
+        }
+    }
+    XResClientIdsDestroy(nIds, pIds);
+    return pids;
 }
 
 std::uint32_t CX11BrowserWindowScanner::FindClient(std::uint32_t window, int depth) {

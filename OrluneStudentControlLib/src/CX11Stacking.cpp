@@ -4,22 +4,18 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
+
+#include "CX11WindowKeeper.h"
 
 namespace orlune {
 
 namespace {
 
-struct Shield {
-    std::uint32_t window = 0;
-    std::uint32_t root = 0;
-};
-
-// Main thread only.
-std::vector<Shield> g_shields;
+// The shields while they are up, main thread only: any other window above
+// one of them, the application's own too, covers it.
+CX11WindowKeeper g_shields(CX11WindowKeeper::Coverers::kAnyWindow);
 
 xcb_connection_t* Connection() {
     auto* pApp = qGuiApp;
@@ -45,20 +41,6 @@ void Configure(std::uint32_t window, std::uint32_t sibling, std::uint32_t stackM
     xcb_flush(pConnection);
 }
 
-// The children of a window, bottom to top; its root through root.
-std::vector<std::uint32_t> Tree(xcb_connection_t* pConnection, std::uint32_t window, std::uint32_t* pRoot) {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> pReply(
-        xcb_query_tree_reply(pConnection, xcb_query_tree(pConnection, window), nullptr), &std::free);
-    if (!pReply) {
-        return {};
-    }
-    if (pRoot != nullptr) {
-        *pRoot = pReply->root;
-    }
-    const xcb_window_t* pChildren = xcb_query_tree_children(pReply.get());
-    return std::vector<std::uint32_t>(pChildren, pChildren + xcb_query_tree_children_length(pReply.get()));
-}
-
 }  // namespace
 
 void CX11Stacking::PlaceAbove(std::uint32_t window, std::uint32_t sibling) {
@@ -74,13 +56,11 @@ void CX11Stacking::Raise(std::uint32_t window) {
 }
 
 std::uint32_t CX11Stacking::LowestShieldFor(std::uint32_t window) {
-    xcb_connection_t* pConnection = Connection();
-    if (pConnection == nullptr || g_shields.empty()) {
+    if (Connection() == nullptr || g_shields.Held().empty()) {
         return 0;
     }
-    std::uint32_t root = 0;
-    Tree(pConnection, window, &root);
-    for (const Shield& shield : g_shields) {
+    const std::uint32_t root = CX11WindowKeeper::RootOf(window);
+    for (const CX11WindowKeeper::HeldWindow& shield : g_shields.Held()) {
         if (shield.root == root) {
             return shield.window;
         }
@@ -113,49 +93,11 @@ bool CX11Stacking::MapIfHidden(std::uint32_t window) {
 }
 
 void CX11Stacking::SetShields(const std::vector<std::uint32_t>& shields) {
-    g_shields.clear();
-    xcb_connection_t* pConnection = Connection();
-    if (pConnection == nullptr) {
-        return;
-    }
-    for (const std::uint32_t window : shields) {
-        Shield shield{window, 0};
-        Tree(pConnection, window, &shield.root);
-        g_shields.push_back(shield);
-    }
+    g_shields.Hold(shields);
 }
 
 bool CX11Stacking::RaiseShieldsIfCovered() {
-    xcb_connection_t* pConnection = Connection();
-    if (pConnection == nullptr || g_shields.empty()) {
-        return false;
-    }
-    std::map<std::uint32_t, std::vector<std::uint32_t>> byRoot;
-    for (const Shield& shield : g_shields) {
-        byRoot[shield.root].push_back(shield.window);
-    }
-    bool bRaised = false;
-    for (const auto& [root, windows] : byRoot) {
-        bool bHidden = false;
-        for (const std::uint32_t window : windows) {
-            bHidden = MapIfHidden(window) || bHidden;
-        }
-        const std::vector<std::uint32_t> children = Tree(pConnection, root, nullptr);
-        const auto lowest = std::find_if(children.begin(), children.end(), [&](std::uint32_t child) {
-            return std::find(windows.begin(), windows.end(), child) != windows.end();
-        });
-        const bool bCovered = std::any_of(lowest, children.end(), [&](std::uint32_t child) {
-            return std::find(windows.begin(), windows.end(), child) == windows.end();
-        });
-        if (lowest == children.end() || (!bCovered && !bHidden)) {
-            continue;
-        }
-        for (const std::uint32_t window : windows) {
-            Raise(window);
-        }
-        bRaised = true;
-    }
-    return bRaised;
+    return g_shields.Restore();
 }
 
 bool CX11Stacking::IsAvailable() {

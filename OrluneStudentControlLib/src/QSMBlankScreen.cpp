@@ -11,8 +11,8 @@
 #include <typeinfo>
 
 #include "CX11Stacking.h"
-#include "CX11StackingWatch.h"
 #include "DisplayCommon.h"
+#include "capture/CX11StackingWatch.h"
 #include "OrluneGuard.h"
 #include "OrluneMemoryBuffer.h"
 #include "QSMInformationView.h"

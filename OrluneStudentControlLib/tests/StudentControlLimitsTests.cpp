@@ -14,8 +14,8 @@ TEST(StudentControlLimits, EachLimitHasItsIntendedFigure) {
     using std::chrono::milliseconds;
     orlune::test::ExpectLimitPins({
         {"browser scan period", limits::kBrowserScanPeriod, milliseconds{50}},
-        {"stacking watch period", limits::kStackingWatchPeriod, milliseconds{100}},
         {"client search depth", limits::kClientSearchDepth, 3},
+        {"client search windows", limits::kClientSearchWindows, 512},
         {"process name bytes", limits::kProcessNameBytes, 64},
         {"input grab retry", limits::kInputGrabRetry, milliseconds{100}},
         {"input grab check", limits::kInputGrabCheck, milliseconds{250}},

@@ -466,6 +466,106 @@ TEST_F(WebBlockingX11Test, WindowsMadeAndDestroyedInALoopLeaveNoCover) {
     ASSERT_TRUE(RunMainLoopUntil([&] { return m_pFeature->CoversForTesting().empty(); }));
 }
 
+// A pupil's program takes a browser window out of the window manager's hands
+// (unmapped, made override-redirect and mapped again, as xdotool does): the
+// window, now a top-level of its own without a frame, is covered whole.
+TEST_F(WebBlockingX11Test, ABrowserWindowMadeOverrideRedirectIsCoveredWhole) {
+    Browser browser("firefox");
+    ASSERT_TRUE(browser.IsReady());
+    Start();
+    const std::uint32_t client = browser.New(100, 120, 400, 300);
+    ASSERT_NE(client, 0U);
+    ASSERT_TRUE(WaitCovered(client, TopLevelOf(client)));
+    Platform::X11Connection pupil{""};
+    ASSERT_TRUE(pupil.IsOpen());
+    XUnmapWindow(pupil.Get(), client);
+    XSync(pupil.Get(), False);
+    // openbox lets it go back to the root.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return TopLevelOf(client) == client; }));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(pupil.Get(), client, CWOverrideRedirect, &attributes);
+    XMapRaised(pupil.Get(), client);
+    XSync(pupil.Get(), False);
+    EXPECT_TRUE(RunMainLoopUntil([&] {
+        const auto cover = CoverOf(client);
+        const ScreenRect bounds = Bounds(client);
+        return cover && cover->rect == bounds && WindowAbove(client) == cover->coverID &&
+               Pixel(bounds.x + 3, bounds.y + 3) == kCoverColour &&
+               Pixel(bounds.x + bounds.width - 4, bounds.y + bounds.height - 4) == kCoverColour;
+    }));
+}
+
+// A pupil's program reparents a browser window into a window of its own,
+// framed by openbox or override-redirect: the pupil's top-level is covered
+// (below openbox's title bar), and with it the browser inside.
+TEST_F(WebBlockingX11Test, ABrowserWindowReparentedIntoAnotherProgramsWindowIsCovered) {
+    for (const bool bOverrideRedirect : {false, true}) {
+        SCOPED_TRACE(bOverrideRedirect ? "override-redirect window" : "managed window");
+        Browser browser("chrome");
+        ASSERT_TRUE(browser.IsReady());
+        Start();
+        const std::uint32_t client = browser.New(80, 90, 300, 200);
+        ASSERT_NE(client, 0U);
+        ASSERT_TRUE(WaitCovered(client, TopLevelOf(client)));
+        Platform::X11Connection pupil{""};
+        ASSERT_TRUE(pupil.IsOpen());
+        ::Display* pDisplay = pupil.Get();
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = bOverrideRedirect ? True : False;
+        attributes.background_pixel = 0x00FF00;
+        attributes.event_mask = StructureNotifyMask;
+        const ::Window own = XCreateWindow(pDisplay, pupil.Root(), 500, 300, 420, 320, 0, CopyFromParent, InputOutput,
+                                           CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+        XMapRaised(pDisplay, own);
+        XSync(pDisplay, False);
+        // Shown (framed by openbox when it is managed), and nothing of a
+        // browser yet: no cover.
+        ASSERT_TRUE(RunMainLoopUntil([&] {
+            XWindowAttributes state{};
+            return XGetWindowAttributes(pDisplay, own, &state) != 0 && state.map_state == IsViewable &&
+                   (bOverrideRedirect || TopLevelOf(static_cast<std::uint32_t>(own)) != own);
+        }));
+        const std::uint32_t ownTop = TopLevelOf(static_cast<std::uint32_t>(own));
+        ASSERT_TRUE(m_pFeature->WaitForScansForTesting(m_pFeature->GetScanCountForTesting() + 2));
+        Flush();
+        EXPECT_FALSE(CoverOf(ownTop));
+
+        // Taken from openbox first (unmapped, so that openbox lets it go
+        // back to the root), then put into the pupil's window and shown.
+        XUnmapWindow(pDisplay, client);
+        XSync(pDisplay, False);
+        ASSERT_TRUE(RunMainLoopUntil([&] { return TopLevelOf(client) == client; }));
+        XReparentWindow(pDisplay, client, own, 20, 30);
+        XMapWindow(pDisplay, client);
+        XSync(pDisplay, False);
+        ASSERT_EQ(TopLevelOf(client), ownTop);
+        // The browser on the screen.
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(pDisplay, client, pupil.Root(), 0, 0, &x, &y, &child);
+        const ScreenRect browserRect{x, y, 300, 200};
+        EXPECT_TRUE(RunMainLoopUntil([&] {
+            const auto cover = CoverOf(ownTop);
+            const ScreenRect bounds = Bounds(ownTop);
+            if (!cover || WindowAbove(ownTop) != cover->coverID) {
+                return false;
+            }
+            const ScreenRect& rect = cover->rect;
+            // The pupil's top-level below its title bar, at least the whole
+            // browser.
+            return rect.x == bounds.x && rect.width == bounds.width &&
+                   rect.y + rect.height == bounds.y + bounds.height && rect.y <= browserRect.y &&
+                   (bOverrideRedirect || rect.y == bounds.y + FrameTop(static_cast<std::uint32_t>(own))) &&
+                   Pixel(x + 1, y + 1) == kCoverColour && Pixel(x + 298, y + 198) == kCoverColour;
+        }));
+        XDestroyWindow(pDisplay, own);
+        XSync(pDisplay, False);
+        m_pFeature->stop();
+    }
+}
+
 }  // namespace
 
 }  // namespace orlune

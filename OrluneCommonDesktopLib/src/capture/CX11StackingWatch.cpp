@@ -1,11 +1,11 @@
-#include "CX11StackingWatch.h"
+#include "capture/CX11StackingWatch.h"
 
 #include <memory>
 
 #include <X11/Xlib.h>
 
 #include "OrluneGuard.h"
-#include "OrluneStudentControlLimits.h"
+#include "OrluneCommonDesktopLimits.h"
 #include "queue/OrluneMainQueue.h"
 #include "X11Connection.h"
 
