@@ -45,16 +45,19 @@ bool CTeacherController::Dismiss(const std::string& classroomId, const std::stri
             return false;
         }
         student->SetDismissed(true);
+        const bool wasConnected = student->GetConnected();
         const bool persistent = student->GetPersistent();
         const std::uint16_t banSeconds = persistent ? 0 : teacherData->GetDismissTime();
         bool result = DismissFromClassroom(classroom, student, reason, banSeconds);
         // The mark only keeps the leave this dismissal provokes from taking
         // its student out first. A student the dismissal failed to take out
-        // stays a student, whose later leave must be heard.
+        // stays a student, connected as it was, whose later leave must be
+        // heard.
         std::vector<std::shared_ptr<IOrluneEntityUser>> remaining;
         if (!result && classroom->GetUsers(orlune::eClassroomFilterAll, remaining) &&
             std::find(remaining.begin(), remaining.end(), student) != remaining.end()) {
             student->SetDismissed(false);
+            student->SetConnected(wasConnected);
         }
         if (persistent) {
             result = repository->UpdateClassroom(classroom) && result;
@@ -103,6 +106,11 @@ bool CTeacherController::DismissFromClassroom(const std::shared_ptr<IOrluneEntit
         }
         bool result = true;
         if (student->GetConnected()) {
+            // No longer one of the connected students once its link is let
+            // go: a round of picture requests handled before the student is
+            // out of the classroom leaves it out, instead of writing to a
+            // link that closes after its grace.
+            student->SetConnected(false);
             result = DismissFromNetwork(info->GetMCSId(), reason);
         }
         result = RemoveUserFromFeatures(student) && result;

@@ -13,6 +13,7 @@
 #include "ConnectorTestSupport.h"
 #include "IOrluneEntityInfo.h"
 #include "MessageTestSupport.h"
+#include "OrluneEventMCSSendData.h"
 #include "OrluneEventStudentLeave.h"
 #include "OrluneFeatureBlankScreen.h"
 #include "OrluneLogCapture.h"
@@ -502,9 +503,83 @@ TEST_P(TeacherControllerLatePictures, APictureOfALinkLetGoIsDroppedWithoutAnErro
               CStateSink::Events{"demostop"});
     EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgScreenFrameReceived cannot get the users in class"), 1u);
     EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgDataContainer - cannot get the users in class."), 1u);
-    EXPECT_EQ(capture.CountContaining("ERROR", ""), 2u);
+    std::string errors;
+    for (const auto& record : capture.Records()) {
+        if (record.strSeverity == "ERROR") {
+            errors += "\n  [thread " + std::to_string(record.nThreadId) + "] " + record.strText;
+        }
+    }
+    EXPECT_EQ(capture.CountContaining("ERROR", ""), 2u) << "the ERROR lines:" << errors;
     EXPECT_EQ(capture.CountContaining("INFO", "for user " + std::to_string(parted) + " from 127.0.0.1 dropped:"), 2u);
     EXPECT_EQ(capture.CountContaining("INFO", "data of user " + std::to_string(parted) + " dropped:"), 1u);
+}
+
+// A student the teacher dismisses is asked for no more pictures from the
+// moment its link is let go, even while the dismissal is still taking it
+// out of the classroom: the link closes after a short grace, and a request
+// written then would fail.
+TEST_F(TeacherControllerLatePictures, AStudentBeingDismissedIsAskedForNoMorePictures) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    auto computer = JoinStaying("M-D");
+    ASSERT_TRUE(m_spSink->WaitForEvents(1));
+    const auto student = m_spSink->Students().at(0);
+    // Inside the dismissal, after its disconnect went out: a round of frame
+    // requests is handled, then a marker goes to the student's channel
+    // behind whatever the round sent.
+    m_spFeatures->OnNextRemoval([&] {
+        Queue(std::make_shared<COrluneMessageFrameRequest>());
+        Queue(std::make_shared<COrluneMessageDemoStop>());
+        EXPECT_TRUE(m_spSink->WaitForEvent("demostop"));
+        EXPECT_TRUE(m_spController->SendData({student}, 9, nullptr, 0));
+    });
+    EXPECT_TRUE(m_spController->Dismiss(m_room.m_spClassroom->GetId(), student->GetId(), orlune::eDismissTemporary));
+    ASSERT_TRUE(WaitForMessageOn(*computer, computer->User(), orlune::eDataContainer));
+
+    bool disconnected = false;
+    std::size_t asked = 0;
+    for (const auto& message : computer->Indications().Snapshot()) {
+        if (message->GetMsgType() == orlune::eDomainDisconnect) {
+            disconnected = true;
+        }
+        const auto data = std::dynamic_pointer_cast<COrluneEventMCSSendData>(message);
+        if (disconnected && data && data->m_spDataMessage &&
+            data->m_spDataMessage->GetMsgType() == orlune::eFrameRequest) {
+            ++asked;
+        }
+    }
+    EXPECT_TRUE(disconnected);
+    EXPECT_EQ(asked, 0u) << "frame requests after the disconnect";
+}
+
+// A classroom started again has let nobody go yet: a picture or data in the
+// name of a link the class before let go is unexplained now, an error.
+TEST_F(TeacherControllerLatePictures, TheNextClassForgetsTheLinksTheClassBeforeLetGo) {
+    m_room.m_spClassroom->SetOpenEnrollment(true);
+    StartRunning();
+    const std::uint16_t parted = Part(Parting::eLeft);
+    ASSERT_NE(parted, 0);
+    ASSERT_TRUE(m_spController->StopClassroom());
+    for (std::size_t seen = m_spSink->Reports().size(); m_spSink->Reports().back().first != orlune::eStopped;) {
+        ASSERT_TRUE(m_spSink->WaitForReports(++seen)) << "the class never ended";
+    }
+    const std::size_t reportsBefore = m_spSink->Reports().size();
+    std::thread::id caller;
+    std::shared_ptr<IOrluneEntityClassroom> started;
+    ASSERT_TRUE(StartClassroom(caller, started));
+    ASSERT_TRUE(m_spSink->WaitForReports(reportsBefore + 2));
+    ASSERT_TRUE(m_spController->IsClassroomStarted());
+
+    COrluneLogCapture capture;
+    Queue(PictureOf<COrluneMessageFrameSend>(parted));
+    auto data = std::make_shared<COrluneMessageDataContainer>();
+    data->SetMCSId(parted);
+    Queue(data);
+    Queue(std::make_shared<COrluneMessageDemoStop>());
+    ASSERT_TRUE(m_spSink->WaitForEvent("demostop"));
+    EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgScreenFrameReceived cannot get the users in class"), 1u);
+    EXPECT_EQ(capture.Count("ERROR", "CTeacherController::OnMsgDataContainer - cannot get the users in class."), 1u);
+    EXPECT_EQ(capture.CountContaining("INFO", "dropped: its link was refused, dismissed or left."), 0u);
 }
 
 // Data from a link that is no student of the classroom, sent over and over,

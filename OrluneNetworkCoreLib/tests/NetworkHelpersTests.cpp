@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 
 #include "OrluneAsioHelpers.h"
 #include "OrluneNetworkHelpers.h"
+#include "OrluneNetlinkRoute.h"
 #include "OrluneNetworkHelpersLinux.h"
 #include "OrluneLogCapture.h"
 #include "OrluneTestNetns.h"
@@ -104,6 +107,72 @@ TEST(NetworkHelpers, MacOfAnInterfaceWhateverItsAddressesAreLabelled) {
         EXPECT_TRUE(orlune::GetMACAddress(Ip(address.c_str()), value)) << address;
         EXPECT_EQ(value, expected) << address;
     }
+
+    EXPECT_EQ(std::system(("ip link del " + device).c_str()), 0);
+}
+
+// The broadcast address of an interface address, whether the kernel was
+// given one ("brd +" or "brd a.b.c.d") or not, as a static "ip addr add
+// a/24" leaves it.
+TEST(NetworkHelpers, TheBroadcastAddressComesFromThePrefixWhenNoneWasGiven) {
+    const struct {
+        const char* szLocal;
+        const char* szGiven;  // null: none given
+        unsigned nPrefix;
+        const char* szExpected;  // null: none
+    } cases[] = {
+        {"10.0.0.5", nullptr, 24, "10.0.0.255"},
+        {"192.168.7.130", nullptr, 25, "192.168.7.255"},
+        {"172.16.3.9", nullptr, 16, "172.16.255.255"},
+        {"192.168.1.5", nullptr, 30, "192.168.1.7"},
+        {"10.1.2.3", nullptr, 8, "10.255.255.255"},
+        // Point-to-point halves and single hosts have no broadcast address.
+        {"10.0.0.4", nullptr, 31, nullptr},
+        {"10.0.0.5", nullptr, 32, nullptr},
+        // What the kernel was given is kept, even where the prefix says
+        // otherwise.
+        {"10.0.0.5", "10.0.0.255", 24, "10.0.0.255"},
+        {"10.0.0.5", "10.0.255.255", 24, "10.0.255.255"},
+        {"192.168.1.5", "192.168.1.7", 30, "192.168.1.7"},
+    };
+    for (const auto& c : cases) {
+        const std::uint32_t given = c.szGiven != nullptr ? Ip(c.szGiven) : 0;
+        const std::uint32_t expected = c.szExpected != nullptr ? Ip(c.szExpected) : 0;
+        EXPECT_EQ(orlune::DirectedBroadcast(Ip(c.szLocal), given, c.nPrefix), expected)
+            << c.szLocal << "/" << c.nPrefix << " given " << (c.szGiven != nullptr ? c.szGiven : "none");
+    }
+}
+
+// A live interface whose address was added without a broadcast address:
+// datagrams go to the top of its subnet.
+TEST(NetworkHelpers, AnAddressAddedWithoutABroadcastAddressIsBroadcastToTheTopOfItsSubnet) {
+    ORLUNE_REQUIRE_PRIVATE_NETNS();
+    // Unique per process, and apart from the addresses of the case above.
+    const unsigned pid = static_cast<unsigned>(getpid());
+    const unsigned a = (pid >> 16) & 0xFF, b = (pid >> 8) & 0xFF, c = pid & 0xFF;
+    const std::string device = "orlb" + std::to_string(pid);
+    const std::string peer = "orlq" + std::to_string(pid);
+    const std::string net = "10." + std::to_string(64 + a) + "." + std::to_string(b) + ".";
+    const std::string setup = "ip link add " + device + " type veth peer name " + peer + " && ip addr add " + net +
+                              std::to_string(c == 255 ? 254 : c) + "/24 dev " + device + " && ip link set " + peer +
+                              " up && ip link set " + device + " up";
+    ASSERT_EQ(std::system(setup.c_str()), 0) << setup;
+
+    COrluneNetlinkRoute route;
+    ASSERT_TRUE(route.Open());
+    // The carrier comes when both ends are up; the kernel may report it a
+    // moment after the command returned.
+    std::vector<std::uint32_t> targets;
+    const std::uint32_t expected = Ip((net + "255").c_str());
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        targets = orlune::GetBroadcastAddresses_linux(route);
+        if (std::find(targets.begin(), targets.end(), expected) != targets.end()) {
+            break;
+        }
+        ::usleep(10000);
+    }
+    EXPECT_NE(std::find(targets.begin(), targets.end(), expected), targets.end()) << net << "255";
+    EXPECT_EQ(std::find(targets.begin(), targets.end(), Ip((net + "127").c_str())), targets.end());
 
     EXPECT_EQ(std::system(("ip link del " + device).c_str()), 0);
 }

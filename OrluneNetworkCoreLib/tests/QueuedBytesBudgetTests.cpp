@@ -46,6 +46,32 @@ TEST(QueuedBytesBudget, ABudgetFilledByAFewLeavesAnEvenPartToAnAddressThatHoldsL
     EXPECT_EQ(budget.GetPeak(), 1500u);
 }
 
+// A newcomer to a full budget is one more holder: its first charge may
+// take an even part among all holders counting itself, not among those
+// that were there before it.
+TEST(QueuedBytesBudget, ANewcomerToAFullBudgetCountsItselfInTheEvenPart) {
+    constexpr std::uint32_t kAddresses[] = {kFirst, kSecond, kThird};
+    const struct {
+        std::size_t nHolders;  // holding 1200 between them
+        std::uint64_t nEvenWithNewcomer;
+    } cases[] = {
+        {1, 600},  // 1200 / 2, where 1200 / 1 would let it take its whole share
+        {2, 400},  // 1200 / 3, not 600
+        {3, 300},  // 1200 / 4, not 400
+    };
+    for (const auto& c : cases) {
+        COrluneQueuedBytesBudget budget(1200, 1200);
+        for (std::size_t i = 0; i < c.nHolders; ++i) {
+            ASSERT_TRUE(budget.Charge(kAddresses[i], 1200 / c.nHolders));
+        }
+        ASSERT_EQ(budget.GetHeld(), 1200u);
+        EXPECT_FALSE(budget.Charge(kFourth, c.nEvenWithNewcomer + 1)) << c.nHolders << " holders";
+        EXPECT_EQ(budget.GetHeld(kFourth), 0u) << c.nHolders << " holders";
+        EXPECT_EQ(budget.GetAddressCount(), c.nHolders) << "a refused newcomer is not kept";
+        EXPECT_TRUE(budget.Charge(kFourth, c.nEvenWithNewcomer)) << c.nHolders << " holders";
+    }
+}
+
 TEST(QueuedBytesBudget, AnAddressThatHoldsNothingIsForgotten) {
     COrluneQueuedBytesBudget budget(1000, 400);
     ASSERT_TRUE(budget.Charge(kFirst, 300));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -41,7 +42,9 @@ private:
 // classroom hands its classroom and itself to the feature manager, as the
 // real core does; commands succeed, except a start without a command
 // message, which the real core refuses too (the message types of the starts
-// are kept apart, in the order they came).
+// are kept apart, in the order they came). With m_stopTakes set, a stop ends
+// that long after it was asked, as the real core's queue ends the class, and
+// the core refuses to start a class until then.
 class CFakeTeacherManager : public ITeacherManager, public IBaseAnalytics {
 public:
     explicit CFakeTeacherManager(std::shared_ptr<CJournal> spJournal) : m_spJournal(std::move(spJournal)) {}
@@ -49,8 +52,12 @@ public:
     bool Start() override { return Log("Start"); }
     bool Stop(bool bSilently) override { return Log(bSilently ? "Stop(true)" : "Stop(false)"); }
     bool IsClassroomStarted() const override { return m_bStarted; }
-    bool IsClassroomStopped() const override { return !m_bStarted; }
+    bool IsClassroomStopped() const override { return !m_bStarted && Clock::now() >= m_stoppedAt; }
     bool StartClassroom(std::string strClassroomId) override {
+        if (!m_bStarted && !IsClassroomStopped()) {
+            Log("StartClassroom " + strClassroomId + " refused");
+            return false;
+        }
         Log("StartClassroom " + strClassroomId);
         std::shared_ptr<IOrluneEntityClassroom> spClassroom;
         auto spRepository = m_wpRepository.lock();
@@ -62,6 +69,9 @@ public:
         return true;
     }
     bool StopClassroom() override {
+        if (m_bStarted) {
+            m_stoppedAt = Clock::now() + m_stopTakes;
+        }
         m_bStarted = false;
         return Log("StopClassroom");
     }
@@ -106,9 +116,12 @@ public:
     std::weak_ptr<IOrluneClassroomManager> m_wpRepository;
     std::weak_ptr<IOrluneFeatureManager> m_wpFeatures;
     bool m_bStarted = false;
+    std::chrono::milliseconds m_stopTakes{0};
     std::vector<orlune::MessageType> m_vecSent;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point m_stoppedAt{};
     static std::string Narrow(const orlune::q_string& str) { return std::string(str.begin(), str.end()); }
     bool Log(std::string strLine) const {
         m_spJournal->Add(std::move(strLine));

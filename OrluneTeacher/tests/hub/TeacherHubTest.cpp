@@ -135,6 +135,27 @@ TEST_F(TeacherHubTest, OpenUnknownClassroomWithStopFirstOnlyStops) {
     EXPECT_EQ(Journal(), (std::vector<std::string>{"StopClassroom", "live view windows stop"}));
 }
 
+// Another classroom opened while a class runs: the core ends the class on
+// its own queue, a little after it was asked to, and refuses a start until
+// then. The open waits for that end and starts the new classroom once.
+TEST_F(TeacherHubTest, OpeningAnotherClassroomWhileOneRunsWaitsForItsEndThenStartsOnce) {
+    MakeHub();
+    const QString strFirst = MakeClassroom("Physics");
+    const QString strSecond = MakeClassroom("Chemistry");
+    ASSERT_TRUE(m_spHub->openClassroom(strFirst, false));
+    m_core.spManager->m_stopTakes = std::chrono::milliseconds(200);
+    m_core.spJournal->Clear();
+
+    EXPECT_TRUE(m_spHub->openClassroom(strSecond, true));
+    const auto vecLines = Journal();
+    const std::string strStart = "StartClassroom " + strSecond.toStdString();
+    EXPECT_EQ(std::count(vecLines.begin(), vecLines.end(), strStart), 1);
+    EXPECT_EQ(std::count(vecLines.begin(), vecLines.end(), strStart + " refused"), 0);
+    const auto stop = std::find(vecLines.begin(), vecLines.end(), "StopClassroom");
+    EXPECT_LT(stop, std::find(vecLines.begin(), vecLines.end(), strStart)) << "the running class ends first";
+    EXPECT_TRUE(m_core.spManager->IsClassroomStarted());
+}
+
 TEST_F(TeacherHubTest, NewClassroomPasswordAndDefaultRules) {
     MakeHub();
     struct CCase {

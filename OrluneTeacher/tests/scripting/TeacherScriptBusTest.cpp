@@ -236,6 +236,10 @@ TEST_F(TeacherScriptBusTest, StartClassWhileAClassRunsEndsItFirstAndAnswersWhatT
         // Another classroom while one runs or starts: it ends first.
         {eStarted, "Chem", false, true, {"openClassroom g-chem 1"}},
         {eStarting, "Chem", false, true, {"openClassroom g-chem 1"}},
+        // A class still ending is let end before another classroom opens,
+        // or before its own classroom opens again.
+        {eStopping, "Chem", false, true, {"openClassroom g-chem 1"}},
+        {eStopping, "Maths", false, true, {"openClassroom g-maths 1"}},
         // The core refused: the answer says so.
         {eStarted, "Chem", true, false, {"openClassroom g-chem 1"}},
         {eStopped, "Chem", true, false, {"openClassroom g-chem 0"}},
