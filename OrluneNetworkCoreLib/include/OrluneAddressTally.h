@@ -83,11 +83,6 @@ public:
     // A connection of address was admitted at now (it joined): one of the
     // address's recent arrivals no longer counts, as long as any is left.
     void NoteAdmitted(std::uint32_t address, Clock::time_point now = Clock::now());
-    // How much address ranks as a host that churns, as of now: its recent
-    // arrivals less the connections it holds that are younger than the
-    // grace, in whole arrivals (rounded to the nearest, never below 0).
-    // Without a grace every arrival counts.
-    std::size_t Churn(std::uint32_t address, Clock::time_point now) const;
     // How many addresses the record of arrivals holds.
     std::size_t Remembered() const { return m_mapRecent.size(); }
 
@@ -106,8 +101,11 @@ private:
     // The weight of recent as of now.
     static double WeightAt(const Recent& recent, Clock::time_point now);
     double RecentWeight(std::uint32_t address, Clock::time_point now) const;
-    // Churn with extra young connections besides those counted.
-    std::size_t ChurnBeside(std::uint32_t address, std::size_t extraYoung, Clock::time_point now) const;
+    // How much address ranks as a host that churns, as of now: its recent
+    // arrivals less the connections it holds that are younger than the
+    // grace and extraYoung more, in whole arrivals (rounded to the nearest,
+    // never below 0). Without a grace every arrival counts.
+    std::size_t Churn(std::uint32_t address, std::size_t extraYoung, Clock::time_point now) const;
     void NoteArrival(std::uint32_t address, Clock::time_point now);
     // Keeps the record of arrivals within kMaxRemembered addresses that
     // hold nothing.

@@ -84,12 +84,7 @@ void COrluneAddressTally::NoteAdmitted(std::uint32_t address, Clock::time_point 
     }
 }
 
-std::size_t COrluneAddressTally::Churn(std::uint32_t address, Clock::time_point now) const {
-    return ChurnBeside(address, 0, now);
-}
-
-std::size_t COrluneAddressTally::ChurnBeside(std::uint32_t address, std::size_t extraYoung,
-                                             Clock::time_point now) const {
+std::size_t COrluneAddressTally::Churn(std::uint32_t address, std::size_t extraYoung, Clock::time_point now) const {
     std::size_t young = 0;
     if (m_grace > std::chrono::milliseconds::zero()) {
         young = CountFrom(address) + extraYoung;
@@ -166,7 +161,7 @@ bool COrluneAddressTally::MakeRoom(std::uint32_t address, std::size_t perAddress
         // The older arrival ranks higher.
         // Whole arrivals: hosts that come as often tie, and the one that holds
         // more pays. The newcomer will be a young connection of its address.
-        const std::size_t churn = ChurnBeside(from, from == address ? 1 : 0, now);
+        const std::size_t churn = Churn(from, from == address ? 1 : 0, now);
         const Rank rank{old, churn, connections.size(), ~arrival};
         if (!chosen || rank > best) {
             chosen = key;
