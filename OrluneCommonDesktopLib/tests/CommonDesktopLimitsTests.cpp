@@ -36,5 +36,6 @@ TEST(CommonDesktopLimitsTest, EachFigureIsTheOneTheLibraryNeeds) {
         {"IPC peers", COrluneIPCSettings::kDefaultMaxPeers, 64},
         {"IPC peers per user", COrluneIPCSettings::kDefaultMaxPeersPerUid, 4},
         {"IPC connects per user", COrluneIPCSettings::kDefaultMaxConnectsPerUid, 30},
+        {"IPC connects of the user a service is for", COrluneIPCSettings::kDefaultMaxConnectsOfPreferredUid, 300},
     });
 }

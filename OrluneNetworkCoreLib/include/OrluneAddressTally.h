@@ -21,6 +21,15 @@
 // count slides smoothly: a window that restarts at a fixed moment would
 // rank, for a while after each restart, an address that came a few times
 // above a host that came hundreds of times just before.
+//
+// What ranks an address as a host that churns is what its arrivals left
+// behind: the connections it still holds within the grace do not count
+// (many honest hosts behind one address connect together, and each joins a
+// moment later), and every connection its owner admits takes one arrival off
+// (NoteAdmitted), so an address whose connections join never ranks as
+// churning, however many it brings at once or however often it comes back.
+// What is left are the connections that went without being admitted, were
+// turned away, or hold on past the grace.
 class COrluneAddressTally {
 public:
     using Clock = std::chrono::steady_clock;
@@ -60,15 +69,20 @@ public:
     // its arrival is remembered. Otherwise true; when total are counted already,
     // evicted is the connection to close in its place, and is forgotten
     // here; else evicted is nullptr. The one evicted is, in this order of
-    // preference: older than the grace; of the address that came most often
-    // lately; of the address that holds the most; the oldest. A full tally
-    // never keeps a new host out. The newcomer is not counted.
+    // preference: older than the grace; of the address that churns the most
+    // lately (Churn, the newcomer counted among the address's young
+    // connections); of the address that holds the most; the oldest. A full
+    // tally never keeps a new host out. The newcomer is not counted.
     bool MakeRoom(std::uint32_t address, std::size_t perAddress, std::size_t total, const void*& evicted,
                   Clock::time_point now = Clock::now());
 
     // How often address came lately, as of now: the sum of its arrivals'
-    // weights, in whole arrivals (rounded down).
+    // weights, less one for each connection admitted since, in whole
+    // arrivals (rounded down).
     std::size_t RecentArrivals(std::uint32_t address, Clock::time_point now) const;
+    // A connection of address was admitted at now (it joined): one of the
+    // address's recent arrivals no longer counts, as long as any is left.
+    void NoteAdmitted(std::uint32_t address, Clock::time_point now = Clock::now());
     // How many addresses the record of arrivals holds.
     std::size_t Remembered() const { return m_mapRecent.size(); }
 
@@ -87,6 +101,11 @@ private:
     // The weight of recent as of now.
     static double WeightAt(const Recent& recent, Clock::time_point now);
     double RecentWeight(std::uint32_t address, Clock::time_point now) const;
+    // How much address ranks as a host that churns, as of now: its recent
+    // arrivals less the connections it holds that are younger than the
+    // grace and extraYoung more, in whole arrivals (rounded to the nearest,
+    // never below 0). Without a grace every arrival counts.
+    std::size_t Churn(std::uint32_t address, std::size_t extraYoung, Clock::time_point now) const;
     void NoteArrival(std::uint32_t address, Clock::time_point now);
     // Keeps the record of arrivals within kMaxRemembered addresses that
     // hold nothing.

@@ -68,6 +68,9 @@ public:
     bool Count(const void* key, std::uint32_t address, Clock::time_point now = Clock::now());
     // Forgets key (admitted, closed or failed); false when it was not counted.
     bool Forget(const void* key);
+    // A connection from address was admitted: the address ranks that much
+    // less as a host that churns (COrluneAddressTally::NoteAdmitted).
+    void NoteAdmitted(std::uint32_t address, Clock::time_point now = Clock::now());
     // How many connections are counted.
     std::size_t Size() const;
 

@@ -47,6 +47,14 @@ inline constexpr std::chrono::seconds kTallyRecentWindow{30};
 // Addresses that hold nothing whose arrivals are remembered at most: a sweep of many addresses cannot grow it.
 inline constexpr std::size_t kTallyRememberedAddresses = 4096;
 
+// Memory of closed links (COrluneHeapTrim).
+// Allocator arenas at most: freed queues of many I/O threads otherwise stay spread over an arena each.
+inline constexpr int kHeapArenas = 2;
+// Blocks at least this large (a queued picture or frame) are mappings of their own, given back when freed.
+inline constexpr std::size_t kHeapMappedBlockBytes = 128 * 1024;
+// How long after a link closes the free memory goes back: the queues of a whole burst of closes are freed by then.
+inline constexpr std::chrono::milliseconds kHeapTrimDelay{2000};
+
 // UDP socket.
 // The most of one datagram a receiver reads; the rest is cut off.
 inline constexpr std::size_t kDatagramBytes = 1024;

@@ -1,5 +1,6 @@
 #include "OrluneAddressTally.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -72,6 +73,38 @@ std::size_t COrluneAddressTally::RecentArrivals(std::uint32_t address, Clock::ti
     return static_cast<std::size_t>(std::floor(RecentWeight(address, now) + kSlack));
 }
 
+void COrluneAddressTally::NoteAdmitted(std::uint32_t address, Clock::time_point now) {
+    const auto recent = m_mapRecent.find(address);
+    if (recent == m_mapRecent.end()) {
+        return;
+    }
+    recent->second.m_dWeight = std::max(0.0, WeightAt(recent->second, now) - 1.0);
+    if (now > recent->second.m_tLast) {
+        recent->second.m_tLast = now;
+    }
+}
+
+std::size_t COrluneAddressTally::Churn(std::uint32_t address, std::size_t extraYoung, Clock::time_point now) const {
+    std::size_t young = 0;
+    if (m_grace > std::chrono::milliseconds::zero()) {
+        young = CountFrom(address) + extraYoung;
+        const auto connections = m_mapPerAddress.find(address);
+        if (connections != m_mapPerAddress.end()) {
+            for (const auto& [arrival, key] : connections->second) {
+                const auto entry = m_mapAddress.find(key);
+                if (entry != m_mapAddress.end() && now - entry->second.m_tArrival >= m_grace) {
+                    --young;
+                }
+            }
+        }
+    }
+    // Rounded to the nearest: an arrival held young weighs a little less
+    // than one by the time it is taken off, and must not leave a fraction
+    // that rounds the wrong way.
+    const double left = RecentWeight(address, now) - static_cast<double>(young);
+    return left <= 0.5 ? 0 : static_cast<std::size_t>(std::lround(left));
+}
+
 void COrluneAddressTally::NoteArrival(std::uint32_t address, Clock::time_point now) {
     Recent& recent = m_mapRecent[address];
     recent.m_dWeight = WeightAt(recent, now) + 1.0;
@@ -127,8 +160,9 @@ bool COrluneAddressTally::MakeRoom(std::uint32_t address, std::size_t perAddress
         const bool old = entry != m_mapAddress.end() && now - entry->second.m_tArrival >= m_grace;
         // The older arrival ranks higher.
         // Whole arrivals: hosts that come as often tie, and the one that holds
-        // more pays.
-        const Rank rank{old, RecentArrivals(from, now), connections.size(), ~arrival};
+        // more pays. The newcomer will be a young connection of its address.
+        const std::size_t churn = Churn(from, from == address ? 1 : 0, now);
+        const Rank rank{old, churn, connections.size(), ~arrival};
         if (!chosen || rank > best) {
             chosen = key;
             best = rank;

@@ -37,6 +37,11 @@ bool COrluneAdmissionGate::Forget(const void* key) {
     return m_tally.Remove(key);
 }
 
+void COrluneAdmissionGate::NoteAdmitted(std::uint32_t address, Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_tally.NoteAdmitted(address, now);
+}
+
 std::size_t COrluneAdmissionGate::Size() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_tally.Size();

@@ -16,6 +16,7 @@
 #include "OrluneAsioErrorDetails.h"
 #include "OrluneAsioErrorsInfo.h"
 #include "OrluneAsioHelpers.h"
+#include "OrluneHeapTrim.h"
 #include "OrluneAsioLayer.h"
 #include "OrluneBaseStorage.h"
 #include "OrluneGuard.h"
@@ -241,6 +242,8 @@ void COrluneAsioTCPSocket::OnClose() {
             HandleNetworkError(orlune::eClose, error);
         }
         SetSocketState(eClosed);
+        // What its queues held goes back to the system once they are freed.
+        COrluneHeapTrim::NoteLinkClosed();
         return true;
     });
     if (!closed) {

@@ -311,3 +311,136 @@ TEST(AddressTally, TheRecordOfArrivalsStaysBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+using Clock = COrluneAddressTally::Clock;
+using std::chrono::milliseconds;
+
+// A listener's tally of links that have not joined, with a grace of five
+// seconds, 256 places and 16 links an address, under a churn flood: 300
+// addresses come round by turns, one arrival every 10 ms, each link held
+// until the tally closes it for a newcomer, so every place is taken by a
+// link younger than the grace and every address comes every three seconds.
+class ChurnFlood {
+public:
+    static constexpr std::size_t kAddresses = 300;
+    static constexpr std::size_t kPlaces = 256;
+    static constexpr std::size_t kPerAddress = 16;
+    static constexpr milliseconds kTick{10};
+
+    ChurnFlood() { m_tally.SetGrace(milliseconds(5000), true); }
+
+    // A newcomer from address at now; its key, or nullptr when refused.
+    const void* Arrive(std::uint32_t address) {
+        const void* evicted = nullptr;
+        if (!m_tally.MakeRoom(address, kPerAddress, kPlaces, evicted, m_now)) {
+            return nullptr;
+        }
+        m_keys.emplace_back();
+        EXPECT_TRUE(m_tally.Add(&m_keys.back(), address, m_now));
+        return &m_keys.back();
+    }
+    // The flood goes on for this long.
+    void Churn(milliseconds span) {
+        for (milliseconds spent{0}; spent < span; spent += kTick) {
+            Arrive(static_cast<std::uint32_t>(0x0A000000 + m_nNext++ % kAddresses));
+            m_now += kTick;
+        }
+    }
+    COrluneAddressTally m_tally;
+    Clock::time_point m_now = Clock::time_point{} + std::chrono::hours(1);
+
+private:
+    std::list<char> m_keys;
+    std::size_t m_nNext = 0;
+};
+
+// Honest hosts behind one address (a school's NAT, a terminal server) whose
+// links all join a second after they connect, whether twenty come at once or
+// one comes back twice a second: however many it brings, an address whose
+// links join never ranks above the hosts whose links go without joining,
+// and every one of its links is there when it joins.
+TEST(AddressTally, AnAddressWhoseLinksJoinOutlastsAChurnFlood) {
+    constexpr std::uint32_t kClass = 0x0100007F;
+    constexpr milliseconds kJoinAfter{1000};
+    struct Case {
+        const char* name;
+        std::size_t atOnce;
+        milliseconds every;
+        int rounds;
+    };
+    const Case cases[] = {
+        {"twenty at once", 20, milliseconds(0), 1},
+        {"one link twice a second for twenty seconds", 1, milliseconds(500), 40},
+    };
+    for (const Case& c : cases) {
+        ChurnFlood flood;
+        // Long enough for every churning address to count about eight recent
+        // arrivals.
+        flood.Churn(std::chrono::seconds(35));
+        ASSERT_EQ(flood.m_tally.Size(), ChurnFlood::kPlaces) << c.name;
+        struct Link {
+            const void* key;
+            Clock::time_point came;
+        };
+        std::list<Link> waiting;
+        int joined = 0;
+        int lost = 0;
+        Clock::time_point nextRound = flood.m_now;
+        int round = 0;
+        while (round < c.rounds || !waiting.empty()) {
+            if (round < c.rounds && flood.m_now >= nextRound) {
+                for (std::size_t n = 0; n < c.atOnce; ++n) {
+                    const void* key = flood.Arrive(kClass);
+                    ASSERT_NE(key, nullptr) << c.name;
+                    waiting.push_back({key, flood.m_now});
+                }
+                ++round;
+                nextRound += c.every;
+            }
+            flood.Churn(ChurnFlood::kTick);
+            for (auto it = waiting.begin(); it != waiting.end();) {
+                if (flood.m_now - it->came < kJoinAfter) {
+                    ++it;
+                    continue;
+                }
+                if (flood.m_tally.Remove(it->key)) {
+                    flood.m_tally.NoteAdmitted(kClass, flood.m_now);
+                    ++joined;
+                } else {
+                    // Closed for a churning host's newcomer before it joined.
+                    ++lost;
+                }
+                it = waiting.erase(it);
+            }
+        }
+        EXPECT_EQ(lost, 0) << c.name << ": " << joined << " joined";
+        EXPECT_EQ(flood.m_tally.RecentArrivals(kClass, flood.m_now), 0u) << c.name;
+    }
+}
+
+// An admission takes one arrival off its address, and no more: credit is
+// never saved up for arrivals yet to come.
+TEST(AddressTally, AnAdmissionTakesOneArrivalOffAndSavesNothing) {
+    COrluneAddressTally tally;
+    const Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
+    const void* none = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        tally.MakeRoom(kA, 0, 10, none, now);
+    }
+    tally.NoteAdmitted(kA, now);
+    EXPECT_EQ(tally.RecentArrivals(kA, now), 2u);
+    for (int i = 0; i < 4; ++i) {
+        tally.NoteAdmitted(kA, now);
+    }
+    EXPECT_EQ(tally.RecentArrivals(kA, now), 0u);
+    tally.MakeRoom(kA, 0, 10, none, now);
+    tally.MakeRoom(kA, 0, 10, none, now);
+    EXPECT_EQ(tally.RecentArrivals(kA, now), 2u);
+    // An address never seen is not made up.
+    tally.NoteAdmitted(kB, now);
+    EXPECT_EQ(tally.RecentArrivals(kB, now), 0u);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "OrluneAsioTCPListener.h"
 #include "OrluneAsioTCPSocket.h"
 #include "OrluneDescriptorReserve.h"
+#include "OrluneHeapTrim.h"
 #include "OrluneLimitPins.h"
 #include "OrluneNetworkCoreLimits.h"
 #include "OrluneTCPSendQueue.h"
@@ -36,5 +37,8 @@ TEST(NetworkCoreLimits, EachLimitHasItsFigure) {
         {"addresses remembered", COrluneAddressTally::kMaxRemembered, 4096},
         {"routing entries", limits::kRouteEntries, 4096},
         {"routing answer buffer", limits::kRouteAnswerBytes, 32 * 1024},
+        {"allocator arenas", COrluneHeapTrim::kArenas, 2},
+        {"blocks mapped on their own", COrluneHeapTrim::kMappedBlockBytes, 128 * 1024},
+        {"free memory given back after a close (ms)", COrluneHeapTrim::kDelay, milliseconds{2000}},
     });
 }

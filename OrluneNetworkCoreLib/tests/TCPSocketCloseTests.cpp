@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OrluneHeapTrim.h"
 #include "OrluneLogCapture.h"
 #include "OrluneTestStorage.h"
 #include "OrluneTestTcpConnection.h"
@@ -261,6 +262,28 @@ TEST_F(TcpClose, ASecondCloseDoesNothing) {
     EXPECT_TRUE(connection.m_spSocket->Close());
     EXPECT_EQ(connection.m_spSocket->GetSocketState(), COrluneBaseSocket::eClosed);
     EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
+}
+
+// Links that close have the allocator give what lies free back to the
+// system a moment later, once for a whole burst of closes rather than once
+// a close.
+TEST_F(TcpClose, ClosedLinksHaveTheFreeMemoryGivenBackOnceForTheBurst) {
+    constexpr int kLinks = 4;
+    std::vector<COrluneTestTcpConnection*> links;
+    for (int i = 0; i < kLinks; ++i) {
+        links.push_back(&Add());
+        ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(*links.back()));
+    }
+    const std::uint64_t before = COrluneHeapTrim::TrimsSoFar();
+    for (auto* link : links) {
+        ASSERT_TRUE(link->m_spSocket->Close());
+    }
+    for (auto* link : links) {
+        ASSERT_TRUE(OrluneWaitSocketState(link->m_spSocket, COrluneBaseSocket::eClosed));
+    }
+    EXPECT_TRUE(OrluneWaitUntil([&] { return COrluneHeapTrim::TrimsSoFar() > before; }, 10s));
+    // One for the burst; one more at most, of a case before this one.
+    EXPECT_LE(COrluneHeapTrim::TrimsSoFar(), before + 2);
 }
 
 // Close at an arbitrary moment while both directions are busy: messages

@@ -167,6 +167,9 @@ protected:
     // exceed its address's bound on links that have not joined; when the
     // total is reached, closes the link that makes room for it.
     bool MakeRoomForUnjoined(std::uint32_t address);
+    // A link accepted from the address joined a domain: the address ranks
+    // that much less as a host whose links go without joining.
+    void NoteJoinedFrom(std::uint32_t address);
 
 private:
     // The message saved whole, header included, as channel data; false

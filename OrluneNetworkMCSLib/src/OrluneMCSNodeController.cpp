@@ -389,6 +389,9 @@ bool COrluneMCSNodeController::OnDomainConnectRequest(const std::shared_ptr<COrl
                     std::to_string(members) + " members from " + orlune::MakeAddressV4(from).to_string() + " already";
             } else if (!CreateConnection(request->m_calling_domain, request->m_calling_node, connection)) {
                 refusal = "the domain refused node " + std::to_string(request->m_calling_node);
+            } else {
+                // Its address brought a link that joins: it churns that much less.
+                NoteJoinedFrom(from);
             }
         }
         if (!refusal.empty()) {

@@ -142,6 +142,10 @@ bool COrluneMCSProvider::MakeRoomForUnjoined(std::uint32_t address) {
     return true;
 }
 
+void COrluneMCSProvider::NoteJoinedFrom(std::uint32_t address) {
+    m_unjoined.NoteAdmitted(address);
+}
+
 bool COrluneMCSProvider::CreateNotAssignedConnection(const std::shared_ptr<COrluneBaseSocket>& socket,
                                                      std::shared_ptr<COrluneMCSConnection>& connection) {
     return ORLUNE_GUARDED(false, [&] {

@@ -883,6 +883,48 @@ TEST_F(MCSProviderStrangerTest, ASlowStudentJoinsWhileHostsChurnThroughEveryPlac
     EXPECT_EQ(joined, kJoins);
 }
 
+// Three hundred hosts churn through every place for links that have not
+// joined: each holds one link until the top closes it for a newcomer, and
+// makes it again half a second later, so every link is younger than the
+// grace and each address comes every few seconds. Twenty students behind
+// one address (a school's NAT, a terminal server) then connect at once, and
+// their first frames leave only once the hosts have come a hundred times
+// more: every one of them joins, however many links their address brought
+// together. A second class after them does as well.
+TEST_F(MCSProviderStrangerTest, AClassBehindOneAddressJoinsWholeDuringAChurnFlood) {
+    constexpr std::size_t kHosts = 300;
+    constexpr std::size_t kStudents = 20;
+    constexpr std::size_t kLateBy = 100;
+    CTopNode top;
+    ASSERT_TRUE(top.m_bStarted);
+    COrluneTestFlood flood(top.m_nPort, "127.9.0.", kHosts, 1, milliseconds(500));
+    ASSERT_TRUE(flood.Start(false));
+    ASSERT_TRUE(flood.WaitFirstRound(seconds(60)));
+    // Every host has come a few times.
+    ASSERT_TRUE(Eventually([&] { return flood.Made() >= 4 * kHosts; }, seconds(120)))
+        << flood.Made() << " connections made";
+    std::int64_t node = 0x0000008800000001LL;
+    for (const char* from : {"127.0.8.1", "127.0.8.2"}) {
+        std::vector<std::unique_ptr<COrluneTestTcpPeer>> students;
+        for (std::size_t n = 0; n < kStudents; ++n) {
+            students.push_back(std::make_unique<COrluneTestTcpPeer>());
+            ASSERT_TRUE(students.back()->ConnectTo(top.m_nPort, from)) << from;
+        }
+        const std::size_t before = flood.Made();
+        ASSERT_TRUE(Eventually([&] { return flood.Made() >= before + kLateBy; }, seconds(60)));
+        std::size_t joined = 0;
+        for (const auto& student : students) {
+            std::vector<std::uint8_t> answer;
+            if (student->Write(FrameOf(*DomainConnectRequest(node++))) && student->Read(11, answer, seconds(5)) &&
+                answer[8] == orlune::eDomainConnectResponse) {
+                ++joined;
+            }
+        }
+        EXPECT_EQ(joined, kStudents) << "from " << from << ", " << flood.Made() << " connections made";
+    }
+    flood.Stop();
+}
+
 // Members of the domain are bounded per peer address: beyond the bound a
 // join from that address is closed unanswered, while other addresses, and
 // a member of that address coming back, still join; a member that leaves

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "OrluneFileLimit.h"
+#include "OrluneHeapTrim.h"
 #include "OrluneLogger.h"
 #include "app/TeacherAppDelegate.h"
 #include "app/TeacherImages.h"
@@ -55,6 +56,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread runs: what the links of an attack held goes back
+    // once they close.
+    COrluneHeapTrim::SetUpAllocator();
     GetOrluneLogger()->StartConsoleLogging(orlune::eWarning);
     // Every connection holds a descriptor: run out of them where the system
     // says, not at the default soft limit.

@@ -14,6 +14,7 @@
 #include "LabScreen.h"
 #include "LabStudent.h"
 #include "LabTeacher.h"
+#include "OrluneHeapTrim.h"
 #include "OrluneLogger.h"
 
 namespace {
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << error << '\n';
         return 2;
+    }
+    if (options->bTeacher) {
+        // As the teacher's program does, before any thread runs.
+        COrluneHeapTrim::SetUpAllocator();
     }
     // A driver that went away must not kill the core mid-stop.
     std::signal(SIGPIPE, SIG_IGN);

@@ -30,7 +30,11 @@ class QSocketNotifier;
 // user (the one the service is for, named by the PreferredUid function at
 // each connection) is held to neither of those caps: its connections count
 // only against the number of peers among themselves, so no other user can
-// crowd it out. The process the service watches (named by the ReservedPid
+// crowd it out. Every connect of a user counts against that user's connects
+// per period, the preferred user's against a larger budget of its own, and
+// each of its tries counts, refused ones too, before any peer is looked at:
+// its own programs that connect again whatever they are told cost the loop
+// a refusal each. The process the service watches (named by the ReservedPid
 // function at each connection, from the kernel's record of the connecting
 // process) has places of its own beside all of them, as many as one user may
 // hold: the preferred user's own silent connections, which only idle out,
@@ -79,7 +83,8 @@ private:
     bool IsPreferred(uid_t nUid) const;
     bool IsReserved(pid_t nPid) const;
     // Why a new connection of the user's process cannot be taken now; empty
-    // when it can, and then it counts against the user's connections per period.
+    // when it can, and then it counts against the user's connections per
+    // period (the preferred user's tries count whatever the answer).
     std::string WhyRefused(uid_t nUid, pid_t nPid);
     static void LogLimited(COrluneLogRateLimit& limit, const std::string& strLine, orlune::log_severity_level level);
 
@@ -90,8 +95,10 @@ private:
     const ReservedPid m_reservedPid;
     orlune::ipc::CListenSocket m_socket;
     const std::size_t m_nConnectsPerPeriod;
+    const std::size_t m_nPreferredConnectsPerPeriod;
     const std::chrono::milliseconds m_connectsPeriod;
     COrluneIPCConnectRate m_connectRate;
+    COrluneIPCConnectRate m_preferredConnectRate;
     COrluneLogRateLimit m_refusalLog;
     COrluneLogRateLimit m_peerLog;
     std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> m_pNotifier;

@@ -16,6 +16,7 @@ public:
     static constexpr std::size_t kDefaultMaxPeers = 64;
     static constexpr std::size_t kDefaultMaxPeersPerUid = 4;
     static constexpr std::size_t kDefaultMaxConnectsPerUid = 30;
+    static constexpr std::size_t kDefaultMaxConnectsOfPreferredUid = 300;
     static constexpr std::chrono::milliseconds kDefaultConnectsPeriod{10000};
     static constexpr std::chrono::milliseconds kDefaultFrameTimeout{5000};
     static constexpr std::chrono::milliseconds kDefaultAsyncReplyTimeout{60000};
@@ -46,6 +47,14 @@ public:
     static std::size_t GetMaxConnectsPerUid();
     static std::chrono::milliseconds GetConnectsPeriod();
     static void SetConnectsPerUid(std::size_t nMax, std::chrono::milliseconds period);
+
+    // Connections one listener takes per period (the same period) from the
+    // user the service is for, every try counted, refused ones too: a loop
+    // of that user's programs that connect again whatever they are told
+    // costs a refusal each, not a look at every peer. The process the service
+    // watches is not counted.
+    static std::size_t GetMaxConnectsOfPreferredUid();
+    static void SetConnectsOfPreferredUid(std::size_t nMax);
 
     // A frame must arrive whole within this time of its first byte, however
     // its bytes trickle in; else its connection is closed.

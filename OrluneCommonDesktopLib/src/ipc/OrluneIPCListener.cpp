@@ -38,8 +38,10 @@ COrluneIPCListener::COrluneIPCListener(std::string strService, Handler handler, 
       m_reservedPid(std::move(reservedPid)),
       m_socket(std::move(socket)),
       m_nConnectsPerPeriod(COrluneIPCSettings::GetMaxConnectsPerUid()),
+      m_nPreferredConnectsPerPeriod(COrluneIPCSettings::GetMaxConnectsOfPreferredUid()),
       m_connectsPeriod(COrluneIPCSettings::GetConnectsPeriod()),
       m_connectRate(m_nConnectsPerPeriod, m_connectsPeriod),
+      m_preferredConnectRate(m_nPreferredConnectsPerPeriod, m_connectsPeriod),
       m_pNotifier(nullptr, &DeleteQtObjectLater<QSocketNotifier>) {}
 
 COrluneIPCListener::~COrluneIPCListener() {
@@ -141,6 +143,11 @@ std::string COrluneIPCListener::WhyRefused(uid_t nUid, pid_t nPid) {
         return "";
     }
     const bool bPreferred = IsPreferred(nUid);
+    // Before the peers are counted: a try refused here costs next to nothing.
+    if (bPreferred && !m_preferredConnectRate.Take(nUid)) {
+        return "the user this service is for connected " + std::to_string(m_nPreferredConnectsPerPeriod) +
+               " times within " + std::to_string(m_connectsPeriod.count()) + " ms already";
+    }
     std::size_t nSameUser = 0;
     std::size_t nSamePool = 0;
     for (const auto& [pRaw, pConnection] : m_connections) {

@@ -11,6 +11,7 @@ struct CValues {
     std::size_t nMaxPeers = COrluneIPCSettings::kDefaultMaxPeers;
     std::size_t nMaxPeersPerUid = COrluneIPCSettings::kDefaultMaxPeersPerUid;
     std::size_t nMaxConnectsPerUid = COrluneIPCSettings::kDefaultMaxConnectsPerUid;
+    std::size_t nMaxConnectsOfPreferredUid = COrluneIPCSettings::kDefaultMaxConnectsOfPreferredUid;
     std::chrono::milliseconds connectsPeriod = COrluneIPCSettings::kDefaultConnectsPeriod;
     std::chrono::milliseconds frameTimeout = COrluneIPCSettings::kDefaultFrameTimeout;
     std::chrono::milliseconds asyncReplyTimeout = COrluneIPCSettings::kDefaultAsyncReplyTimeout;
@@ -85,6 +86,16 @@ void COrluneIPCSettings::SetConnectsPerUid(std::size_t nMax, std::chrono::millis
     std::lock_guard<std::mutex> lock(g_valuesLock);
     g_values.nMaxConnectsPerUid = nMax;
     g_values.connectsPeriod = period;
+}
+
+std::size_t COrluneIPCSettings::GetMaxConnectsOfPreferredUid() {
+    std::lock_guard<std::mutex> lock(g_valuesLock);
+    return g_values.nMaxConnectsOfPreferredUid;
+}
+
+void COrluneIPCSettings::SetConnectsOfPreferredUid(std::size_t nMax) {
+    std::lock_guard<std::mutex> lock(g_valuesLock);
+    g_values.nMaxConnectsOfPreferredUid = nMax;
 }
 
 std::chrono::milliseconds COrluneIPCSettings::GetFrameTimeout() {

@@ -219,10 +219,20 @@ int Slow(const std::string& strPath, int nCount, int nIntervalMs) {
     }
 }
 
-int Hold(const std::string& strPath, int nCount) {
+// Holds nCount silent connections, making each again when it is closed;
+// with nReportEvery, prints "made <n>" each time it has made that many more.
+int Hold(const std::string& strPath, int nCount, long nReportEvery = 0) {
     std::vector<int> fds(static_cast<std::size_t>(nCount), -1);
+    long nMade = 0;
+    const auto connect = [&] {
+        const int nFd = ConnectRaw(strPath, true);
+        if (nFd >= 0 && nReportEvery > 0 && ++nMade % nReportEvery == 0) {
+            PrintLine("made " + std::to_string(nMade));
+        }
+        return nFd;
+    };
     for (int& nFd : fds) {
-        nFd = ConnectRaw(strPath, true);
+        nFd = connect();
     }
     PrintLine("ready");
     for (;;) {
@@ -234,7 +244,7 @@ int Hold(const std::string& strPath, int nCount) {
                 if (nFd >= 0) {
                     ::close(nFd);
                 }
-                nFd = ConnectRaw(strPath, true);
+                nFd = connect();
             }
         }
     }
@@ -337,8 +347,8 @@ int main(int argc, char** argv) {
     if (strFirst == "swap" && argc == 5) {
         return Swap(argv[2], argv[3], argv[4]);
     }
-    if (strFirst == "hold" && argc == 5) {
-        return Hold(std::string(argv[2]) + "/" + argv[3], std::stoi(argv[4]));
+    if (strFirst == "hold" && (argc == 5 || argc == 6)) {
+        return Hold(std::string(argv[2]) + "/" + argv[3], std::stoi(argv[4]), argc == 6 ? std::stol(argv[5]) : 0);
     }
     if (strFirst == "flood" && argc == 4) {
         return Flood(std::string(argv[2]) + "/" + argv[3]);

@@ -727,14 +727,15 @@ TEST_F(IPCTest, AnotherUsersConnectionFloodHoldsUpNeitherTheLoopNorThePreferredU
 
 // Connections are counted per user over time as well as at once: a user
 // who opens and closes them one after the other is refused once its budget
-// for the period is spent; the preferred user is not.
-TEST_F(IPCTest, NewConnectionsOfAUserArePacedOverTimeExceptForThePreferredUser) {
+// for the period is spent; the preferred user has a larger budget.
+TEST_F(IPCTest, NewConnectionsOfAUserArePacedOverTimeThePreferredUserAtALargerBudget) {
     COrluneIPCSettings::SetConnectsPerUid(3, 10min);
+    COrluneIPCSettings::SetConnectsOfPreferredUid(6);
     const struct {
         const char* pszName;
         bool bPreferred;
         int nAdmitted;
-    } kCases[] = {{"another user", false, 3}, {"the preferred user", true, 8}};
+    } kCases[] = {{"another user", false, 3}, {"the preferred user", true, 6}};
     COrluneIPCMessage ping;
     ping.Set("ping", "");
     for (const auto& testCase : kCases) {
@@ -760,6 +761,115 @@ TEST_F(IPCTest, NewConnectionsOfAUserArePacedOverTimeExceptForThePreferredUser) 
         }
         XPCManager::CancelService(kService);
     }
+}
+
+// The process the service watches (the student application) has four places
+// of its own, no more, and they are not taken from its user's share: another
+// process of the same user still gets the whole pool beside them.
+TEST_F(IPCTest, TheWatchedProcessHasFourPlacesBesideTheWholeShareOfItsUser) {
+    COrluneIPCSettings::SetMaxPeers(3);
+    COrluneIPCSettings::SetMaxPeersPerUid(4);
+    const uid_t nSelf = ::getuid();
+    pid_t nWatched = -1;
+    COrluneLogCapture capture;
+    const auto pListener = COrluneIPCListener::Open(
+        kService,
+        [](const COrluneIPCMessage&, const std::shared_ptr<COrluneIPCReply>& pReply, const COrluneIPCPeer&) {
+            COrluneIPCMessage reply;
+            reply.Set("response", "echo");
+            pReply->Send(reply);
+        },
+        nullptr, [nSelf](uid_t nUid) { return nUid == nSelf; }, [&nWatched](pid_t nPid) { return nPid == nWatched; });
+    ASSERT_TRUE(pListener);
+    // Six silent connections, each made again when closed. Its pid is known
+    // before the main loop turns, so before its first connection is taken.
+    CChildProcess watched;
+    ASSERT_TRUE(watched.Start({ORLUNE_IPC_PEER, "hold", m_folder.string(), kService, "6", "1"}));
+    nWatched = watched.GetPid();
+    // Each connection made is reported; the seventh is one refused and made again.
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil([&] {
+        line = watched.ReadLine(10ms);
+        return line == std::optional<std::string>("made 7");
+    }));
+    EXPECT_EQ(pListener->GetPeerCount(), 4u);
+    // This process, of the same user: the whole pool of three.
+    std::vector<std::unique_ptr<CRawClient>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<CRawClient>(SocketPath()));
+        ASSERT_TRUE(clients.back()->Connected());
+    }
+    COrluneIPCMessage ping;
+    ping.Set("ping", "");
+    for (int i = 0; i < 3; ++i) {
+        clients[static_cast<std::size_t>(i)]->Send(orlune::ipc::EncodeFrame(1, ping));
+        EXPECT_TRUE(clients[static_cast<std::size_t>(i)]->ReadFrame().has_value()) << i;
+    }
+    EXPECT_TRUE(clients[3]->WaitForClose());
+    EXPECT_EQ(pListener->GetPeerCount(), 7u);
+    watched.Kill();
+    EXPECT_GE(capture.CountContaining("WARNING", "4 peers of the watched process connected already"), 1u);
+}
+
+// The preferred user's own program holds two hundred connections and makes
+// each again as soon as it is closed, as a pupil's reconnect loop does: the
+// listener takes no more of them than the user's budget for the period, and
+// refuses every other try before it counts a single peer, however many the
+// loop makes; another program of the user is refused with them, while the
+// process the service watches connects and is answered all the same.
+TEST_F(IPCTest, APreferredUsersReconnectLoopIsTakenOnlyWithinItsBudgetAndSparesTheWatchedProcess) {
+    constexpr std::size_t kBudget = 40;
+    constexpr long kTries = 4000;
+    // A period so long that nothing refills while the case runs.
+    COrluneIPCSettings::SetConnectsPerUid(30, 100h);
+    COrluneIPCSettings::SetConnectsOfPreferredUid(kBudget);
+    COrluneIPCSettings::SetPeerIdleTimeout(10min);
+    // Room in the pool for every connection of the loop: only the budget refuses.
+    COrluneIPCSettings::SetMaxPeers(256);
+    const uid_t nSelf = ::getuid();
+    pid_t nWatched = -1;
+    pid_t nLoop = -1;
+    std::size_t nLoopEnded = 0;
+    const auto pListener = COrluneIPCListener::Open(
+        kService,
+        [](const COrluneIPCMessage&, const std::shared_ptr<COrluneIPCReply>& pReply, const COrluneIPCPeer&) {
+            COrluneIPCMessage reply;
+            reply.Set("response", "echo");
+            pReply->Send(reply);
+        },
+        [&](const COrluneIPCPeer& peer) { nLoopEnded += peer.GetPid() == nLoop ? 1 : 0; },
+        [nSelf](uid_t nUid) { return nUid == nSelf; }, [&nWatched](pid_t nPid) { return nPid == nWatched; });
+    ASSERT_TRUE(pListener);
+    CChildProcess loop;
+    ASSERT_TRUE(loop.Start({ORLUNE_IPC_PEER, "hold", m_folder.string(), kService, "200", "1000"}));
+    nLoop = loop.GetPid();
+    CKillWatchdog watchdog(loop.GetPid(), 120s);
+    std::optional<std::string> line;
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] {
+            line = loop.ReadLine(10ms);
+            return line == std::optional<std::string>("made " + std::to_string(kTries));
+        },
+        60s))
+        << "the loop's last word: " << line.value_or("none");
+    EXPECT_EQ(pListener->GetPeerCount(), kBudget);
+    EXPECT_EQ(nLoopEnded, 0u);
+    // Another program of the same user shares the spent budget.
+    CRawClient other(SocketPath());
+    ASSERT_TRUE(other.Connected());
+    EXPECT_TRUE(other.WaitForClose());
+    // The watched process is not counted against it.
+    CChildProcess application;
+    ASSERT_TRUE(application.Start(
+        {ORLUNE_IPC_PEER, "send", m_folder.string(), kService, "ping", "", "5000", std::to_string(::getuid())}));
+    nWatched = application.GetPid();
+    ASSERT_TRUE(RunMainLoopUntil([&] { return (line = application.ReadLine(10ms)).has_value(); }, 30s));
+    EXPECT_EQ(*line, "reply echo");
+    EXPECT_EQ(application.Wait(), std::optional<int>(0));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return pListener->GetPeerCount() == kBudget; }));
+    EXPECT_EQ(nLoopEnded, 0u);
+    EXPECT_FALSE(watchdog.Fired());
+    loop.Kill();
 }
 
 // With a folder on the way to the run folder that another user owns, that

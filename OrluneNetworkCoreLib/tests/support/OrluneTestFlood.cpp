@@ -18,12 +18,14 @@ constexpr std::size_t kDiscardBytes = 4096;
 }  // namespace
 
 COrluneTestFlood::COrluneTestFlood(std::uint16_t port, const std::string& prefix, std::size_t addresses,
-                                   std::size_t perAddress)
-    : m_vecDiscard(kDiscardBytes) {
+                                   std::size_t perAddress, std::chrono::milliseconds remakeAfter)
+    : m_remakeAfter(remakeAfter), m_vecDiscard(kDiscardBytes) {
+    in_addr first{};
+    ::inet_pton(AF_INET, (prefix + "1").c_str(), &first);
     for (std::size_t a = 0; a < addresses; ++a) {
         sockaddr_in from{};
         from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, (prefix + std::to_string(1 + a)).c_str(), &from.sin_addr);
+        from.sin_addr.s_addr = htonl(ntohl(first.s_addr) + static_cast<std::uint32_t>(a));
         for (std::size_t n = 0; n < perAddress; ++n) {
             m_vecFrom.push_back(from);
         }
@@ -32,6 +34,7 @@ COrluneTestFlood::COrluneTestFlood(std::uint16_t port, const std::string& prefix
     m_to.sin_port = htons(port);
     m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     m_vecDescriptors.assign(m_vecFrom.size(), -1);
+    m_vecRemakeAt.assign(m_vecFrom.size(), std::chrono::steady_clock::time_point{});
 }
 
 COrluneTestFlood::~COrluneTestFlood() {
@@ -110,8 +113,9 @@ void COrluneTestFlood::Run() {
     std::vector<pollfd> entries(m_vecDescriptors.size());
     bool first = true;
     while (!m_bStop.load()) {
+        const auto now = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < m_vecDescriptors.size() && !m_bStop.load(); ++i) {
-            if (m_vecDescriptors[i] < 0) {
+            if (m_vecDescriptors[i] < 0 && now >= m_vecRemakeAt[i]) {
                 m_vecDescriptors[i] = Connect(i);
             }
             entries[i] = {m_vecDescriptors[i], POLLIN, 0};
@@ -132,6 +136,7 @@ void COrluneTestFlood::Run() {
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
                 ::close(entries[i].fd);
                 m_vecDescriptors[i] = -1;
+                m_vecRemakeAt[i] = std::chrono::steady_clock::now() + m_remakeAfter;
             }
         }
     }

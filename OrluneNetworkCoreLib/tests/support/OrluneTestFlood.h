@@ -15,12 +15,14 @@
 // Hosts that connect and never say a word, as an attacker on the classroom's
 // network holds a listener's places: perAddress connections to
 // 127.0.0.1:port from each of `addresses` loopback addresses (prefix + 1,
-// prefix + 2, ...), each made again as soon as the far end closes it, until
-// Stop. They run on a thread of their own, or in a child process, whose
+// prefix + 2, ..., counting on into the octets before once past 255), each
+// made again when the far end closes it (at once, or remakeAfter later),
+// until Stop. They run on a thread of their own, or in a child process, whose
 // descriptors then do not count against this process's limit.
 class COrluneTestFlood {
 public:
-    COrluneTestFlood(std::uint16_t port, const std::string& prefix, std::size_t addresses, std::size_t perAddress);
+    COrluneTestFlood(std::uint16_t port, const std::string& prefix, std::size_t addresses, std::size_t perAddress,
+                     std::chrono::milliseconds remakeAfter = std::chrono::milliseconds(0));
     ~COrluneTestFlood();
 
     COrluneTestFlood(const COrluneTestFlood&) = delete;
@@ -43,6 +45,9 @@ private:
     std::vector<sockaddr_in> m_vecFrom;
     sockaddr_in m_to{};
     std::vector<int> m_vecDescriptors;
+    // When each closed connection may be made again.
+    std::vector<std::chrono::steady_clock::time_point> m_vecRemakeAt;
+    std::chrono::milliseconds m_remakeAfter;
     std::vector<char> m_vecDiscard;
     std::atomic<bool> m_bStop{false};
     std::atomic<std::size_t> m_nMade{0};
