@@ -142,9 +142,20 @@ protected:
         });
     }
 
+    // A round trip on the application's own X connection: every request it
+    // sent before (a shield's map, unmap or destruction) has been carried
+    // out. The server orders nothing between two clients, so without this a
+    // look from this test's connection may come first.
+    static void SyncApplication() {
+        xcb_connection_t* pConnection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        std::free(xcb_get_input_focus_reply(pConnection, xcb_get_input_focus(pConnection), nullptr));
+    }
+
     // Mapped windows that the window manager leaves alone and that cover
-    // the whole of the screen: what a shield is, seen from the X server.
+    // the whole of the screen: what a shield is, seen from the X server once
+    // it has done what the application asked for so far.
     int FullScreenCoversUp(int screen) {
+        SyncApplication();
         int count = 0;
         for (const std::uint32_t child : Children(screen)) {
             XWindowAttributes attributes{};
@@ -267,9 +278,7 @@ TEST_F(AttentionX11Test, TwoShieldsOfOneRootUnmappedTogetherAreBothMappedAtOnce)
     XSync(pupil.Get(), False);
 
     EXPECT_TRUE(CX11Stacking::RaiseShieldsIfCovered());
-    // A round trip on the application's connection: what the check sent is done.
-    xcb_connection_t* pQtConnection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    std::free(xcb_get_input_focus_reply(pQtConnection, xcb_get_input_focus(pQtConnection), nullptr));
+    SyncApplication();
     for (std::size_t i = 0; i < shields.size(); ++i) {
         XWindowAttributes mapped{};
         ASSERT_NE(XGetWindowAttributes(pDisplay, shields[i], &mapped), 0);
