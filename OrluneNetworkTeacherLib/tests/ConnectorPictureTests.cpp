@@ -465,17 +465,8 @@ TEST_F(ConnectorPictures, TheShowcaseShowsEveryRealScreenScaledToTheTeachers) {
     // larger; a geometry of no real screen (a frame of 256 MiB and more) is
     // not, and the next real one is shown again.
     const std::vector<Case> cases = {
-        {320, 200, true},
-#if !defined(__SANITIZE_THREAD__)
-        // Under ThreadSanitizer the frames of the two largest screens can
-        // take longer to be joined than the receiver waits for a silent
-        // sender; the smaller ones and the refusal still run there.
-        {3840, 2160, true},
-        {7680, 4320, true},
-#endif
-        {1920, 1080, true},
-        {8192, 8192, false},
-        {1280, 720, true},
+        {320, 200, true},   {3840, 2160, true},  {7680, 4320, true},
+        {1920, 1080, true}, {8192, 8192, false}, {1280, 720, true},
     };
     std::size_t frames = 0;
     std::int16_t marker = 0;
