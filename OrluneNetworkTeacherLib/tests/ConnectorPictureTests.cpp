@@ -465,32 +465,33 @@ TEST_F(ConnectorPictures, TheShowcaseShowsEveryRealScreenScaledToTheTeachers) {
     // larger; a geometry of no real screen (a frame of 256 MiB and more) is
     // not, and the next real one is shown again.
     const std::vector<Case> cases = {
-        {320, 200, true},
-#if !defined(__SANITIZE_THREAD__)
-        // Under ThreadSanitizer the frames of the two largest screens can
-        // take longer to be joined than the receiver waits for a silent
-        // sender; the smaller ones and the refusal still run there.
-        {3840, 2160, true},
-        {7680, 4320, true},
-#endif
-        {1920, 1080, true},
-        {8192, 8192, false},
-        {1280, 720, true},
+        {320, 200, true},   {3840, 2160, true},  {7680, 4320, true},
+        {1920, 1080, true}, {8192, 8192, false}, {1280, 720, true},
     };
     std::size_t frames = 0;
     std::int16_t marker = 0;
     for (const auto& c : cases) {
-        for (const auto& bytes : orlune::test::DemoGeometryProbe(c.width, c.height, ++marker)) {
+        const auto probe = orlune::test::DemoGeometryProbe(c.width, c.height, ++marker);
+        for (const auto& bytes : probe) {
             ASSERT_TRUE(screen.Write(bytes));
         }
-        ASSERT_TRUE(m_spController->m_log.WaitFor(
-            [&](const Messages& messages) {
-                return static_cast<std::size_t>(
-                           std::count_if(messages.begin(), messages.end(), [](const MessagePtr& m) {
-                               return m->GetMsgType() == orlune::eDemoMoveCursor;
-                           })) == static_cast<std::size_t>(marker);
-            },
-            std::chrono::seconds(60)));
+        const auto numbered = [&](const Messages& messages) {
+            return std::any_of(messages.begin(), messages.end(), [&](const MessagePtr& m) {
+                const auto cursor = As<COrluneMessageDemoMoveCursor>(m);
+                return cursor && cursor->m_nXPosition == marker;
+            });
+        };
+        // A real sender sends its cursor at least once a second, whatever
+        // the receiver makes of it; this one does as well while a large
+        // frame is joined and handed on, which under load can take longer
+        // than the receiver gives a sender that falls silent.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool bSeen = false;
+        while (!(bSeen = m_spController->m_log.WaitFor(numbered, std::chrono::seconds(1))) &&
+               std::chrono::steady_clock::now() < deadline) {
+            ASSERT_TRUE(screen.Write(probe.back()));
+        }
+        ASSERT_TRUE(bSeen) << c.width << " x " << c.height << ": the numbered cursor never came";
         frames += c.shown ? 1 : 0;
         EXPECT_EQ(m_spController->m_log.Count(orlune::eEventUpdateFrame), frames) << c.width << " x " << c.height;
     }

@@ -39,8 +39,16 @@ public:
     bool IsHeld() const { return m_bHeld.load(); }
 
     // Lets go of both grabs at the thread's next check without saying so,
-    // as a server that breaks grabs does.
-    void DropGrabsForTesting() { m_bDropForTesting.store(true); }
+    // as a server that breaks grabs does. Unheard throws away the focus and
+    // crossing events of that ungrab as well, so only the probe can tell.
+    enum class Drop { Heard, Unheard };
+    void DropGrabsForTesting(Drop drop = Drop::Heard) {
+        m_nDropForTesting.store(drop == Drop::Unheard ? kDropUnheard : kDropHeard);
+    }
+
+    // Turns the probe of a second connection off (or on again), so that only
+    // the ungrab's events tell of a loss.
+    void ProbeForTesting(bool bOn) { m_bProbeForTesting.store(bOn); }
 
 private:
     void Run(const std::function<void()>& onHeld, const std::function<void()>& onLost);
@@ -48,7 +56,10 @@ private:
     std::string m_strDisplay;
     CWakeableThread m_worker;
     std::atomic<bool> m_bHeld{false};
-    std::atomic<bool> m_bDropForTesting{false};
+    static constexpr int kDropHeard = 1;
+    static constexpr int kDropUnheard = 2;
+    std::atomic<int> m_nDropForTesting{0};
+    std::atomic<bool> m_bProbeForTesting{true};
 };
 
 }  // namespace orlune

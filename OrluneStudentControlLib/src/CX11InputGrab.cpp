@@ -148,9 +148,13 @@ void CX11InputGrab::Run(const std::function<void()>& onHeld, const std::function
                     bReportedBusy = true;
                     WriteSystemLog("The keyboard or the pointer is grabbed by another client; the input lock retries");
                 }
-            } else if (m_bDropForTesting.exchange(false)) {
+            } else if (const int nDrop = m_nDropForTesting.exchange(0); nDrop != 0) {
                 ReleaseGrabs(pDisplay);
-            } else if (AnyDeviceFree(probe)) {
+                if (nDrop == kDropUnheard) {
+                    // The sync's reply comes after the ungrab's events: all are queued, and dropped here.
+                    XSync(pDisplay, True);
+                }
+            } else if (m_bProbeForTesting.load() && AnyDeviceFree(probe)) {
                 lose("The input lock found the keyboard or the pointer free; taking them again");
             }
             // Drain: everything the grabs take lands here and is dropped.

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QGuiApplication>
 
 #include "OrluneQtTestLoop.h"
 
@@ -10,6 +11,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -140,9 +142,20 @@ protected:
         });
     }
 
+    // A round trip on the application's own X connection: every request it
+    // sent before (a shield's map, unmap or destruction) has been carried
+    // out. The server orders nothing between two clients, so without this a
+    // look from this test's connection may come first.
+    static void SyncApplication() {
+        xcb_connection_t* pConnection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        std::free(xcb_get_input_focus_reply(pConnection, xcb_get_input_focus(pConnection), nullptr));
+    }
+
     // Mapped windows that the window manager leaves alone and that cover
-    // the whole of the screen: what a shield is, seen from the X server.
+    // the whole of the screen: what a shield is, seen from the X server once
+    // it has done what the application asked for so far.
     int FullScreenCoversUp(int screen) {
+        SyncApplication();
         int count = 0;
         for (const std::uint32_t child : Children(screen)) {
             XWindowAttributes attributes{};
@@ -231,6 +244,46 @@ TEST_F(AttentionX11Test, AShieldUnmappedByAnotherClientIsShownAgain) {
         });
         return bViewable && CornersAre(0, kRed) && CornersAre(1, kRed);
     }));
+}
+
+// Two monitors of one X screen have two shields on one root: a client that
+// unmaps both at once gets both mapped again by the one check that follows,
+// not one now and the other at a later stacking change.
+TEST_F(AttentionX11Test, TwoShieldsOfOneRootUnmappedTogetherAreBothMappedAtOnce) {
+    ::Display* pDisplay = m_connection.Get();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = kRed;
+    std::vector<std::uint32_t> shields;
+    for (int i = 0; i < 2; ++i) {
+        shields.push_back(static_cast<std::uint32_t>(XCreateWindow(pDisplay, Root(0), i * 512, 0, 512, 768, 0,
+                                                                   CopyFromParent, InputOutput, CopyFromParent,
+                                                                   CWOverrideRedirect | CWBackPixel, &attributes)));
+        XMapRaised(pDisplay, shields.back());
+    }
+    XSync(pDisplay, False);
+    CX11Stacking::SetShields(shields);
+    const auto unset = std::shared_ptr<void>(nullptr, [&](void*) {
+        CX11Stacking::SetShields({});
+        for (const std::uint32_t shield : shields) {
+            XDestroyWindow(pDisplay, shield);
+        }
+        XSync(pDisplay, False);
+    });
+    Platform::X11Connection pupil{""};
+    ASSERT_TRUE(pupil.IsOpen());
+    for (const std::uint32_t shield : shields) {
+        XUnmapWindow(pupil.Get(), shield);
+    }
+    XSync(pupil.Get(), False);
+
+    EXPECT_TRUE(CX11Stacking::RaiseShieldsIfCovered());
+    SyncApplication();
+    for (std::size_t i = 0; i < shields.size(); ++i) {
+        XWindowAttributes mapped{};
+        ASSERT_NE(XGetWindowAttributes(pDisplay, shields[i], &mapped), 0);
+        EXPECT_EQ(mapped.map_state, IsViewable) << "shield " << i;
+    }
 }
 
 TEST_F(AttentionX11Test, AnAboveAllCoverStaysBelowTheShields) {

@@ -261,6 +261,23 @@ protected:
         return RunMainLoopUntil([&] { return !Student(n).Matching(strPrefix, {}, nFrom).empty(); }, kWatchdog);
     }
 
+    // Where the student printed its first line starting with strPrefix at or
+    // after line nFrom, once it has.
+    std::optional<std::size_t> StudentLineAt(unsigned n, const std::string& strPrefix, std::size_t nFrom) {
+        std::optional<std::size_t> at;
+        RunMainLoopUntil(
+            [&] {
+                const std::vector<std::string> lines = Student(n).Lines();
+                for (std::size_t i = nFrom; i < lines.size() && !at; ++i) {
+                    if (lines[i].rfind(strPrefix, 0) == 0)
+                        at = i;
+                }
+                return at.has_value();
+            },
+            kWatchdog);
+        return at;
+    }
+
     // The lab student (1 or 2) a grid row shows, 0 when none.
     unsigned StudentOfRow(int nRow) const {
         const QString strMachine = Grid()->info(nRow).value(QStringLiteral("StudentMachineId")).toString();
@@ -435,7 +452,13 @@ TEST_F(TeacherEndToEndTest, TwoStudentsSeenBlankedAndScriptedThenLetGoOnSigterm)
     from[nOther - 1] = Student(nOther).LineCount();
     ASSERT_TRUE(Student(nOther).Do("leave"));
     EXPECT_TRUE(StudentSays(nOther, "state Disconnected", from[nOther - 1]));
-    const std::size_t nLeft = Student(nOther).LineCount();
+    // The leave takes the classroom off the student's list at once; the
+    // next announce may offer it again before this thread has looked, even
+    // before the link is down, so what follows the leave's own line counts.
+    const std::optional<std::size_t> leftAt =
+        StudentLineAt(nOther, "unavailable id=" + m_strClassroomId.toStdString(), from[nOther - 1]);
+    ASSERT_TRUE(leftAt.has_value()) << "the leave did not take the classroom off the student's list";
+    const std::size_t nLeft = *leftAt + 1;
     EXPECT_TRUE(RunMainLoopUntil([&] { return Grid()->model()->rowCount() == 1; }, kWatchdog))
         << Grid()->model()->rowCount();
     EXPECT_TRUE(RunMainLoopUntil([&] { return spLiveView->windowCount() == 0; }, kWatchdog))
