@@ -202,6 +202,7 @@ avahi_booted_checks() {  # with the packages installed in the booted root
     booted_expect /etc/avahi booted_run readlink "/proc/$(avahi_student_daemon_pid)/root"
   host=$(avahi_student_host)
   check "the root's avahi-daemon names its host" test -n "$host"
+  check "avahi-browse is installed here (scripts/deps.sh lists avahi-utils)" test -x /usr/bin/avahi-browse
   if ! avahi_teacher_up; then
     check "the second computer's avahi-daemon starts" false
     cat "$avahi_teacher_dir/daemon.log" 2> /dev/null || true
