@@ -24,10 +24,12 @@ install(FILES OrluneStudentDaemon/data/orlune-student.service
   DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
 # Announces a student computer to the teachers' network browsers through
 # the Avahi daemon, whose own workstation record Debian ships turned off.
-# The package links it into /etc/avahi/services (debian/orlune-student.links),
-# so that the computer stops announcing itself once the package is removed.
+# The file itself lies in Avahi's services folder: Debian's daemon runs
+# chrooted into /etc/avahi and reads nothing outside it, so a link to a file
+# elsewhere is never loaded. The package holds it as a configuration file,
+# which an administrator may change or delete for good.
 install(FILES OrluneStudent/data/avahi/orlune-student.service
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/orlune/avahi)
+  DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/avahi/services)
 install(FILES OrluneStudentHelper/data/com.zelto.orlune.studenthelper.policy
   DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 install(FILES OrluneTeacher/data/70-orlune-teacher-keypad.rules

@@ -21,8 +21,9 @@ ORLUNE_TEST_PACKAGES=(
   # the teacher's toolbar icons (a dependency of its package)
   adwaita-icon-theme
   dbus-daemon python3-dbusmock systemd avahi-daemon fonts-dejavu-core
-  # The package phase: lint the packages, make a clean Debian root, run it.
-  dpkg-dev lintian mmdebstrap systemd-container
+  # The package phase: lint the packages, make a clean Debian root, run it;
+  # avahi-browse on the computer that looks for the booted root's record.
+  dpkg-dev lintian mmdebstrap systemd-container avahi-utils
 )
 
 orlune_install_packages() {

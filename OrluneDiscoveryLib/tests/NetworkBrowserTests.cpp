@@ -412,7 +412,10 @@ class AvahiDaemons : public COrluneTempFolderTest {};
 // The production browser, talking to the daemon of the teacher's computer,
 // finds the student computer under its host name with its address, never
 // the other one, and hears the student computer go once its daemon shuts
-// down and says goodbye.
+// down and says goodbye. The daemons here read the record from a folder of
+// the test's own, unchrooted; that the installed package's record reaches
+// Debian's daemon as its own unit starts it, chrooted, is checked by the
+// package phase (scripts/package-checks/avahi.sh).
 TEST_F(AvahiDaemons, FindAStudentComputerOnAStockSystemAndLoseItWhenItsDaemonEnds) {
     ORLUNE_SKIP_WITHOUT_PRIVATE_NETNS();
     if (const std::string missing = orlune::test::AvahiLabMissing(); !missing.empty()) {

@@ -22,6 +22,8 @@
 #   - a stopped service manager of the pupil holds the configuration step
 #     up only for its bound, and is named on the terminal;
 #   - the helper makes /etc/orlune again when an administrator removed it;
+#   - Debian's avahi-daemon, as its unit starts it, announces the student
+#     computer to a second computer on a veth link (avahi.sh);
 #   - removing the package ends the application, asked to end, and leaves
 #     the same program run in another mount namespace alone; purging leaves
 #     neither /run/orlune nor the pupil's single-instance lock.
@@ -66,9 +68,13 @@ booted_manager_answers() {
   return 1
 }
 
+# The root's network: loopback alone, unless avahi.sh links it to the test
+# command's namespace (avahi_network_up).
+booted_network=(--private-network)
+
 booted_boot() {  # boots the root; false when it cannot be booted here
   booted_log=$(dirname "$R")/nspawn.log
-  systemd-nspawn --quiet --boot --keep-unit --register=no --private-network --console=passive \
+  systemd-nspawn --quiet --boot --keep-unit --register=no "${booted_network[@]}" --console=passive \
     --link-journal=no --settings=no --resolv-conf=off --timezone=off -D "$R" > "$booted_log" 2>&1 &
   booted_nspawn=$!
   local state
@@ -97,12 +103,14 @@ booted_boot() {  # boots the root; false when it cannot be booted here
 }
 
 booted_end() {
-  [ -n "${booted_nspawn:-}" ] || return 0
-  # systemd-nspawn asks the container's systemd to power off on SIGTERM.
-  kill -TERM "$booted_nspawn" 2> /dev/null || true
-  wait_for 60 bash -c "! kill -0 $booted_nspawn 2> /dev/null" || kill -KILL "$booted_nspawn" 2> /dev/null || true
-  wait "$booted_nspawn" 2> /dev/null || true
-  booted_nspawn=
+  if [ -n "${booted_nspawn:-}" ]; then
+    # systemd-nspawn asks the container's systemd to power off on SIGTERM.
+    kill -TERM "$booted_nspawn" 2> /dev/null || true
+    wait_for 60 bash -c "! kill -0 $booted_nspawn 2> /dev/null" || kill -KILL "$booted_nspawn" 2> /dev/null || true
+    wait "$booted_nspawn" 2> /dev/null || true
+    booted_nspawn=
+  fi
+  avahi_network_down
 }
 
 booted_app_pids() {  # <"" or " (deleted)">: processes running the student application, as the root sees them
@@ -253,6 +261,7 @@ EOF
   chown -R "$booted_uid:$booted_uid" "$R/home/$booted_user"
 
   started=$SECONDS
+  avahi_network_up || echo "no network namespace with a veth pair here: the root boots with loopback alone"
   if ! booted_boot; then
     booted_end
     return 2
@@ -272,6 +281,7 @@ EOF
     booted_expect "active inactive" booted_run systemctl is-active orlune-studenthelper.socket \
       orlune-studenthelper.service
   check "no unit failed" booted_expect "" booted_run systemctl --failed --no-legend --plain
+  avahi_booted_checks
 
   check "logind opens the pupil's X11 session on seat0" booted_log_in orlune-checks-session-1
   local session

@@ -48,8 +48,23 @@ check "orlune-teacher recommends the Avahi daemon for its network browser" \
   relation_holds "$teacher_deb" Recommends avahi-daemon
 check "orlune-student recommends the Avahi daemon, which announces it to the teachers' network browsers" \
   relation_holds "$student_deb" Recommends avahi-daemon
-check "orlune-student links its own workstation record into Avahi's services folder" \
-  sh -c 'dpkg-deb -c "$1" | grep -q " \./etc/avahi/services/orlune-student\.service -> /usr/share/orlune/avahi/orlune-student\.service$"' - "$student_deb"
+# Debian's avahi-daemon runs chrooted into /etc/avahi: the workstation
+# record is a file of its own in the services folder there, no link out of
+# it, and a configuration file, so that one an administrator deleted stays
+# deleted.
+record_shipped() {
+  local record=etc/avahi/services/orlune-student.service dir ok=0
+  dir=$(mktemp -d)
+  dpkg-deb -x "$student_deb" "$dir"
+  if [ -L "$dir/$record" ] || ! cmp -s "$dir/$record" "$root/OrluneStudent/data/avahi/orlune-student.service"; then
+    echo "/$record is not the tree's record as a file of its own: $(ls -l "$dir/$record" 2>&1)"; ok=1
+  fi
+  dpkg-deb --info "$student_deb" conffiles 2> /dev/null | grep -qx "/$record" \
+    || { echo "/$record is not a configuration file of the package"; ok=1; }
+  rm -rf "$dir"
+  return $ok
+}
+check "orlune-student ships its workstation record as a configuration file in Avahi's services folder" record_shipped
 
 # debhelper runs the build with a HOME of its own: the rules name the
 # compiler cache from the builder's.

@@ -183,10 +183,13 @@ void CStudentAppDelegate::applicationDidFinishLaunching() {
             m_pStatusMenu->addSeparator();
             m_pStatusMenu->addAction(QStringLiteral("Quit"), this, [this] { requestQuit(); });
         }
-        // Read once at launch: turning it on or off takes a new start.
+        // Read once at launch: turning it on or off takes a new start. The
+        // input is not authenticated, so the line is written at a level the
+        // default logging level keeps: an administrator sees that it is on.
         if (COrluneMachineFile::RemoteInputEnabledOf(COrluneMachineFile::Load(m_setup.strMachinePath))) {
             m_setup.hubSetup.bRemoteInputEnabled = true;
-            LogInfo("StudentAppDelegate: the machine file turns the teacher's remote keyboard and mouse input on");
+            LogWarning("StudentAppDelegate: RemoteInputEnabled in " + m_setup.strMachinePath +
+                       " turns the teacher's remote keyboard and mouse input on; it is not authenticated");
         }
         m_spClassroomManager = CStudentClassroomManager::Create(m_setup.hubSetup);
         if (m_pMainWindow) {

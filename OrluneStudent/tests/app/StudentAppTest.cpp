@@ -497,6 +497,9 @@ TEST(StudentRemoteInputSettingTest, OnlyTheMachineFilesTrueLetsRemoteInputThroug
     };
     for (const auto& oneCase : cases) {
         SCOPED_TRACE(oneCase.pszName);
+        // File logging at the level a new user's preferences hold (WARNING):
+        // where the setting lets input through, the log says so and names it.
+        COrluneLogCapture capture(orlune::eWarning);
         CAppFixture fixture;
         COrlunePlistDictionary dict;
         dict.SetUnsigned("StartupType", 2);
@@ -517,6 +520,12 @@ TEST(StudentRemoteInputSettingTest, OnlyTheMachineFilesTrueLetsRemoteInputThroug
         };
         EXPECT_EQ(count("remote.mouse 12,34 left"), oneCase.bCarriedOut ? 1 : 0);
         EXPECT_EQ(count("remote.key 30"), oneCase.bCarriedOut ? 1 : 0);
+        const auto& records = capture.Records();
+        const auto saysOn = std::count_if(records.begin(), records.end(), [&](const COrluneLogRecord& record) {
+            return record.strText.find("RemoteInputEnabled in " + fixture.MachinePath()) != std::string::npos &&
+                   record.strText.find("remote keyboard and mouse input on") != std::string::npos;
+        });
+        EXPECT_EQ(saysOn, oneCase.bCarriedOut ? 1 : 0);
     }
 }
 
