@@ -627,8 +627,10 @@ void COrluneAsioTCPSocket::Write(WriteState state, bool continuing) {
         if (IsCloseState()) {
             // The owner closed the connection after its last sends, which a
             // close does not wait for.
-            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneAsioTCPSocket::Write - the connection was closed with " +
-                                                  std::to_string(dropped) + " sends not written; they are dropped.");
+            if (dropped != 0) {
+                ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneAsioTCPSocket::Write - the connection was closed with " +
+                                                      std::to_string(dropped) + " sends not written; they are dropped.");
+            }
         } else {
             ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Write - socket is closed.");
         }

@@ -231,8 +231,10 @@ bool COrluneMCSProvider::ExpelUsers(std::uint32_t domainId, std::uint16_t ownerI
 
 bool COrluneMCSProvider::IsOpen(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection) {
     return ORLUNE_GUARDED(false, [&] {
-        const auto domain = DomainFor(domainId, "CheckConnection");
-        return domain && domain->IsOpen(connection);
+        // A domain that ended (its class stopped) holds no open link: asked
+        // as a class changes, that is the answer, not a fault.
+        std::shared_ptr<COrluneMCSDomain> domain;
+        return FindDomain(domainId, domain) && domain->IsOpen(connection);
     });
 }
 

@@ -469,8 +469,11 @@ bool COrluneStudentClassConnectorManager::OnIndicationProviderDisconnected(const
         return Disconnect() && routed;
     }
     if (!DisconnectMCSEngine(static_cast<orlune::q_mcs_Result_Codes>(code))) {
-        Disconnect();  // no close will follow a disconnect that did not go out
-        return false;
+        // No close will follow a disconnect that did not go out.
+        const bool closed = !IsTeacherLinkOpen();
+        const bool disconnected = Disconnect();
+        // The teacher's close came between the look above and the send.
+        return closed && disconnected && routed;
     }
     return routed;
 }
