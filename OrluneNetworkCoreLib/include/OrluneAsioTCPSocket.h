@@ -293,6 +293,8 @@ private:
     std::optional<std::uint64_t> m_nAckedAtStart;
     // Mirrors whether m_socket holds a descriptor, for IsOpen without the lock.
     std::atomic<bool> m_bDescriptorOpen{false};
+    // Set by the owner's Close, until a new Connect.
+    std::atomic<bool> m_bClosedByOwner{false};
     // The connection's addresses in network byte order, 0 while unknown;
     // under the socket lock.
     std::uint32_t m_nRemoteAddress = 0;

@@ -148,6 +148,7 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
         m_sendWatch.Reset();
         m_nWritten = 0;
         m_nAckedAtStart.reset();
+        m_bClosedByOwner = false;
         const boost::asio::ip::tcp::endpoint endpoint(orlune::MakeAddressV4(ip), port);
         m_socket.async_connect(endpoint, [self = shared_from_this()](const boost::system::error_code& result) {
             self->OnConnect(result);
@@ -235,6 +236,7 @@ bool COrluneAsioTCPSocket::Close() {
             return true;
         }
         SetSocketState(eClosing);
+        m_bClosedByOwner = true;
         boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
         return true;
     });
@@ -280,7 +282,13 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
         // runs, but it already has its addresses.
         const bool accepted = GetSocketState() == eClosed && m_bDescriptorOpen;
         if (!IsOpen() && !accepted) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
+            if (m_bClosedByOwner) {
+                // A handler of the connection asking as its owner closed it.
+                ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneAsioTCPSocket::GetIPAddress - asked after the connection "
+                                                  "was closed; no address.");
+            } else {
+                ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
+            }
             return 0;
         }
         // Asked for every message by some owners: the addresses of the

@@ -227,7 +227,14 @@ void COrluneStudentClassConnectorManager::ProcessMessageQueue(const MessagePtr& 
                 handled = HandleMessage(message);
                 break;
         }
-        if (!handled) {
+        if (!handled && !IsTeacherLinkOpen()) {
+            // Whatever it needed to send met the teacher's close of the link
+            // (a class that stopped or changed); the close is heard on its
+            // own.
+            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneStudentClassConnectorManager::ProcessMessageQueue - " +
+                                                  message->GetMessageName() +
+                                                  " came while no link to the teacher is open; dropped.");
+        } else if (!handled) {
             ORLUNE_LOG_LIMITED(orlune::eError,
                                "COrluneStudentClassConnectorManager::ProcessMessageQueue - failed to process message " +
                                    message->GetMessageName());

@@ -92,7 +92,8 @@ TEST_F(LabLesson, ALessonWritesNoWarningOrErrorLine) {
     ASSERT_TRUE(Teacher().WaitFor("leave", {"machine=" + MachineId(4)}));
 
     // The teacher opens another classroom while this one runs: as the
-    // application does it, the class ends and the other one starts at once.
+    // application does it, the class ends and the other one starts as soon
+    // as it has.
     std::vector<std::size_t> studentFrom;
     for (unsigned n = 1; n <= kStudents; ++n) {
         studentFrom.push_back(Student(n).LineCount());
@@ -100,6 +101,7 @@ TEST_F(LabLesson, ALessonWritesNoWarningOrErrorLine) {
     std::size_t teacherFrom = Teacher().LineCount();
     ASSERT_TRUE(Teacher().Do("classroom open Chemistry"));
     ASSERT_TRUE(Teacher().Do("stop"));
+    ASSERT_TRUE(Teacher().WaitFor("state Stopped", {}, teacherFrom));
     ASSERT_TRUE(Teacher().Do("start"));
     ASSERT_TRUE(Teacher().WaitFor("state Started", {}, teacherFrom));
     const auto line = Teacher().WaitFor("classroom ", {}, teacherFrom);
