@@ -284,7 +284,8 @@ void CTeacherController::UndoStartClassroom() {
         classroom->SetConnected(false);
     }
     // What failed said why as it failed.
-    orlune::LogInfo(std::string(kControllerClass) + "StartClassroom - classroom could not be started; it is stopped again.");
+    orlune::LogInfo(std::string(kControllerClass) +
+                    "StartClassroom - classroom could not be started; it is stopped again.");
     SetClassroomState(orlune::eStopped);
 }
 

@@ -284,8 +284,9 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
         if (!IsOpen() && !accepted) {
             if (m_bClosedByOwner) {
                 // A handler of the connection asking as its owner closed it.
-                ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneAsioTCPSocket::GetIPAddress - asked after the connection "
-                                                  "was closed; no address.");
+                ORLUNE_LOG_LIMITED(orlune::eInfo,
+                                   "COrluneAsioTCPSocket::GetIPAddress - asked after the connection "
+                                   "was closed; no address.");
             } else {
                 ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
             }
@@ -637,7 +638,8 @@ void COrluneAsioTCPSocket::Write(WriteState state, bool continuing) {
             // close does not wait for.
             if (dropped != 0) {
                 ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneAsioTCPSocket::Write - the connection was closed with " +
-                                                      std::to_string(dropped) + " sends not written; they are dropped.");
+                                                      std::to_string(dropped) +
+                                                      " sends not written; they are dropped.");
             }
         } else {
             ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Write - socket is closed.");
@@ -853,8 +855,7 @@ std::optional<std::uint64_t> COrluneAsioTCPSocket::ReadAcknowledged() {
     }
     CTcpInfoWithAcknowledged info{};
     socklen_t size = sizeof info;
-    if (::getsockopt(m_socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
-        size < sizeof info) {
+    if (::getsockopt(m_socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || size < sizeof info) {
         return std::nullopt;
     }
     return info.m_nBytesAcked;

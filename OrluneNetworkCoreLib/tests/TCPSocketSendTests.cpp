@@ -317,8 +317,9 @@ TEST_F(TcpSend, AddressesAreTheEndpointsWhileConnectedAndZeroOnceClosed) {
     EXPECT_EQ(fresh->GetIPAddress(true), 0u);
     // A handler of the connection may ask as its owner closes it: said once,
     // as the close it is.
-    EXPECT_EQ(log.Count("INFO", "COrluneAsioTCPSocket::GetIPAddress - asked after the connection was closed; no "
-                                "address."),
+    EXPECT_EQ(log.Count("INFO",
+                        "COrluneAsioTCPSocket::GetIPAddress - asked after the connection was closed; no "
+                        "address."),
               1u);
     EXPECT_EQ(log.Count("WARNING", "COrluneAsioTCPSocket::GetIPAddress - socket is closed."), 1u);
 }

@@ -105,8 +105,7 @@ protected:
     void TearDown() override {
         if (m_spSocket) {
             m_spSocket->Close();
-            EXPECT_TRUE(
-                OrluneWaitUntil([&] { return m_spSocket->GetSocketState() == COrluneBaseSocket::eClosed; }));
+            EXPECT_TRUE(OrluneWaitUntil([&] { return m_spSocket->GetSocketState() == COrluneBaseSocket::eClosed; }));
         }
         m_upPeer.reset();
         m_upListener.reset();
@@ -132,8 +131,7 @@ protected:
         auto due = Clock::now();
         auto lastBytes = Clock::now();
         while (received < total) {
-            const ssize_t got =
-                ::recv(m_upPeer->Get(), chunk.data(), std::min(kStep, total - received), MSG_DONTWAIT);
+            const ssize_t got = ::recv(m_upPeer->Get(), chunk.data(), std::min(kStep, total - received), MSG_DONTWAIT);
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
                 return false;
             }
@@ -190,8 +188,7 @@ TEST_F(TcpSlowLink, AStudentThatStopsReadingStillFailsWithinTheTimeOut) {
     // stopped, which may have started just before, and the one of the
     // message after it, which the buffers may have taken in whole.
     constexpr auto kBound = std::chrono::seconds(2 * kTimeoutSeconds) + 3s;
-    ASSERT_TRUE(
-        m_spSink->WaitFor([](const Sink& s) { return s.CountErrorsLocked(orlune::eSendTimedOut) == 1; }, 60s));
+    ASSERT_TRUE(m_spSink->WaitFor([](const Sink& s) { return s.CountErrorsLocked(orlune::eSendTimedOut) == 1; }, 60s));
     const auto took = Clock::now() - stopped;
     EXPECT_LE(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_LT(m_spSink->Count(Kind::eSent), kMessages);

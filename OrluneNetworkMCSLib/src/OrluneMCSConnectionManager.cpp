@@ -129,11 +129,11 @@ bool COrluneMCSConnectionManager::IsOpen(const orlune::_q_mcs_Connection& addres
         if (!FindConnection(address, connection)) {
             // A question with a plain answer: asked of a picture connection
             // that names a student of a class that just ended, for one.
-            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSConnectionManager::IsOpen - no link of " +
-                                                  (address.m_nNodeId != 0
-                                                       ? "node " + std::to_string(address.m_nNodeId)
-                                                       : "user " + std::to_string(address.m_nUserId)) +
-                                                  " here.");
+            ORLUNE_LOG_LIMITED(orlune::eInfo,
+                               "COrluneMCSConnectionManager::IsOpen - no link of " +
+                                   (address.m_nNodeId != 0 ? "node " + std::to_string(address.m_nNodeId)
+                                                           : "user " + std::to_string(address.m_nUserId)) +
+                                   " here.");
             return false;
         }
         return connection->IsOpen();
@@ -325,8 +325,9 @@ void COrluneMCSConnectionManager::NoteGone(const COrluneMCSConnection& connectio
 
 void COrluneMCSConnectionManager::LogNoLink(const char* operation, const orlune::_q_mcs_Connection& address) const {
     const bool gone = std::any_of(m_deqGone.begin(), m_deqGone.end(), [&](const orlune::_q_mcs_Connection& link) {
-        return address.m_nNodeId != 0 ? link.m_nNodeId == address.m_nNodeId
-                                      : address.m_nUserId != orlune::kMCSNoUserId && link.m_nUserId == address.m_nUserId;
+        return address.m_nNodeId != 0
+                   ? link.m_nNodeId == address.m_nNodeId
+                   : address.m_nUserId != orlune::kMCSNoUserId && link.m_nUserId == address.m_nUserId;
     });
     if (gone) {
         ORLUNE_LOG_LIMITED(orlune::eInfo, std::string("COrluneMCSConnectionManager::") + operation + " - the link of " +
@@ -335,5 +336,6 @@ void COrluneMCSConnectionManager::LogNoLink(const char* operation, const orlune:
                                               " closed already.");
         return;
     }
-    ORLUNE_LOG_LIMITED(orlune::eError, std::string("COrluneMCSConnectionManager::") + operation + " - invalid connection.");
+    ORLUNE_LOG_LIMITED(orlune::eError,
+                       std::string("COrluneMCSConnectionManager::") + operation + " - invalid connection.");
 }

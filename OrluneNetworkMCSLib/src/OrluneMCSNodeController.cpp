@@ -121,15 +121,17 @@ bool COrluneMCSNodeController::DisconnectProvider(std::uint32_t domainId, std::u
             // this node is about to say goodbye on it: then nobody is left
             // to hear it.
             if (!link || !link->IsOpen()) {
-                ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSNodeController::DisconnectProvider - the link to the top "
-                                                  "is closed already; no disconnect to send.");
+                ORLUNE_LOG_LIMITED(orlune::eInfo,
+                                   "COrluneMCSNodeController::DisconnectProvider - the link to the top "
+                                   "is closed already; no disconnect to send.");
                 return false;
             }
             link->SetLeaving();
             // Through the link itself, which takes nothing once it closed.
             if (!link->Send(disconnect)) {
-                ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSNodeController::DisconnectProvider - the top closed the "
-                                                  "link as the disconnect was sent.");
+                ORLUNE_LOG_LIMITED(orlune::eInfo,
+                                   "COrluneMCSNodeController::DisconnectProvider - the top closed the "
+                                   "link as the disconnect was sent.");
                 return false;
             }
             return true;

@@ -177,7 +177,8 @@ bool COrluneMCSProvider::DetachUserIndication(std::uint32_t domainId, std::uint1
             // The other end closed the link first (a class that stopped):
             // nobody is left to tell.
             ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSProvider::DetachUserIndication - the link of node " +
-                                                  std::to_string(nodeId) + " closed already; no detach indication sent.");
+                                                  std::to_string(nodeId) +
+                                                  " closed already; no detach indication sent.");
             return false;
         }
         orlune::LogError("COrluneMCSProvider::DetachUserIndication - cannot send detach indication");

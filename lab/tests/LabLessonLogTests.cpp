@@ -55,8 +55,8 @@ protected:
     // output; true once it is connected and the teacher saw it join after
     // line teacherFrom of its own.
     bool Join(unsigned n, const std::string& classroomId, std::size_t from, std::size_t teacherFrom) {
-        return Student(n).WaitFor("available", {"id=" + classroomId}, from) &&
-               Student(n).Do("join " + classroomId) && Student(n).WaitFor("state Connected", {}, from) &&
+        return Student(n).WaitFor("available", {"id=" + classroomId}, from) && Student(n).Do("join " + classroomId) &&
+               Student(n).WaitFor("state Connected", {}, from) &&
                Teacher().WaitFor("join", {"machine=" + MachineId(n)}, teacherFrom);
     }
 };
