@@ -133,6 +133,11 @@ bool CStudentController::Disconnect() {
         }
         // The state and the session it belongs to are read as one.
         Lock lock(m_stateMutex);
+        if (m_eConnectionState == orlune::eDisconnected) {
+            // As the application ends outside a class: nothing to leave.
+            orlune::LogInfo("CStudentController::Disconnect - not in a classroom; nothing to leave.");
+            return false;
+        }
         if (m_eConnectionState != orlune::eConnected) {
             orlune::LogWarning("CStudentController::Disconnect - connection should be in Connected state" +
                                GetConnectionState());

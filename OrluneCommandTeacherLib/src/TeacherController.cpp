@@ -283,7 +283,9 @@ void CTeacherController::UndoStartClassroom() {
     if (classroom) {
         classroom->SetConnected(false);
     }
-    orlune::LogError(std::string(kControllerClass) + "StartClassroom - classroom could not be started.");
+    // What failed said why as it failed.
+    orlune::LogInfo(std::string(kControllerClass) +
+                    "StartClassroom - classroom could not be started; it is stopped again.");
     SetClassroomState(orlune::eStopped);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "IOrluneEntityInfo.h"
 #include "IOrluneFeatureManager.h"
@@ -113,6 +114,15 @@ TEST_F(TeacherControllerClassroom, AStartThatCannotListenEndsStoppedAndTheNextSt
                                              std::to_string(kConnectorPort) + ": Address already in use."),
                   1u);
         EXPECT_EQ(capture.CountContaining("ERROR", "Exception caught"), 0u);
+        // Said once: the layers that pass the failure on, and the undo that
+        // stops a listener that never opened, add no ERROR of their own.
+        std::vector<std::string> errors;
+        for (const auto& record : capture.Records()) {
+            if (record.strSeverity == "ERROR" || record.strSeverity == "WARNING") {
+                errors.push_back(record.strText);
+            }
+        }
+        EXPECT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     }
     EXPECT_FALSE(started);
     EXPECT_FALSE(m_spController->GetStartedClassroom());

@@ -17,5 +17,7 @@ inline constexpr std::size_t kServiceNameBufferBytes = 256;
 // Teacher discovery (COrluneTeacherDiscoveryEngine).
 // The teacher announces its classroom and asks absent students to join once per tick.
 inline constexpr std::chrono::seconds kTeacherAnnounceTick{2};
+// The longest a start waits for the goodbye of the class before to go out (a classroom opened while one runs).
+inline constexpr std::chrono::milliseconds kTeacherGoodbyeWait{2000};
 
 }  // namespace orlune::limits

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -86,6 +87,8 @@ private:
                       const char* operation, std::shared_ptr<COrluneMemStorage>& storage) const;
 
     mutable std::mutex m_mutex;
+    // Told whenever the socket is closed (the goodbye of a stop went out).
+    std::condition_variable m_closed;
     std::shared_ptr<COrluneBaseSocket> m_spSocket;
     std::weak_ptr<ITeacherDataRequest> m_wpTeacherData;
     std::weak_ptr<IOrluneEntityClassroom> m_wpClassroom;

@@ -37,10 +37,15 @@ COrluneTeacherDiscoveryEngine::~COrluneTeacherDiscoveryEngine() {
 
 bool COrluneTeacherDiscoveryEngine::Start(const std::shared_ptr<IOrluneEntityClassroom>& classroom) {
     return ORLUNE_GUARDED(false, [&] {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!classroom) {
             orlune::LogError("COrluneTeacherDiscoveryEngine::Start - Invalid active classroom object.");
             return false;
+        }
+        if (IsSocketOpen() && !m_bRunUnit) {
+            // The class before is still saying goodbye (a classroom opened
+            // while one ran): its last datagram goes out first.
+            m_closed.wait_for(lock, orlune::limits::kTeacherGoodbyeWait, [this] { return !IsSocketOpen(); });
         }
         if (IsSocketOpen()) {
             orlune::LogWarning("COrluneTeacherDiscoveryEngine::Start - connection is still alive; stop it first");
@@ -326,6 +331,7 @@ bool COrluneTeacherDiscoveryEngine::CloseSocket() {
     m_spSocket->AdviseListener({});
     const bool closed = m_spSocket->Close();
     m_spSocket.reset();
+    m_closed.notify_all();
     return closed;
 }
 

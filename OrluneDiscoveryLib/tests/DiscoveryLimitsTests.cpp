@@ -15,5 +15,6 @@ TEST(DiscoveryLimits, EachLimitHasItsIntendedFigure) {
     orlune::test::ExpectLimitPins({
         {"service resolve time-out", limits::kServiceResolveTimeout, seconds{10}},
         {"teacher announce tick", limits::kTeacherAnnounceTick, seconds{2}},
+        {"teacher goodbye wait (ms)", limits::kTeacherGoodbyeWait, std::chrono::milliseconds{2000}},
     });
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -7,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/post.hpp>
+
 #include "IOrluneEntityInfo.h"
+#include "OrluneAsioLayer.h"
 #include "OrluneDiscoveryTestSupport.h"
 #include "OrluneFakeDataRequest.h"
 #include "OrluneLogCapture.h"
@@ -207,6 +211,55 @@ TEST_F(TeacherDiscoveryEngine, AnnouncesAndTheLeavingReachTheClassroomWithoutAGa
         EXPECT_EQ(static_cast<COrluneMessageTeacherLeaving&>(*parsed).m_strClassroomId, m_spClassroom->GetId());
         EXPECT_TRUE(WaitClosed());
     }
+}
+
+// A classroom opened while one runs: the new start comes while the goodbye
+// of the class before still goes out (its completion held back here by
+// every worker of the I/O layer) and waits for it, rather than being
+// refused with the socket the goodbye still holds.
+TEST_F(TeacherDiscoveryEngine, AStartWhileTheGoodbyeGoesOutWaitsForItAndAnnouncesTheNewClassroom) {
+    ORLUNE_NEED_LAB();
+    ASSERT_TRUE(StartInLab(m_spClassroom));
+    ASSERT_TRUE(NextAnnounce());
+    COrluneLogCapture capture;
+    // Holds every worker until released.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<unsigned> held{0};
+    for (unsigned i = 0; i < COrluneAsioLayer::kWorkerThreadCount; ++i) {
+        boost::asio::post(COrluneAsioLayer::GetInstance().GetIOService(), [released, &held] {
+            ++held;
+            released.wait();
+        });
+    }
+    const auto deadline = Clock::now() + kWatchdog;
+    while (held.load() < COrluneAsioLayer::kWorkerThreadCount && Clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(held.load(), COrluneAsioLayer::kWorkerThreadCount);
+    EXPECT_TRUE(m_spEngine->Stop(false));
+    // The goodbye's report waits for a worker: the socket is still open.
+    EXPECT_TRUE(m_spEngine->IsConnectionActive());
+    const auto next = MakeClassroom();
+    next->SetName(u"Room 14");
+    auto started = std::async(std::launch::async, [&] { return StartInLab(next); });
+    // While the goodbye is held the start has nothing to start on: it is
+    // still waiting a moment later (a refusal would have come at once).
+    EXPECT_EQ(started.wait_for(300ms), std::future_status::timeout) << "the start did not wait for the goodbye";
+    release.set_value();
+    ASSERT_TRUE(started.get());
+    EXPECT_EQ(capture.CountContaining("WARNING", "COrluneTeacherDiscoveryEngine::Start"), 0u);
+    ASSERT_TRUE(NextOfType(3)) << "the goodbye of the class before";
+    bool announced = false;
+    for (int i = 0; i < 3 && !announced; ++i) {
+        const auto announce = NextAnnounce();
+        ASSERT_TRUE(announce);
+        std::shared_ptr<COrluneMessageBase> parsed;
+        ASSERT_TRUE(COrlunePacketParser::ParsePacket(parsed, 0, static_cast<std::uint32_t>(announce->bytes.size()),
+                                                     announce->bytes));
+        announced = static_cast<COrluneMessageTeacherAnnounce&>(*parsed).m_strClassroomId == next->GetId();
+    }
+    EXPECT_TRUE(announced);
 }
 
 TEST_F(TeacherDiscoveryEngine, APortTakenFailsTheStartWithoutTimerAndALaterStartWorks) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "OrluneBaseSocket.h"
 #include "OrluneNetworkCoreLimits.h"
 #include "OrluneTCPSendQueue.h"
+#include "OrluneTCPSendWatch.h"
 
 // One IPv4 TCP connection on the I/O layer, outgoing (Connect) or accepted by
 // the TCP listener (OnAccept).
@@ -52,7 +54,13 @@
 // completion.
 //
 // Sends are queued (COrluneTCPSendQueue, which gathers and coalesces them
-// into batches) and written first in, first out, one write in flight. Each
+// into batches) and written first in, first out, one write in flight. While
+// writes run, the send time-out is kept on the oldest send the peer has not
+// acknowledged whole (COrluneTCPSendWatch): the system's own buffer may hold
+// several sends and wake the writer long after the peer took them, so what
+// the peer acknowledged is asked of the system as writes complete and as a
+// time-out falls due, and a send the peer took meanwhile lets the next one
+// be timed from there instead of failing the connection. Each
 // storage is followed by its OnDataSent, in order. After a failed write the queue is
 // dropped and Send answers false; the failure reaches the sink only after
 // every storage of an earlier Send has been let go. The owner's Close cuts
@@ -211,7 +219,9 @@ private:
     // Writing. Write runs on the strand or after the previous write, with
     // that write's state let go of its storages (its lists' room is reused);
     // it and WriteChunk take the socket lock; the completions run without it.
-    void Write(WriteState state);
+    // continuing: called by the chain itself after a batch, rather than to
+    // start a new chain.
+    void Write(WriteState state, bool continuing = false);
     void WriteChunk(WriteState state);
     void OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes);
     void OnSendFailed(const boost::system::error_code& error, WriteState& state);
@@ -225,6 +235,18 @@ private:
     void OnQueueOverLimit(std::uint64_t queued, std::uint32_t refused, bool budget);
     std::uint64_t GetMaxQueuedBytes() const;
     void OnSendTimedOut(const boost::system::error_code& error);
+    // Under the socket lock, while the write chain runs: drops the sends
+    // the peer has acknowledged and times the oldest one left from now when
+    // it was not timed yet. True when that is a send other than the one
+    // timed before, or none is left.
+    bool FollowAcknowledged();
+    // Under the socket lock: how much of the stream the peer acknowledged;
+    // false when the system does not tell, and acked is then what it took
+    // in.
+    bool GetAcknowledged(std::uint64_t& acked);
+    // Under the socket lock: the system's count of bytes the peer
+    // acknowledged on the connection (its handshake included).
+    std::optional<std::uint64_t> ReadAcknowledged();
 
     void OnClose();
 
@@ -263,8 +285,16 @@ private:
     std::atomic<std::uint64_t> m_nReads{0};
     boost::asio::strand<boost::asio::io_context::executor_type> m_strand;
     COrluneTCPSendQueue m_sendQueue;
+    // Under the socket lock: the sends the peer has not acknowledged whole,
+    // the bytes of the stream written so far, and the system's count of
+    // acknowledged bytes as the connection was made.
+    COrluneTCPSendWatch m_sendWatch;
+    std::uint64_t m_nWritten = 0;
+    std::optional<std::uint64_t> m_nAckedAtStart;
     // Mirrors whether m_socket holds a descriptor, for IsOpen without the lock.
     std::atomic<bool> m_bDescriptorOpen{false};
+    // Set by the owner's Close, until a new Connect.
+    std::atomic<bool> m_bClosedByOwner{false};
     // The connection's addresses in network byte order, 0 while unknown;
     // under the socket lock.
     std::uint32_t m_nRemoteAddress = 0;

@@ -26,6 +26,9 @@ inline constexpr std::size_t kTcpLargeReadsAhead = 4;
 inline constexpr std::uint64_t kTcpQueuedBytes = 256 * 1024 * 1024;
 // What each queued send counts beside its bytes, so that a flood of tiny ones is counted for what it holds.
 inline constexpr std::uint64_t kTcpQueuedEntryBytes = 256;
+// Sends smaller than this are timed together up to this size while the peer has not taken them, so that what a
+// connection remembers of them stays a few records per megabyte the system holds for it.
+inline constexpr std::uint64_t kTcpTimedTogetherBytes = 64 * 1024;
 
 // TCP socket: the watch on a silent peer.
 // The longest silence a watch is asked to wait; a longer one counts as this.

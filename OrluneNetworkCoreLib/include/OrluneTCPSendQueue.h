@@ -129,6 +129,9 @@ public:
     COrluneQueuedBytesBudget* GetBudget() const { return m_pBudget.load(); }
     std::uint32_t GetBudgetAddress() const { return m_nBudgetAddress.load(); }
 
+    // How many entries wait to be written.
+    std::size_t GetQueuedCount() const;
+
     // A new connection: PushBack takes entries again.
     void Reset();
     bool HasFailed() const { return m_bFailed.load(); }

@@ -184,7 +184,9 @@ bool COrluneAsioTCPListener::Stop() {
         }
         const bool result = COrluneBaseListener::Stop();
         if (!m_spAcceptor) {
-            orlune::LogError("COrluneAsioTCPListener::Stop - invalid TCP acceptor.");
+            // Its start failed (and said why): there is no port to close, as
+            // when a failed start is undone.
+            orlune::LogInfo("COrluneAsioTCPListener::Stop - the listener never opened its port; nothing to close.");
             return false;
         }
         boost::system::error_code error;

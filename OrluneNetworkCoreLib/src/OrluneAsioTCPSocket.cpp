@@ -7,6 +7,9 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cstddef>
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/defer.hpp>
@@ -58,6 +61,17 @@ public:
 private:
     int m_nValue;
 };
+
+// The system's figures of a connection as far as the bytes the peer
+// acknowledged, which the C library's older view of them stops short of:
+// the pacing rate and its ceiling come between.
+struct CTcpInfoWithAcknowledged {
+    tcp_info m_info;
+    std::uint64_t m_nPacingRate;
+    std::uint64_t m_nMaxPacingRate;
+    std::uint64_t m_nBytesAcked;
+};
+static_assert(offsetof(CTcpInfoWithAcknowledged, m_nBytesAcked) == 120, "the system's layout of its TCP figures");
 
 // Keep-alive probes per watch period: the last one goes out as the user
 // time-out ends, so both ways of giving up agree.
@@ -132,6 +146,10 @@ bool COrluneAsioTCPSocket::Connect(std::uint32_t ip, std::uint16_t port) {
         m_socket.set_option(boost::asio::socket_base::keep_alive(true));
         DisableSendDelay();
         m_sendQueue.Reset();
+        m_sendWatch.Reset();
+        m_nWritten = 0;
+        m_nAckedAtStart.reset();
+        m_bClosedByOwner = false;
         const boost::asio::ip::tcp::endpoint endpoint(orlune::MakeAddressV4(ip), port);
         m_socket.async_connect(endpoint, [self = shared_from_this()](const boost::system::error_code& result) {
             self->OnConnect(result);
@@ -161,6 +179,7 @@ void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             RememberAddresses();
+            m_nAckedAtStart = ReadAcknowledged();
         }
         SetSocketState(eConnected);
         bool startReceive = true;
@@ -196,6 +215,9 @@ bool COrluneAsioTCPSocket::OnAccept() {
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             m_sendQueue.Reset();
+            m_sendWatch.Reset();
+            m_nWritten = 0;
+            m_nAckedAtStart = ReadAcknowledged();
             // A Close that came between the accept and now (the acceptor sink
             // refusing the connection) stays in force.
             if (!m_socket.is_open() || !ChangeSocketState(eClosed, eConnected)) {
@@ -215,6 +237,7 @@ bool COrluneAsioTCPSocket::Close() {
             return true;
         }
         SetSocketState(eClosing);
+        m_bClosedByOwner = true;
         boost::asio::post(m_strand, [self = shared_from_this()] { self->OnClose(); });
         return true;
     });
@@ -262,7 +285,14 @@ std::uint32_t COrluneAsioTCPSocket::GetIPAddress(bool remote) const {
         // runs, but it already has its addresses.
         const bool accepted = GetSocketState() == eClosed && m_bDescriptorOpen;
         if (!IsOpen() && !accepted) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
+            if (m_bClosedByOwner) {
+                // A handler of the connection asking as its owner closed it.
+                ORLUNE_LOG_LIMITED(orlune::eInfo,
+                                   "COrluneAsioTCPSocket::GetIPAddress - asked after the connection "
+                                   "was closed; no address.");
+            } else {
+                ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::GetIPAddress - socket is closed.");
+            }
             return 0;
         }
         // Asked for every message by some owners: the addresses of the
@@ -362,7 +392,12 @@ const std::shared_ptr<IOrluneSocketEvents>& COrluneAsioTCPSocket::Sink(SinkHold&
 
 bool COrluneAsioTCPSocket::Receive(SinkHold& hold) {
     if (!IsOpen()) {
-        ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Receive - socket is closed.");
+        // The sink may close the connection as it takes a message (a peer
+        // that said goodbye): the reading then ends with the close, as a
+        // read that a close cuts does.
+        if (!IsCloseState()) {
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Receive - socket is closed.");
+        }
         return false;
     }
     // The message before was delivered and let go of.
@@ -595,18 +630,39 @@ bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& stora
     });
 }
 
-void COrluneAsioTCPSocket::Write(WriteState state) {
+void COrluneAsioTCPSocket::Write(WriteState state, bool continuing) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!IsOpen()) {
-        ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Write - socket is closed.");
         // No write is in flight here, so nothing would ever take the entries.
+        const std::size_t dropped = m_sendQueue.GetQueuedCount();
         Deque_Clear(false);
+        if (IsCloseState()) {
+            // The owner closed the connection after its last sends, which a
+            // close does not wait for.
+            if (dropped != 0) {
+                ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneAsioTCPSocket::Write - the connection was closed with " +
+                                                      std::to_string(dropped) +
+                                                      " sends not written; they are dropped.");
+            }
+        } else {
+            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Write - socket is closed.");
+        }
         return;
     }
     if (!Deque_GetBatch(state.m_batch)) {
+        // Everything queued is with the system: nothing waits to be written.
+        Unwatch(m_sendDeadline);
         return;
     }
-    WatchSend(state.m_batch.m_vecEntries.front().m_nTimeout);
+    for (const auto& entry : state.m_batch.m_vecEntries) {
+        m_sendWatch.Add(entry.m_nSize, entry.m_nTimeout);
+    }
+    if (!continuing) {
+        // A new chain: the oldest send the peer has not taken is timed from
+        // here, whether or not an earlier chain timed it.
+        m_sendWatch.Restart();
+    }
+    FollowAcknowledged();
     WriteChunk(std::move(state));
 }
 
@@ -625,6 +681,15 @@ void COrluneAsioTCPSocket::WriteChunk(WriteState state) {
 
 void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::error_code& error, std::size_t bytes) {
     ORLUNE_GUARDED_VOID([&] {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            m_nWritten += error ? 0 : bytes;
+            if (!error && IsOpen()) {
+                // Room came free because the peer acknowledged bytes: the
+                // moment to see which sends it took.
+                FollowAcknowledged();
+            }
+        }
         if (error) {
             OnSendFailed(error, state);
             return;
@@ -657,9 +722,6 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
                 return;
             }
             auto& entry = entries[batch.m_nDone++];
-            if (batch.IsDone()) {
-                Unwatch(m_sendDeadline);
-            }
             // A storage counts until its OnDataSent (given back above), so
             // that a sink may send the next one from there; then the socket
             // lets go of it.
@@ -675,12 +737,6 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
                 OnSendFailed(boost::asio::error::operation_aborted, state);
                 return;
             }
-            if (batch.m_nDone != started) {
-                // The next storage starts here, with its own time-out: a
-                // batch of a megabyte to a slow reader may take far longer
-                // than any one of its storages.
-                WatchSend(entries[batch.m_nDone].m_nTimeout);
-            }
             WriteChunk(std::move(state));
             return;
         }
@@ -689,7 +745,7 @@ void COrluneAsioTCPSocket::OnWriteChunk(WriteState state, const boost::system::e
         // Takes up what was queued meanwhile, or ends the chain; the next
         // Send then starts a new one. The next batch fills the room this
         // one's lists and coalesced bytes took.
-        Write(std::move(state));
+        Write(std::move(state), true);
     });
 }
 
@@ -747,13 +803,65 @@ void COrluneAsioTCPSocket::OnQueueOverLimit(std::uint64_t queued, std::uint32_t 
 
 void COrluneAsioTCPSocket::OnSendTimedOut(const boost::system::error_code& error) {
     ORLUNE_GUARDED_VOID([&] {
-        if (!error) {
-            HandleNetworkError(orlune::eSendTimedOut, boost::system::error_code());
-        } else if (!IsSystemError(error, ECANCELED)) {
-            ORLUNE_LOG_LIMITED(orlune::eError,
-                               "COrluneAsioTCPSocket::OnSendTimedOut - called with: " + AsioErrorDetails(error));
+        if (error) {
+            if (!IsSystemError(error, ECANCELED)) {
+                ORLUNE_LOG_LIMITED(orlune::eError,
+                                   "COrluneAsioTCPSocket::OnSendTimedOut - called with: " + AsioErrorDetails(error));
+            }
+            return;
         }
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            // The writer may not have heard from the system for a while: the
+            // send timed may be with the peer already, and the one after it
+            // is then timed from here.
+            if (IsOpen() && FollowAcknowledged()) {
+                return;
+            }
+        }
+        HandleNetworkError(orlune::eSendTimedOut, boost::system::error_code());
     });
+}
+
+bool COrluneAsioTCPSocket::FollowAcknowledged() {
+    std::uint64_t acked = 0;
+    if (GetAcknowledged(acked)) {
+        m_sendWatch.Acknowledge(acked);
+    }
+    std::uint32_t seconds = 0;
+    if (m_sendWatch.NextToTime(seconds)) {
+        WatchSend(seconds);
+        return true;
+    }
+    if (m_sendWatch.IsEmpty()) {
+        Unwatch(m_sendDeadline);
+        return true;
+    }
+    return false;
+}
+
+bool COrluneAsioTCPSocket::GetAcknowledged(std::uint64_t& acked) {
+    const std::optional<std::uint64_t> now = ReadAcknowledged();
+    if (now && m_nAckedAtStart && *now >= *m_nAckedAtStart) {
+        acked = *now - *m_nAckedAtStart;
+        return true;
+    }
+    // A system that does not tell: what it took in counts as taken, as the
+    // writer sees it.
+    acked = m_nWritten;
+    return false;
+}
+
+std::optional<std::uint64_t> COrluneAsioTCPSocket::ReadAcknowledged() {
+    if (!m_socket.is_open()) {
+        return std::nullopt;
+    }
+    CTcpInfoWithAcknowledged info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(m_socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || size < sizeof info) {
+        return std::nullopt;
+    }
+    return info.m_nBytesAcked;
 }
 
 bool COrluneAsioTCPSocket::SendSync(const std::shared_ptr<COrluneBaseStorage>& storage) {

@@ -202,3 +202,8 @@ std::size_t COrluneTCPSendQueue::Batch::Advance(std::size_t bytes) {
     }
     return finished;
 }
+
+std::size_t COrluneTCPSendQueue::GetQueuedCount() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_deqEntries.size();
+}

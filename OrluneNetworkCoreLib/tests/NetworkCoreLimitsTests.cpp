@@ -14,6 +14,7 @@
 #include "OrluneLimitPins.h"
 #include "OrluneNetworkCoreLimits.h"
 #include "OrluneTCPSendQueue.h"
+#include "OrluneTCPSendWatch.h"
 
 TEST(NetworkCoreLimits, EachLimitHasItsFigure) {
     namespace limits = orlune::limits;
@@ -27,6 +28,7 @@ TEST(NetworkCoreLimits, EachLimitHasItsFigure) {
         {"queued bytes of a connection, as the socket has them", COrluneAsioTCPSocket::kDefaultMaxQueuedBytes,
          256u * 1024 * 1024},
         {"bytes counted per queued send", COrluneTCPSendQueue::kEntryBytes, 256},
+        {"small sends timed together", COrluneTCPSendWatch::kTimedTogether, 64 * 1024},
         {"longest peer watch (s)", COrluneAsioTCPSocket::kMaxPeerSeconds, 3600},
         {"longest peer watch (ms)", limits::kPeerWatchMost, seconds{3600}},
         {"keep-alive probes per watch", limits::kPeerProbes, 5},

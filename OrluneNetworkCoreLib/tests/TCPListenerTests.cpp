@@ -199,7 +199,10 @@ TEST_F(TcpListener, PortZeroIsRefusedButTheListenerIsHeldUntilStopped) {
     EXPECT_EQ(
         log.Count("WARNING", "COrluneBaseListenerEngine::StartListening - close listener before starting a new one."),
         1u);
-    EXPECT_EQ(log.Count("ERROR", "COrluneAsioTCPListener::Stop - invalid TCP acceptor."), 1u);
+    // The start said what failed; stopping what never opened is no fault.
+    EXPECT_EQ(log.Count("INFO", "COrluneAsioTCPListener::Stop - the listener never opened its port; nothing to close."),
+              1u);
+    EXPECT_EQ(log.CountContaining("ERROR", "COrluneAsioTCPListener::Stop"), 0u);
 }
 
 TEST_F(TcpListener, APortAlreadyInUseFailsAndIsFreeAgainAfterStop) {

@@ -342,4 +342,44 @@ TEST_F(TcpClose, CloseRacingBusyReadsAndWritesEndsClean) {
     }
 }
 
+// A sink that closes the connection as it takes a message (a peer that
+// said goodbye) ends the reading with its close, as a read the close cuts
+// ends: no word of a socket found closed.
+TEST_F(TcpClose, ASinkThatClosesAsItTakesAMessageEndsTheReadingQuietly) {
+    COrluneLogCapture log;
+    auto& connection = Add();
+    connection.m_spSink->SetOnData([](const std::shared_ptr<COrluneBaseSocket>& socket) { socket->Close(); });
+    ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
+    ASSERT_TRUE(connection.m_upPeer->Write(OrluneFramedMessage(30)));
+    ASSERT_TRUE(connection.m_spSink->WaitFor([](const Sink& s) { return s.CountLocked(Kind::eData) == 1; }));
+    ASSERT_TRUE(OrluneCloseAndSettle(connection));
+    EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
+    EXPECT_EQ(log.CountContaining("WARNING", "COrluneAsioTCPSocket::Receive"), 0u);
+    EXPECT_EQ(log.CountContaining("ERROR", "COrluneAsioTCPSocket"), 0u);
+}
+
+// The owner closes right after its last sends (a student leaving), before
+// the write chain took them up: they are dropped, which the close means,
+// and said so once at INFO. Every worker is held until both are made, so
+// that the write runs after the close.
+TEST_F(TcpClose, SendsACloseOvertakesAreDroppedWithOneInfoLine) {
+    COrluneLogCapture log;
+    auto& connection = Add();
+    ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(connection));
+    {
+        COrluneTestWorkerBlocker all;
+        ASSERT_TRUE(connection.m_spSocket->Send(OrluneTestStorage(std::vector<std::uint8_t>(100, 1))));
+        ASSERT_TRUE(connection.m_spSocket->Send(OrluneTestStorage(std::vector<std::uint8_t>(200, 2))));
+        ASSERT_TRUE(connection.m_spSocket->Close());
+    }
+    ASSERT_TRUE(OrluneCloseAndSettle(connection));
+    EXPECT_EQ(connection.m_spSink->Count(Kind::eSent), 0u);
+    EXPECT_EQ(connection.m_spSink->Count(Kind::eError), 0u);
+    EXPECT_EQ(log.Count("INFO",
+                        "COrluneAsioTCPSocket::Write - the connection was closed with 2 sends not written; they are "
+                        "dropped."),
+              1u);
+    EXPECT_EQ(log.CountContaining("WARNING", "COrluneAsioTCPSocket"), 0u);
+}
+
 }  // namespace

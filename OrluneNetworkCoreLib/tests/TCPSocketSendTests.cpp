@@ -312,6 +312,15 @@ TEST_F(TcpSend, AddressesAreTheEndpointsWhileConnectedAndZeroOnceClosed) {
     ASSERT_TRUE(connection.m_spSocket->Close());
     ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
     EXPECT_EQ(connection.m_spSocket->GetIPAddress(true), 0u);
+    // A socket that never had a connection is asked in error.
+    const auto fresh = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+    EXPECT_EQ(fresh->GetIPAddress(true), 0u);
+    // A handler of the connection may ask as its owner closes it: said once,
+    // as the close it is.
+    EXPECT_EQ(log.Count("INFO",
+                        "COrluneAsioTCPSocket::GetIPAddress - asked after the connection was closed; no "
+                        "address."),
+              1u);
     EXPECT_EQ(log.Count("WARNING", "COrluneAsioTCPSocket::GetIPAddress - socket is closed."), 1u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "OrluneMCSTypes.h"
+#include "OrluneNetworkMCSLimits.h"
 
 class COrluneBaseStorage;
 class COrluneMCSConnection;
@@ -21,8 +23,15 @@ class COrluneMessageBase;
 //
 // One plain mutex guards the map for the whole of every operation except
 // FindConnection, which expects its caller to hold it.
+//
+// The addresses of the last kGoneRemembered links that closed are kept, so
+// that asking after one (a send racing the peer's close, a student's goodbye
+// the teacher's close overtook) is said at INFO as the close it is, while an
+// address that never had a link here stays an ERROR.
 class COrluneMCSConnectionManager {
 public:
+    static constexpr std::size_t kGoneRemembered = orlune::limits::kMcsGoneLinksRemembered;
+
     COrluneMCSConnectionManager();
     // Closes every link.
     ~COrluneMCSConnectionManager();
@@ -73,7 +82,13 @@ public:
 private:
     // Caller holds m_mutexConnections.
     std::uint16_t GenerateUserId() const;
+    // Caller holds m_mutexConnections: remembers the link as closed.
+    void NoteGone(const COrluneMCSConnection& connection);
+    // Caller holds m_mutexConnections: logs that the address has no link,
+    // at INFO when its link closed, at ERROR otherwise.
+    void LogNoLink(const char* operation, const orlune::_q_mcs_Connection& address) const;
 
     mutable std::mutex m_mutexConnections;
     std::map<std::int64_t, std::shared_ptr<COrluneMCSConnection>> m_mapConnections;
+    std::deque<orlune::_q_mcs_Connection> m_deqGone;
 };

@@ -23,6 +23,8 @@ inline constexpr std::uint64_t kMcsLinksQueuedBytes = 32 * 1024 * 1024;
 inline constexpr std::uint64_t kMcsAddressQueuedBytes = 16 * 1024 * 1024;
 // Socket time-outs of silence after which a link's peer is probed and, unanswered, given up.
 inline constexpr std::size_t kPeerSilenceTimeouts = 1;
+// Links of a domain that closed, remembered so that a late send to one is told from a send to no link at all.
+inline constexpr std::size_t kMcsGoneLinksRemembered = 256;
 
 // Provider: accepted links that have not joined a domain yet.
 // In all: hosts that never join cannot hold the descriptors of those that do.

@@ -1,5 +1,6 @@
 #include "OrluneMCSConnectionManager.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 #include <string>
@@ -90,6 +91,7 @@ bool COrluneMCSConnectionManager::Close(const orlune::_q_mcs_Connection& address
         if (!FindConnection(address, connection)) {
             return false;
         }
+        NoteGone(*connection);
         connection->Close();
         // Found by user id, the entry is the one that holds this link.
         for (auto it = m_mapConnections.begin(); it != m_mapConnections.end(); ++it) {
@@ -110,6 +112,7 @@ bool COrluneMCSConnectionManager::Remove(const std::shared_ptr<COrluneMCSConnect
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         for (auto it = m_mapConnections.begin(); it != m_mapConnections.end(); ++it) {
             if (it->second == connection) {
+                NoteGone(*connection);
                 connection->Close();
                 m_mapConnections.erase(it);
                 return true;
@@ -124,7 +127,13 @@ bool COrluneMCSConnectionManager::IsOpen(const orlune::_q_mcs_Connection& addres
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(address, connection)) {
-            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::IsOpen - invalid connection.");
+            // A question with a plain answer: asked of a picture connection
+            // that names a student of a class that just ended, for one.
+            ORLUNE_LOG_LIMITED(orlune::eInfo,
+                               "COrluneMCSConnectionManager::IsOpen - no link of " +
+                                   (address.m_nNodeId != 0 ? "node " + std::to_string(address.m_nNodeId)
+                                                           : "user " + std::to_string(address.m_nUserId)) +
+                                   " here.");
             return false;
         }
         return connection->IsOpen();
@@ -171,7 +180,7 @@ bool COrluneMCSConnectionManager::GetIPAddress(const orlune::_q_mcs_Connection& 
         std::lock_guard<std::mutex> lock(m_mutexConnections);
         std::shared_ptr<COrluneMCSConnection> connection;
         if (!FindConnection(address, connection)) {
-            ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::GetIPAddress - invalid connection.");
+            LogNoLink("GetIPAddress", address);
             return false;
         }
         ipAddress = connection->GetIPAddress(remote);
@@ -200,7 +209,7 @@ bool COrluneMCSConnectionManager::Send(const orlune::_q_mcs_Connection& address,
         {
             std::lock_guard<std::mutex> lock(m_mutexConnections);
             if (!FindConnection(address, connection)) {
-                ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::Send - invalid connection.");
+                LogNoLink("Send", address);
                 return false;
             }
         }
@@ -221,7 +230,7 @@ bool COrluneMCSConnectionManager::SendFrame(const std::vector<orlune::_q_mcs_Con
             for (const auto& address : addresses) {
                 std::shared_ptr<COrluneMCSConnection> connection;
                 if (!FindConnection(address, connection)) {
-                    ORLUNE_LOG_LIMITED(orlune::eError, "COrluneMCSConnectionManager::Send - invalid connection.");
+                    LogNoLink("Send", address);
                     all = false;
                     continue;
                 }
@@ -305,4 +314,28 @@ std::uint16_t COrluneMCSConnectionManager::GenerateUserId() const {
         ++candidate;
     }
     return candidate <= orlune::kMCSLastUserId ? static_cast<std::uint16_t>(candidate) : orlune::kMCSNoId;
+}
+
+void COrluneMCSConnectionManager::NoteGone(const COrluneMCSConnection& connection) {
+    if (m_deqGone.size() == kGoneRemembered) {
+        m_deqGone.pop_front();
+    }
+    m_deqGone.push_back({connection.m_nNodeId.load(), connection.m_nUserId.load()});
+}
+
+void COrluneMCSConnectionManager::LogNoLink(const char* operation, const orlune::_q_mcs_Connection& address) const {
+    const bool gone = std::any_of(m_deqGone.begin(), m_deqGone.end(), [&](const orlune::_q_mcs_Connection& link) {
+        return address.m_nNodeId != 0
+                   ? link.m_nNodeId == address.m_nNodeId
+                   : address.m_nUserId != orlune::kMCSNoUserId && link.m_nUserId == address.m_nUserId;
+    });
+    if (gone) {
+        ORLUNE_LOG_LIMITED(orlune::eInfo, std::string("COrluneMCSConnectionManager::") + operation + " - the link of " +
+                                              (address.m_nNodeId != 0 ? "node " + std::to_string(address.m_nNodeId)
+                                                                      : "user " + std::to_string(address.m_nUserId)) +
+                                              " closed already.");
+        return;
+    }
+    ORLUNE_LOG_LIMITED(orlune::eError,
+                       std::string("COrluneMCSConnectionManager::") + operation + " - invalid connection.");
 }

@@ -116,10 +116,28 @@ bool COrluneMCSNodeController::DisconnectProvider(std::uint32_t domainId, std::u
         // close the link in answer, before Disconnect returns here.
         const bool top = GetTopProvider();
         const auto link = FindLink(domainId, userId);
-        if (link && top) {
-            NotePendingDisconnect(link);
-        } else if (link) {
+        if (!top) {
+            // A top that closes the link (its class stopped) may do so while
+            // this node is about to say goodbye on it: then nobody is left
+            // to hear it.
+            if (!link || !link->IsOpen()) {
+                ORLUNE_LOG_LIMITED(orlune::eInfo,
+                                   "COrluneMCSNodeController::DisconnectProvider - the link to the top "
+                                   "is closed already; no disconnect to send.");
+                return false;
+            }
             link->SetLeaving();
+            // Through the link itself, which takes nothing once it closed.
+            if (!link->Send(disconnect)) {
+                ORLUNE_LOG_LIMITED(orlune::eInfo,
+                                   "COrluneMCSNodeController::DisconnectProvider - the top closed the "
+                                   "link as the disconnect was sent.");
+                return false;
+            }
+            return true;
+        }
+        if (link) {
+            NotePendingDisconnect(link);
         }
         if (!Disconnect(domainId, userId, disconnect)) {
             if (link && top) {
@@ -458,7 +476,15 @@ bool COrluneMCSNodeController::DoCloseConnection(const std::shared_ptr<COrluneMC
         if (!connection->ClaimCloseReport()) {
             return true;
         }
-        const bool closed = CloseConnection(connection->m_nDomainId, connection->m_nNodeId);
+        // The owner may have left the domain already (its leave does not wait
+        // for the top's close): the domain's end closed its links.
+        std::shared_ptr<COrluneMCSDomain> domain;
+        bool closed = true;
+        if (FindDomain(connection->m_nDomainId, domain)) {
+            closed = domain->CloseConnection(connection->m_nNodeId);
+        } else {
+            connection->Close();
+        }
         const auto event = Make<COrluneEventGlobal>(orlune::eEventGlobal);
         if (!event) {
             LogFailure("DoCloseConnection", "can't create event global message.");

@@ -8,6 +8,7 @@
 
 #include "OrluneGuard.h"
 #include "OrluneLogger.h"
+#include "OrluneLogRateLimit.h"
 #include "OrluneMCSConnection.h"
 #include "OrluneMCSIndicationEvents.h"
 #include "OrluneNetworkMCSLimits.h"
@@ -164,8 +165,24 @@ bool COrluneMCSProvider::DetachUser(std::uint32_t domainId, std::uint16_t userId
 
 bool COrluneMCSProvider::DetachUserIndication(std::uint32_t domainId, std::uint16_t userId, std::int64_t nodeId) {
     return ORLUNE_GUARDED(false, [&] {
-        return OnDomain(domainId, "DetachUserIndication", "cannot send detach indication",
-                        [&](COrluneMCSDomain& domain) { return domain.DoDeleteListUsers(userId, nodeId); });
+        const auto domain = DomainFor(domainId, "DetachUserIndication");
+        if (!domain) {
+            return false;
+        }
+        if (domain->DoDeleteListUsers(userId, nodeId)) {
+            return true;
+        }
+        std::shared_ptr<COrluneMCSConnection> link;
+        if (!domain->GetConnection(orlune::MCSNodeAddress(nodeId), link) || !link || !link->IsOpen()) {
+            // The other end closed the link first (a class that stopped):
+            // nobody is left to tell.
+            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSProvider::DetachUserIndication - the link of node " +
+                                                  std::to_string(nodeId) +
+                                                  " closed already; no detach indication sent.");
+            return false;
+        }
+        orlune::LogError("COrluneMCSProvider::DetachUserIndication - cannot send detach indication");
+        return false;
     });
 }
 
@@ -231,8 +248,10 @@ bool COrluneMCSProvider::ExpelUsers(std::uint32_t domainId, std::uint16_t ownerI
 
 bool COrluneMCSProvider::IsOpen(std::uint32_t domainId, const orlune::_q_mcs_Connection& connection) {
     return ORLUNE_GUARDED(false, [&] {
-        const auto domain = DomainFor(domainId, "CheckConnection");
-        return domain && domain->IsOpen(connection);
+        // A domain that ended (its class stopped) holds no open link: asked
+        // as a class changes, that is the answer, not a fault.
+        std::shared_ptr<COrluneMCSDomain> domain;
+        return FindDomain(domainId, domain) && domain->IsOpen(connection);
     });
 }
 

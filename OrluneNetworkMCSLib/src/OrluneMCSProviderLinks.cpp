@@ -226,7 +226,11 @@ void COrluneMCSProvider::OnReceivedEvent(const std::shared_ptr<COrluneMCSConnect
         }
         std::shared_ptr<COrluneMCSDomain> domain;
         if (!FindDomain(connection->m_nDomainId, domain)) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneMCSProvider::OnReceiveEvent - domain doesn't exist.");
+            // The domain ended (the class stopped) while its links still
+            // carried the members' last words, or the peer named none.
+            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSProvider::OnReceivedEvent - " + message->GetMessageName() +
+                                                  " of node " + std::to_string(connection->m_nNodeId.load()) +
+                                                  " for no running domain, dropped.");
             return;
         }
         const orlune::MessageType type = message->GetMsgType();

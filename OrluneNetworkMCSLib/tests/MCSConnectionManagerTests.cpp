@@ -212,6 +212,10 @@ TEST_F(MCSConnectionManager, AddressesByNodeIdOrByTheLowestNodeWithTheUserId) {
 TEST_F(MCSConnectionManager, FailedLookUpsLogWhatTheOperationSays) {
     auto link = MakeLink(7);
     ASSERT_TRUE(m_manager.InitializeConnection(5, link.m_spLink, true));
+    // A link that closed: asking after it is no fault of anyone's.
+    auto gone = MakeLink(8);
+    ASSERT_TRUE(m_manager.InitializeConnection(9, gone.m_spLink, true));
+    ASSERT_TRUE(m_manager.Remove(gone.m_spLink));
     const std::string kInvalidId = "COrluneMCSConnectionManager::FindConnection - invalid connection id.";
     const struct {
         const char* m_szName;
@@ -222,12 +226,22 @@ TEST_F(MCSConnectionManager, FailedLookUpsLogWhatTheOperationSays) {
          [&] {
              return m_manager.IsOpen({0, kNoUser});
          },
-         {kInvalidId, "COrluneMCSConnectionManager::IsOpen - invalid connection."}},
+         {kInvalidId, "INFO COrluneMCSConnectionManager::IsOpen - no link of user 65535 here."}},
         {"IsOpen, unknown node",
          [&] {
              return m_manager.IsOpen({6, kNoUser});
          },
-         {"COrluneMCSConnectionManager::IsOpen - invalid connection."}},
+         {"INFO COrluneMCSConnectionManager::IsOpen - no link of node 6 here."}},
+        {"Send, a node whose link closed",
+         [&] {
+             return m_manager.Send({9, kNoUser}, std::make_shared<COrluneMessageUserIdRequest>());
+         },
+         {"INFO COrluneMCSConnectionManager::Send - the link of node 9 closed already."}},
+        {"Send, a user whose link closed",
+         [&] {
+             return m_manager.Send({0, 1003}, std::make_shared<COrluneMessageUserIdRequest>());
+         },
+         {"INFO COrluneMCSConnectionManager::Send - the link of user 1003 closed already."}},
         {"Close, no address",
          [&] {
              return m_manager.Close({0, kNoUser});
@@ -281,8 +295,11 @@ TEST_F(MCSConnectionManager, FailedLookUpsLogWhatTheOperationSays) {
         const auto& records = log.Records();
         ASSERT_EQ(records.size(), testCase.m_vecLog.size());
         for (std::size_t i = 0; i < records.size(); ++i) {
-            EXPECT_EQ(records[i].strSeverity, "ERROR");
-            EXPECT_EQ(records[i].strText, testCase.m_vecLog[i]);
+            // ERROR unless the line says otherwise.
+            const std::string& expected = testCase.m_vecLog[i];
+            const bool info = expected.rfind("INFO ", 0) == 0;
+            EXPECT_EQ(records[i].strSeverity, info ? "INFO" : "ERROR");
+            EXPECT_EQ(records[i].strText, info ? expected.substr(5) : expected);
         }
     }
     // Nothing of that touched the one link.

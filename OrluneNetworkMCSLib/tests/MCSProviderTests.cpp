@@ -106,10 +106,6 @@ TEST_F(MCSProviderTest, EveryOperationOnAnUnknownDomainFailsUnderItsOwnName) {
         {"ChannelDisband", [&] { return top->ChannelDisband(kOtherDomain, 0x8000); }},
         {"AdmitUsers", [&] { return top->AdmitUsers(kOtherDomain, kTopUser, 0x8000, users); }},
         {"ExpelUsers", [&] { return top->ExpelUsers(kOtherDomain, kTopUser, 0x8000, users); }},
-        {"CheckConnection",
-         [&] {
-             return top->IsOpen(kOtherDomain, {0, kStudentUser});
-         }},
         {"GetConnectionInfo",
          [&] {
              return top->GetIPAddress(kOtherDomain, {kStudentNode, kNoUser}, address);
@@ -131,6 +127,11 @@ TEST_F(MCSProviderTest, EveryOperationOnAnUnknownDomainFailsUnderItsOwnName) {
     EXPECT_EQ(user, kNoUser) << "AttachUser gives no user";
     EXPECT_EQ(channel, 7) << "ChannelConvene leaves the id alone";
     EXPECT_EQ(address, 7u) << "GetIPAddress leaves the address alone";
+    // Whether a link of a domain that ended is open has a plain answer.
+    COrluneLogCapture quiet;
+    EXPECT_FALSE(top->IsOpen(kOtherDomain, {0, kStudentUser}));
+    EXPECT_EQ(quiet.CountContaining("ERROR", "domain"), 0u);
+    EXPECT_EQ(quiet.CountContaining("WARNING", "domain"), 0u);
     EXPECT_EQ(link.Sent().size(), 1u) << "only the domain-connect response went out";
     EXPECT_TRUE(top->IsOpen(kDomainId, {0, kStudentUser}));
 }
@@ -389,7 +390,12 @@ TEST_F(MCSProviderTest, AMessageOnALinkOutsideAnyDomainIsDropped) {
     request.m_requestingNode = kStudentNode;
     top->OnReceivedEvent(link.m_spLink, OverTheWire(request));
     EXPECT_TRUE(link.Sent().empty());
-    EXPECT_EQ(log.Count("WARNING", "COrluneMCSProvider::OnReceiveEvent - domain doesn't exist."), 1u);
+    // A class that stopped while its links still carried the members' last
+    // words: no fault of either side.
+    EXPECT_EQ(log.CountContaining("INFO", "COrluneMCSProvider::OnReceivedEvent - COrluneMessageUserIdRequest of node "),
+              1u);
+    EXPECT_EQ(log.CountContaining("INFO", " for no running domain, dropped."), 1u);
+    EXPECT_EQ(log.CountContaining("WARNING", "domain"), 0u);
     EXPECT_TRUE(top->IsNotAssignedConnection(link.m_spLink)) << "the link waits for its domain connect";
 }
 

@@ -227,7 +227,14 @@ void COrluneStudentClassConnectorManager::ProcessMessageQueue(const MessagePtr& 
                 handled = HandleMessage(message);
                 break;
         }
-        if (!handled) {
+        if (!handled && !IsTeacherLinkOpen()) {
+            // Whatever it needed to send met the teacher's close of the link
+            // (a class that stopped or changed); the close is heard on its
+            // own.
+            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneStudentClassConnectorManager::ProcessMessageQueue - " +
+                                                  message->GetMessageName() +
+                                                  " came while no link to the teacher is open; dropped.");
+        } else if (!handled) {
             ORLUNE_LOG_LIMITED(orlune::eError,
                                "COrluneStudentClassConnectorManager::ProcessMessageQueue - failed to process message " +
                                    message->GetMessageName());
@@ -469,8 +476,11 @@ bool COrluneStudentClassConnectorManager::OnIndicationProviderDisconnected(const
         return Disconnect() && routed;
     }
     if (!DisconnectMCSEngine(static_cast<orlune::q_mcs_Result_Codes>(code))) {
-        Disconnect();  // no close will follow a disconnect that did not go out
-        return false;
+        // No close will follow a disconnect that did not go out.
+        const bool closed = !IsTeacherLinkOpen();
+        const bool disconnected = Disconnect();
+        // The teacher's close came between the look above and the send.
+        return closed && disconnected && routed;
     }
     return routed;
 }

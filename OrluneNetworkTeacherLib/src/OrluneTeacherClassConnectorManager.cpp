@@ -105,7 +105,8 @@ bool COrluneTeacherClassConnectorManager::Connect() {
             return false;
         }
         if (!InitializeMCSProtocol()) {
-            LogRefusal("Connect", "failed to initialize MCS protocol.");
+            // Said where it failed.
+            orlune::LogInfo(std::string(kClass) + "Connect - no MCS protocol; the classroom does not start.");
             return false;
         }
         StartThumbnailEngine();
@@ -135,7 +136,9 @@ bool COrluneTeacherClassConnectorManager::InitializeMCSProtocol() {
     m_spNodeController = std::make_shared<COrluneMCSNodeController>(
         std::static_pointer_cast<IOrluneMCSIndicationEvents>(shared_from_this()), true, m_limits);
     if (!m_spNodeController->Initialize(m_nConnectorPort, m_nSocketTimeout)) {
-        LogRefusal("InitializeMCSProtocol", "can't initialize MCS node controller.");
+        // Its listener said why (a port another program holds).
+        orlune::LogInfo(std::string(kClass) +
+                        "InitializeMCSProtocol - the MCS node controller cannot listen; the classroom does not start.");
         // Whatever listener it made must not outlive it.
         m_spNodeController->Uninitialize();
         m_spNodeController.reset();

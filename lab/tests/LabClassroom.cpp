@@ -20,20 +20,26 @@ void LabClassroom::SetUp() {
     m_spTeacher = std::make_unique<CLabProcess>(
         "teacher", m_spLab->GetNamespaceFd(kTeacher),
         std::vector<std::string>{program, "teacher", "--name", "teacher", "--machine-id", "LAB-T", "--dismiss-seconds",
-                                 "2", "--thumbnail-interval", "1", "--log-level", "info", "--frame-hashes", "on"},
+                                 "2", "--thumbnail-interval", "1", "--log-level", "info", "--frame-hashes", "on",
+                                 "--log-folder", LogFolder("teacher")},
         m_strFolder + "/teacher.log");
     for (unsigned n = 1; n <= kStudents; ++n) {
         m_vecStudents.push_back(std::make_unique<CLabProcess>(
             "student " + std::to_string(n), m_spLab->GetNamespaceFd(n),
             std::vector<std::string>{program, "student", "--name", "student" + std::to_string(n), "--machine-id",
                                      MachineId(n), "--user", "pupil" + std::to_string(n), "--rejoin-seconds", "2",
-                                     "--log-level", "info", "--frame-hashes", "on"},
+                                     "--log-level", "info", "--frame-hashes", "on", "--log-folder",
+                                     LogFolder("student" + std::to_string(n))},
             m_strFolder + "/student" + std::to_string(n) + ".log"));
     }
     ASSERT_TRUE(m_spTeacher->WaitFor("ready")) << m_spTeacher->LogTail();
     for (auto& student : m_vecStudents) {
         ASSERT_TRUE(student->WaitFor("ready")) << student->LogTail();
     }
+}
+
+std::string LabClassroom::LogFolder(const std::string& name) const {
+    return m_strFolder + "/" + name + "-log";
 }
 
 void LabClassroom::TearDown() {

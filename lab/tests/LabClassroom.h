@@ -36,6 +36,9 @@ protected:
     bool JoinAll(const std::string& classroomId, const std::vector<unsigned>& students = {1, 2, 3, 4});
     // The teacher's join line of the student, or "".
     std::string JoinLine(unsigned n);
+    // The folder of the process's log files ("teacher", "student<n>"),
+    // each record with its severity.
+    std::string LogFolder(const std::string& name) const;
 
     std::unique_ptr<COrluneNetnsLab> m_spLab;
     std::string m_strFolder;
