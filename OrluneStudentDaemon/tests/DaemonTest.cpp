@@ -613,12 +613,12 @@ TEST_F(DaemonTest, TheStartAtTheDisplaysArrivalIsNotRefusedForTheStartsSpentWith
     // The display has reached the user's service manager once this file is there.
     const std::filesystem::path display = m_folder / "display";
     const std::filesystem::path runs = m_folder / "runs";
-    ASSERT_TRUE(manager.InstallUnit(std::filesystem::path(ORLUNE_DAEMON_DATA) / "orlune-student.service",
-                                    {{"ExecStart=/usr/bin/orlune-student",
-                                      "ExecStart=/bin/sh -c \"echo run >> " + runs.string() + "; test -e " +
-                                          display.string() + " || exit 2; exec " + m_strApp + " launch " + kA.pszName +
-                                          " " + m_folder.string() + "\""},
-                                     {"StartLimitIntervalSec=10", "StartLimitIntervalSec=3600"}}));
+    ASSERT_TRUE(manager.InstallUnit(
+        std::filesystem::path(ORLUNE_DAEMON_DATA) / "orlune-student.service",
+        {{"ExecStart=/usr/bin/orlune-student", "ExecStart=/bin/sh -c \"echo run >> " + runs.string() + "; test -e " +
+                                                   display.string() + " || exit 2; exec " + m_strApp + " launch " +
+                                                   kA.pszName + " " + m_folder.string() + "\""},
+         {"StartLimitIntervalSec=10", "StartLimitIntervalSec=3600"}}));
     const std::string strRuntime = "XDG_RUNTIME_DIR=" + (m_folder / "manager" / "xdg-runtime").string();
     AppManager::SetLaunchCommand(
         {"/usr/bin/env", strRuntime, "/usr/bin/systemctl", "--user", "start", "orlune-student.service"});
@@ -654,17 +654,16 @@ TEST_F(DaemonTest, TheStartAtTheDisplaysArrivalIsNotRefusedForTheStartsSpentWith
     const auto given = std::chrono::steady_clock::now();
     SetDisplay(kA, ":5");
     ASSERT_TRUE(RunMainLoopUntil(
-        [&] { return Watching() || TracedStarting("no copy of the application appeared after its start") > 0; },
-        120s));
+        [&] { return Watching() || TracedStarting("no copy of the application appeared after its start") > 0; }, 120s));
     EXPECT_TRUE(Watching()) << "the start at the display was refused";
     EXPECT_EQ(TracedStarting("no copy of the application appeared after its start"), 0u);
     EXPECT_EQ(Copies(kA).size(), 1u);
     EXPECT_EQ(countRuns(), 5u);
     EXPECT_EQ(manager.Property("orlune-student.service", "ActiveState"), "active");
-    std::printf("the application ran %lld ms after the session's display came\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - given)
-                        .count()));
+    std::printf(
+        "the application ran %lld ms after the session's display came\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - given).count()));
     StopDaemon();
     EXPECT_EQ(manager.Systemctl({"stop", "orlune-student.service"}), 0);
 }

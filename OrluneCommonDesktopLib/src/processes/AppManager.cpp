@@ -184,8 +184,8 @@ bool AppManager::StartApplicationAfreshForUser(const std::string& strUser) {
     QObject::connect(pReset, &QProcess::finished, pReset, launchOnce);
     QObject::connect(pReset, &QProcess::errorOccurred, pReset, [pReset, launchOnce](QProcess::ProcessError eError) {
         if (eError == QProcess::FailedToStart) {
-            orlune::LogWarning("AppManager::StartApplicationForUser - cannot run " +
-                               pReset->program().toStdString() + "; starting without it.");
+            orlune::LogWarning("AppManager::StartApplicationForUser - cannot run " + pReset->program().toStdString() +
+                               "; starting without it.");
             launchOnce();
         }
     });
