@@ -247,6 +247,11 @@ booted_limit_refused() {  # <cursor>: the pupil's service manager refused a star
     | grep -qF 'orlune-student.service: Start request repeated too quickly.'
 }
 
+booted_daemon_said_afresh() {
+  booted_run journalctl --sync
+  [ "$(booted_daemon_lines "starting the app afresh for user $booted_user")" -ge 1 ]
+}
+
 booted_late_display_checks() {
   step "a session whose display is named late, in the booted root"
   local dropin=$R/etc/systemd/user/orlune-student.service.d
@@ -261,6 +266,9 @@ booted_late_display_checks() {
   printf '%s\n' '[Service]' 'ExecStart=' \
     "ExecStart=/bin/sh -c 'test -n \"\$\$DISPLAY\" || exit 2; exec /usr/bin/orlune-student'" \
     > "$dropin/late-display.conf"
+  # The pupil's service manager outlives the sessions before: a new one reads
+  # the drop-in and has no DISPLAY, no copy and no starts of the unit yet.
+  booted_run systemctl stop "user@$booted_uid.service"
   since=$(booted_cursor)
   check "logind opens a session of the pupil without a display" booted_log_in orlune-checks-late-display
   session=$(booted_session)
@@ -284,17 +292,14 @@ booted_late_display_checks() {
   took=$((($(date +%s%N) - given) / 1000000))
   echo "the application ran $took ms after the session's display was named (aim: about 1 s)"
   check "it ran within $late_display_max_ms ms" test "$took" -le "$late_display_max_ms"
-  check "the daemon started it afresh at the display" \
-    test "$(booted_daemon_lines "starting the app afresh for user $booted_user")" -ge 1
+  check "the daemon started it afresh at the display" wait_for 10 booted_daemon_said_afresh
 
-  # The pupil logs off; the application as installed, the settings as before.
+  # The pupil logs off; the settings as before, the application as installed.
   cp -a "$kept" "$machine"
-  rm -rf "$dropin"
-  booted_user_manager daemon-reload || true
-  booted_user_manager unset-environment DISPLAY || true
-  booted_user_manager stop orlune-student.service || true
   booted_run systemctl stop orlune-checks-late-display.service || true
-  check "the pupil's session without a display ends" wait_for 30 booted_no_session
+  check "the pupil's session named late ends" wait_for 30 booted_no_session
+  booted_run systemctl stop "user@$booted_uid.service" || true
+  rm -rf "$dropin"
 }
 
 booted_checks() {  # returns 2 when the root cannot be booted here
