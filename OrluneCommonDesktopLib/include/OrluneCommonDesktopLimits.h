@@ -22,6 +22,9 @@ inline constexpr std::chrono::milliseconds kDaemonHeartbeatInterval = std::chron
 // Ending the application's copies (AppManager; the daemon may set another)
 // A copy that ignores SIGTERM is killed once this has passed.
 inline constexpr std::chrono::milliseconds kKillGrace = std::chrono::seconds{5};
+// Clearing the application unit's failed state before a start (AppManager): a
+// user service manager that does not answer holds that start up no longer.
+inline constexpr std::chrono::milliseconds kResetCommandBound = std::chrono::seconds{5};
 
 // Local IPC frames and connections
 // A frame's body: a peer cannot make a reader buffer more for one message.

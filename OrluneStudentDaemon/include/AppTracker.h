@@ -42,7 +42,12 @@ class QSocketNotifier;
 // had none to open) is decided on at once, whatever pause or polls were
 // running, with the quick ends forgotten and this login's start too (at once
 // when no copy runs, else once the copy found before ends soon after);
-// copies that still end at once are paced again.
+// copies that still end at once are paced again. The first start after the
+// display came is a fresh one (AppManager): the user's service manager
+// forgets the starts its unit made without a display, so its own limit of
+// starts does not refuse this one, nor the unit's own tries in the moment
+// the display takes to reach that manager. The starts without a display stay
+// paced by the unit's limit and by this tracker.
 //
 // With startup type 0 the watched copy must be heard from: the application
 // tells the daemon that it runs every few seconds from its main loop (see
@@ -124,6 +129,8 @@ private:
     bool m_bEndingReplaced = false;
     // The copy found before the session's display was named, still watched.
     pid_t m_nFoundWithoutDisplay = 0;
+    // The session's display came since the last start: the next one is fresh.
+    bool m_bStartAfresh = false;
     CRestartPacing m_pacing;
     // When the watched copy was found.
     std::chrono::steady_clock::time_point m_watchedSince;

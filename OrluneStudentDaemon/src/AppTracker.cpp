@@ -77,11 +77,13 @@ void AppTracker::StartTrackingForUser(const CConsoleUser& user) {
     if (!m_currentUser || m_currentUser->strName != user.strName) {
         // Another user's copies: their ends so far say nothing about this one.
         m_pacing.Reset();
+        m_bStartAfresh = false;
     } else if (!user.strDisplay.empty() && user.strDisplay != m_currentUser->strDisplay) {
         // The copies that ended so far had no display to open: neither their
         // quick ends nor (when none runs now) this login's start count.
         Trace("the session of user " + user.strName + " has display " + user.strDisplay + " now");
         m_pacing.Reset();
+        m_bStartAfresh = true;
         if (m_nTrackingPid == 0) {
             m_loggedInUsers.erase(user.strName);
         } else {
@@ -125,6 +127,7 @@ void AppTracker::CurrentUserLoggedOut() {
     DisableCallback();
     m_currentUser.reset();
     m_pacing.Reset();
+    m_bStartAfresh = false;
 }
 
 void AppTracker::TrackApp() {
@@ -204,7 +207,13 @@ bool AppTracker::Start() {
             return false;
         }
     }
-    AppManager::StartApplicationForUser(m_currentUser->strName);
+    if (m_bStartAfresh) {
+        m_bStartAfresh = false;
+        Trace("starting the app afresh for user " + m_currentUser->strName + " now that the session has a display");
+        AppManager::StartApplicationAfreshForUser(m_currentUser->strName);
+    } else {
+        AppManager::StartApplicationForUser(m_currentUser->strName);
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <iterator>
@@ -36,6 +37,7 @@
 #include "processes/OrluneInstalledPaths.h"
 #include "settings/OrluneMachineFile.h"
 #include "OrluneQtTestLoop.h"
+#include "OrluneSystemdUserManager.h"
 #include "logging/OrluneSystemLog.h"
 #include "processes/ProcessHandler.h"
 #include "queue/OrluneMainQueue.h"
@@ -119,6 +121,8 @@ protected:
         m_strApp = CopyOfThePeer("orlune-student");
         AppManager::SetApplicationPath(m_strApp);
         AppManager::SetLaunchCommand({m_strApp, "launch", "{user}"});
+        // No user service manager here: a fresh start is a plain one.
+        AppManager::SetResetCommand({});
         AppManager::SetKillGrace(2s);
         if (!m_bus.Start("logind", kLogin1) || !m_bus.AddTemplate(ORLUNE_POLKIT_STANDIN, kPolkit)) {
             GTEST_SKIP() << m_bus.Why();
@@ -592,6 +596,76 @@ TEST_F(DaemonTest, ASessionDisplayNamedAfterTheLoginStartsTheApplicationAtOnce) 
         StopDaemon();
         KillAllCopies();
     }
+}
+
+// The application's unit under a user service manager of the test's own, as
+// the package ships it: without a display its program exits 2 and the unit
+// tries again by itself until its limit of starts refuses it, and the
+// daemon's next start is refused too. The display's arrival starts it
+// afresh: the start is not refused for the starts spent without a display,
+// and the copy runs within that decision's polls. The limit's window is an
+// hour here, so that it is still spent when the display comes.
+TEST_F(DaemonTest, TheStartAtTheDisplaysArrivalIsNotRefusedForTheStartsSpentWithoutOne) {
+    orlune::test::COrluneSystemdUserManager manager;
+    if (!manager.Start(m_folder / "manager")) {
+        GTEST_SKIP() << manager.Why();
+    }
+    // The display has reached the user's service manager once this file is there.
+    const std::filesystem::path display = m_folder / "display";
+    const std::filesystem::path runs = m_folder / "runs";
+    ASSERT_TRUE(manager.InstallUnit(
+        std::filesystem::path(ORLUNE_DAEMON_DATA) / "orlune-student.service",
+        {{"ExecStart=/usr/bin/orlune-student", "ExecStart=/bin/sh -c \"echo run >> " + runs.string() + "; test -e " +
+                                                   display.string() + " || exit 2; exec " + m_strApp + " launch " +
+                                                   kA.pszName + " " + m_folder.string() + "\""},
+         {"StartLimitIntervalSec=10", "StartLimitIntervalSec=3600"}}));
+    const std::string strRuntime = "XDG_RUNTIME_DIR=" + (m_folder / "manager" / "xdg-runtime").string();
+    AppManager::SetLaunchCommand(
+        {"/usr/bin/env", strRuntime, "/usr/bin/systemctl", "--user", "start", "orlune-student.service"});
+    AppManager::SetResetCommand(
+        {"/usr/bin/env", strRuntime, "/usr/bin/systemctl", "--user", "reset-failed", "orlune-student.service"});
+    const auto countRuns = [&] {
+        std::ifstream file(runs);
+        std::size_t nRuns = 0;
+        for (std::string strLine; std::getline(file, strLine);) {
+            ++nRuns;
+        }
+        return nRuns;
+    };
+    WriteStartupType(0);
+    m_pacing = {10min, 1h, 1h};
+    Login(kA);
+    SetDisplay(kA, "");
+    StartDaemon();
+    // The first start: four runs, then the unit's limit. The second (no copy
+    // appeared) is refused by that limit, and the daemon pauses.
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] {
+            return Traced(
+                "no copy of the application appeared after its start 2 times in a row; deciding again in 3600000 ms");
+        },
+        120s));
+    EXPECT_EQ(manager.Property("orlune-student.service", "ActiveState"), "failed");
+    EXPECT_EQ(countRuns(), 4u);
+    EXPECT_TRUE(Copies(kA).empty());
+
+    ClearTrace();
+    std::ofstream(display).put('\n');
+    const auto given = std::chrono::steady_clock::now();
+    SetDisplay(kA, ":5");
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] { return Watching() || TracedStarting("no copy of the application appeared after its start") > 0; }, 120s));
+    EXPECT_TRUE(Watching()) << "the start at the display was refused";
+    EXPECT_EQ(TracedStarting("no copy of the application appeared after its start"), 0u);
+    EXPECT_EQ(Copies(kA).size(), 1u);
+    EXPECT_EQ(countRuns(), 5u);
+    EXPECT_EQ(manager.Property("orlune-student.service", "ActiveState"), "active");
+    std::printf(
+        "the application ran %lld ms after the session's display came\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - given).count()));
+    StopDaemon();
+    EXPECT_EQ(manager.Systemctl({"stop", "orlune-student.service"}), 0);
 }
 
 TEST_F(DaemonTest, SwitchingUsersEndsTheFirstsCopyAndResumesItOnReturn) {

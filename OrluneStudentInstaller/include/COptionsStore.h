@@ -16,6 +16,9 @@ public:
     // The machine file (an unreadable one is empty), with
     // "AllowOpenEnrollment" = false and "StartupType" = 0 added when absent.
     COrlunePlistDictionary loadMachineUniquePreferences() const;
+    // The same; strProblem says why a machine file that is there could not
+    // be read, "" when it was read or is absent.
+    COrlunePlistDictionary loadMachineUniquePreferences(std::string& strProblem) const;
     // "StartupType" when it is an integer from 0 to 2; 0 otherwise, so that
     // one choice is always shown and a valid one saved.
     static unsigned startupTypeOf(const COrlunePlistDictionary& dict);

@@ -8,7 +8,12 @@ COptionsStore::COptionsStore(std::string strMachineFile, std::string strHomeFold
     : m_strMachineFile(std::move(strMachineFile)), m_strHomeFolder(std::move(strHomeFolder)) {}
 
 COrlunePlistDictionary COptionsStore::loadMachineUniquePreferences() const {
-    COrlunePlistDictionary dict = COrluneMachineFile::Load(m_strMachineFile);
+    std::string strProblem;
+    return loadMachineUniquePreferences(strProblem);
+}
+
+COrlunePlistDictionary COptionsStore::loadMachineUniquePreferences(std::string& strProblem) const {
+    COrlunePlistDictionary dict = COrluneMachineFile::Load(m_strMachineFile, strProblem);
     if (!dict.Has("AllowOpenEnrollment")) {
         dict.SetBool("AllowOpenEnrollment", false);
     }

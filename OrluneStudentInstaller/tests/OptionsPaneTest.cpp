@@ -308,11 +308,6 @@ TEST_F(OptionsPaneTest, PrintShowsOnlyTheValuesTheMachineFileHolds) {
          "StartupType=0\nAllowOpenEnrollment=false\n"},
         {"open enrollment only", "<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key><false/></dict></plist>",
          "AllowOpenEnrollment=false\n"},
-        {"no valid startup type",
-         "<plist version=\"1.0\"><dict><key>StartupType</key><integer>3</integer><key>AllowOpenEnrollment</key>"
-         "<string>true</string></dict></plist>",
-         ""},
-        {"not a property list", "StartupType=1", ""},
     };
     for (const CPrintCase& oneCase : cases) {
         boost::filesystem::remove_all(m_folder / "machine");
@@ -326,6 +321,98 @@ TEST_F(OptionsPaneTest, PrintShowsOnlyTheValuesTheMachineFileHolds) {
         EXPECT_TRUE(err.str().empty()) << oneCase.pszName;
     }
     EXPECT_FALSE(boost::filesystem::exists(m_folder / "home/.com.zelto.orlune-student.plist"));
+}
+
+// A machine file the reader cannot take, or a value of no use in it, is
+// named with the reason in every mode: --print prints none of an unreadable
+// file's values and exits with 4 (the configuration step then takes nothing
+// from it), and only the values of no use are left out of a readable one; a
+// save says what it keeps in place of what it could not read, and saves.
+TEST_F(OptionsPaneTest, AMachineFileThatCannotBeReadIsNamedWithItsReasonInEveryMode) {
+    std::string strTooDeep =
+        "<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key><true/>"
+        "<key>StartupType</key><integer>1</integer><key>Nested</key>";
+    for (int n = 0; n < 40; ++n) {
+        strTooDeep += "<array>";
+    }
+    for (int n = 0; n < 40; ++n) {
+        strTooDeep += "</array>";
+    }
+    strTooDeep += "</dict></plist>";
+    struct CUnreadableCase {
+        const char* pszName;
+        std::string strFile;
+        int nPrintStatus;
+        const char* pszPrinted;
+        const char* pszReason;          // said on err by --print and by the save
+        std::vector<std::string> save;  // a save that gives one value
+        const char* pszSaid;            // what that save says on out
+        const char* pszSavedInstead;    // and on err
+        int nSavedType;                 // the values in the file it writes
+        bool bSavedAllowOE;
+    };
+    const std::vector<std::string> typeOne{"--startup-type", "1"};
+    const char* const pszSaidTypeOne = "Saved startup type 1 and open enrollment no";
+    const CUnreadableCase cases[] = {
+        {"nested too deep", strTooDeep, 4, "", "cannot be read: it is nested deeper than the reader accepts", typeOne,
+         pszSaidTypeOne, "none of its values is carried over", 1, false},
+        {"not a property list", "StartupType=1\nAllowOpenEnrollment=true\n", 4, "",
+         "cannot be read: it is not a property-list dictionary", typeOne, pszSaidTypeOne,
+         "none of its values is carried over", 1, false},
+        {"a property list of another type", "<plist version=\"1.0\"><array><integer>1</integer><true/></array></plist>",
+         4, "", "cannot be read: it is not a property-list dictionary", typeOne, pszSaidTypeOne,
+         "none of its values is carried over", 1, false},
+        {"open enrollment of another type",
+         "<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key><string>yes</string><key>StartupType</key>"
+         "<integer>2</integer></dict></plist>",
+         0, "StartupType=2\n", "AllowOpenEnrollment holds neither true nor false nor an integer", typeOne,
+         pszSaidTypeOne, "open enrollment no is saved in its place", 1, false},
+        {"a startup type of another type",
+         "<plist version=\"1.0\"><dict><key>AllowOpenEnrollment</key><true/><key>StartupType</key>"
+         "<string>2</string></dict></plist>",
+         0,
+         "AllowOpenEnrollment=true\n",
+         "StartupType holds no integer from 0 to 2",
+         {"--allow-open-enrollment", "yes"},
+         "Saved startup type 0 and open enrollment yes",
+         "startup type 0 is saved in its place",
+         0,
+         true},
+    };
+    for (const CUnreadableCase& oneCase : cases) {
+        SCOPED_TRACE(oneCase.pszName);
+        boost::filesystem::remove_all(m_folder / "machine");
+        boost::filesystem::remove(m_folder / "home/.com.zelto.orlune-student.plist");
+        WriteMachineFile(oneCase.strFile);
+        const std::string strMachine = PathOf("machine/com.zelto.orlune-student.plist");
+
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunOptionsCommandLine({"--print"}, Store(), out, err), oneCase.nPrintStatus);
+        EXPECT_EQ(out.str(), oneCase.pszPrinted);
+        EXPECT_NE(err.str().find(strMachine), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(oneCase.pszReason), std::string::npos) << err.str();
+
+        std::ostringstream outSaved;
+        std::ostringstream errSaved;
+        EXPECT_EQ(RunOptionsCommandLine(oneCase.save, Store(), outSaved, errSaved), 0);
+        EXPECT_NE(outSaved.str().find(oneCase.pszSaid), std::string::npos) << outSaved.str();
+        for (const std::string& strPart :
+             {strMachine, std::string(oneCase.pszReason), std::string(oneCase.pszSavedInstead)}) {
+            EXPECT_NE(errSaved.str().find(strPart), std::string::npos) << strPart << " in: " << errSaved.str();
+        }
+        EXPECT_EQ(Saved().GetInteger("StartupType"), oneCase.nSavedType);
+        EXPECT_EQ(Saved().GetBool("AllowOpenEnrollment"), std::optional<bool>(oneCase.bSavedAllowOE));
+
+        // Both values given: nothing of the file's is kept in their place.
+        std::ostringstream outBoth;
+        std::ostringstream errBoth;
+        EXPECT_EQ(
+            RunOptionsCommandLine({"--startup-type", "2", "--allow-open-enrollment", "yes"}, Store(), outBoth, errBoth),
+            0);
+        EXPECT_EQ(errBoth.str().find("in its place"), std::string::npos) << errBoth.str();
+        EXPECT_EQ(ReadFile("machine/com.zelto.orlune-student.plist"), oneCase.strFile);
+    }
 }
 
 // The package's configuration step leaves a machine file kept elsewhere
@@ -373,8 +460,9 @@ TEST_F(OptionsPaneTest, PrintDoesNotWaitOnAFifo) {
             ::close(nFd);
         }
     }
-    EXPECT_EQ(printed.get(), 0);
+    EXPECT_EQ(printed.get(), kUnreadableMachineFile);
     EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find(strMachine + " cannot be read: it is not a regular file"), std::string::npos) << err.str();
 }
 
 // The configuration step takes "AllowOpenEnrollment" in every form the

@@ -24,6 +24,10 @@
 #   - the helper makes /etc/orlune again when an administrator removed it;
 #   - Debian's avahi-daemon, as its unit starts it, announces the student
 #     computer to a second computer on a veth link (avahi.sh);
+#   - a session whose display is named late (booted_late_display_checks):
+#     the starts of the application without a display stay few over a
+#     bounded time, and once the display is named the application runs
+#     within seconds, although the unit's own limit of starts was spent;
 #   - removing the package ends the application, asked to end, and leaves
 #     the same program run in another mount namespace alone; purging leaves
 #     neither /run/orlune nor the pupil's single-instance lock.
@@ -229,6 +233,83 @@ booted_journal_tail() {
     -u systemd-logind.service -u polkit.service -u "user@$booted_uid.service" || true
 }
 
+# ---- a display named late (the daemon's fresh start at the display)
+# The application's unit as the package ships it, its program ending at
+# once with status 2 while the pupil's service manager has no DISPLAY, as
+# the real application does ("No X display"): a drop-in runs the installed
+# program only once DISPLAY is there.
+readonly late_display_seconds=120
+# Without a display the unit tries four times a second apart and the daemon
+# starts it again after growing pauses: about 24 starts in these two
+# minutes. A unit that tried every second, or a daemon that started it
+# every few seconds, starts it far more often.
+readonly late_display_max_starts=30
+# Once the display is named: the daemon's start, and the unit's one try
+# again a second later when DISPLAY reaches the pupil's service manager
+# after logind has it. A start the unit's limit refused shows only after the
+# daemon's polls (6 s).
+readonly late_display_max_ms=4000
+
+booted_limit_refused() {  # <cursor>: the pupil's service manager refused a start of the unit since then
+  booted_run journalctl --no-pager -o cat --after-cursor="$1" \
+    | grep -qF 'orlune-student.service: Start request repeated too quickly.'
+}
+
+booted_daemon_said_afresh() {
+  booted_run journalctl --sync
+  [ "$(booted_daemon_lines "starting the app afresh for user $booted_user")" -ge 1 ]
+}
+
+booted_late_display_checks() {
+  step "a session whose display is named late, in the booted root"
+  local dropin=$R/etc/systemd/user/orlune-student.service.d
+  local machine=$R/etc/orlune/com.zelto.orlune-student.plist
+  local kept=$R/var/tmp/orlune-checks/machine-before-late-display.plist
+  local since lines starts session cursor given took
+  cp -a "$machine" "$kept"
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<plist version="1.0">' '<dict>' \
+    '<key>AllowOpenEnrollment</key><false/><key>StartupType</key><integer>0</integer>' '</dict>' '</plist>' \
+    > "$machine"
+  mkdir -p "$dropin"
+  printf '%s\n' '[Service]' 'ExecStart=' \
+    "ExecStart=/bin/sh -c 'test -n \"\$\$DISPLAY\" || exit 2; exec /usr/bin/orlune-student'" \
+    > "$dropin/late-display.conf"
+  # The pupil's service manager outlives the sessions before: a new one reads
+  # the drop-in and has no DISPLAY, no copy and no starts of the unit yet.
+  booted_run systemctl stop "user@$booted_uid.service"
+  since=$(booted_cursor)
+  check "logind opens a session of the pupil without a display" booted_log_in orlune-checks-late-display
+  session=$(booted_session)
+  sleep "$late_display_seconds"
+  starts=$(booted_user_starts "$since")
+  lines=$(booted_run journalctl --no-pager -o cat --after-cursor="$since" | wc -l)
+  echo "without a display for $late_display_seconds s: the pupil's service manager started the application" \
+    "$starts times, and the journal took $lines lines"
+  check "without a display, the application was started at most $late_display_max_starts times" \
+    test "$starts" -le "$late_display_max_starts"
+  check "without a display, no copy of the application runs" booted_expect "" booted_app_pids ""
+
+  # The display comes while the unit's limit is spent: at once after the
+  # pupil's service manager refused a start.
+  cursor=$(booted_cursor)
+  check "the unit's limit of starts refuses a start without a display" wait_for 120 booted_limit_refused "$cursor"
+  given=$(date +%s%N)
+  booted_run /usr/local/bin/orlune_ipc_test_peer setdisplay "$session" :0 > /dev/null
+  booted_user_manager set-environment DISPLAY=:0
+  check "the application runs once the session's display is named" wait_for 30 booted_one_app
+  took=$((($(date +%s%N) - given) / 1000000))
+  echo "the application ran $took ms after the session's display was named (aim: about 1 s)"
+  check "it ran within $late_display_max_ms ms" test "$took" -le "$late_display_max_ms"
+  check "the daemon started it afresh at the display" wait_for 10 booted_daemon_said_afresh
+
+  # The pupil logs off; the settings as before, the application as installed.
+  cp -a "$kept" "$machine"
+  booted_run systemctl stop orlune-checks-late-display.service || true
+  check "the pupil's session named late ends" wait_for 30 booted_no_session
+  booted_run systemctl stop "user@$booted_uid.service" || true
+  rm -rf "$dropin"
+}
+
 booted_checks() {  # returns 2 when the root cannot be booted here
   step "the student services in the booted root: systemd, logind, polkit, an X11 session on seat0"
   local failed_before=$failures started
@@ -371,6 +452,8 @@ EOF
     booted_dpkg reconfigure-after-options.log dpkg-reconfigure -f noninteractive orlune-student
   check "the machine file holds the computer's values (1, off), not the saved choice" \
     booted_expect "StartupType=1 AllowOpenEnrollment=false" booted_run orlune-student-options --print
+
+  booted_late_display_checks
 
   step "removing the package in the booted root with the application running"
   check "logind opens a new session of the pupil" booted_log_in orlune-checks-session-2

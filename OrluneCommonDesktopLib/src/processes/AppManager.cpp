@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@ namespace {
 
 std::mutex g_launchSettingsLock;
 std::vector<std::string> g_launchCommand = AppManager::DefaultLaunchCommand();
+std::vector<std::string> g_resetCommand = AppManager::DefaultResetCommand();
 std::chrono::milliseconds g_killGrace = orlune::limits::kKillGrace;
 std::string g_strApplicationPath = orlune::kStudentApplicationPath;
 
@@ -32,6 +34,36 @@ bool IsPlainUserName(const std::string& strUser) {
         if (!bAllowed) {
             return false;
         }
+    }
+    return true;
+}
+
+// The command with every "{user}" replaced; empty when the name is refused.
+std::vector<std::string> FillIn(std::vector<std::string> command, const std::string& strUser) {
+    if (command.empty() || !IsPlainUserName(strUser) || ::getpwnam(strUser.c_str()) == nullptr) {
+        return {};
+    }
+    for (auto& strArg : command) {
+        for (std::size_t nAt = strArg.find("{user}"); nAt != std::string::npos; nAt = strArg.find("{user}", nAt)) {
+            strArg.replace(nAt, 6, strUser);
+            nAt += strUser.size();
+        }
+    }
+    return command;
+}
+
+QStringList ArgumentsOf(const std::vector<std::string>& command) {
+    QStringList args;
+    for (std::size_t i = 1; i < command.size(); ++i) {
+        args << QString::fromStdString(command[i]);
+    }
+    return args;
+}
+
+bool RunDetached(const std::vector<std::string>& command) {
+    if (!QProcess::startDetached(QString::fromStdString(command[0]), ArgumentsOf(command))) {
+        orlune::LogError("AppManager::StartApplicationForUser - cannot run " + command[0]);
+        return false;
     }
     return true;
 }
@@ -62,6 +94,10 @@ std::vector<std::string> AppManager::DefaultLaunchCommand() {
     return {"/usr/bin/systemctl", "--user", "--machine={user}@.host", "start", "orlune-student.service"};
 }
 
+std::vector<std::string> AppManager::DefaultResetCommand() {
+    return {"/usr/bin/systemctl", "--user", "--machine={user}@.host", "reset-failed", "orlune-student.service"};
+}
+
 void AppManager::SetLaunchCommand(std::vector<std::string> command) {
     std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     g_launchCommand = std::move(command);
@@ -70,6 +106,11 @@ void AppManager::SetLaunchCommand(std::vector<std::string> command) {
 std::vector<std::string> AppManager::GetLaunchCommand() {
     std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     return g_launchCommand;
+}
+
+void AppManager::SetResetCommand(std::vector<std::string> command) {
+    std::lock_guard<std::mutex> lock(g_launchSettingsLock);
+    g_resetCommand = std::move(command);
 }
 
 void AppManager::SetKillGrace(std::chrono::milliseconds grace) {
@@ -90,22 +131,13 @@ std::string AppManager::GetApplicationPath() {
 void AppManager::ResetSettings() {
     std::lock_guard<std::mutex> lock(g_launchSettingsLock);
     g_launchCommand = DefaultLaunchCommand();
+    g_resetCommand = DefaultResetCommand();
     g_killGrace = orlune::limits::kKillGrace;
     g_strApplicationPath = orlune::kStudentApplicationPath;
 }
 
 std::vector<std::string> AppManager::BuildLaunchCommand(const std::string& strUser) {
-    if (!IsPlainUserName(strUser) || ::getpwnam(strUser.c_str()) == nullptr) {
-        return {};
-    }
-    std::vector<std::string> command = GetLaunchCommand();
-    for (auto& strArg : command) {
-        for (std::size_t nAt = strArg.find("{user}"); nAt != std::string::npos; nAt = strArg.find("{user}", nAt)) {
-            strArg.replace(nAt, 6, strUser);
-            nAt += strUser.size();
-        }
-    }
-    return command;
+    return FillIn(GetLaunchCommand(), strUser);
 }
 
 bool AppManager::StartApplicationForUser(const std::string& strUser) {
@@ -114,14 +146,58 @@ bool AppManager::StartApplicationForUser(const std::string& strUser) {
         orlune::LogWarning("AppManager::StartApplicationForUser - not a known user name; nothing started.");
         return false;
     }
-    QStringList args;
-    for (std::size_t i = 1; i < command.size(); ++i) {
-        args << QString::fromStdString(command[i]);
-    }
-    if (!QProcess::startDetached(QString::fromStdString(command[0]), args)) {
-        orlune::LogError("AppManager::StartApplicationForUser - cannot run " + command[0]);
+    return RunDetached(command);
+}
+
+bool AppManager::StartApplicationAfreshForUser(const std::string& strUser) {
+    const std::vector<std::string> launch = BuildLaunchCommand(strUser);
+    if (launch.empty()) {
+        orlune::LogWarning("AppManager::StartApplicationForUser - not a known user name; nothing started.");
         return false;
     }
+    std::vector<std::string> reset;
+    {
+        std::lock_guard<std::mutex> lock(g_launchSettingsLock);
+        reset = g_resetCommand;
+    }
+    reset = FillIn(std::move(reset), strUser);
+    if (reset.empty()) {
+        return RunDetached(launch);
+    }
+    // Owned by the main loop from here: deleted once the launch followed.
+    auto pOwned = std::make_unique<QProcess>();
+    QProcess* pReset = pOwned.release();
+    pReset->setProgram(QString::fromStdString(reset[0]));
+    pReset->setArguments(ArgumentsOf(reset));
+    pReset->setStandardInputFile(QProcess::nullDevice());
+    pReset->setStandardOutputFile(QProcess::nullDevice());
+    pReset->setStandardErrorFile(QProcess::nullDevice());
+    // After finished, or errorOccurred on a failed start: once.
+    const auto launchOnce = [pReset, launch, pLaunched = std::make_shared<bool>(false)] {
+        if (*pLaunched) {
+            return;
+        }
+        *pLaunched = true;
+        RunDetached(launch);
+        pReset->deleteLater();
+    };
+    QObject::connect(pReset, &QProcess::finished, pReset, launchOnce);
+    QObject::connect(pReset, &QProcess::errorOccurred, pReset, [pReset, launchOnce](QProcess::ProcessError eError) {
+        if (eError == QProcess::FailedToStart) {
+            orlune::LogWarning("AppManager::StartApplicationForUser - cannot run " + pReset->program().toStdString() +
+                               "; starting without it.");
+            launchOnce();
+        }
+    });
+    // A manager that does not answer: its question is ended, and the launch follows.
+    QTimer::singleShot(static_cast<int>(orlune::limits::kResetCommandBound.count()), pReset, [pReset] {
+        if (pReset->state() != QProcess::NotRunning) {
+            orlune::LogWarning("AppManager::StartApplicationForUser - " + pReset->program().toStdString() +
+                               " did not end in time; ended.");
+            pReset->kill();
+        }
+    });
+    pReset->start();
     return true;
 }
 

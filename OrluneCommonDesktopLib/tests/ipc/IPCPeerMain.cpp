@@ -29,6 +29,11 @@
 //                                       "flooding" once the first connection was made
 //   swap <folder> <name> <link target>  swaps <folder>/<name> for a link to <link target> and back
 //                                       without pause, for ever; prints "swapping" once it did so
+//   setdisplay <session id> <display>   names the display of that logind session late, as a display
+//                                       manager does once its server runs: takes control of the
+//                                       session on the system bus, sets its display and lets go
+//                                       (needs root or the session's user; prints "display set" or
+//                                       the error and exits 6)
 //   execafter <run folder> <service> <key> <value> <program>
 //                                       connects, then runs <program> "idle" in its place with the
 //                                       connection still open, while a child process sends one
@@ -46,6 +51,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -329,6 +335,38 @@ int ExecAfterConnect(const std::string& strPath, const std::string& strKey, cons
     return 4;
 }
 
+int SetSessionDisplay(const std::string& strSession, const std::string& strDisplay) {
+    sd_bus* pBus = nullptr;
+    if (const int nError = sd_bus_open_system(&pBus); nError < 0) {
+        PrintLine(std::string("no system bus: ") + std::strerror(-nError));
+        return 6;
+    }
+    const std::string strPath = "/org/freedesktop/login1/session/" + strSession;
+    const char* const pszLogin1 = "org.freedesktop.login1";
+    const char* const pszSession = "org.freedesktop.login1.Session";
+    // Control belongs to this connection: the display is set on it.
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    const char* pszStep = "TakeControl";
+    int nResult = sd_bus_call_method(pBus, pszLogin1, strPath.c_str(), pszSession, pszStep, &error, nullptr, "b", 0);
+    if (nResult >= 0) {
+        pszStep = "SetDisplay";
+        nResult = sd_bus_call_method(pBus, pszLogin1, strPath.c_str(), pszSession, pszStep, &error, nullptr, "s",
+                                     strDisplay.c_str());
+    }
+    if (nResult >= 0) {
+        pszStep = "ReleaseControl";
+        nResult = sd_bus_call_method(pBus, pszLogin1, strPath.c_str(), pszSession, pszStep, &error, nullptr, "");
+    }
+    const std::string strFailed =
+        nResult >= 0
+            ? std::string()
+            : std::string(pszStep) + ": " + (error.message != nullptr ? error.message : std::strerror(-nResult));
+    sd_bus_error_free(&error);
+    sd_bus_flush_close_unref(pBus);
+    PrintLine(strFailed.empty() ? "display set" : strFailed);
+    return strFailed.empty() ? 0 : 6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,6 +387,9 @@ int main(int argc, char** argv) {
     }
     if (strFirst == "hold" && (argc == 5 || argc == 6)) {
         return Hold(std::string(argv[2]) + "/" + argv[3], std::stoi(argv[4]), argc == 6 ? std::stol(argv[5]) : 0);
+    }
+    if (strFirst == "setdisplay" && argc == 4) {
+        return SetSessionDisplay(argv[2], argv[3]);
     }
     if (strFirst == "flood" && argc == 4) {
         return Flood(std::string(argv[2]) + "/" + argv[3]);
