@@ -38,6 +38,15 @@ inline std::uint16_t FreePort() {
     return probe.local_endpoint().port();
 }
 
+// The resident memory of this process, in MiB.
+inline double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) / (1024.0 * 1024.0);
+}
+
 // CPU time (user and system) this process has used so far, in seconds.
 inline double ProcessCpuSeconds() {
     timespec now{};

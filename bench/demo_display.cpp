@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <X11/Xlib.h>
@@ -35,6 +34,7 @@
 #include "OrluneMemoryBuffer.h"
 #include "QSMDemoView.h"
 #include "QSMDemoWindow.h"
+#include "QtX11Connection.h"
 #include "XvfbServer.h"
 
 namespace {
@@ -66,9 +66,8 @@ std::shared_ptr<IOrluneImage> MakeFrame(std::uint16_t width, std::uint16_t heigh
 
 // Waits until the X server has handled everything sent so far.
 void SyncWithServer() {
-    auto* pX11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (pX11 != nullptr && pX11->display() != nullptr) {
-        XSync(pX11->display(), False);
+    if (::Display* pDisplay = orlune::QtXDisplay(); pDisplay != nullptr) {
+        XSync(pDisplay, False);
     }
 }
 

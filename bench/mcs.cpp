@@ -588,15 +588,6 @@ void BM_MCSCommandRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_MCSCommandRoundTrip)->Arg(64)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
-// The resident memory of the process.
-double ResidentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) / (1024.0 * 1024.0);
-}
-
 // The top's resident memory with 1,000 idle connections that never join
 // (the bounds on such links raised out of the way), and after they closed.
 void BM_UnjoinedConnectionsMemory(benchmark::State& state) {

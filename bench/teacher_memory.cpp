@@ -35,7 +35,6 @@
 #include "OrluneHeapTrim.h"
 #include "OrluneMCSIndicationEvents.h"
 #include "OrluneMCSNodeController.h"
-#include "OrluneMemStorage.h"
 #include "OrluneMessageChannelJoinRequest.h"
 #include "OrluneMessageChannelJoinResponse.h"
 #include "OrluneMessageDataContainer.h"
@@ -44,9 +43,11 @@
 #include "OrluneMessageFactory.h"
 #include "OrluneMessageUserIdRequest.h"
 #include "OrluneMessageUserIdResponse.h"
+#include "OrluneTestFrames.h"
 
 namespace {
 
+using orlune::test::FrameOf;
 using MessagePtr = std::shared_ptr<COrluneMessageBase>;
 
 constexpr std::uint32_t kDomainId = 0x5250454D;
@@ -65,25 +66,6 @@ class CSink : public IOrluneMCSIndicationEvents {
 public:
     bool OnIndicationEvent(const MessagePtr&) override { return true; }
 };
-
-double ResidentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))) / (1024.0 * 1024.0);
-}
-
-std::vector<std::uint8_t> FrameOf(const COrluneMessageBase& message) {
-    COrluneMemStorage storage;
-    if (!message.Save(storage)) {
-        return {};
-    }
-    std::uint32_t count = 0;
-    storage.GetWrittenBytesCount(count);
-    const std::uint8_t* bytes = storage.GetAsMemoryBuffer();
-    return std::vector<std::uint8_t>(bytes, bytes + count);
-}
 
 // An attacking link written by hand: it joins the domain with its user and
 // that user's channel, as a student does, and then reads nothing more.

@@ -1051,48 +1051,53 @@ TEST(ClassroomOfferCap, NewcomersAgainstTheListsBounds) {
     }
 }
 
+// A classroom of the list, known by its id alone.
+std::shared_ptr<CAgedClassroom> ListedClassroom(const std::string& id) {
+    auto made = std::make_shared<CAgedClassroom>();
+    made->SetId(id);
+    return made;
+}
+
+// The ids of the reports taken, in their order; with bWithChange each after
+// "+" for an offer and "-" for a withdrawal.
+std::vector<std::string> ReportedIds(const std::vector<CClassroomListReports::Report>& taken, bool bWithChange) {
+    std::vector<std::string> found;
+    for (const auto& report : taken) {
+        found.push_back((bWithChange ? (report.bAvailable ? "+" : "-") : "") + report.spClassroom->GetId());
+    }
+    return found;
+}
+
 // The application hears of the list's real changes only, 32 at once after
 // a quiet spell and 32 a second beyond them.
 TEST(ClassroomListReports, OnlyRealChangesAtABoundedPace) {
     using namespace std::chrono_literals;
     CClassroomListReports reports;
     const auto start = CClassroomListReports::Clock::time_point{} + 1h;
-    auto classroom = [](const std::string& id) {
-        auto made = std::make_shared<CAgedClassroom>();
-        made->SetId(id);
-        return made;
-    };
-    auto ids = [](const std::vector<CClassroomListReports::Report>& taken) {
-        std::vector<std::string> found;
-        for (const auto& report : taken) {
-            found.push_back((report.bAvailable ? "+" : "-") + report.spClassroom->GetId());
-        }
-        return found;
-    };
     EXPECT_TRUE(reports.Take(start).empty());
     // Offered and withdrawn before its turn: never told. Offered, told,
     // withdrawn and offered again before the withdrawal's turn: nothing
     // more to tell.
     for (int n = 0; n < 40; ++n) {
-        reports.Note(classroom("c" + std::to_string(n)), true);
+        reports.Note(ListedClassroom("c" + std::to_string(n)), true);
     }
-    const auto burst = ids(reports.Take(start));
+    const auto burst = ReportedIds(reports.Take(start), true);
     ASSERT_EQ(burst.size(), 32u);
     EXPECT_EQ(burst.front(), "+c0");
     EXPECT_EQ(burst.back(), "+c31");
-    reports.Note(classroom("c35"), false);  // came and went unheard
-    reports.Note(classroom("c0"), false);
-    reports.Note(classroom("c0"), true);  // told, and back as told
-    reports.Note(classroom("c1"), false);
+    reports.Note(ListedClassroom("c35"), false);  // came and went unheard
+    reports.Note(ListedClassroom("c0"), false);
+    reports.Note(ListedClassroom("c0"), true);  // told, and back as told
+    reports.Note(ListedClassroom("c1"), false);
     EXPECT_EQ(reports.Waiting(), 8u);
     // 250 ms: eight reports' worth.
-    EXPECT_EQ(ids(reports.Take(start + 250ms)),
+    EXPECT_EQ(ReportedIds(reports.Take(start + 250ms), true),
               (std::vector<std::string>{"+c32", "+c33", "+c34", "+c36", "+c37", "+c38", "+c39", "-c1"}));
     // A flood of 1000 changes in one second tells 32 of them in that
     // second, whatever their number.
     std::size_t told = 0;
     for (int n = 0; n < 1000; ++n) {
-        reports.Note(classroom("f" + std::to_string(n)), true);
+        reports.Note(ListedClassroom("f" + std::to_string(n)), true);
         told += reports.Take(start + 1s + std::chrono::milliseconds(n)).size();
     }
     EXPECT_LE(told, 32u + 32u + 1u);
@@ -1104,8 +1109,8 @@ TEST(ClassroomListReports, OnlyRealChangesAtABoundedPace) {
     }
     EXPECT_EQ(told + later, 1000u);
     // A join's offer and a leave are told at once, over any pace.
-    reports.Note(classroom("joined"), false);
-    reports.Now(classroom("joined"), true);
+    reports.Note(ListedClassroom("joined"), false);
+    reports.Now(ListedClassroom("joined"), true);
     EXPECT_EQ(reports.Waiting(), 0u);
 }
 
@@ -1116,40 +1121,29 @@ TEST(ClassroomListReports, AClassroomHeardAgainGoesAheadOfThoseHeardOnce) {
     using namespace std::chrono_literals;
     CClassroomListReports reports;
     const auto start = CClassroomListReports::Clock::time_point{} + 1h;
-    auto classroom = [](const std::string& id) {
-        auto made = std::make_shared<CAgedClassroom>();
-        made->SetId(id);
-        return made;
-    };
-    auto ids = [](const std::vector<CClassroomListReports::Report>& taken) {
-        std::vector<std::string> found;
-        for (const auto& report : taken) {
-            found.push_back(report.spClassroom->GetId());
-        }
-        return found;
-    };
     EXPECT_TRUE(reports.Take(start).empty());
     for (int n = 0; n < 100; ++n) {
-        reports.Note(classroom("f" + std::to_string(n)), true);
+        reports.Note(ListedClassroom("f" + std::to_string(n)), true);
     }
     ASSERT_EQ(reports.Take(start).size(), 32u);
-    reports.Note(classroom("real"), true);
-    reports.Note(classroom("back"), true, true);
+    reports.Note(ListedClassroom("real"), true);
+    reports.Note(ListedClassroom("back"), true, true);
     EXPECT_TRUE(reports.HeardAgain("real"));
     EXPECT_TRUE(reports.HeardAgain("real"));
     // Told already, or never noted: nothing waits.
     EXPECT_FALSE(reports.HeardAgain("f0"));
     EXPECT_FALSE(reports.HeardAgain("unknown"));
-    reports.Note(classroom("f40"), true, true);  // waiting, moved ahead by a later note
+    reports.Note(ListedClassroom("f40"), true, true);  // waiting, moved ahead by a later note
     // 125 ms: four reports' worth.
-    EXPECT_EQ(ids(reports.Take(start + 125ms)), (std::vector<std::string>{"back", "real", "f40", "f32"}));
-    EXPECT_EQ(ids(reports.Take(start + 125ms + 63ms)), (std::vector<std::string>{"f33", "f34"}));
+    EXPECT_EQ(ReportedIds(reports.Take(start + 125ms), false),
+              (std::vector<std::string>{"back", "real", "f40", "f32"}));
+    EXPECT_EQ(ReportedIds(reports.Take(start + 125ms + 63ms), false), (std::vector<std::string>{"f33", "f34"}));
     // Withdrawn before its turn, a report moved ahead is never told either.
-    reports.Note(classroom("gone"), true, true);
-    reports.Note(classroom("gone"), false);
+    reports.Note(ListedClassroom("gone"), true, true);
+    reports.Note(ListedClassroom("gone"), false);
     // The ids heard once and not told: f35 to f99 but f40.
     EXPECT_EQ(reports.Waiting(), 64u);
-    EXPECT_EQ(ids(reports.Take(start + 125ms + 63ms + 32ms)), (std::vector<std::string>{"f35"}));
+    EXPECT_EQ(ReportedIds(reports.Take(start + 125ms + 63ms + 32ms), false), (std::vector<std::string>{"f35"}));
 }
 
 // Announces with fresh classroom ids from many hosts, and among them a real

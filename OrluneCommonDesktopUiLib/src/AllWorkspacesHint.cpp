@@ -1,7 +1,5 @@
 #include "AllWorkspacesHint.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <QWidget>
 
 #include <X11/Xatom.h>
@@ -9,6 +7,8 @@
 
 #include <algorithm>
 #include <vector>
+
+#include "QtX11Connection.h"
 
 namespace orlune {
 
@@ -39,8 +39,7 @@ std::vector<Atom> CurrentStates(::Display* pDisplay, ::Window window, Atom state
 }  // namespace
 
 void ShowOnAllWorkspaces(QWidget& window) {
-    auto* pX11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    ::Display* pDisplay = pX11 != nullptr ? pX11->display() : nullptr;
+    ::Display* pDisplay = QtXDisplay();
     if (pDisplay == nullptr) {
         return;
     }

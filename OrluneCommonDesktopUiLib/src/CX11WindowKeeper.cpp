@@ -1,7 +1,5 @@
 #include "CX11WindowKeeper.h"
 
-#include <QGuiApplication>
-
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -9,21 +7,14 @@
 #include <map>
 #include <memory>
 
+#include "QtX11Connection.h"
+
 namespace orlune {
 
 namespace {
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_connection_t* Connection() {
-    auto* pApp = qGuiApp;
-    if (pApp == nullptr) {
-        return nullptr;
-    }
-    auto* pX11 = pApp->nativeInterface<QNativeInterface::QX11Application>();
-    return pX11 != nullptr ? pX11->connection() : nullptr;
-}
 
 // The children of the root, bottom to top.
 std::vector<std::uint32_t> Children(xcb_connection_t* pConnection, std::uint32_t root) {
@@ -43,11 +34,11 @@ bool IsHeld(const std::vector<std::uint32_t>& held, std::uint32_t window) {
 }  // namespace
 
 bool CX11WindowKeeper::IsAvailable() {
-    return Connection() != nullptr;
+    return QtXcbConnection() != nullptr;
 }
 
 std::uint32_t CX11WindowKeeper::RootOf(std::uint32_t window) {
-    xcb_connection_t* pConnection = Connection();
+    xcb_connection_t* pConnection = QtXcbConnection();
     if (pConnection == nullptr || window == 0) {
         return 0;
     }
@@ -58,7 +49,7 @@ std::uint32_t CX11WindowKeeper::RootOf(std::uint32_t window) {
 
 void CX11WindowKeeper::Hold(const std::vector<std::uint32_t>& windows) {
     m_vecHeld.clear();
-    xcb_connection_t* pConnection = Connection();
+    xcb_connection_t* pConnection = QtXcbConnection();
     if (pConnection == nullptr) {
         return;
     }
@@ -77,7 +68,7 @@ void CX11WindowKeeper::Hold(const std::vector<std::uint32_t>& windows) {
 }
 
 bool CX11WindowKeeper::Restore() {
-    xcb_connection_t* pConnection = Connection();
+    xcb_connection_t* pConnection = QtXcbConnection();
     if (pConnection == nullptr || m_vecHeld.empty()) {
         return false;
     }

@@ -1,20 +1,19 @@
 #include "FrameExtentsWatch.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <xcb/xproto.h>
+
+#include "QtX11Connection.h"
 
 namespace orlune {
 
 CFrameExtentsWatch::CFrameExtentsWatch(QWidget& window, std::function<void()> changed)
     : m_window(window), m_changed(std::move(changed)) {
-    auto* pX11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    ::Display* pDisplay = pX11 != nullptr ? pX11->display() : nullptr;
+    ::Display* pDisplay = QtXDisplay();
     if (pDisplay == nullptr) {
         return;
     }

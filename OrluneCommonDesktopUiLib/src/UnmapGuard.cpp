@@ -1,27 +1,18 @@
 #include "UnmapGuard.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <xcb/xproto.h>
 
+#include "QtX11Connection.h"
+
 namespace orlune {
 
-namespace {
-
-::Display* QtDisplay() {
-    auto* pX11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return pX11 != nullptr ? pX11->display() : nullptr;
-}
-
-}  // namespace
-
 CUnmapGuard::CUnmapGuard(QWidget& window, std::function<bool()> keep) : m_window(window), m_keep(std::move(keep)) {
-    if (QtDisplay() == nullptr) {
+    if (QtXDisplay() == nullptr) {
         return;
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -49,7 +40,7 @@ bool CUnmapGuard::nativeEventFilter(const QByteArray& eventType, void* pMessage,
         return false;
     }
     QTimer::singleShot(0, &m_context, [this, nWindow] {
-        ::Display* pDisplay = QtDisplay();
+        ::Display* pDisplay = QtXDisplay();
         if (pDisplay == nullptr || m_window.internalWinId() != nWindow || !m_keep()) {
             return;
         }

@@ -1,10 +1,10 @@
 #include "WindowActivation.h"
 
-#include <QGuiApplication>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
+
+#include "QtX11Connection.h"
 
 namespace orlune {
 
@@ -18,8 +18,7 @@ constexpr long kSourceUser = 2;
 
 void RequestActivation(QWidget& window) {
     window.raise();
-    auto* pX11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    ::Display* pDisplay = pX11 != nullptr ? pX11->display() : nullptr;
+    ::Display* pDisplay = QtXDisplay();
     if (pDisplay == nullptr) {
         window.activateWindow();
         return;

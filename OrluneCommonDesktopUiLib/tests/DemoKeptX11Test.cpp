@@ -6,8 +6,8 @@
 
 #include "DemoManager.h"
 #include "DemoUiTestSupport.h"
+#include "DemoLayoutX11Test.h"
 #include "DemoXSession.h"
-#include "FakeDisplayLayout.h"
 #include "OrluneQtTestLoop.h"
 #include "QSMDemo.h"
 #include "QSMDemoWindow.h"
@@ -21,9 +21,8 @@
 
 using orlune::DemoManager;
 using orlune::QSMDemo;
-using orlune::QSMFeature;
-using orlune::test::CFakeDisplayLayout;
 using orlune::test::DemoData;
+using orlune::test::DemoLayoutX11Test;
 using orlune::test::DemoXSession;
 using orlune::test::MakeSolidFrame;
 using orlune::test::QuadrantColours;
@@ -37,26 +36,23 @@ const QRect kSecond(1280, 0, 1280, 1080);
 // A pupil's program moves the full-screen demo or the cover of the second
 // display aside from an X connection of its own, under openbox: each window
 // goes back over its display and above the pupil's windows.
-class DemoKeptX11Test : public ::testing::Test {
+class DemoKeptX11Test : public DemoLayoutX11Test {
 protected:
+    DemoKeptX11Test() : DemoLayoutX11Test({kFirst, kSecond}) {}
+
     void SetUp() override {
-        if (DemoXSession::Name().empty()) {
-            GTEST_SKIP() << "skipped: " << DemoXSession::Error();
+        DemoLayoutX11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        if (!orlune::test::TestWindowManager::IsInstalled()) {
-            GTEST_SKIP() << "openbox is not installed";
+        StartWindowManager(m_windowManager);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(m_windowManager.Start(DemoXSession::Name())) << "openbox did not start";
         ASSERT_TRUE(m_pupil.IsOpen());
-        m_pLayout = std::make_shared<CFakeDisplayLayout>(std::vector<QRect>{kFirst, kSecond});
-        m_pDemo = QSMFeature::Create<QSMDemo>(m_pLayout);
-        m_pManager = std::make_unique<DemoManager>(m_pDemo);
     }
     void TearDown() override {
-        if (m_pManager) {
-            m_pManager->stopDemo();
-        }
-        m_pDemo.reset();
+        DemoLayoutX11Test::TearDown();
         for (const ::Window window : m_vecPupilWindows) {
             XDestroyWindow(m_pupil.Get(), window);
         }
@@ -102,16 +98,12 @@ protected:
     orlune::test::TestWindowManager m_windowManager;
     Platform::X11Connection m_pupil{DemoXSession::Name()};
     std::vector<::Window> m_vecPupilWindows;
-    std::shared_ptr<CFakeDisplayLayout> m_pLayout;
-    std::shared_ptr<QSMDemo> m_pDemo;
-    std::unique_ptr<DemoManager> m_pManager;
     unsigned long m_nColour = 0;
 };
 
 TEST_F(DemoKeptX11Test, TheFullScreenAndTheCoverComeBackWhenMovedResizedLoweredOrCovered) {
     const QColor colour = QuadrantColours()[1];
-    m_nColour = (static_cast<unsigned long>(colour.red()) << 16) | (static_cast<unsigned long>(colour.green()) << 8) |
-                colour.blue();
+    m_nColour = ScreenPixels::Of(colour);
     // The pupil's own windows on both displays, managed by openbox.
     MakePupilWindow(QRect(100, 100, 400, 300), false);
     MakePupilWindow(QRect(1500, 100, 400, 300), false);

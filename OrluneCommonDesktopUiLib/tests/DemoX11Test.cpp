@@ -13,8 +13,8 @@
 #include "DemoArrowCursor.h"
 #include "DemoManager.h"
 #include "DemoUiTestSupport.h"
+#include "DemoLayoutX11Test.h"
 #include "DemoXSession.h"
-#include "FakeDisplayLayout.h"
 #include "OrluneQtTestLoop.h"
 #include "QSMDemo.h"
 #include "QSMDemoView.h"
@@ -35,9 +35,8 @@ using orlune::DemoManager;
 using orlune::QSMDemo;
 using orlune::QSMDemoView;
 using orlune::QSMDemoWindow;
-using orlune::QSMFeature;
-using orlune::test::CFakeDisplayLayout;
 using orlune::test::DemoData;
+using orlune::test::DemoLayoutX11Test;
 using orlune::test::DemoXSession;
 using orlune::test::MakeQuadrantFrame;
 using orlune::test::MakeSolidFrame;
@@ -227,28 +226,10 @@ TEST_F(DemoX11Test, EveryTeachersScreenIsShownWholeOnEveryStudentsScreen) {
 
 const QRect kLater(2560, 0, 1280, 1080);
 
-class DemoCoverX11Test : public DemoX11Test {
+class DemoCoverX11Test : public DemoLayoutX11Test {
 protected:
-    void SetUp() override {
-        DemoX11Test::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        // The third display mirrors the first.
-        m_pLayout = std::make_shared<CFakeDisplayLayout>(std::vector<QRect>{kFirst, kSecond, kFirst});
-        m_pDemo = QSMFeature::Create<QSMDemo>(m_pLayout);
-        m_pManager = std::make_unique<DemoManager>(m_pDemo);
-    }
-    void TearDown() override {
-        if (m_pManager) {
-            m_pManager->stopDemo();
-        }
-        m_pDemo.reset();
-    }
-
-    std::shared_ptr<CFakeDisplayLayout> m_pLayout;
-    std::shared_ptr<QSMDemo> m_pDemo;
-    std::unique_ptr<DemoManager> m_pManager;
+    // The third display mirrors the first.
+    DemoCoverX11Test() : DemoLayoutX11Test({kFirst, kSecond, kFirst}) {}
 };
 
 TEST_F(DemoCoverX11Test, CoversBlackOutTheOtherDisplaysWhileRunning) {
@@ -274,8 +255,7 @@ TEST_F(DemoCoverX11Test, WindowsUnmappedByAnotherClientAreShownAgain) {
     m_pManager->startDemo(DemoData(0));
     ASSERT_TRUE(m_pManager->updateFrame(MakeSolidFrame(640, 540, QuadrantColours()[2])));
     const QColor colour = QuadrantColours()[2];
-    const unsigned long expected = (static_cast<unsigned long>(colour.red()) << 16) |
-                                   (static_cast<unsigned long>(colour.green()) << 8) | colour.blue();
+    const unsigned long expected = ScreenPixels::Of(colour);
     ASSERT_TRUE(RunMainLoopUntil([&] { return ScreenPixels::PixelAt(640, 540) == expected; }));
     ASSERT_TRUE(RunMainLoopUntil([] { return ScreenPixels::AllBlack(kSecond); }));
     ASSERT_EQ(m_pDemo->blankWindows().size(), 1u);
@@ -302,8 +282,7 @@ TEST_F(DemoCoverX11Test, TheFullScreenFrameIsOnTheFirstDisplay) {
     m_pManager->startDemo(DemoData(0));
     ASSERT_TRUE(m_pManager->updateFrame(MakeSolidFrame(640, 540, QuadrantColours()[1])));
     const QColor colour = QuadrantColours()[1];
-    const unsigned long expected = (static_cast<unsigned long>(colour.red()) << 16) |
-                                   (static_cast<unsigned long>(colour.green()) << 8) | colour.blue();
+    const unsigned long expected = ScreenPixels::Of(colour);
     EXPECT_TRUE(RunMainLoopUntil([&] { return ScreenPixels::PixelAt(640, 540) == expected; }));
     EXPECT_TRUE(ScreenPixels::AllBlack(kSecond));
 }
@@ -315,8 +294,7 @@ TEST_F(DemoCoverX11Test, MinimisingAndRestoringShowsTheFrameAgain) {
     ASSERT_NE(pMain, nullptr);
     const QRect frame = pMain->frame();
     const QColor colour = QuadrantColours()[3];
-    const unsigned long expected = (static_cast<unsigned long>(colour.red()) << 16) |
-                                   (static_cast<unsigned long>(colour.green()) << 8) | colour.blue();
+    const unsigned long expected = ScreenPixels::Of(colour);
     const QPoint centre = frame.center();
     ASSERT_TRUE(RunMainLoopUntil([&] { return ScreenPixels::PixelAt(centre.x(), centre.y()) == expected; }));
 
@@ -388,10 +366,7 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        if (!orlune::test::TestWindowManager::IsInstalled()) {
-            GTEST_SKIP() << "openbox is not installed";
-        }
-        ASSERT_TRUE(m_windowManager.Start(DemoXSession::Name())) << "openbox did not start";
+        StartWindowManager(m_windowManager);
     }
 
     // The 32-bit items of a property of a window (empty when it has none).
@@ -607,8 +582,7 @@ TEST_F(DemoManagedX11Test, TheWindowedDemoIsWholeOnTheDisplayAndMovesByItsTitle)
     EXPECT_NE(ScreenPixels::PixelAt(title.x(), title.y()), 0ul);
     // The picture whole inside, at its aspect: 800 x 500 between bars of 50.
     const QColor topLeft = QuadrantColours()[0];
-    const unsigned long nTopLeft = (static_cast<unsigned long>(topLeft.red()) << 16) |
-                                   (static_cast<unsigned long>(topLeft.green()) << 8) | topLeft.blue();
+    const unsigned long nTopLeft = ScreenPixels::Of(topLeft);
     EXPECT_TRUE(RunMainLoopUntil([&] { return ScreenPixels::PixelAt(240 + 200, 240 + 50 + 125) == nTopLeft; }))
         << "the picture is not shown";
     EXPECT_TRUE(ScreenPixels::AllBlack(QRect(240, 240, 800, 48)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 
 #include <string>
@@ -26,6 +27,11 @@ public:
     static bool AllBlack(const QRect& area);
     // The colour at (x, y) as 0xRRGGBB; 0xFFFFFFFF when it cannot be read.
     static unsigned long PixelAt(int x, int y);
+    // The colour as PixelAt reads it where it is drawn: 0xRRGGBB.
+    static unsigned long Of(const QColor& colour) {
+        return (static_cast<unsigned long>(colour.red()) << 16) | (static_cast<unsigned long>(colour.green()) << 8) |
+               static_cast<unsigned long>(colour.blue());
+    }
 };
 
 }  // namespace orlune::test

@@ -1,13 +1,12 @@
 #include "CX11Stacking.h"
 
-#include <QGuiApplication>
-
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "CX11WindowKeeper.h"
+#include "QtX11Connection.h"
 
 namespace orlune {
 
@@ -17,17 +16,8 @@ namespace {
 // one of them, the application's own too, covers it.
 CX11WindowKeeper g_shields(CX11WindowKeeper::Coverers::kAnyWindow);
 
-xcb_connection_t* Connection() {
-    auto* pApp = qGuiApp;
-    if (pApp == nullptr) {
-        return nullptr;
-    }
-    auto* pX11 = pApp->nativeInterface<QNativeInterface::QX11Application>();
-    return pX11 != nullptr ? pX11->connection() : nullptr;
-}
-
 void Configure(std::uint32_t window, std::uint32_t sibling, std::uint32_t stackMode) {
-    xcb_connection_t* pConnection = Connection();
+    xcb_connection_t* pConnection = QtXcbConnection();
     if (pConnection == nullptr || window == 0) {
         return;
     }
@@ -56,7 +46,7 @@ void CX11Stacking::Raise(std::uint32_t window) {
 }
 
 std::uint32_t CX11Stacking::LowestShieldFor(std::uint32_t window) {
-    if (Connection() == nullptr || g_shields.Held().empty()) {
+    if (QtXcbConnection() == nullptr || g_shields.Held().empty()) {
         return 0;
     }
     const std::uint32_t root = CX11WindowKeeper::RootOf(window);
@@ -77,7 +67,7 @@ void CX11Stacking::PlaceAboveAll(std::uint32_t window) {
 }
 
 bool CX11Stacking::MapIfHidden(std::uint32_t window) {
-    xcb_connection_t* pConnection = Connection();
+    xcb_connection_t* pConnection = QtXcbConnection();
     if (pConnection == nullptr || window == 0) {
         return false;
     }
@@ -101,7 +91,7 @@ bool CX11Stacking::RaiseShieldsIfCovered() {
 }
 
 bool CX11Stacking::IsAvailable() {
-    return Connection() != nullptr;
+    return QtXcbConnection() != nullptr;
 }
 
 }  // namespace orlune

@@ -56,15 +56,7 @@ protected:
     int Width(int screen) { return DisplayWidth(m_connection.Get(), screen); }
     int Height(int screen) { return DisplayHeight(m_connection.Get(), screen); }
 
-    std::uint32_t Pixel(int screen, int x, int y) {
-        XImage* pImage = XGetImage(m_connection.Get(), Root(screen), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (pImage == nullptr) {
-            return 0xFFFFFFFF;
-        }
-        const auto pixel = static_cast<std::uint32_t>(XGetPixel(pImage, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(pImage);
-        return pixel;
-    }
+    std::uint32_t Pixel(int screen, int x, int y) { return test::ScreenPixel(m_connection.Get(), Root(screen), x, y); }
 
     // The whole screen red: its corners and the middle of the pupil's window.
     bool Shielded(int screen) {

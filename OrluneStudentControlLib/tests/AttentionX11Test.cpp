@@ -73,15 +73,7 @@ protected:
         return QSize(DisplayWidth(m_connection.Get(), screen), DisplayHeight(m_connection.Get(), screen));
     }
 
-    std::uint32_t Pixel(int screen, int x, int y) {
-        XImage* pImage = XGetImage(m_connection.Get(), Root(screen), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (pImage == nullptr) {
-            return 0xFFFFFFFF;
-        }
-        const auto pixel = static_cast<std::uint32_t>(XGetPixel(pImage, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(pImage);
-        return pixel;
-    }
+    std::uint32_t Pixel(int screen, int x, int y) { return test::ScreenPixel(m_connection.Get(), Root(screen), x, y); }
 
     bool CornersAre(int screen, std::uint32_t colour) {
         const QSize size = Size(screen);

@@ -11,6 +11,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "X11Connection.h"
 #include "XvfbQtPlatform.h"
@@ -235,6 +236,16 @@ std::vector<unsigned long> WindowProperty32(Display* pDisplay, unsigned long win
         XFree(pData);
     }
     return items;
+}
+
+std::uint32_t ScreenPixel(Display* pDisplay, unsigned long root, int x, int y) {
+    XImage* pImage = XGetImage(pDisplay, root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (pImage == nullptr) {
+        return 0xFFFFFFFF;
+    }
+    const auto pixel = static_cast<std::uint32_t>(XGetPixel(pImage, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(pImage);
+    return pixel;
 }
 
 }  // namespace orlune::test

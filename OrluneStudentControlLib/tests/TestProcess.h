@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ class XvfbQtPlatform;
 // connection (empty when the window has none). Windows and atoms are X ids.
 std::vector<unsigned long> WindowProperty32(::_XDisplay* pDisplay, unsigned long window, const char* pszName,
                                             unsigned long type);
+
+// What the screen of root shows at (x, y), as 0xRRGGBB; 0xFFFFFFFF when it
+// cannot be read.
+std::uint32_t ScreenPixel(::_XDisplay* pDisplay, unsigned long root, int x, int y);
 
 // The managed X session of a window test: display started with one X screen
 // per entry and openbox on it (in upManager). Otherwise the display is left

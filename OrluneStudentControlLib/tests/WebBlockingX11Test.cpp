@@ -125,15 +125,7 @@ protected:
         return top;
     }
 
-    std::uint32_t Pixel(int x, int y) {
-        XImage* pImage = XGetImage(m_connection.Get(), m_connection.Root(), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (pImage == nullptr) {
-            return 0xFFFFFFFF;
-        }
-        const std::uint32_t pixel = static_cast<std::uint32_t>(XGetPixel(pImage, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(pImage);
-        return pixel;
-    }
+    std::uint32_t Pixel(int x, int y) { return test::ScreenPixel(m_connection.Get(), m_connection.Root(), x, y); }
 
     // How many rows of the rectangle on the screen hold a nearly white pixel
     // (the notice's white text, smoothed at its edges).

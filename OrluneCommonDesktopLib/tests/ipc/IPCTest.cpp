@@ -118,6 +118,13 @@ private:
     std::string m_strProblem;
 };
 
+// A listener's handler that answers every request with "response" = "echo".
+void AnswerEcho(const COrluneIPCMessage&, const std::shared_ptr<COrluneIPCReply>& pReply, const COrluneIPCPeer&) {
+    COrluneIPCMessage reply;
+    reply.Set("response", "echo");
+    pReply->Send(reply);
+}
+
 class IPCTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -673,14 +680,8 @@ TEST_F(IPCTest, OtherUsersTogetherFillingThePoolDoNotCrowdOutThePreferredUser) {
     COrluneIPCSettings::SetPeerIdleTimeout(10min);
     const uid_t nSelf = ::getuid();
     // Served here directly, to see how many peers it holds.
-    const auto pListener = COrluneIPCListener::Open(
-        kService,
-        [](const COrluneIPCMessage&, const std::shared_ptr<COrluneIPCReply>& pReply, const COrluneIPCPeer&) {
-            COrluneIPCMessage reply;
-            reply.Set("response", "echo");
-            pReply->Send(reply);
-        },
-        nullptr, [nSelf](uid_t nUid) { return nUid == nSelf; });
+    const auto pListener =
+        COrluneIPCListener::Open(kService, AnswerEcho, nullptr, [nSelf](uid_t nUid) { return nUid == nSelf; });
     ASSERT_TRUE(pListener);
     std::vector<std::unique_ptr<CChildProcess>> users;
     for (const uid_t nUid : {65534u, 60001u, 60002u}) {
@@ -773,13 +774,8 @@ TEST_F(IPCTest, TheWatchedProcessHasFourPlacesBesideTheWholeShareOfItsUser) {
     pid_t nWatched = -1;
     COrluneLogCapture capture;
     const auto pListener = COrluneIPCListener::Open(
-        kService,
-        [](const COrluneIPCMessage&, const std::shared_ptr<COrluneIPCReply>& pReply, const COrluneIPCPeer&) {
-            COrluneIPCMessage reply;
-            reply.Set("response", "echo");
-            pReply->Send(reply);
-        },
-        nullptr, [nSelf](uid_t nUid) { return nUid == nSelf; }, [&nWatched](pid_t nPid) { return nPid == nWatched; });
+        kService, AnswerEcho, nullptr, [nSelf](uid_t nUid) { return nUid == nSelf; },
+        [&nWatched](pid_t nPid) { return nPid == nWatched; });
     ASSERT_TRUE(pListener);
     // Six silent connections, each made again when closed. Its pid is known
     // before the main loop turns, so before its first connection is taken.
@@ -831,13 +827,7 @@ TEST_F(IPCTest, APreferredUsersReconnectLoopIsTakenOnlyWithinItsBudgetAndSparesT
     pid_t nLoop = -1;
     std::size_t nLoopEnded = 0;
     const auto pListener = COrluneIPCListener::Open(
-        kService,
-        [](const COrluneIPCMessage&, const std::shared_ptr<COrluneIPCReply>& pReply, const COrluneIPCPeer&) {
-            COrluneIPCMessage reply;
-            reply.Set("response", "echo");
-            pReply->Send(reply);
-        },
-        [&](const COrluneIPCPeer& peer) { nLoopEnded += peer.GetPid() == nLoop ? 1 : 0; },
+        kService, AnswerEcho, [&](const COrluneIPCPeer& peer) { nLoopEnded += peer.GetPid() == nLoop ? 1 : 0; },
         [nSelf](uid_t nUid) { return nUid == nSelf; }, [&nWatched](pid_t nPid) { return nPid == nWatched; });
     ASSERT_TRUE(pListener);
     CChildProcess loop;

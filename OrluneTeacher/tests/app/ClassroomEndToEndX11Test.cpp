@@ -52,10 +52,10 @@
 #include "OrluneQtTestLoop.h"
 #include "OrluneSavedEnvironment.h"
 #include "OrluneToolbar.h"
-#include "PrivateX11SocketFolder.h"
 #include "QSMDemoWindow.h"
 #include "app/StudentComputer.h"
 #include "app/TeacherComputer.h"
+#include "app/TeacherEndToEndMain.h"
 #include "liveview/TeacherLiveViewManager.h"
 #include "mainwindow/TeacherMainWindowController.h"
 #include "scripting/TeacherScriptingCommands.h"
@@ -71,7 +71,6 @@
 
 #include "CX11InputInjector.h"
 #include "X11Connection.h"
-#include "OrluneQtTestMain.h"
 
 #ifndef ORLUNE_BROWSER_STUB
 #error "ORLUNE_BROWSER_STUB names the browser stand-in program"
@@ -1007,34 +1006,16 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (OnlyListingTests()) {
-        return RUN_ALL_TESTS();
-    }
-    // First, while this is the only thread: the X servers started next put
-    // their socket files into this process's own folder, where the
-    // student's application, on another computer, finds its server.
-    g_strSetUpError = test::MakePrivateX11SocketFolder();
-    // The teacher's X session lasts as long as the process: the teacher's
-    // start-up keeps X connections for the life of the process (the
-    // pointer's backend) and closes them at exit, which a server already
-    // gone turns into Xlib's fatal I/O error and an exit status of 1. As a
-    // desktop session does, it outlives the program.
-    static auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
-    static std::unique_ptr<test::TestWindowManager> upManager;
-    if (g_strSetUpError.empty()) {
-        test::StartManagedDisplay(*upDisplay, {"1600x1000x24"}, upManager);
-        if (!upDisplay->Why().empty()) {
-            g_strSetUpError = "no X session for the teacher: " + upDisplay->Why();
-        } else {
-            g_strTeacherDisplay = upDisplay->Name();
+    // The student's application, on another computer, finds its X server in
+    // this process's socket folder too. The teacher's session has a window
+    // manager, which goes before the server at exit.
+    return test::RunTeacherEndToEndTests(argc, argv, g_strSetUpError, [](test::XvfbQtPlatform& display) {
+        static std::unique_ptr<test::TestWindowManager> upManager;
+        test::StartManagedDisplay(display, {"1600x1000x24"}, upManager);
+        if (!display.Why().empty()) {
+            return "no X session for the teacher: " + display.Why();
         }
-    }
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+        g_strTeacherDisplay = display.Name();
+        return std::string();
+    });
 }

@@ -28,13 +28,11 @@
 #include "OrluneLogCapture.h"
 #include "OrluneNetnsLab.h"
 #include "OrluneQtTestLoop.h"
-#include "OrluneQtTestMain.h"
 #include "OrluneSavedEnvironment.h"
-#include "PrivateX11SocketFolder.h"
-#include "XvfbQtPlatform.h"
 #include "app/LoopbackTeacherCore.h"
 #include "app/TeacherAppDelegate.h"
 #include "app/TeacherComputer.h"
+#include "app/TeacherEndToEndMain.h"
 #include "app/TeacherPreferences.h"
 #include "browser/NetworkBrowserViewController.h"
 #include "hub/FakeTeacherCore.h"
@@ -285,24 +283,5 @@ TEST_F(TeacherBrowserEndToEndTest, AfterARemovalEveryComputerThatLeavesTheNetwor
 }  // namespace
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (OnlyListingTests()) {
-        return RUN_ALL_TESTS();
-    }
-    // First, while this is the only thread: the X server started next puts
-    // its socket file into this process's own folder.
-    g_strSetUpError = test::MakePrivateX11SocketFolder();
-    // The X server outlives the program, as a desktop session does (the
-    // teacher's demo display keeps an X connection for the life of the
-    // process).
-    static auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
-    if (g_strSetUpError.empty() && !upDisplay->Start({"1600x1000x24"}))
-        g_strSetUpError = "no X server: " + upDisplay->Why();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+    return test::RunTeacherEndToEndTests(argc, argv, g_strSetUpError);
 }

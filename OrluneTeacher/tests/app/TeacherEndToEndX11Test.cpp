@@ -39,15 +39,13 @@
 #include "OrluneSavedEnvironment.h"
 #include "OrluneSessionBus.h"
 #include "OrluneToolbarItem.h"
-#include "PrivateX11SocketFolder.h"
 #include "grid/StudentCollectionController.h"
 #include "app/TeacherAppDelegate.h"
 #include "app/TeacherComputer.h"
+#include "app/TeacherEndToEndMain.h"
 #include "mainwindow/TeacherMainWindowController.h"
 #include "app/TeacherPreferences.h"
 #include "liveview/TeacherLiveViewManager.h"
-#include "XvfbQtPlatform.h"
-#include "OrluneQtTestMain.h"
 
 #ifndef ORLUNE_LAB_PROGRAM
 #error "ORLUNE_LAB_PROGRAM names the orlune-lab program"
@@ -632,25 +630,5 @@ TEST_F(TeacherEndToEndTest, ScriptedStartOfAnotherClassroomEndsTheRunningClassFi
 }  // namespace
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (OnlyListingTests()) {
-        return RUN_ALL_TESTS();
-    }
-    // First, while this is the only thread: the X server started next puts
-    // its socket file into this process's own folder.
-    g_strSetUpError = test::MakePrivateX11SocketFolder();
-    // The X server lasts as long as the process: the teacher's demo keeps an
-    // X connection for the life of the process and closes it at exit, which
-    // a server already gone turns into Xlib's fatal I/O error and an exit
-    // status of 1. As a desktop session does, it outlives the program.
-    static auto upDisplay = std::make_unique<test::XvfbQtPlatform>();
-    if (g_strSetUpError.empty() && !upDisplay->Start({"1600x1000x24"}))
-        g_strSetUpError = "no X server: " + upDisplay->Why();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        result = RUN_ALL_TESTS();
-    }
-    return result;
+    return test::RunTeacherEndToEndTests(argc, argv, g_strSetUpError);
 }
