@@ -405,6 +405,18 @@ TEST_F(MCSLeaveAfterTheTopsCloseTest, TheDisconnectIsNotSentAndOneInfoLineSaysWh
                                                    "the top is closed already; no disconnect to send."});
 }
 
+// The node's domain ended as well (its class is over on this side too):
+// still nobody to say goodbye to, and no fault.
+TEST_F(MCSLeaveAfterTheTopsCloseTest, AfterTheDomainEndedTheDisconnectIsNotSentAndOneInfoLineSaysWhy) {
+    ASSERT_TRUE(m_spLower->DeleteDomain(kDomainId));
+    COrluneLogCapture log;
+    ASSERT_TRUE(log.IsCapturing());
+    EXPECT_FALSE(m_spLower->DisconnectProvider(kDomainId, kCallingStudentUser, orlune::eMCSResultDisconnected));
+    EXPECT_EQ(m_link.Sent().size(), m_nSentBefore);
+    EXPECT_EQ(Lines(log), std::vector<std::string>{"INFO COrluneMCSNodeController::DisconnectProvider - the link to "
+                                                   "the top is closed already; no disconnect to send."});
+}
+
 TEST_F(MCSLeaveAfterTheTopsCloseTest, TheDetachIndicationIsNotSentAndNoErrorIsWritten) {
     const std::string node = std::to_string(kLowerNode);
     COrluneLogCapture log;
