@@ -337,6 +337,38 @@ TEST_F(MCSConnectionManager, ALinkWhoseSocketClosedIsStillFoundWithAddressZero) 
     EXPECT_TRUE(log.Records().empty());
 }
 
+// A send that comes after its link closed (the peer's close overtook it) is
+// no fault; the manager tells it from a send to a node it never had, and
+// remembers the last 256 links that closed, no more.
+TEST_F(MCSConnectionManager, ASendToOneOfTheLast256ClosedLinksIsInfoAndToAnyOtherAnError) {
+    constexpr std::int64_t kClosed = 257;
+    for (std::int64_t node = 1; node <= kClosed; ++node) {
+        auto link = MakeLink(static_cast<std::uint32_t>(node));
+        ASSERT_TRUE(m_manager.InitializeConnection(node, link.m_spLink, true));
+        ASSERT_TRUE(node % 2 == 0 ? m_manager.Close({node, kNoUser}) : m_manager.Remove(link.m_spLink));
+    }
+    const struct {
+        std::int64_t m_nNode;
+        const char* m_szSeverity;
+        std::string m_strText;
+    } cases[] = {
+        {1, "ERROR", "COrluneMCSConnectionManager::Send - invalid connection."},
+        {2, "INFO", "COrluneMCSConnectionManager::Send - the link of node 2 closed already."},
+        {kClosed, "INFO", "COrluneMCSConnectionManager::Send - the link of node 257 closed already."},
+        {kClosed + 1, "ERROR", "COrluneMCSConnectionManager::Send - invalid connection."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_nNode);
+        COrluneLogCapture log;
+        ASSERT_TRUE(log.IsCapturing());
+        EXPECT_FALSE(m_manager.Send({c.m_nNode, kNoUser}, std::make_shared<COrluneMessageUserIdRequest>()));
+        const auto& records = log.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].strSeverity, c.m_szSeverity);
+        EXPECT_EQ(records[0].strText, c.m_strText);
+    }
+}
+
 TEST_F(MCSConnectionManager, SendGoesOnTheAddressedLinkOnly) {
     auto first = MakeLink(1);
     auto second = MakeLink(2);

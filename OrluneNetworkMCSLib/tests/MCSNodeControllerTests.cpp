@@ -366,6 +366,109 @@ const LinkEndCase kLinkEndCases[] = {
 INSTANTIATE_TEST_SUITE_P(Orders, MCSLowerNodeEndTest, ::testing::ValuesIn(kLinkEndCases),
                          [](const auto& info) { return std::string(info.param.m_pName); });
 
+// What a lower node writes in the log when its own leave meets a link the
+// top has closed (a class that stopped or changed): the close was read and
+// the link dropped before the node's queue came to its goodbye.
+class MCSLeaveAfterTheTopsCloseTest : public MCSProviderTest {
+protected:
+    void SetUp() override {
+        m_spLower = MakeController(false);
+        m_link = JoinLower(*m_spLower);
+        m_link.m_spLink->m_nUserId = kCallingStudentUser;
+        m_link.m_spLink->OnNetworkError(orlune::eReceiveCompletion, orlune::eEOF, "End of file");
+        ASSERT_GT(m_link.m_spSocket->CloseCount(), 0u);
+        m_nSentBefore = m_link.Sent().size();
+    }
+
+    // The lines of the capture above DEBUG, as "SEVERITY text".
+    static std::vector<std::string> Lines(COrluneLogCapture& log) {
+        std::vector<std::string> lines;
+        for (const auto& record : log.Records()) {
+            if (record.strSeverity != "DEBUG") {
+                lines.push_back(record.strSeverity + " " + record.strText);
+            }
+        }
+        return lines;
+    }
+
+    std::shared_ptr<COrluneTestNodeController> m_spLower;
+    TestLink m_link;
+    std::size_t m_nSentBefore = 0;
+};
+
+TEST_F(MCSLeaveAfterTheTopsCloseTest, TheDisconnectIsNotSentAndOneInfoLineSaysWhy) {
+    COrluneLogCapture log;
+    ASSERT_TRUE(log.IsCapturing());
+    EXPECT_FALSE(m_spLower->DisconnectProvider(kDomainId, kCallingStudentUser, orlune::eMCSResultDisconnected));
+    EXPECT_EQ(m_link.Sent().size(), m_nSentBefore);
+    EXPECT_EQ(Lines(log), std::vector<std::string>{"INFO COrluneMCSNodeController::DisconnectProvider - the link to "
+                                                   "the top is closed already; no disconnect to send."});
+}
+
+// The node's domain ended as well (its class is over on this side too):
+// still nobody to say goodbye to, and no fault.
+TEST_F(MCSLeaveAfterTheTopsCloseTest, AfterTheDomainEndedTheDisconnectIsNotSentAndOneInfoLineSaysWhy) {
+    ASSERT_TRUE(m_spLower->DeleteDomain(kDomainId));
+    COrluneLogCapture log;
+    ASSERT_TRUE(log.IsCapturing());
+    EXPECT_FALSE(m_spLower->DisconnectProvider(kDomainId, kCallingStudentUser, orlune::eMCSResultDisconnected));
+    EXPECT_EQ(m_link.Sent().size(), m_nSentBefore);
+    EXPECT_EQ(Lines(log), std::vector<std::string>{"INFO COrluneMCSNodeController::DisconnectProvider - the link to "
+                                                   "the top is closed already; no disconnect to send."});
+}
+
+TEST_F(MCSLeaveAfterTheTopsCloseTest, TheDetachIndicationIsNotSentAndNoErrorIsWritten) {
+    const std::string node = std::to_string(kLowerNode);
+    COrluneLogCapture log;
+    ASSERT_TRUE(log.IsCapturing());
+    EXPECT_FALSE(m_spLower->DetachUserIndication(kDomainId, kCallingStudentUser, kLowerNode));
+    EXPECT_EQ(m_link.Sent().size(), m_nSentBefore);
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{
+                              "INFO COrluneMCSConnectionManager::Send - the link of node " + node + " closed already.",
+                              "INFO COrluneMCSProvider::DetachUserIndication - the link of node " + node +
+                                  " closed already; no detach indication sent.",
+                          }));
+}
+
+// The node's sends after the top's close are told from sends to a node that
+// never had a link here, which stay a fault.
+TEST_F(MCSLeaveAfterTheTopsCloseTest, ASendToTheClosedLinkIsInfoAndToANodeNeverKnownAnError) {
+    const std::int64_t stranger = kLowerNode + 1;
+    COrluneLogCapture log;
+    ASSERT_TRUE(log.IsCapturing());
+    EXPECT_FALSE(m_spLower->SendDataRequest(kDomainId, {kLowerNode, kNoUser}, kLowerNode, kCallingStudentUser,
+                                            kCallingStudentUser, std::make_shared<COrluneMessageListNodes>()));
+    EXPECT_FALSE(m_spLower->SendDataRequest(kDomainId, {stranger, kNoUser}, kLowerNode, kCallingStudentUser,
+                                            kCallingStudentUser, std::make_shared<COrluneMessageListNodes>()));
+    EXPECT_EQ(m_link.Sent().size(), m_nSentBefore);
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{
+                              "INFO COrluneMCSConnectionManager::Send - the link of node " +
+                                  std::to_string(kLowerNode) + " closed already.",
+                              "ERROR COrluneMCSConnectionManager::Send - invalid connection.",
+                          }));
+}
+
+// The node left its domain (its class ended) while its written disconnect
+// was still to be reported: the report closes the link without a fault.
+TEST_F(MCSProviderTest, AWrittenDisconnectReportedAfterTheDomainEndedClosesQuietly) {
+    auto lower = MakeController(false);
+    auto link = JoinLower(*lower);
+    link.m_spLink->m_nUserId = kCallingStudentUser;
+    ASSERT_TRUE(lower->DisconnectProvider(kDomainId, kCallingStudentUser, orlune::eMCSResultDisconnected));
+    ASSERT_TRUE(lower->DeleteDomain(kDomainId));
+    COrluneLogCapture log;
+    ASSERT_TRUE(log.IsCapturing());
+    EXPECT_TRUE(lower->DoCloseConnection(link.m_spLink));
+    EXPECT_GT(link.m_spSocket->CloseCount(), 0u);
+    const auto indications = m_spSink->Snapshot();
+    ASSERT_EQ(indications.size(), 1u);
+    const auto closed = As<COrluneEventGlobal>(indications.front());
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->nType, 1u);
+    EXPECT_EQ(log.CountContaining("ERROR", ""), 0u);
+    EXPECT_EQ(log.CountContaining("WARNING", ""), 0u);
+}
+
 // A socket may report a write before Send returns: a DisconnectProvider
 // whose disconnect was written that early leaves nothing to wait for.
 TEST_F(MCSProviderTest, TheTopWaitsOnlyForDisconnectsNotYetWritten) {

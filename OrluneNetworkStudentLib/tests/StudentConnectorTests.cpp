@@ -231,6 +231,86 @@ TEST_F(StudentConnectorTest, ATeacherThatClosesRightAfterItsDisconnectLeavesNoEr
     }
 }
 
+// The pupil leaves as the teacher stops its class (another classroom
+// opened): the leave waits in the queue behind a command, and the teacher's
+// close of the link is read first. The leave then finds nobody to tell and
+// says so at INFO, once for each thing it did not send.
+TEST_F(StudentConnectorTest, ALeaveTheTeachersCloseOvertookWritesNoWarningOrError) {
+    const std::uint16_t user = Join();
+    m_spController->HoldAt(orlune::eLockKeyboard);
+    SendMarker(user);
+    ASSERT_TRUE(m_spController->WaitHolding());
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    ASSERT_TRUE(m_spConnector->DisconnectClassroom());
+    m_spTeacher->DeleteDomain(kDomain);
+    m_spTeacher->Uninitialize();
+    // The student's link is dropped once its socket is closed.
+    ASSERT_TRUE(OrluneWaitUntil([&] { return !HasOpenSocketTo(m_spData->m_nConnectorPort); }, 60s));
+    m_spController->Release();
+    ASSERT_TRUE(m_spController->WaitFor([](const Messages& m) {
+        return std::any_of(m.begin(), m.end(), [](const MessagePtr& message) {
+            auto state = Cast<COrluneEventConnectionState>(message);
+            return state && state->nState == orlune::eDisconnected;
+        });
+    }));
+    // The state is handed on from within the leave, whose drop is logged
+    // after it: the connector's end waits for that handler.
+    m_spConnector.reset();
+    for (const auto& record : capture.Records()) {
+        EXPECT_NE(record.strSeverity, "ERROR") << record.strText;
+        EXPECT_NE(record.strSeverity, "WARNING") << record.strText;
+    }
+    EXPECT_EQ(capture.Count("INFO",
+                            "COrluneStudentClassConnectorManager::ProcessMessageQueue - "
+                            "COrluneEventConnectionState came while no link to the teacher is open; dropped."),
+              1u);
+    EXPECT_EQ(capture.Count("INFO",
+                            "COrluneMCSNodeController::DisconnectProvider - the link to the top is closed "
+                            "already; no disconnect to send."),
+              1u);
+    EXPECT_EQ(capture.CountContaining("INFO", "COrluneMCSProvider::DetachUserIndication - the link of node "), 1u);
+    EXPECT_EQ(capture.CountContaining("INFO", "COrluneMCSConnectionManager::Send - the link of node "), 1u);
+}
+
+// A message that needs an answer (here the join of a channel, which the
+// student confirms) waits in the queue while the teacher closes the link:
+// the answer meets a link that closed, said at INFO, and the message is
+// dropped at INFO.
+TEST_F(StudentConnectorTest, AConfirmationTheTeachersCloseOvertookIsDroppedAtInfo) {
+    const std::uint16_t user = Join();
+    m_spController->HoldAt(orlune::eLockKeyboard);
+    SendMarker(user);
+    ASSERT_TRUE(m_spController->WaitHolding());
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    auto joined = std::make_shared<COrluneMessageChannelJoinResponse>();
+    joined->m_nChannelId = 1005;
+    joined->m_nResult = 0;
+    ASSERT_TRUE(m_spConnector->OnIndicationEvent(joined));
+    m_spTeacher->DeleteDomain(kDomain);
+    m_spTeacher->Uninitialize();
+    ASSERT_TRUE(OrluneWaitUntil([&] { return !HasOpenSocketTo(m_spData->m_nConnectorPort); }, 60s));
+    m_spController->Release();
+    // The link's end is handled after the answer, and ends the connection.
+    ASSERT_TRUE(m_spController->WaitFor([](const Messages& m) {
+        return std::any_of(m.begin(), m.end(), [](const MessagePtr& message) {
+            auto state = Cast<COrluneEventConnectionState>(message);
+            return state && state->nState == orlune::eDisconnected;
+        });
+    }));
+    for (const auto& record : capture.Records()) {
+        EXPECT_NE(record.strSeverity, "ERROR") << record.strText;
+        EXPECT_NE(record.strSeverity, "WARNING") << record.strText;
+    }
+    EXPECT_EQ(capture.Count("INFO",
+                            "COrluneStudentClassConnectorManager::ProcessMessageQueue - "
+                            "COrluneMessageChannelJoinResponse came while no link to the teacher is open; "
+                            "dropped."),
+              1u);
+    EXPECT_EQ(capture.CountContaining("INFO", "COrluneMCSConnectionManager::Send - the link of node "), 1u);
+}
+
 TEST_F(StudentConnectorTest, LeavingDuringTheJoinGivesItUpAndReportsDisconnected) {
     // A teacher that takes the connection and never answers.
     COrluneTestTcpPeer silent;
