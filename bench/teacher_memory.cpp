@@ -1,14 +1,15 @@
-// The teacher's resident memory after an attack: links from eight addresses,
-// eight from each, join the classroom's domain and then stop reading, while
-// the teacher's side sends each of them 64 KiB blocks until their queues
-// reach the budget for all links together and fail; then every attacking
-// link closes. The memory is read before the attack (the baseline), at its
-// height, and after a settle of ten seconds (where the measure
-// waited a minute: the memory goes back a few seconds after the closes, or
-// not at all). The figure is what is still held above the baseline after
-// the settle; the aim is below the 9 MB that the teacher held at the least
-// a minute after such an attack before its memory was given back. The process starts as the teacher's program
-// does (COrluneHeapTrim::SetUpAllocator) and runs the teacher's side of the
+// The teacher's resident memory after an attack: 64 links from each of
+// eight addresses join the classroom's domain and then stop reading, while
+// the teacher's side sends each of them blocks of 12 to 200 KiB until their
+// queues reach the budget for all links together and fail; then every
+// attacking link closes. The memory is read before the attack (the
+// baseline), at its height, and after a settle of ten seconds (the memory
+// goes back a few seconds after the closes, or not at all: a longer wait
+// shows nothing more). The figure is what is still held above the baseline
+// after the settle; the aim is below the 9 MB that the teacher held at the
+// least a minute after such an attack before its memory was given back. The
+// process starts as the teacher's program does
+// (COrluneHeapTrim::SetUpAllocator) and runs the teacher's side of the
 // multipoint layer on loopback.
 
 #include <benchmark/benchmark.h>
