@@ -86,6 +86,21 @@ bool HasOpenSocketTo(std::uint16_t port) {
     return false;
 }
 
+// Whether the connector has handed its controller the end of the connection.
+bool SaysDisconnected(const Messages& messages) {
+    return std::any_of(messages.begin(), messages.end(), [](const MessagePtr& message) {
+        auto state = Cast<COrluneEventConnectionState>(message);
+        return state && state->nState == orlune::eDisconnected;
+    });
+}
+
+void ExpectNoWarningOrError(COrluneLogCapture& capture) {
+    for (const auto& record : capture.Records()) {
+        EXPECT_NE(record.strSeverity, "ERROR") << record.strText;
+        EXPECT_NE(record.strSeverity, "WARNING") << record.strText;
+    }
+}
+
 std::vector<std::uint8_t> Bytes(const COrluneMessageBase& message) {
     return orlune::test::SaveToBytes(message);
 }
@@ -220,12 +235,7 @@ TEST_F(StudentConnectorTest, ATeacherThatClosesRightAfterItsDisconnectLeavesNoEr
     m_spTeacher->Uninitialize();
     EXPECT_TRUE(OrluneWaitUntil([&] { return !HasOpenSocketTo(m_spData->m_nConnectorPort); }, 60s));
     m_spController->Release();
-    ASSERT_TRUE(m_spController->WaitFor([](const Messages& m) {
-        return std::any_of(m.begin(), m.end(), [](const MessagePtr& message) {
-            auto state = Cast<COrluneEventConnectionState>(message);
-            return state && state->nState == orlune::eDisconnected;
-        });
-    }));
+    ASSERT_TRUE(m_spController->WaitFor(SaysDisconnected));
     for (const auto& record : capture.Records()) {
         EXPECT_NE(record.strSeverity, "ERROR") << record.strText;
     }
@@ -248,19 +258,11 @@ TEST_F(StudentConnectorTest, ALeaveTheTeachersCloseOvertookWritesNoWarningOrErro
     // The student's link is dropped once its socket is closed.
     ASSERT_TRUE(OrluneWaitUntil([&] { return !HasOpenSocketTo(m_spData->m_nConnectorPort); }, 60s));
     m_spController->Release();
-    ASSERT_TRUE(m_spController->WaitFor([](const Messages& m) {
-        return std::any_of(m.begin(), m.end(), [](const MessagePtr& message) {
-            auto state = Cast<COrluneEventConnectionState>(message);
-            return state && state->nState == orlune::eDisconnected;
-        });
-    }));
+    ASSERT_TRUE(m_spController->WaitFor(SaysDisconnected));
     // The state is handed on from within the leave, whose drop is logged
     // after it: the connector's end waits for that handler.
     m_spConnector.reset();
-    for (const auto& record : capture.Records()) {
-        EXPECT_NE(record.strSeverity, "ERROR") << record.strText;
-        EXPECT_NE(record.strSeverity, "WARNING") << record.strText;
-    }
+    ExpectNoWarningOrError(capture);
     EXPECT_EQ(capture.Count("INFO",
                             "COrluneStudentClassConnectorManager::ProcessMessageQueue - "
                             "COrluneEventConnectionState came while no link to the teacher is open; dropped."),
@@ -293,16 +295,8 @@ TEST_F(StudentConnectorTest, AConfirmationTheTeachersCloseOvertookIsDroppedAtInf
     ASSERT_TRUE(OrluneWaitUntil([&] { return !HasOpenSocketTo(m_spData->m_nConnectorPort); }, 60s));
     m_spController->Release();
     // The link's end is handled after the answer, and ends the connection.
-    ASSERT_TRUE(m_spController->WaitFor([](const Messages& m) {
-        return std::any_of(m.begin(), m.end(), [](const MessagePtr& message) {
-            auto state = Cast<COrluneEventConnectionState>(message);
-            return state && state->nState == orlune::eDisconnected;
-        });
-    }));
-    for (const auto& record : capture.Records()) {
-        EXPECT_NE(record.strSeverity, "ERROR") << record.strText;
-        EXPECT_NE(record.strSeverity, "WARNING") << record.strText;
-    }
+    ASSERT_TRUE(m_spController->WaitFor(SaysDisconnected));
+    ExpectNoWarningOrError(capture);
     EXPECT_EQ(capture.Count("INFO",
                             "COrluneStudentClassConnectorManager::ProcessMessageQueue - "
                             "COrluneMessageChannelJoinResponse came while no link to the teacher is open; "
