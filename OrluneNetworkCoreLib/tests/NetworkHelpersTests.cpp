@@ -18,6 +18,7 @@
 #include "OrluneNetworkHelpersLinux.h"
 #include "OrluneLogCapture.h"
 #include "OrluneTestNetns.h"
+#include "OrluneTestWait.h"
 
 namespace {
 
@@ -164,13 +165,10 @@ TEST(NetworkHelpers, AnAddressAddedWithoutABroadcastAddressIsBroadcastToTheTopOf
     // moment after the command returned.
     std::vector<std::uint32_t> targets;
     const std::uint32_t expected = Ip((net + "255").c_str());
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    OrluneWaitUntil([&] {
         targets = orlune::GetBroadcastAddresses_linux(route);
-        if (std::find(targets.begin(), targets.end(), expected) != targets.end()) {
-            break;
-        }
-        ::usleep(10000);
-    }
+        return std::find(targets.begin(), targets.end(), expected) != targets.end();
+    });
     EXPECT_NE(std::find(targets.begin(), targets.end(), expected), targets.end()) << net << "255";
     EXPECT_EQ(std::find(targets.begin(), targets.end(), Ip((net + "127").c_str())), targets.end());
 
