@@ -91,6 +91,12 @@ public:
     SocketState GetSocketState() const;
     bool IsCloseState() const;
 
+    // Says that this side is ending the conversation and expects the peer
+    // to close: a send that then meets the closed socket is a normal end,
+    // said at INFO rather than as a fault.
+    void ExpectPeerClose();
+    bool IsPeerCloseExpected() const;
+
 protected:
     void SetSocketState(SocketState state);
     // Sets desired only when the state is expected; false otherwise.
@@ -112,4 +118,5 @@ private:
     std::atomic<std::uint64_t> m_nSinkVersion{0};
     std::atomic<std::uint32_t> m_nTimeout{0};
     std::atomic<std::int32_t> m_eState{eClosed};
+    std::atomic<bool> m_bPeerCloseExpected{false};
 };

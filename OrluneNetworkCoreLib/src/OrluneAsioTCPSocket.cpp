@@ -590,7 +590,14 @@ void COrluneAsioTCPSocket::OnReceiveTimedOut(const boost::system::error_code& er
 bool COrluneAsioTCPSocket::Send(const std::shared_ptr<COrluneBaseStorage>& storage) {
     return ORLUNE_GUARDED(false, [&] {
         if (!IsOpen()) {
-            ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - socket is closed.");
+            if (IsPeerCloseExpected()) {
+                // This side was saying goodbye and the peer closed first.
+                ORLUNE_LOG_LIMITED(orlune::eInfo,
+                                   "COrluneAsioTCPSocket::Send - socket is closed; the peer ended the "
+                                   "connection as expected, the send is dropped.");
+            } else {
+                ORLUNE_LOG_LIMITED(orlune::eWarning, "COrluneAsioTCPSocket::Send - socket is closed.");
+            }
             return false;
         }
         const std::uint8_t* data = nullptr;

@@ -157,6 +157,14 @@ bool COrluneBaseSocket::IsCloseState() const {
     return state == eClosing || state == eClosed;
 }
 
+void COrluneBaseSocket::ExpectPeerClose() {
+    m_bPeerCloseExpected = true;
+}
+
+bool COrluneBaseSocket::IsPeerCloseExpected() const {
+    return m_bPeerCloseExpected;
+}
+
 void COrluneBaseSocket::SetSocketState(SocketState state) {
     m_eState.exchange(state);
 }

@@ -105,6 +105,27 @@ TEST_F(TcpSend, SendOnASocketThatIsNotConnectedIsRefusedWithoutReport) {
     EXPECT_EQ(log.Count("WARNING", "COrluneAsioTCPSocket::Send - socket is closed."), 3u);
 }
 
+// A side that said goodbye and expects the peer to close meets the closed
+// socket as a normal end: refused all the same, said at INFO.
+TEST_F(TcpSend, ASendAfterTheExpectedEndIsRefusedAtInfo) {
+    COrluneLogCapture log;
+    auto fresh = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+    auto& closed = Add();
+    ASSERT_NO_FATAL_FAILURE(OrluneOpenTcpConnection(closed));
+    fresh->ExpectPeerClose();
+    closed.m_spSocket->ExpectPeerClose();
+    closed.m_upPeer->Close();
+    ASSERT_TRUE(closed.m_spSocket->Close());
+    ASSERT_TRUE(OrluneWaitSocketState(closed.m_spSocket, COrluneBaseSocket::eClosed));
+
+    const auto storage = OrluneTestStorage({1, 2, 3});
+    EXPECT_FALSE(fresh->Send(storage));
+    EXPECT_FALSE(closed.m_spSocket->Send(storage));
+    EXPECT_EQ(storage.use_count(), 1) << "nothing was queued";
+    EXPECT_EQ(log.CountContaining("INFO", "COrluneAsioTCPSocket::Send - socket is closed"), 2u);
+    EXPECT_EQ(log.CountContaining("WARNING", "COrluneAsioTCPSocket::Send"), 0u);
+}
+
 // After a write failed nothing further can be written on the connection:
 // later sends say so at once, and what was queued behind it is released.
 TEST_F(TcpSend, AFailedWriteClearsTheQueueAndRefusesLaterSends) {

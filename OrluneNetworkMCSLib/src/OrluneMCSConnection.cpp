@@ -209,6 +209,10 @@ std::uint32_t COrluneMCSConnection::GetIPAddress(bool remote) const {
 
 void COrluneMCSConnection::SetLeaving() {
     m_bLeaving = true;
+    // The other end may close the link while the goodbye is on its way.
+    if (const auto socket = GetSocket()) {
+        socket->ExpectPeerClose();
+    }
 }
 
 bool COrluneMCSConnection::IsLeaving() const {

@@ -308,6 +308,27 @@ TEST_F(MCSConnection, DestroyingTheLinkLeavesTheSocketOpen) {
     EXPECT_EQ(m_spSocket->CloseCount(), 0u);
 }
 
+// A lower node that is leaving may have its goodbye overtaken by the top
+// closing the link: the socket then refuses the send as an expected end,
+// not as a fault.
+TEST(MCSConnectionLeaving, AGoodbyeThatMeetsTheClosedSocketIsSaidAtInfo) {
+    auto events = std::make_shared<COrluneTestMCSEvents>();
+    auto socket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+    ASSERT_TRUE(socket);
+    auto link = std::make_shared<COrluneMCSConnection>(events, socket, false);
+    COrluneLogCapture log;
+    // The link still looks open to the node when it marks itself leaving;
+    // the close comes between that look and the send.
+    link->SetLeaving();
+    socket->Close();
+    const auto goodbye = std::make_shared<COrluneMemStorage>();
+    const auto frame = FrameOf(COrluneMessageDomainDisconnect());
+    ASSERT_TRUE(goodbye->WriteBytes(frame.data(), static_cast<std::uint32_t>(frame.size())));
+    EXPECT_FALSE(socket->Send(goodbye));
+    EXPECT_EQ(log.CountContaining("WARNING", "socket is closed"), 0u);
+    EXPECT_EQ(log.CountContaining("INFO", "COrluneAsioTCPSocket::Send - socket is closed"), 1u);
+}
+
 // The mock socket reports a write inside Send; the sink may close the link
 // from there, as a node does once its disconnect is written.
 TEST(MCSConnectionReentry, TheSinkMayCloseTheLinkFromInsideItsReports) {
