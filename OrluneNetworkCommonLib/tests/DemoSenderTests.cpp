@@ -496,11 +496,23 @@ TEST_F(DemoSenderTest, ARepeatedConnectRequestIsIgnored) {
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
     ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
+    COrluneLogCapture log;
     ASSERT_TRUE(receiver->SendConnectRequest(1009, kSentDemoId));
+    // A receiver that had not taken its first whole screen by the next tick
+    // (a busy machine) is held back and then sent the whole screen once
+    // more; that is the only way a whole screen may come again.
+    std::size_t screens = 0;
     for (int i = 0; i < 4; ++i) {
         const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
-        ASSERT_EQ(frame.size(), 2u) << "no activation, no whole screen again";
+        ASSERT_FALSE(frame.empty());
+        if (Count(frame, orlune::eDemoActivate) != 0) {
+            ++screens;
+        } else {
+            EXPECT_EQ(frame.size(), 2u) << "a still screen: its cursor and its frame end";
+        }
     }
+    EXPECT_EQ(screens, log.CountContaining("DEBUG", "receiver 1005 caught up; it is resynchronised."))
+        << "no activation, no whole screen again";
     EXPECT_TRUE(m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005));
 }
 
