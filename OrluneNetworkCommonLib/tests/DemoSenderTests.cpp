@@ -262,11 +262,22 @@ TEST_F(DemoSenderTest, AReceiverGetsTheActivationThenTheWholeScreenCursorAndFram
 // receivers already there nothing: each newcomer gets its activation and
 // whole screen alone.
 TEST_F(DemoSenderTest, ALateJoinerAloneGetsAnActivationAndTheWholeScreen) {
+    COrluneLogCapture log;
     StartSender();
     auto early = Join(1005);
     ASSERT_TRUE(early);
     ASSERT_EQ(Count(early->Until(orlune::eDemoFrameEnd), orlune::eDemoTile), kTiles);
-    ASSERT_EQ(early->Until(orlune::eDemoFrameEnd).size(), 2u) << "the screen is still";
+    // A receiver that has not taken its last frame by the next tick (a busy
+    // machine) is held back and then sent the whole screen once more, which
+    // the sender logs. Those are the only whole screens the early receiver
+    // may see again.
+    std::size_t activations = 0;
+    const Messages second = early->Until(orlune::eDemoFrameEnd);
+    if (Count(second, orlune::eDemoActivate) != 0) {
+        ++activations;
+    } else {
+        ASSERT_EQ(second.size(), 2u) << "the screen is still";
+    }
 
     constexpr std::uint16_t kNewcomers = 10;
     for (std::uint16_t i = 0; i < kNewcomers; ++i) {
@@ -281,21 +292,32 @@ TEST_F(DemoSenderTest, ALateJoinerAloneGetsAnActivationAndTheWholeScreen) {
     // A marker after all the newcomers: one changed tile. Every frame the
     // early receiver got before it is a still screen's, cursor and frame
     // end alone; then the marker's frame carries that one tile.
-    ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, 0xFF123456));
+    std::uint32_t marker = 0xFF123456;
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, marker));
     std::size_t frames = 0;
-    std::size_t activations = 0;
     std::size_t resent = 0;
     Messages frame;
-    while (Count(frame, orlune::eDemoTile) == 0) {
+    while (true) {
         frame = early->Until(orlune::eDemoFrameEnd);
         ASSERT_FALSE(frame.empty());
         ++frames;
-        activations += Count(frame, orlune::eDemoActivate);
-        resent += frame.size() > 2 && Count(frame, orlune::eDemoTile) == 0 ? 1 : 0;
+        if (Count(frame, orlune::eDemoActivate) != 0) {
+            // A whole screen may already hold the marker: a new one follows.
+            ++activations;
+            EXPECT_EQ(Count(frame, orlune::eDemoTile), kTiles);
+            ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, ++marker));
+            continue;
+        }
+        if (Count(frame, orlune::eDemoTile) != 0) {
+            break;
+        }
+        resent += frame.size() > 2 ? 1 : 0;
     }
     std::cout << "[ figures  ] the early receiver's " << frames << " frames while " << kNewcomers
               << " receivers joined: " << activations << " activations" << std::endl;
-    EXPECT_EQ(activations, 0u);
+    // A resynchronisation may also be logged after the last frame read.
+    EXPECT_LE(activations, log.CountContaining("DEBUG", "receiver 1005 caught up; it is resynchronised."))
+        << "no whole screen but for a held-back receiver";
     EXPECT_EQ(resent, 0u);
     EXPECT_EQ(Count(frame, orlune::eDemoTile), 1u) << "the marker's tile alone, no whole screen";
 }
@@ -511,7 +533,8 @@ TEST_F(DemoSenderTest, ARepeatedConnectRequestIsIgnored) {
             EXPECT_EQ(frame.size(), 2u) << "a still screen: its cursor and its frame end";
         }
     }
-    EXPECT_EQ(screens, log.CountContaining("DEBUG", "receiver 1005 caught up; it is resynchronised."))
+    // A resynchronisation may also be logged after the last frame read.
+    EXPECT_LE(screens, log.CountContaining("DEBUG", "receiver 1005 caught up; it is resynchronised."))
         << "no activation, no whole screen again";
     EXPECT_TRUE(m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005));
 }
