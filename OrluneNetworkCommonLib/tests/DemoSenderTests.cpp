@@ -114,6 +114,30 @@ protected:
         return {};
     }
 
+    // Reads count frames of a still screen: each is the cursor and the frame
+    // end alone. A receiver that had not taken its last frame by the next
+    // tick (a busy machine) is held back and then sent the whole screen once
+    // more, which the sender logs as its resynchronisation: such frames are
+    // counted in wholeScreens, to be checked against that log.
+    static ::testing::AssertionResult StillFrames(CDemoTestPeer& receiver, int count, std::size_t& wholeScreens) {
+        for (int i = 0; i < count; ++i) {
+            const Messages frame = receiver.Until(orlune::eDemoFrameEnd);
+            if (Count(frame, orlune::eDemoActivate) == 1 && Count(frame, orlune::eDemoTile) == kTiles) {
+                ++wholeScreens;
+                continue;
+            }
+            if (frame.size() != 2 || frame[0]->GetMsgType() != orlune::eDemoMoveCursor) {
+                return ::testing::AssertionFailure() << "frame " << i << " holds " << frame.size() << " messages";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The resynchronisations the sender logged for a receiver.
+    static std::size_t Resyncs(COrluneLogCapture& log, std::uint16_t mcsId) {
+        return log.CountContaining("DEBUG", "receiver " + std::to_string(mcsId) + " caught up; it is resynchronised.");
+    }
+
     std::shared_ptr<CRecordingGlobalSink> m_spSink;
     std::shared_ptr<COrluneDemoSenderEngine> m_spEngine;
 };
@@ -234,6 +258,7 @@ TEST_F(DemoSenderTest, TheFramePeriodFollowsSetFPS) {
 }
 
 TEST_F(DemoSenderTest, AReceiverGetsTheActivationThenTheWholeScreenCursorAndFrameEnd) {
+    COrluneLogCapture log;
     StartSender();
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
@@ -253,9 +278,9 @@ TEST_F(DemoSenderTest, AReceiverGetsTheActivationThenTheWholeScreenCursorAndFram
     EXPECT_EQ(first[first.size() - 2]->GetMsgType(), orlune::eDemoMoveCursor);
 
     // A still screen: only the cursor and the frame end.
-    const Messages second = receiver->Until(orlune::eDemoFrameEnd);
-    ASSERT_EQ(second.size(), 2u);
-    EXPECT_EQ(second[0]->GetMsgType(), orlune::eDemoMoveCursor);
+    std::size_t wholeScreens = 0;
+    EXPECT_TRUE(StillFrames(*receiver, 1, wholeScreens));
+    EXPECT_LE(wholeScreens, Resyncs(log, 1005));
 }
 
 // Receivers that connect, ask and close again, over and over, cost the
@@ -267,17 +292,9 @@ TEST_F(DemoSenderTest, ALateJoinerAloneGetsAnActivationAndTheWholeScreen) {
     auto early = Join(1005);
     ASSERT_TRUE(early);
     ASSERT_EQ(Count(early->Until(orlune::eDemoFrameEnd), orlune::eDemoTile), kTiles);
-    // A receiver that has not taken its last frame by the next tick (a busy
-    // machine) is held back and then sent the whole screen once more, which
-    // the sender logs. Those are the only whole screens the early receiver
-    // may see again.
+    // Whole screens again only where the sender logged a resynchronisation.
     std::size_t activations = 0;
-    const Messages second = early->Until(orlune::eDemoFrameEnd);
-    if (Count(second, orlune::eDemoActivate) != 0) {
-        ++activations;
-    } else {
-        ASSERT_EQ(second.size(), 2u) << "the screen is still";
-    }
+    ASSERT_TRUE(StillFrames(*early, 1, activations));
 
     constexpr std::uint16_t kNewcomers = 10;
     for (std::uint16_t i = 0; i < kNewcomers; ++i) {
@@ -316,7 +333,7 @@ TEST_F(DemoSenderTest, ALateJoinerAloneGetsAnActivationAndTheWholeScreen) {
     std::cout << "[ figures  ] the early receiver's " << frames << " frames while " << kNewcomers
               << " receivers joined: " << activations << " activations" << std::endl;
     // A resynchronisation may also be logged after the last frame read.
-    EXPECT_LE(activations, log.CountContaining("DEBUG", "receiver 1005 caught up; it is resynchronised."))
+    EXPECT_LE(activations, Resyncs(log, 1005))
         << "no whole screen but for a held-back receiver";
     EXPECT_EQ(resent, 0u);
     EXPECT_EQ(Count(frame, orlune::eDemoTile), 1u) << "the marker's tile alone, no whole screen";
@@ -422,6 +439,7 @@ TEST_F(DemoSenderTest, FramesEndEvenWhenThePointerCannotBeRead) {
 // ---------------------------------------------------------------- admission
 
 TEST_F(DemoSenderTest, AWrongDemoIdIsClosedAndTheOthersSeeNothingOfIt) {
+    COrluneLogCapture log;
     StartSender();
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
@@ -432,10 +450,9 @@ TEST_F(DemoSenderTest, AWrongDemoIdIsClosedAndTheOthersSeeNothingOfIt) {
     ASSERT_TRUE(stranger.SendConnectRequest(1007, kSentDemoId + 1));
     EXPECT_TRUE(stranger.ClosedByPeer());
     EXPECT_EQ(stranger.Next(1s), nullptr) << "sent nothing";
-    for (int i = 0; i < 3; ++i) {
-        const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
-        ASSERT_EQ(frame.size(), 2u) << "no activation, no tiles";
-    }
+    std::size_t wholeScreens = 0;
+    EXPECT_TRUE(StillFrames(*receiver, 3, wholeScreens));
+    EXPECT_LE(wholeScreens, Resyncs(log, 1005)) << "no activation, no tiles";
 }
 
 TEST_F(DemoSenderTest, AnythingButAConnectRequestFirstIsClosed) {
@@ -514,28 +531,16 @@ TEST_F(DemoSenderTest, ConnectionsWaitingForAdmissionAreBoundedPerAddress) {
 }
 
 TEST_F(DemoSenderTest, ARepeatedConnectRequestIsIgnored) {
+    COrluneLogCapture log;
     StartSender();
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
     ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
-    COrluneLogCapture log;
     ASSERT_TRUE(receiver->SendConnectRequest(1009, kSentDemoId));
-    // A receiver that had not taken its first whole screen by the next tick
-    // (a busy machine) is held back and then sent the whole screen once
-    // more; that is the only way a whole screen may come again.
-    std::size_t screens = 0;
-    for (int i = 0; i < 4; ++i) {
-        const Messages frame = receiver->Until(orlune::eDemoFrameEnd);
-        ASSERT_FALSE(frame.empty());
-        if (Count(frame, orlune::eDemoActivate) != 0) {
-            ++screens;
-        } else {
-            EXPECT_EQ(frame.size(), 2u) << "a still screen: its cursor and its frame end";
-        }
-    }
+    std::size_t wholeScreens = 0;
+    EXPECT_TRUE(StillFrames(*receiver, 4, wholeScreens));
     // A resynchronisation may also be logged after the last frame read.
-    EXPECT_LE(screens, log.CountContaining("DEBUG", "receiver 1005 caught up; it is resynchronised."))
-        << "no activation, no whole screen again";
+    EXPECT_LE(wholeScreens, Resyncs(log, 1005)) << "no activation, no whole screen again";
     EXPECT_TRUE(m_spEngine->FindTransportObject(orlune::eTransportObjectSend, 1005));
 }
 
