@@ -333,8 +333,7 @@ TEST_F(DemoSenderTest, ALateJoinerAloneGetsAnActivationAndTheWholeScreen) {
     std::cout << "[ figures  ] the early receiver's " << frames << " frames while " << kNewcomers
               << " receivers joined: " << activations << " activations" << std::endl;
     // A resynchronisation may also be logged after the last frame read.
-    EXPECT_LE(activations, Resyncs(log, 1005))
-        << "no whole screen but for a held-back receiver";
+    EXPECT_LE(activations, Resyncs(log, 1005)) << "no whole screen but for a held-back receiver";
     EXPECT_EQ(resent, 0u);
     EXPECT_EQ(Count(frame, orlune::eDemoTile), 1u) << "the marker's tile alone, no whole screen";
 }
