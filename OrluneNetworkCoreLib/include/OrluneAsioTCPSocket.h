@@ -98,7 +98,8 @@ public:
     ~COrluneAsioTCPSocket() override;
 
     // ip in network byte order, port in host order; true when the connect
-    // was started (its outcome arrives as OnConnect or an eConnect report).
+    // was started (its outcome arrives as OnConnect or an eConnect report;
+    // neither comes once the owner has closed the socket).
     bool Connect(std::uint32_t ip, std::uint16_t port) override;
     // Returns at once; the descriptor is closed later on the strand.
     bool Close() override;

@@ -172,16 +172,31 @@ void COrluneAsioTCPSocket::DisableSendDelay() {
 
 void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
     ORLUNE_GUARDED_VOID([&] {
+        // The owner gave the connection up while it was being made: a late
+        // completion, made or failed, is no news to it, and a connection it
+        // closed must neither be reported as made nor start reading.
+        if (m_bClosedByOwner) {
+            ORLUNE_LOG_LIMITED(orlune::eInfo,
+                               "COrluneAsioTCPSocket::OnConnect - the connection was closed while it was being made; "
+                               "its completion is dropped.");
+            return;
+        }
         if (error) {
             HandleNetworkError(orlune::eConnect, error);
             return;
         }
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
+            // A close that comes from here on finds the connection made.
+            if (!ChangeSocketState(eConnecting, eConnected)) {
+                ORLUNE_LOG_LIMITED(orlune::eInfo,
+                                   "COrluneAsioTCPSocket::OnConnect - the connection was closed as it was made; "
+                                   "its completion is dropped.");
+                return;
+            }
             RememberAddresses();
             m_nAckedAtStart = ReadAcknowledged();
         }
-        SetSocketState(eConnected);
         bool startReceive = true;
         if (auto sink = GetSocketNotify()) {
             sink->OnConnect(startReceive);

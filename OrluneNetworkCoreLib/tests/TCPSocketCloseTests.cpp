@@ -210,6 +210,33 @@ TEST_F(TcpClose, ACompletionAfterTheCloseReportsOnlyAWriteTheCloseCut) {
     }
 }
 
+// The owner closes a connection that the system has made but whose
+// completion has not run yet (every worker busy), as a student leaving
+// while its join connects does. The completion that follows is no news to
+// the owner: the sink hears of neither a connect nor a failure, nothing is
+// read, and the peer sees the connection end unused.
+TEST_F(TcpClose, AConnectTheOwnerClosedBeforeItsCompletionRanReportsNothing) {
+    auto& connection = Add();
+    connection.m_upPeer = std::make_unique<COrluneTestTcpPeer>();
+    connection.m_spSocket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
+    ASSERT_TRUE(connection.m_spSocket);
+    connection.m_spSocket->AdviseListener(connection.m_spSink);
+    {
+        COrluneTestWorkerBlocker workers;
+        ASSERT_TRUE(connection.m_spSocket->Connect(OrluneLoopbackIp(), connection.m_upPeer->Port()));
+        ASSERT_TRUE(connection.m_upPeer->Accept());
+        ASSERT_TRUE(connection.m_spSocket->Close());
+    }
+    ASSERT_TRUE(OrluneWaitSocketState(connection.m_spSocket, COrluneBaseSocket::eClosed));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return connection.m_spSocket.use_count() == 1; }));
+    std::vector<std::uint8_t> arrived;
+    EXPECT_TRUE(connection.m_upPeer->ReadToEnd(arrived));
+    EXPECT_TRUE(arrived.empty());
+    EXPECT_EQ(connection.m_spSink->Count(Kind::eConnect), 0u);
+    EXPECT_TRUE(connection.m_spSink->Errors().empty());
+    EXPECT_EQ(OrluneSocketReadCount(connection), 0u);
+}
+
 // A close that lands just as a read completes, once the sink has answered
 // that the message is whole, ends the read like any other close: nothing
 // is reported. Each round closes from another thread the moment the answer

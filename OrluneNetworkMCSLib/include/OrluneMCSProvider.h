@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "OrluneAcceptorEvents.h"
@@ -50,7 +51,8 @@ public:
     // unjoined bounds the links that have not joined (see UnjoinedLimits).
     COrluneMCSProvider(const std::shared_ptr<IOrluneMCSIndicationEvents>& sink,
                        const COrluneAdmissionGate::Limits& unjoined);
-    // Closes nothing itself; the domains close their links as they go.
+    // Closes the links that belong to no domain yet; the domains close
+    // theirs as they go.
     ~COrluneMCSProvider() override;
 
     COrluneMCSProvider(const COrluneMCSProvider&) = delete;
@@ -61,11 +63,15 @@ public:
 
     // The top provider listens on the port; a lower node does nothing.
     bool Initialize(std::uint16_t port, std::uint32_t timeout);
-    // The top provider stops listening, which closes the sockets it accepted.
+    // The top provider stops listening, which closes the sockets it accepted;
+    // a lower node closes the links it is still opening.
     bool Uninitialize();
 
     bool FindDomain(std::uint32_t domainId, std::shared_ptr<COrluneMCSDomain>& domain) const;
     bool CreateDomain(std::uint32_t domainId);
+    // Closes the domain's links, and on a lower node also the links it is
+    // still opening to the domain's top: a join given up while its connect
+    // completes must leave no link behind, whichever comes first.
     bool DeleteDomain(std::uint32_t domainId);
 
     // --- Forwarding to a domain ---
@@ -162,6 +168,9 @@ protected:
     // Closes the link and forgets it wherever it is: the unassigned list or
     // the domain it names.
     void DropConnection(const std::shared_ptr<COrluneMCSConnection>& connection);
+    // Closes and forgets the links that belong to no domain yet: of every
+    // domain, or only those opened towards domainId.
+    void CloseNotAssignedConnections(std::optional<std::uint32_t> domainId);
     std::size_t GetNotAssignedCount() const;
     // False (with its WARNING) when an accepted link from the address would
     // exceed its address's bound on links that have not joined; when the

@@ -286,7 +286,31 @@ void COrluneMCSNodeController::OnConnectedEvent(const std::shared_ptr<COrluneMCS
             return;
         }
         COrluneMCSProvider::OnConnectedEvent(connection);
-        CreateConnection(connection->m_nDomainId, m_nNodeId, connection);
+        // The join may have been given up while the connect completed: the
+        // link was closed with the domain or the node, or is in neither list
+        // now that the domain is gone. Such a link is closed here and asks
+        // for nothing; one that reaches the domain before its end is closed
+        // by that end.
+        if (!connection->IsOpen()) {
+            ORLUNE_LOG_LIMITED(orlune::eInfo,
+                               "COrluneMCSNodeController::OnConnectedEvent - the link was closed as it connected.");
+            return;
+        }
+        const std::uint32_t domainId = connection->m_nDomainId;
+        const std::int64_t nodeId = m_nNodeId;
+        std::shared_ptr<COrluneMCSDomain> domain;
+        if (nodeId == 0 || !FindDomain(domainId, domain)) {
+            ORLUNE_LOG_LIMITED(orlune::eInfo, "COrluneMCSNodeController::OnConnectedEvent - domain " +
+                                                  std::to_string(domainId) +
+                                                  " or this node ended as the link connected; link closed.");
+            DropConnection(connection);
+            return;
+        }
+        if (!domain->CreateConnection(nodeId, connection, GetTopProvider())) {
+            LogFailure("OnConnectedEvent", "the domain refused the link; link closed.");
+            DropConnection(connection);
+            return;
+        }
         DoDomainConnectRequest(connection);
     });
 }

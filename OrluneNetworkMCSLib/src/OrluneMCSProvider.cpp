@@ -34,7 +34,12 @@ COrluneAddressTally COrluneMCSProvider::MakeUnjoinedTally() {
     return COrluneAdmissionGate::MakeTally(UnjoinedLimits());
 }
 
-COrluneMCSProvider::~COrluneMCSProvider() = default;
+COrluneMCSProvider::~COrluneMCSProvider() {
+    // Nothing reports on them from here on: a link whose connect completes
+    // now, or that was accepted and reads, would keep its socket open with
+    // nobody left to close it.
+    ORLUNE_GUARDED_VOID([&] { CloseNotAssignedConnections(std::nullopt); });
+}
 
 void COrluneMCSProvider::SetTopProvider(bool topProvider) {
     m_bTopProvider = topProvider;
@@ -56,6 +61,7 @@ bool COrluneMCSProvider::Initialize(std::uint16_t port, std::uint32_t timeout) {
 bool COrluneMCSProvider::Uninitialize() {
     return ORLUNE_GUARDED(false, [&] {
         if (!m_bTopProvider) {
+            CloseNotAssignedConnections(std::nullopt);
             return true;
         }
         return StopListening();
@@ -114,6 +120,13 @@ bool COrluneMCSProvider::CreateDomain(std::uint32_t domainId) {
 
 bool COrluneMCSProvider::DeleteDomain(std::uint32_t domainId) {
     return ORLUNE_GUARDED(false, [&] {
+        if (!m_bTopProvider) {
+            // A link whose connect has not completed yet is in no domain: left
+            // alone, its completion would find the domain gone and nobody
+            // would ever close it. One that completes and leaves the list
+            // first meets the domain's end there (see the node controller).
+            CloseNotAssignedConnections(domainId);
+        }
         std::shared_ptr<COrluneMCSDomain> removed;
         {
             std::lock_guard<std::mutex> lock(m_mutexDomains);

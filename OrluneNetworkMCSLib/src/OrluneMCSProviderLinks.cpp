@@ -214,6 +214,29 @@ void COrluneMCSProvider::DropConnection(const std::shared_ptr<COrluneMCSConnecti
     connection->Close();
 }
 
+void COrluneMCSProvider::CloseNotAssignedConnections(std::optional<std::uint32_t> domainId) {
+    std::vector<std::shared_ptr<COrluneMCSConnection>> closing;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexNotAssigned);
+        for (auto it = m_listNotAssignedConnections.begin(); it != m_listNotAssignedConnections.end();) {
+            const auto& link = *it;
+            if (link && domainId && link->m_nDomainId != *domainId) {
+                ++it;
+                continue;
+            }
+            if (link) {
+                m_unjoined.Forget(link.get());
+                closing.push_back(link);
+            }
+            it = m_listNotAssignedConnections.erase(it);
+        }
+    }
+    // Closed outside the lock, which is held only to read or change the list.
+    for (const auto& link : closing) {
+        link->Close();
+    }
+}
+
 void COrluneMCSProvider::OnConnectedEvent(const std::shared_ptr<COrluneMCSConnection>& connection) {
     ORLUNE_GUARDED_VOID([&] { PopNotAssignConnection(connection); });
 }

@@ -488,4 +488,71 @@ TEST_F(MCSProviderTest, TheTopWaitsOnlyForDisconnectsNotYetWritten) {
     EXPECT_EQ(early.m_spSocket->CloseCount() + late.m_spSocket->CloseCount(), 0u) << "closed only after the grace";
 }
 
+// A lower node's join given up while its link to the top still connects:
+// whatever the owner ends (the domain, the node, or its last hold of the
+// node), and whether the connect completes before the end or after it, the
+// link is closed and asks the top for nothing. A link left open there would
+// stay open for good: nothing would report on it any more.
+TEST(MCSNodeControllerGivenUpJoin, TheLinkStillConnectingIsClosedAndAsksForNothing) {
+    enum class End { eDeleteDomain, eUninitialize, eLetGo };
+    struct GivenUpCase {
+        const char* m_pName;
+        End m_eEnd;
+        // The connect completed, and the link left the list of links that
+        // belong to no domain, before the end came.
+        bool m_bCompletedFirst;
+    };
+    const GivenUpCase cases[] = {
+        {"domain deleted, then the connect completes", End::eDeleteDomain, false},
+        {"node uninitialised, then the connect completes", End::eUninitialize, false},
+        {"node let go of while the connect is under way", End::eLetGo, false},
+        {"the connect completes as the domain is deleted", End::eDeleteDomain, true},
+        {"the connect completes as the node is uninitialised", End::eUninitialize, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        auto sink = std::make_shared<COrluneTestIndicationSink>();
+        auto lower = std::make_shared<COrluneTestNodeController>(sink, false);
+        lower->m_nNodeId = kLowerNode;
+        ASSERT_TRUE(lower->CreateDomain(kDomainId));
+        // As ConnectProvider leaves it while the connect is under way.
+        auto socket = std::make_shared<COrluneTestRecordingSocket>(0x0100000A, 0x0101000A);
+        std::shared_ptr<COrluneMCSConnection> link;
+        ASSERT_TRUE(lower->CreateNotAssignedConnection(socket, link));
+        link->m_nDomainId = kDomainId;
+        COrluneLogCapture log;
+        ASSERT_TRUE(log.IsCapturing());
+        if (c.m_bCompletedFirst) {
+            // The completion's first step, before the end overtakes it.
+            lower->PopNotAssignConnection(link);
+        }
+        switch (c.m_eEnd) {
+            case End::eDeleteDomain:
+                EXPECT_TRUE(lower->DeleteDomain(kDomainId));
+                break;
+            case End::eUninitialize:
+                EXPECT_TRUE(lower->Uninitialize());
+                break;
+            case End::eLetGo:
+                lower.reset();
+                break;
+        }
+        if (!c.m_bCompletedFirst) {
+            EXPECT_GT(socket->CloseCount(), 0u) << "closed by the end itself";
+        }
+        if (lower) {
+            EXPECT_EQ(lower->GetNotAssignedCount(), 0u);
+            // The completion, late or finishing.
+            lower->OnConnectedEvent(link);
+            EXPECT_GT(socket->CloseCount(), 0u);
+            EXPECT_FALSE(lower->IsOpen(kDomainId, {kLowerNode, kNoUser}));
+        }
+        EXPECT_TRUE(socket->SentFrames().empty()) << "the top was asked to take the link";
+        EXPECT_TRUE(sink->Snapshot().empty());
+        // A given-up join is ordinary.
+        EXPECT_EQ(log.CountContaining("ERROR", ""), 0u);
+        EXPECT_EQ(log.CountContaining("WARNING", ""), 0u);
+    }
+}
+
 }  // namespace

@@ -3,15 +3,22 @@
 // thumbnails and remote control.
 
 #include <arpa/inet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +32,7 @@
 #include "OrluneMessageChannelJoinResponse.h"
 #include "OrluneMessageControl.h"
 #include "OrluneMessageDomainDisconnect.h"
+#include "OrluneMessageFactory.h"
 #include "OrluneMessageFrameRequest.h"
 #include "OrluneMessageFrameSend.h"
 #include "OrluneMessageLiveViewStart.h"
@@ -37,6 +45,7 @@
 #include "OrluneMessageUserIdResponse.h"
 #include "OrluneNetworkErrorSource.h"
 #include "OrluneTestGate.h"
+#include "OrluneTestUdp.h"
 #include "StudentConnectorFixture.h"
 
 namespace orlune::test {
@@ -63,9 +72,9 @@ std::shared_ptr<COrluneEventNetworkError> MCSError(orlune::NetworkErrorCategory 
     return error;
 }
 
-// Whether a local TCP socket is still connected, or half closed, to the port
-// (the kernel's table of this network namespace).
-bool HasOpenSocketTo(std::uint16_t port) {
+// Whether a local TCP socket to the port is in one of the states (the
+// kernel's table of this network namespace, states as it writes them).
+bool HasSocketTo(std::uint16_t port, std::initializer_list<std::string_view> states) {
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);
@@ -78,13 +87,48 @@ bool HasOpenSocketTo(std::uint16_t port) {
             continue;
         }
         const unsigned long remotePort = std::stoul(remote.substr(colon + 1), nullptr, 16);
-        // 01 established, 08 close wait: the other side closed, this one not yet
-        if (remotePort == port && (state == "01" || state == "08")) {
+        if (remotePort == port && std::find(states.begin(), states.end(), state) != states.end()) {
             return true;
         }
     }
     return false;
 }
+
+// 01 established, 08 close wait: the other side closed, this one not yet.
+bool HasOpenSocketTo(std::uint16_t port) {
+    return HasSocketTo(port, {"01", "08"});
+}
+
+// Open, half closed, or still connecting (02, its first packet unanswered).
+bool HasAnySocketTo(std::uint16_t port) {
+    return HasSocketTo(port, {"01", "02", "08"});
+}
+
+// A teacher whose system takes no new connection: its listener's queue of
+// connections waiting to be accepted is full (one waits there that it never
+// takes), so the system leaves a student's connect unanswered and retries
+// it for minutes, as an overloaded teacher's machine does.
+class CFullListener {
+public:
+    CFullListener() : m_listener(m_io), m_waiting(m_io) {
+        const boost::asio::ip::tcp::endpoint loopback(boost::asio::ip::address_v4::loopback(), 0);
+        m_listener.open(loopback.protocol());
+        m_listener.bind(loopback);
+        m_listener.listen(0);
+        m_waiting.connect(m_listener.local_endpoint());
+    }
+    std::uint16_t Port() const { return m_listener.local_endpoint().port(); }
+    // True once the waiting connection is in the queue.
+    bool WaitFull() {
+        pollfd ready{m_listener.native_handle(), POLLIN, 0};
+        return ::poll(&ready, 1, 60000) == 1;
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::asio::ip::tcp::acceptor m_listener;
+    boost::asio::ip::tcp::socket m_waiting;
+};
 
 // Whether the connector has handed its controller the end of the connection.
 bool SaysDisconnected(const Messages& messages) {
@@ -305,6 +349,9 @@ TEST_F(StudentConnectorTest, AConfirmationTheTeachersCloseOvertookIsDroppedAtInf
     EXPECT_EQ(capture.CountContaining("INFO", "COrluneMCSConnectionManager::Send - the link of node "), 1u);
 }
 
+// The leave may come before or after the connect's completion has run on
+// the student's side: either way the link is closed, and it carried at most
+// the request to join the domain.
 TEST_F(StudentConnectorTest, LeavingDuringTheJoinGivesItUpAndReportsDisconnected) {
     // A teacher that takes the connection and never answers.
     COrluneTestTcpPeer silent;
@@ -317,7 +364,60 @@ TEST_F(StudentConnectorTest, LeavingDuringTheJoinGivesItUpAndReportsDisconnected
     EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eDisconnected});
     EXPECT_EQ(m_spConnector->m_ConnectionState.Get(), orlune::eDisconnected);
     std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(silent.ReadToEnd(bytes, 20s));  // the link was closed
+    ASSERT_TRUE(silent.ReadToEnd(bytes, 20s)) << "the link was not closed";
+    EXPECT_FALSE(HasAnySocketTo(silent.Port())) << "the student still holds a socket to the teacher";
+    if (!bytes.empty()) {
+        const auto request = COrluneMessageFactory::CreateMessage(bytes, static_cast<std::uint32_t>(bytes.size()));
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->GetMsgType(), orlune::eDomainConnectRequest);
+        EXPECT_EQ(Bytes(*request).size(), bytes.size()) << "more than the request to join went out";
+    }
+}
+
+// The student leaves before its join's connect has completed on its side:
+// the teacher's system has not answered the connect yet, or has made the
+// connection while the student's I/O workers were busy, so that its
+// completion still waits. The leave ends in Disconnected and gives the
+// connection up at once, not at the system's last retry or at whatever the
+// late completion does: the student keeps no socket to the teacher and asks
+// it for nothing.
+TEST_F(StudentConnectorTest, LeavingWhileTheTeachersSystemHasNotAnsweredGivesTheConnectUpAtOnce) {
+    CFullListener teacher;
+    ASSERT_TRUE(teacher.WaitFull());
+    m_spData->m_nConnectorPort = teacher.Port();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    ASSERT_TRUE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Physics"));
+    ASSERT_TRUE(OrluneWaitUntil([&] { return HasSocketTo(teacher.Port(), {"02"}); }, 60s)) << "connecting";
+    EXPECT_TRUE(m_spConnector->DisconnectClassroom());
+    ASSERT_TRUE(m_spController->WaitFor(SaysDisconnected));
+    EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eDisconnected});
+    // The connection the teacher's queue holds is the test's own.
+    EXPECT_TRUE(OrluneWaitUntil([&] { return !HasSocketTo(teacher.Port(), {"02"}); }, 20s))
+        << "the connect was left to the system's retries";
+    m_spConnector.reset();
+    ExpectNoWarningOrError(capture);
+}
+
+TEST_F(StudentConnectorTest, LeavingWhileTheConnectsCompletionWaitsClosesTheLinkUnused) {
+    COrluneTestTcpPeer silent;
+    m_spData->m_nConnectorPort = silent.Port();
+    COrluneLogCapture capture;
+    ASSERT_TRUE(capture.IsCapturing());
+    {
+        COrluneTestWorkerBlocker workers;
+        ASSERT_TRUE(m_spConnector->ConnectClassroom(htonl(INADDR_LOOPBACK), u"Physics"));
+        ASSERT_TRUE(silent.Accept(60s));
+        EXPECT_TRUE(m_spConnector->DisconnectClassroom());
+        ASSERT_TRUE(m_spController->WaitFor(SaysDisconnected));
+    }
+    EXPECT_EQ(m_spController->States(), std::vector<std::uint32_t>{orlune::eDisconnected});
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(silent.ReadToEnd(bytes, 20s)) << "the link was not closed";
+    EXPECT_TRUE(bytes.empty()) << "the teacher was asked to take the link after the leave";
+    EXPECT_FALSE(HasAnySocketTo(silent.Port()));
+    m_spConnector.reset();
+    ExpectNoWarningOrError(capture);
 }
 
 // A sink that keeps the connector's thread inside its first dispatch until
