@@ -35,10 +35,21 @@ using Sink = COrluneTestFramingSink;
 // What a classroom link gives a message to go out.
 constexpr std::uint32_t kTimeoutSeconds = 10;
 constexpr std::size_t kMessage = 256 * 1024;
-// A weak wireless link: 30 KB/s, taken in steps of a tenth of a second, so
-// that one message takes about 8.7 s of reading, inside the time-out.
+// A weak wireless link: 30 KB/s, taken in steps of a tenth of a second.
 constexpr std::size_t kStep = 3000;
 constexpr auto kPace = 100ms;
+// What the link may carry at once after its reader fell behind (a step
+// that ran late or found the system's buffer empty): a second of the link,
+// so that it keeps its rate without becoming a fast one.
+constexpr std::size_t kCatchUp = 10 * kStep;
+// A student that reads slowly keeps the system's receive window full; the
+// system closes the window and opens it again only once most of what it
+// holds was read, so what the peer acknowledges moves in steps of up to a
+// whole window (about 128 KB with stock buffers) a few seconds apart. Over
+// one time-out such a peer acknowledges what it read (300 KB) less up to a
+// window: a message behind which it must keep its link is at most that
+// (about 4.4 s of reading).
+constexpr std::size_t kSlowStudentMessage = 128 * 1024;
 constexpr std::uint16_t kPort = 47311;
 
 // A plain descriptor, closed with its owner.
@@ -113,36 +124,46 @@ protected:
         m_upLab.reset();
     }
 
-    // Queues count messages at once, as a backlog builds up behind a slow
-    // student.
-    void QueueMessages(std::size_t count) {
+    // Queues count messages of size bytes at once, as a backlog builds up
+    // behind a slow student.
+    void QueueMessages(std::size_t count, std::size_t size) {
         for (std::size_t i = 0; i < count; ++i) {
-            ASSERT_TRUE(m_spSocket->Send(OrluneTestStorage(std::vector<std::uint8_t>(kMessage, 0x40 + i))));
+            ASSERT_TRUE(m_spSocket->Send(OrluneTestStorage(std::vector<std::uint8_t>(size, 0x40 + i))));
         }
     }
 
     // Reads total bytes at the slow link's pace; the reader keeps its pace
-    // by a schedule of its own, whatever the socket does: waiting here
-    // paces it and synchronises nothing. False when the peer's connection
-    // failed or a step found nothing for a whole time-out.
+    // by a clock of its own, whatever the socket does: waiting here paces
+    // it and synchronises nothing. The link earns kStep bytes every kPace
+    // and keeps up to kCatchUp of what it could not carry yet (a step that
+    // ran late or found nothing), so that a busy machine does not slow it
+    // down for good. False when the peer's connection failed or nothing
+    // came for a whole time-out.
     bool ReadSlowly(std::size_t total) {
-        std::vector<std::uint8_t> chunk(kStep);
+        std::vector<std::uint8_t> chunk(kCatchUp);
         std::size_t received = 0;
-        auto due = Clock::now();
-        auto lastBytes = Clock::now();
+        std::size_t credit = 0;
+        std::size_t stepsEarned = 0;
+        const auto start = Clock::now();
+        auto lastBytes = start;
         while (received < total) {
-            const ssize_t got = ::recv(m_upPeer->Get(), chunk.data(), std::min(kStep, total - received), MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            const auto now = Clock::now();
+            const auto steps = static_cast<std::size_t>((now - start) / kPace) + 1;
+            credit = std::min(credit + (steps - stepsEarned) * kStep, kCatchUp);
+            stepsEarned = steps;
+            const std::size_t allowed = std::min(credit, total - received);
+            const ssize_t got = allowed == 0 ? -1 : ::recv(m_upPeer->Get(), chunk.data(), allowed, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && allowed != 0 && errno != EAGAIN && errno != EINTR)) {
                 return false;
             }
             if (got > 0) {
                 received += static_cast<std::size_t>(got);
+                credit -= static_cast<std::size_t>(got);
                 lastBytes = Clock::now();
             } else if (Clock::now() - lastBytes > std::chrono::seconds(kTimeoutSeconds)) {
                 return false;
             }
-            due += kPace;
-            std::this_thread::sleep_until(due);
+            std::this_thread::sleep_until(start + stepsEarned * kPace);
         }
         return true;
     }
@@ -154,16 +175,16 @@ protected:
     std::shared_ptr<COrluneBaseSocket> m_spSocket;
 };
 
-// The student takes every message well inside the time-out, while more
-// wait for it than the system holds. The system takes in several of them at
-// a time and wakes the writer only once a third of its buffer is free
-// again, so one write completion may span several messages and the next
-// one come long after any message was due. Forty seconds of reading pass
-// several such wake-ups.
+// The student takes every message inside the time-out, while more wait for
+// it than the system holds. The system takes in several of them at a time
+// and wakes the writer only once a third of its buffer is free again, so
+// one write completion may span several messages and the next one come
+// long after any message was due. Forty seconds of reading pass several
+// such wake-ups.
 TEST_F(TcpSlowLink, AStudentReadingThirtyKilobytesASecondKeepsItsLinkBehindLargeMessages) {
-    constexpr std::size_t kMessages = 12;
+    constexpr std::size_t kMessages = 24;
     constexpr std::size_t kRead = 40 * 30000;
-    ASSERT_NO_FATAL_FAILURE(QueueMessages(kMessages));
+    ASSERT_NO_FATAL_FAILURE(QueueMessages(kMessages, kSlowStudentMessage));
     ASSERT_TRUE(ReadSlowly(kRead));
     EXPECT_EQ(m_spSink->CountErrors(orlune::eSendTimedOut), 0u);
     EXPECT_EQ(m_spSink->CountErrors(orlune::eSend), 0u);
@@ -180,7 +201,7 @@ TEST_F(TcpSlowLink, AStudentReadingThirtyKilobytesASecondKeepsItsLinkBehindLarge
 // took when the time-out of the message before it ended).
 TEST_F(TcpSlowLink, AStudentThatStopsReadingStillFailsWithinTheTimeOut) {
     constexpr std::size_t kMessages = 12;
-    ASSERT_NO_FATAL_FAILURE(QueueMessages(kMessages));
+    ASSERT_NO_FATAL_FAILURE(QueueMessages(kMessages, kMessage));
     ASSERT_TRUE(ReadSlowly(kMessage * 3 / 2));
     const auto stopped = Clock::now();
     EXPECT_EQ(m_spSink->CountErrors(orlune::eSendTimedOut), 0u);
