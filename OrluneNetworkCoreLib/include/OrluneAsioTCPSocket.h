@@ -99,7 +99,8 @@ public:
 
     // ip in network byte order, port in host order; true when the connect
     // was started (its outcome arrives as OnConnect or an eConnect report;
-    // neither comes once the owner has closed the socket).
+    // once the owner has closed the socket, at most the report that the
+    // connect was aborted).
     bool Connect(std::uint32_t ip, std::uint16_t port) override;
     // Returns at once; the descriptor is closed later on the strand.
     bool Close() override;

@@ -172,22 +172,18 @@ void COrluneAsioTCPSocket::DisableSendDelay() {
 
 void COrluneAsioTCPSocket::OnConnect(const boost::system::error_code& error) {
     ORLUNE_GUARDED_VOID([&] {
-        // The owner gave the connection up while it was being made: a late
-        // completion, made or failed, is no news to it, and a connection it
-        // closed must neither be reported as made nor start reading.
-        if (m_bClosedByOwner) {
-            ORLUNE_LOG_LIMITED(orlune::eInfo,
-                               "COrluneAsioTCPSocket::OnConnect - the connection was closed while it was being made; "
-                               "its completion is dropped.");
-            return;
-        }
+        // A connect the close cancelled is reported as aborted, like any
+        // other failed connect.
         if (error) {
             HandleNetworkError(orlune::eConnect, error);
             return;
         }
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
-            // A close that comes from here on finds the connection made.
+            // The owner may have given the connection up after the system
+            // made it but before this completion ran: a connection it closed
+            // must neither be reported as made nor start reading. A close
+            // that comes from here on finds the connection made.
             if (!ChangeSocketState(eConnecting, eConnected)) {
                 ORLUNE_LOG_LIMITED(orlune::eInfo,
                                    "COrluneAsioTCPSocket::OnConnect - the connection was closed as it was made; "

@@ -212,10 +212,11 @@ TEST_F(TcpClose, ACompletionAfterTheCloseReportsOnlyAWriteTheCloseCut) {
 
 // The owner closes a connection that the system has made but whose
 // completion has not run yet (every worker busy), as a student leaving
-// while its join connects does. The completion that follows is no news to
-// the owner: the sink hears of neither a connect nor a failure, nothing is
-// read, and the peer sees the connection end unused.
-TEST_F(TcpClose, AConnectTheOwnerClosedBeforeItsCompletionRanReportsNothing) {
+// while its join connects does. The connection is never reported as made
+// and nothing is read: the sink hears at most that the connect was
+// aborted (when the close ran first and cancelled it), and the peer sees
+// the connection end unused.
+TEST_F(TcpClose, AConnectTheOwnerClosedBeforeItsCompletionRanIsNeverReportedMade) {
     auto& connection = Add();
     connection.m_upPeer = std::make_unique<COrluneTestTcpPeer>();
     connection.m_spSocket = COrluneSocketFactory::CreateSocket(orlune::eAsioSocket, orlune::eTCPConnection);
@@ -233,7 +234,12 @@ TEST_F(TcpClose, AConnectTheOwnerClosedBeforeItsCompletionRanReportsNothing) {
     EXPECT_TRUE(connection.m_upPeer->ReadToEnd(arrived));
     EXPECT_TRUE(arrived.empty());
     EXPECT_EQ(connection.m_spSink->Count(Kind::eConnect), 0u);
-    EXPECT_TRUE(connection.m_spSink->Errors().empty());
+    const auto errors = connection.m_spSink->Errors();
+    EXPECT_LE(errors.size(), 1u);
+    for (const auto& error : errors) {
+        EXPECT_EQ(error.m_eCategory, orlune::eConnect);
+        EXPECT_EQ(error.m_eCode, orlune::eOperationAborted);
+    }
     EXPECT_EQ(OrluneSocketReadCount(connection), 0u);
 }
 
