@@ -133,6 +133,46 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Reads frames until one carries changed tiles alone, no activation;
+    // the frames before it must be a still screen's. A whole screen sent
+    // again to a held-back receiver (see StillFrames) may already hold the
+    // change: it is counted in wholeScreens and remark is called to make a
+    // new one. Empty when no such frame came, or another frame came first.
+    template <typename Remark>
+    static Messages ChangedFrame(CDemoTestPeer& receiver, std::size_t& wholeScreens, Remark remark) {
+        for (int frames = 0; frames < 1000; ++frames) {
+            Messages frame = receiver.Until(orlune::eDemoFrameEnd);
+            if (frame.empty()) {
+                return {};
+            }
+            if (Count(frame, orlune::eDemoActivate) != 0) {
+                ++wholeScreens;
+                remark();
+                continue;
+            }
+            if (Count(frame, orlune::eDemoTile) != 0) {
+                return frame;
+            }
+            if (frame.size() != 2) {
+                return {};
+            }
+        }
+        return {};
+    }
+
+    // The first activation that gives the screen this width: a held-back
+    // receiver may first be sent the whole screen again at the old size.
+    static Messages ActivationOfWidth(CDemoTestPeer& receiver, std::uint32_t width) {
+        Messages frame;
+        while (!FirstActivate(frame) || FirstActivate(frame)->m_nDesktopWidth != width) {
+            frame = receiver.Until(orlune::eDemoFrameEnd);
+            if (frame.empty()) {
+                return {};
+            }
+        }
+        return frame;
+    }
+
     // The resynchronisations the sender logged for a receiver.
     static std::size_t Resyncs(COrluneLogCapture& log, std::uint16_t mcsId) {
         return log.CountContaining("DEBUG", "receiver " + std::to_string(mcsId) + " caught up; it is resynchronised.");
@@ -311,44 +351,28 @@ TEST_F(DemoSenderTest, ALateJoinerAloneGetsAnActivationAndTheWholeScreen) {
     // end alone; then the marker's frame carries that one tile.
     std::uint32_t marker = 0xFF123456;
     ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, marker));
-    std::size_t frames = 0;
-    std::size_t resent = 0;
-    Messages frame;
-    while (true) {
-        frame = early->Until(orlune::eDemoFrameEnd);
-        ASSERT_FALSE(frame.empty());
-        ++frames;
-        if (Count(frame, orlune::eDemoActivate) != 0) {
-            // A whole screen may already hold the marker: a new one follows.
-            ++activations;
-            EXPECT_EQ(Count(frame, orlune::eDemoTile), kTiles);
-            ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, ++marker));
-            continue;
-        }
-        if (Count(frame, orlune::eDemoTile) != 0) {
-            break;
-        }
-        resent += frame.size() > 2 ? 1 : 0;
-    }
-    std::cout << "[ figures  ] the early receiver's " << frames << " frames while " << kNewcomers
-              << " receivers joined: " << activations << " activations" << std::endl;
+    const Messages frame =
+        ChangedFrame(*early, activations, [&] { ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, ++marker)); });
+    ASSERT_FALSE(frame.empty()) << "a frame other than a still screen's, or no change";
+    std::cout << "[ figures  ] the early receiver was sent the whole screen " << activations << " times again while "
+              << kNewcomers << " receivers joined" << std::endl;
     // A resynchronisation may also be logged after the last frame read.
     EXPECT_LE(activations, Resyncs(log, 1005)) << "no whole screen but for a held-back receiver";
-    EXPECT_EQ(resent, 0u);
     EXPECT_EQ(Count(frame, orlune::eDemoTile), 1u) << "the marker's tile alone, no whole screen";
 }
 
 TEST_F(DemoSenderTest, ChangedTilesAndAWidthChangeReachTheReceiver) {
+    COrluneLogCapture log;
     StartSender();
     auto receiver = Join(1005);
     ASSERT_TRUE(receiver);
     ASSERT_FALSE(receiver->Until(orlune::eDemoFrameEnd).empty());
-    ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, 0xFF123456));
-    Messages frame;
-    while (Count(frame, orlune::eDemoTile) == 0) {
-        frame = receiver->Until(orlune::eDemoFrameEnd);
-        ASSERT_FALSE(frame.empty());
-    }
+    std::uint32_t marker = 0xFF123456;
+    ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, marker));
+    std::size_t wholeScreens = 0;
+    const Messages frame =
+        ChangedFrame(*receiver, wholeScreens, [&] { ASSERT_TRUE(m_spScreen->SetPixel(1, 130, 70, ++marker)); });
+    ASSERT_FALSE(frame.empty());
     ASSERT_EQ(Count(frame, orlune::eDemoTile), 1u);
     auto tile = std::dynamic_pointer_cast<COrluneMessageDemoTile>(frame.front());
     ASSERT_TRUE(tile && tile->m_spTile);
@@ -359,13 +383,10 @@ TEST_F(DemoSenderTest, ChangedTilesAndAWidthChangeReachTheReceiver) {
     m_spScreen->RemoveDisplay(1);
     m_spScreen->AddDisplay(1, 0, 0, 630, kScreenHeight, true);
     ASSERT_TRUE(m_spScreen->SetPicture(1, orlune::test::MakeScreenPixels(630, kScreenHeight, 1)));
-    Messages resized;
-    while (!FirstActivate(resized)) {
-        resized = receiver->Until(orlune::eDemoFrameEnd);
-        ASSERT_FALSE(resized.empty());
-    }
-    EXPECT_EQ(FirstActivate(resized)->m_nDesktopWidth, 630u);
+    const Messages resized = ActivationOfWidth(*receiver, 630);
+    ASSERT_FALSE(resized.empty()) << "no activation at the new width";
     EXPECT_EQ(Count(resized, orlune::eDemoTile), kTiles);
+    EXPECT_LE(wholeScreens, Resyncs(log, 1005));
 }
 
 TEST_F(DemoSenderTest, GrabbingSourcesChooseTheDisplaysSent) {
@@ -378,12 +399,8 @@ TEST_F(DemoSenderTest, GrabbingSourcesChooseTheDisplaysSent) {
     ASSERT_TRUE(FirstActivate(frame));
     EXPECT_EQ(FirstActivate(frame)->m_nDesktopWidth, kScreenWidth + 320);
     ASSERT_TRUE(m_spEngine->SetGrabbingSources({2}));
-    Messages switched;
-    while (!FirstActivate(switched)) {
-        switched = receiver->Until(orlune::eDemoFrameEnd);
-        ASSERT_FALSE(switched.empty());
-    }
-    EXPECT_EQ(FirstActivate(switched)->m_nDesktopWidth, 320u);
+    const Messages switched = ActivationOfWidth(*receiver, 320);
+    ASSERT_FALSE(switched.empty()) << "no activation at the chosen display's width";
     EXPECT_EQ(FirstActivate(switched)->m_nDesktopHeight, 200u);
 }
 
