@@ -212,8 +212,11 @@ void COrluneBaseSocket::HandleNetworkError(orlune::NetworkErrorCategory category
             // ordinary end as well.
             const bool readEnded = (category == orlune::eReceiveCompletion || category == orlune::eReceive) &&
                                    (code == orlune::eEOF || code == orlune::eConnectionReset);
-            if (eState == eClosing ||
-                (eState == eClosed && (code == orlune::eOperationAborted || category == orlune::eSend || readEnded))) {
+            // Closing a socket whose connect is still unanswered resets that
+            // connect, which then ends as reset rather than aborted.
+            const bool connectCut = category == orlune::eConnect && code == orlune::eConnectionReset;
+            if (eState == eClosing || (eState == eClosed && (code == orlune::eOperationAborted ||
+                                                             category == orlune::eSend || readEnded || connectCut))) {
                 ORLUNE_LOG_LIMITED(orlune::eInfo, line);
             } else {
                 ORLUNE_LOG_LIMITED(orlune::eError, line);

@@ -122,11 +122,14 @@ TEST(BaseSocket, OnlyTheEndsOfAClosedSocketWithoutSinkLogAtInfo) {
         const char* severity;
     };
     // A connect still pending or sends still queued when the owner closed
-    // the socket end with the close, and its last read with the peer's own
+    // the socket end with the close (a connect the system had not seen
+    // answered is reset by it), and its last read with the peer's own
     // close; any other error is still a fault.
     const Case cases[] = {
         {orlune::eConnect, orlune::eOperationAborted,
          "NetworkErrorCategory::eConnect and ErrorCode::eOperationAborted [text].", "INFO"},
+        {orlune::eConnect, orlune::eConnectionReset,
+         "NetworkErrorCategory::eConnect and ErrorCode::eConnectionReset [text].", "INFO"},
         {orlune::eSend, orlune::eSuccess, "NetworkErrorCategory::eSend and ErrorCode::eSuccess [text].", "INFO"},
         {orlune::eReceiveCompletion, orlune::eEOF,
          "NetworkErrorCategory::eReceiveCompletion and ErrorCode::eEOF [text].", "INFO"},
