@@ -114,15 +114,21 @@ protected:
         return {};
     }
 
+    // A receiver that had not taken its last frame by the next tick (a busy
+    // machine) is held back and then sent the whole screen once more, its
+    // activation and every tile, which the sender logs as its
+    // resynchronisation.
+    static bool IsWholeScreen(const Messages& frame) {
+        return Count(frame, orlune::eDemoActivate) == 1 && Count(frame, orlune::eDemoTile) == kTiles;
+    }
+
     // Reads count frames of a still screen: each is the cursor and the frame
-    // end alone. A receiver that had not taken its last frame by the next
-    // tick (a busy machine) is held back and then sent the whole screen once
-    // more, which the sender logs as its resynchronisation: such frames are
-    // counted in wholeScreens, to be checked against that log.
+    // end alone. Whole screens sent again are counted in wholeScreens, to be
+    // checked against the sender's log.
     static ::testing::AssertionResult StillFrames(CDemoTestPeer& receiver, int count, std::size_t& wholeScreens) {
         for (int i = 0; i < count; ++i) {
             const Messages frame = receiver.Until(orlune::eDemoFrameEnd);
-            if (Count(frame, orlune::eDemoActivate) == 1 && Count(frame, orlune::eDemoTile) == kTiles) {
+            if (IsWholeScreen(frame)) {
                 ++wholeScreens;
                 continue;
             }
@@ -135,9 +141,9 @@ protected:
 
     // Reads frames until one carries changed tiles alone, no activation;
     // the frames before it must be a still screen's. A whole screen sent
-    // again to a held-back receiver (see StillFrames) may already hold the
-    // change: it is counted in wholeScreens and remark is called to make a
-    // new one. Empty when no such frame came, or another frame came first.
+    // again may already hold the change: it is counted in wholeScreens and
+    // remark is called to make a new one. Empty when no such frame came, or
+    // another frame came first.
     template <typename Remark>
     static Messages ChangedFrame(CDemoTestPeer& receiver, std::size_t& wholeScreens, Remark remark) {
         for (int frames = 0; frames < 1000; ++frames) {
@@ -145,10 +151,13 @@ protected:
             if (frame.empty()) {
                 return {};
             }
-            if (Count(frame, orlune::eDemoActivate) != 0) {
+            if (IsWholeScreen(frame)) {
                 ++wholeScreens;
                 remark();
                 continue;
+            }
+            if (Count(frame, orlune::eDemoActivate) != 0) {
+                return {};
             }
             if (Count(frame, orlune::eDemoTile) != 0) {
                 return frame;
